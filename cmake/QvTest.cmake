@@ -1,0 +1,27 @@
+# qv_add_test(NAME name SOURCES ... LIBS ... LABELS unit|gui|x11|sound|peer [TIMEOUT s])
+# One test program per call, run by CTest with its labels and the environment
+# each label needs (offscreen Qt for gui, a private registry for all).
+function(qv_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${QV_TEST_BIN_DIR}
+    BUILD_RPATH "${QV_BIN_DIR}")
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(env "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "QV_BIN_DIR=${QV_BIN_DIR}" ${T_ENV})
+  if("gui" IN_LIST T_LABELS)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if("x11" IN_LIST T_LABELS)
+    list(APPEND env "QT_QPA_PLATFORM=xcb")
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "${env}")
+endfunction()
