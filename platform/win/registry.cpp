@@ -114,6 +114,12 @@ bool DeleteSubtree(Session& s, int64_t id, bool keepSelf) {
   return keys.Bind(1, id).Bind(2, keepSelf ? id : 0).Run();
 }
 
+bool IsVolatile(Session& s, int64_t id) {
+  Stmt st(s, "SELECT boot IS NOT NULL FROM keys WHERE id = ?1");
+  st.Bind(1, id);
+  return st.Step() && st.Int(0) != 0;
+}
+
 int64_t ParentOf(Session& s, int64_t id) {
   Stmt st(s, "SELECT parent FROM keys WHERE id = ?1");
   st.Bind(1, id);
@@ -174,19 +180,28 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpCl
   if ((r = s.Resolve(hKey, &key)) != ERROR_SUCCESS) return r;
   int64_t cur = key.id;
   bool created = false;
+  const bool isVolatile = (dwOptions & REG_OPTION_VOLATILE) != 0;
   const int64_t now = NowFiletime();
   for (const auto& p : parts) {
     int64_t child = FindChild(s, cur, p);
     if (s.status() != ERROR_SUCCESS) return s.status();
     if (!child) {
-      if (!created && !(key.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+      if (!created) {
+        if (!(key.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+        if (!isVolatile && IsVolatile(s, cur)) return ERROR_CHILD_MUST_BE_VOLATILE;
+      }
       // The class belongs to the key the caller named, the last one made.
-      Stmt ins(s, "INSERT INTO keys(parent, name, fold, class, mtime) VALUES(?1, ?2, ?3, ?4, ?5)");
+      Stmt ins(s, "INSERT INTO keys(parent, name, fold, class, mtime, boot) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
       ins.Bind(1, cur).Bind(2, p).BindFolded(3, p).Bind(5, now);
       if (lpClass && &p == &parts.back()) {
         ins.Bind(4, std::u16string(lpClass));
       } else {
         ins.BindNull(4);
+      }
+      if (isVolatile) {
+        ins.Bind(6, qv::regstore::BootId().data(), qv::regstore::BootId().size());
+      } else {
+        ins.BindNull(6);
       }
       if (!ins.Run()) return s.status();
       child = sqlite3_last_insert_rowid(s.db());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -93,6 +94,7 @@ const char* const kSchema =
     " fold BLOB NOT NULL,"          // upper-case fold, UTF-16BE
     " class BLOB,"
     " mtime INTEGER NOT NULL,"      // FILETIME units
+    " boot BLOB,"                   // volatile keys: the boot they belong to
     " UNIQUE(parent, fold));"
     "CREATE TABLE IF NOT EXISTS vals("
     " seq INTEGER PRIMARY KEY AUTOINCREMENT,"  // values list in the order they were made
@@ -147,6 +149,23 @@ LSTATUS OpenDb(Store& s, const std::string& path) {
     sqlite3_finalize(st);
   }
   if (rc == SQLITE_OK) {
+    // Volatile keys of an earlier boot are gone, as after a restart of Windows.
+    // Their sub-keys are volatile and of the same boot too.
+    const std::string& boot = regstore::BootId();
+    for (const char* sql : {"DELETE FROM vals WHERE key IN (SELECT id FROM keys WHERE boot <> ?1)",
+                            "DELETE FROM keys WHERE boot <> ?1"}) {
+      sqlite3_stmt* st = nullptr;
+      rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+      if (rc == SQLITE_OK) {
+        sqlite3_bind_blob(st, 1, boot.data(), static_cast<int>(boot.size()), SQLITE_STATIC);
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+      }
+      sqlite3_finalize(st);
+      if (rc != SQLITE_OK) break;
+    }
+  }
+  if (rc == SQLITE_OK) {
     const std::string v = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
     rc = sqlite3_exec(db, v.c_str(), nullptr, nullptr, nullptr);
   }
@@ -185,6 +204,22 @@ void RegistryResetForTests() {
 }
 
 namespace regstore {
+
+const std::string& BootId() {
+  static const std::string id = [] {
+    std::string s = "unknown boot";
+    if (FILE* f = fopen("/proc/sys/kernel/random/boot_id", "re")) {
+      char buf[64];
+      if (fgets(buf, sizeof buf, f)) {
+        s = buf;
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+      }
+      fclose(f);
+    }
+    return s;
+  }();
+  return id;
+}
 
 Session::Session(bool write) : lock_(TheStore().mutex) {
   Store& s = TheStore();

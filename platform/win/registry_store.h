@@ -24,6 +24,9 @@ namespace regstore {
 // Ids of the six root keys; their rows always exist.
 constexpr int64_t kRootIds = 6;
 
+// This boot of the machine; volatile keys carry it and go with a later boot.
+const std::string& BootId();
+
 // A key as a handle names it.
 struct KeyRef {
   int64_t id = 0;

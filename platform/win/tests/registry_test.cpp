@@ -57,20 +57,25 @@ class Registry : public PrivateFolders {
   void SetDword(HKEY k, const char16_t* name, DWORD v) {
     EXPECT_EQ(RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
   }
-  std::string IntegrityCheck() {
+  // The first column of the first row of a statement run on the store directly.
+  std::string Sql(const char* q) {
     sqlite3* db = nullptr;
     std::string result = "cannot open";
-    if (sqlite3_open_v2(qv::RegistryDatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(qv::RegistryDatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(db, 5000);
       sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
-          sqlite3_step(st) == SQLITE_ROW) {
-        result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      result = "failed";
+      if (sqlite3_prepare_v2(db, q, -1, &st, nullptr) == SQLITE_OK) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (rc == SQLITE_DONE) result = "done";
       }
       sqlite3_finalize(st);
     }
     sqlite3_close(db);
     return result;
   }
+  std::string IntegrityCheck() { return Sql("PRAGMA integrity_check"); }
 };
 
 std::vector<BYTE> Bytes(const void* p, size_t n) {
@@ -323,6 +328,19 @@ TEST_F(Registry, HandlesRootsAndAccess) {
     EXPECT_EQ(RegSetValueExW(k, u"root", 0, REG_DWORD, reinterpret_cast<BYTE*>(&i), 4), ERROR_ACCESS_DENIED);
     RegCloseKey(k);
   }
+  // A key deleted by another process.
+  HKEY gone = Create(HKEY_CURRENT_USER, u"Software\\Gone\\Deep");
+  {
+    ChildProcess del({"delete-tree", "Software\\Gone"});
+    std::string line;
+    ASSERT_TRUE(del.ReadLine(&line));
+    EXPECT_EQ(line, "0");
+  }
+  DWORD cb = 0;
+  EXPECT_EQ(RegQueryValueExW(gone, nullptr, nullptr, nullptr, nullptr, &cb), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegCreateKeyExW(gone, u"x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &x, nullptr), ERROR_KEY_DELETED);
+  RegCloseKey(gone);
+
   // An empty sub-key opens the key itself again.
   HKEY same = nullptr, self = nullptr;
   ASSERT_EQ(Open(HKEY_USERS, u"Same\\Path", &same), ERROR_SUCCESS);
@@ -346,10 +364,54 @@ TEST_F(Registry, StoreFollowsTheConfigFolder) {
   HKEY o = nullptr;
   EXPECT_EQ(Open(HKEY_CURRENT_USER, u"Software\\Where", &o), ERROR_FILE_NOT_FOUND);
 
+  // A file that is no database is reported, never taken for an empty store.
+  setenv("XDG_CONFIG_HOME", (root_ + "/broken").c_str(), 1);
+  ASSERT_EQ(system(("mkdir -p " + root_ + "/broken/Nortaven && head -c 8192 /dev/urandom > " + root_ +
+                    "/broken/Nortaven/registry.db").c_str()),
+            0);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Where", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &o,
+                            nullptr),
+            ERROR_REGISTRY_CORRUPT);
+
   setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
   ASSERT_EQ(Open(HKEY_CURRENT_USER, u"Software\\Where", &o), ERROR_SUCCESS);
   EXPECT_EQ(Read(o, u"first"), Bytes("\1\0\0\0", 4));
   RegCloseKey(o);
+}
+
+TEST_F(Registry, VolatileKeysEndWithTheBoot) {
+  HKEY vol = nullptr, x = nullptr;
+  DWORD disp = 0;
+  RegCloseKey(Create(HKEY_CURRENT_USER, u"Software\\Vol"));
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Vol\\Session", 0, nullptr, REG_OPTION_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &vol, &disp),
+            ERROR_SUCCESS);
+  SetDword(vol, u"pid", 1);
+  EXPECT_EQ(RegCreateKeyExW(vol, u"Lasting", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &x, nullptr),
+            ERROR_CHILD_MUST_BE_VOLATILE);
+  ASSERT_EQ(RegCreateKeyExW(vol, u"Passing", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &x, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(x);
+  RegCloseKey(vol);
+  HKEY keep = Create(HKEY_CURRENT_USER, u"Software\\Keep");
+  SetDword(keep, u"v", 2);
+  RegCloseKey(keep);
+
+  // The same boot keeps them across processes.
+  qv::RegistryResetForTests();
+  ASSERT_EQ(Open(HKEY_CURRENT_USER, u"Software\\Vol\\Session\\Passing", &x), ERROR_SUCCESS);
+  RegCloseKey(x);
+
+  // As if written before a restart.
+  qv::RegistryResetForTests();
+  EXPECT_EQ(Sql("UPDATE keys SET boot = X'00' WHERE boot IS NOT NULL"), "done");
+  EXPECT_EQ(Open(HKEY_CURRENT_USER, u"Software\\Vol\\Session", &x), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(Open(HKEY_CURRENT_USER, u"Software\\Vol", &x), ERROR_SUCCESS);
+  RegCloseKey(x);
+  ASSERT_EQ(Open(HKEY_CURRENT_USER, u"Software\\Keep", &keep), ERROR_SUCCESS);
+  EXPECT_EQ(Read(keep, u"v"), Bytes("\2\0\0\0", 4));
+  RegCloseKey(keep);
+  EXPECT_EQ(Sql("SELECT count(*) FROM vals WHERE key NOT IN (SELECT id FROM keys)"), "0");
 }
 
 TEST_F(Registry, ThreadsAndProcessesWritingTogetherLoseNothing) {

@@ -2,6 +2,7 @@
 //   write <prefix> <count>      writes <prefix><i> = DWORD i into HKCU\Software\QvShared
 //   write-forever <prefix>      the same with 64 KiB values, until killed
 //   mutex <name>                takes a named mutex, prints the result, waits to be killed
+//   delete-tree <path>          RegDeleteTreeW of HKCU\<path>, prints the result
 //   listen <class> <count>      prints "ready", then "<msg> <w> <l>" per message, ends after count
 #include <unistd.h>
 
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
   const std::u16string name = qv::FromUtf8(argv[2]);
   if (cmd == "write" && argc == 4) return Write(argv[2], atol(argv[3]), 4);
   if (cmd == "write-forever") return Write(argv[2], -1, 65536);
+  if (cmd == "delete-tree") {
+    printf("%d\n", static_cast<int>(RegDeleteTreeW(HKEY_CURRENT_USER, name.c_str())));
+    return 0;
+  }
   if (cmd == "mutex") {
     qv::NamedMutex m;
     printf("%d\n", static_cast<int>(m.Create(name.c_str())));

@@ -188,3 +188,26 @@ TEST_F(WindowClass, ClassNamesAreChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowClass, HandlerMayStopItsOwnListener) {
+  Inbox inbox;
+  qv::WindowClassListener l;
+  auto record = inbox.Handler();
+  ASSERT_TRUE(l.Listen(u"QvOnce", [&](UINT m, WPARAM w, LPARAM lp) {
+    l.Stop();
+    record(m, w, lp);
+  }));
+  EXPECT_EQ(qv::PostToWindowClass(u"QvOnce", 1, 2, 3), 1);
+  EXPECT_EQ(inbox.WaitFor(1).size(), 1u);
+  EXPECT_FALSE(qv::FindWindowOfClass(u"QvOnce"));
+  EXPECT_EQ(qv::PostToWindowClass(u"QvOnce", 1, 2, 3), 0);
+  l.Stop();  // joins the thread that asked to end
+  EXPECT_FALSE(l.IsListening());
+  ASSERT_TRUE(l.Listen(u"QvOnce", inbox.Handler()));  // and the object can listen again
+  EXPECT_EQ(qv::PostToWindowClass(u"QvOnce", 4, 5, 6), 1);
+  EXPECT_EQ(inbox.WaitFor(2).size(), 2u);
+}
+
+}  // namespace
