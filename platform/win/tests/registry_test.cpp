@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "child_process.h"
-#include "platform/win/registry_store.h"
 #include "platform/win/text.h"
 #include "test_env.h"
 
