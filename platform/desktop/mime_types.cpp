@@ -133,6 +133,24 @@ std::u16string MimeTypeForExtension(const std::u16string& ext) {
   return FromUtf8(best.type);
 }
 
+bool MimeTypeKnown(const std::u16string& type) {
+  if (!IsValidMimeType(type)) return false;
+  std::string t = Lower(ToUtf8(type));
+  std::vector<std::string> dirs;
+  if (!DataHome().empty()) dirs.push_back(DataHome());
+  for (const auto& d : DataDirs()) dirs.push_back(d);
+  for (const auto& d : dirs) {
+    std::string text;
+    if (ReadWholeFile(d + "/mime/types", &text))
+      for (const auto& line : SplitLines(text))
+        if (Lower(line) == t) return true;
+    if (ReadWholeFile(d + "/mime/aliases", &text))
+      for (const auto& line : SplitLines(text))
+        if (Lower(line.substr(0, line.find(' '))) == t) return true;
+  }
+  return false;
+}
+
 std::string MimePackagePath(const std::u16string& name) {
   std::string safe = SafeId(name), home = DataHome();
   if (safe.empty() || home.empty()) return std::string();

@@ -16,6 +16,10 @@ bool IsValidMimeType(const std::u16string& type);
 // glob is marked case-sensitive. Empty when no simple "*.ext" glob matches.
 std::u16string MimeTypeForExtension(const std::u16string& ext);
 
+// True when a types file of the database ($XDG_DATA_HOME/mime/types or one
+// under $XDG_DATA_DIRS) lists the type or an alias of it names it.
+bool MimeTypeKnown(const std::u16string& type);
+
 struct MimeTypeInfo {
   std::u16string type;                     // for example u"image/x-qvd"
   std::u16string comment;                  // the type's description
