@@ -263,7 +263,10 @@ bool ReadAutostartEntry(const std::u16string& name, DesktopEntry* entry) {
 
 bool AutostartEntryExists(const std::u16string& name) {
   DesktopEntry e;
-  return ReadAutostartEntry(name, &e) && !e.hidden;
+  if (!ReadAutostartEntry(name, &e) || e.hidden) return false;
+  for (const auto& kv : e.extra)
+    if (kv.first == u"X-GNOME-Autostart-enabled" && kv.second == u"false") return false;
+  return true;
 }
 
 }  // namespace qv::desktop

@@ -54,8 +54,8 @@ bool ApplicationEntryExists(const std::u16string& id);
 std::string AutostartEntryPath(const std::u16string& name);
 bool WriteAutostartEntry(const std::u16string& name, const DesktopEntry& entry);
 bool RemoveAutostartEntry(const std::u16string& name);
-// True when the file is there, reads as an entry and is not Hidden (a hidden
-// entry does not start).
+// True when the file is there, reads as an entry and is neither Hidden nor
+// switched off with X-GNOME-Autostart-enabled=false (such an entry does not start).
 bool AutostartEntryExists(const std::u16string& name);
 bool ReadAutostartEntry(const std::u16string& name, DesktopEntry* entry);
 

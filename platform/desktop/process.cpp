@@ -39,6 +39,8 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output, int ti
   else
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  // The helper gets none of our other descriptors (sockets, locks, files).
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
 
   pid_t pid = -1;
   int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);

@@ -162,6 +162,10 @@ TEST_F(DesktopTest, AutostartEntryWriteReadRemove) {
   EXPECT_EQ(back.exec, e.exec);  // what the options page compares with its own command
 
   // A user who switched the entry off in the session settings keeps the file hidden.
+  e.extra = {{u"X-GNOME-Autostart-enabled", u"false"}};
+  ASSERT_TRUE(WriteAutostartEntry(u"QuorvaneToolsX64", e));
+  EXPECT_FALSE(AutostartEntryExists(u"QuorvaneToolsX64"));
+  e.extra.clear();
   e.hidden = true;
   ASSERT_TRUE(WriteAutostartEntry(u"QuorvaneToolsX64", e));
   EXPECT_FALSE(AutostartEntryExists(u"QuorvaneToolsX64"));
