@@ -1,0 +1,137 @@
+#include "platform/desktop/wallpaper.h"
+
+#include <limits.h>
+#include <stdlib.h>
+
+#include <vector>
+
+#include "platform/desktop/file_util.h"
+#include "platform/desktop/key_file.h"
+#include "platform/desktop/process.h"
+#include "platform/desktop/xdg_paths.h"
+#include "platform/win/text.h"
+
+namespace qv::desktop {
+namespace {
+
+// GNOME, Cinnamon and MATE share the option names.
+const char* GnomeOption(WallpaperStyle s) {
+  switch (s) {
+    case WallpaperStyle::Center: return "centered";
+    case WallpaperStyle::Tile: return "wallpaper";
+    case WallpaperStyle::Stretch: return "stretched";
+    case WallpaperStyle::KeepAspect: return "scaled";
+    case WallpaperStyle::Crop: return "zoom";
+  }
+  return nullptr;
+}
+
+// xfdesktop's image-style numbers.
+const char* XfceStyle(WallpaperStyle s) {
+  switch (s) {
+    case WallpaperStyle::Center: return "1";
+    case WallpaperStyle::Tile: return "2";
+    case WallpaperStyle::Stretch: return "3";
+    case WallpaperStyle::KeepAspect: return "4";
+    case WallpaperStyle::Crop: return "5";
+  }
+  return nullptr;
+}
+
+std::string FileUri(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : path) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out;
+}
+
+bool GsettingsWritable(const std::string& schema, const std::string& key) {
+  std::string out;
+  return RunProgram({"gsettings", "writable", schema, key}, &out) == 0 && out.rfind("true", 0) == 0;
+}
+
+bool GsettingsSet(const std::string& schema, const std::string& key, const std::string& value) {
+  return RunProgram({"gsettings", "set", schema, key, value}) == 0;
+}
+
+// GVariant text of a string value, as "gsettings set" parses it.
+std::string GVariantString(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out + "'";
+}
+
+bool SetGnomeLike(const std::string& schema, const char* fileKey, bool uri, const std::string& path,
+                  WallpaperStyle style) {
+  if (!GsettingsWritable(schema, fileKey)) return false;
+  std::string value = GVariantString(uri ? FileUri(path) : path);
+  if (!GsettingsSet(schema, fileKey, value)) return false;
+  // GNOME 42 and later show this one with the dark style.
+  if (uri && GsettingsWritable(schema, "picture-uri-dark"))
+    GsettingsSet(schema, "picture-uri-dark", value);
+  return GsettingsSet(schema, "picture-options", GVariantString(GnomeOption(style)));
+}
+
+bool SetXfce(const std::string& path, WallpaperStyle style) {
+  std::string list;
+  if (RunProgram({"xfconf-query", "-c", "xfce4-desktop", "-l"}, &list) != 0) return false;
+  std::vector<std::string> props;
+  for (const std::string& p : SplitLines(list)) {
+    const std::string tail = "/last-image";
+    if (p.rfind("/backdrop/", 0) == 0 && p.size() > tail.size() &&
+        p.compare(p.size() - tail.size(), tail.size(), tail) == 0)
+      props.push_back(p.substr(0, p.size() - tail.size()));
+  }
+  if (props.empty()) props.push_back("/backdrop/screen0/monitor0/workspace0");
+  bool any = false;
+  for (const auto& base : props) {
+    bool ok = RunProgram({"xfconf-query", "-c", "xfce4-desktop", "-p", base + "/last-image", "-n",
+                          "-t", "string", "-s", path}) == 0;
+    if (ok)
+      ok = RunProgram({"xfconf-query", "-c", "xfce4-desktop", "-p", base + "/image-style", "-n",
+                       "-t", "int", "-s", XfceStyle(style)}) == 0;
+    any = any || ok;
+  }
+  return any;
+}
+
+
+}  // namespace
+
+bool SetWallpaper(const std::u16string& file, WallpaperStyle style) {
+  if (!GnomeOption(style)) return false;
+  char resolved[PATH_MAX];
+  std::string utf8 = ToUtf8(file);
+  if (utf8.empty() || !realpath(utf8.c_str(), resolved) || !IsRegularFile(resolved)) return false;
+  std::string path = resolved;
+
+  bool gnome = false, cinnamon = false, mate = false, xfce = false;
+  for (const auto& d : CurrentDesktops()) {
+    gnome = gnome || d == "gnome" || d == "unity" || d == "gnome-classic" || d == "gnome-flashback";
+    cinnamon = cinnamon || d == "x-cinnamon" || d == "cinnamon";
+    mate = mate || d == "mate";
+    xfce = xfce || d == "xfce";
+  }
+  bool done = false;
+  if (gnome) done = SetGnomeLike("org.gnome.desktop.background", "picture-uri", true, path, style) || done;
+  if (cinnamon)
+    done = SetGnomeLike("org.cinnamon.desktop.background", "picture-uri", true, path, style) || done;
+  if (mate) done = SetGnomeLike("org.mate.background", "picture-filename", false, path, style) || done;
+  if (xfce) done = SetXfce(path, style) || done;
+  return done;
+}
+
+}  // namespace qv::desktop
