@@ -59,6 +59,19 @@ char32_t EntityValue(const char* s, const char* end) {
   return v;
 }
 
+// UTF-8 to UTF-16, with a fast path for the usual all-ASCII run.
+void AppendUtf8(const char* s, size_t n, std::u16string& out) {
+  size_t i = 0;
+  while (i < n && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  if (i < n) {
+    out += qv::FromUtf8(s, n);
+    return;
+  }
+  size_t at = out.size();
+  out.resize(at + n);
+  for (i = 0; i < n; ++i) out[at + i] = static_cast<unsigned char>(s[i]);
+}
+
 // Appends raw character data (UTF-8 with references) decoded to UTF-16.
 bool AppendDecoded(const char* s, bool attribute, std::u16string& out) {
   const char* seg = s;
@@ -71,17 +84,12 @@ bool AppendDecoded(const char* s, bool attribute, std::u16string& out) {
     if (*semi != ';') return false;
     char32_t c = EntityValue(p + 1, semi);
     if (c == 0) return false;
-    if (p > seg) out += qv::FromUtf8(seg, static_cast<size_t>(p - seg));
+    AppendUtf8(seg, static_cast<size_t>(p - seg), out);
     AppendCodePoint(out, c);
     p = semi;
     seg = semi + 1;
   }
-  if (p > seg) {
-    if (out.empty())
-      out = qv::FromUtf8(seg, static_cast<size_t>(p - seg));
-    else
-      out += qv::FromUtf8(seg, static_cast<size_t>(p - seg));
-  }
+  AppendUtf8(seg, static_cast<size_t>(p - seg), out);
   return true;
 }
 
@@ -93,7 +101,8 @@ bool HasElementChild(const pugi::xml_node& n) {
 }
 
 bool ReadName(const char* s, std::u16string& out) {
-  out = qv::FromUtf8(s);
+  out.clear();
+  AppendUtf8(s, std::strlen(s), out);
   return IsXmlName(out);
 }
 
@@ -101,6 +110,9 @@ bool ReadName(const char* s, std::u16string& out) {
 
 bool XmlReader::Attributes(const pugi::xml_node& pn, XmlNode& n) {
   std::unordered_set<std::u16string> seen;  // filled only once an element has many
+  size_t count = 0;
+  for (pugi::xml_attribute pa = pn.first_attribute(); pa; pa = pa.next_attribute()) ++count;
+  n.attributes_.reserve(count);
   for (pugi::xml_attribute pa = pn.first_attribute(); pa; pa = pa.next_attribute()) {
     std::u16string name, value;
     if (!ReadName(pa.name(), name) || !AppendDecoded(pa.value(), true, value) || !IsXmlText(value)) {
@@ -156,7 +168,7 @@ bool XmlReader::Build(XmlDocument& doc, const pugi::xml_document& pd) {
           continue;
         }
       } else if (t == pugi::node_cdata) {
-        cur->value_ += qv::FromUtf8(c.value());
+        AppendUtf8(c.value(), std::strlen(c.value()), cur->value_);
       } else if (t == pugi::node_pcdata) {
         // White space between child elements is layout, not text.
         if (!(mixed.back() && IsWsOnly(c.value())) && !AppendDecoded(c.value(), false, cur->value_)) {

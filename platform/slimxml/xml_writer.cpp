@@ -12,30 +12,33 @@ namespace {
 // the square of the depth, and a hostile document can nest a million deep.
 const size_t kMaxIndent = 64;
 
-// The reference a character needs, or null when it is written as it is.
+// What a character is written as, or null when it is written as it is.
 const char16_t* EscapeOf(WCHAR c, bool attribute) {
   switch (c) {
     case '&': return u"&amp;";
     case '<': return u"&lt;";
     case '>': return u"&gt;";
-    case '\r':
-      return u"&#13;";  // a literal CR reads back as LF
-    // In attributes a literal tab or LF reads back as a space.
+    // A literal CR reads back as LF. In attributes a literal tab or LF reads
+    // back as a space; in text a line break is written CR LF like every other
+    // line end of the file, and reads back as LF.
+    case '\r': return u"&#13;";
     case '"': return attribute ? u"&quot;" : nullptr;
-    case '\n': return attribute ? u"&#10;" : nullptr;
+    case '\n': return attribute ? u"&#10;" : u"\r\n";
     case '\t': return attribute ? u"&#9;" : nullptr;
     default: return nullptr;
   }
 }
 
 void AppendEscaped(const std::u16string& s, bool attribute, std::u16string& out) {
-  for (WCHAR c : s) {
-    if (const char16_t* ref = EscapeOf(c, attribute)) {
+  size_t plain = 0;  // start of the run not yet copied
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (const char16_t* ref = EscapeOf(s[i], attribute)) {
+      out.append(s, plain, i - plain);
       out += ref;
-    } else {
-      out += c;
+      plain = i + 1;
     }
   }
+  out.append(s, plain, std::u16string::npos);
 }
 
 bool IsBlankText(const std::u16string& s) {
@@ -125,12 +128,13 @@ bool XmlWriter::Write(const XmlDocument& doc, Encode encode, std::vector<BYTE>& 
 
     out.clear();
     if (encode == UTF_16) {
-      out.reserve(2 + s.size() * 2);
-      out.push_back(0xFF);
-      out.push_back(0xFE);
+      out.resize(2 + s.size() * 2);
+      out[0] = 0xFF;
+      out[1] = 0xFE;
+      BYTE* p = out.data() + 2;
       for (WCHAR c : s) {
-        out.push_back(static_cast<BYTE>(c & 0xFF));
-        out.push_back(static_cast<BYTE>(c >> 8));
+        *p++ = static_cast<BYTE>(c & 0xFF);
+        *p++ = static_cast<BYTE>(c >> 8);
       }
     } else {
       std::string u8 = qv::ToUtf8(s);

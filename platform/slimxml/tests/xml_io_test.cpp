@@ -149,6 +149,13 @@ TEST_F(SlimXmlIo, SavedDocumentReadsBackEqual) {
     ASSERT_TRUE(back.loadFromFile(path.c_str()));
     ExpectSameTree(doc.getRootElement(), back.getRootElement());
     EXPECT_EQ(Run("xmllint --noout '" + Path(f.name) + "'"), 0);
+    // Line breaks inside values do not break the CR LF form of the file.
+    std::string bytes = ReadFile(Path(f.name));
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] != '\n') continue;
+      size_t cr = f.encode == slim::UTF_16 ? i - 2 : i - 1;
+      ASSERT_TRUE(i >= 2 && bytes[cr] == '\r') << "bare LF at byte " << i;
+    }
     // Saving what was read gives the same bytes.
     std::vector<BYTE> first, second;
     ASSERT_TRUE(doc.saveToMemory(first, f.encode));
@@ -170,7 +177,7 @@ TEST_F(SlimXmlIo, SavesTheSuitesUtf16Form) {
   file->setAttribute(u"name", u"title.png");
   file->setAttribute(u"type", 5);
   file->setAttribute(u"author", u"");
-  doc.getRootElement()->addChild(u"note", u"x");
+  doc.getRootElement()->addChild(u"note", u"x\ny");
   std::string path = Path("title.xml");
   ASSERT_TRUE(doc.save(W(path).c_str()));
 
@@ -178,7 +185,7 @@ TEST_F(SlimXmlIo, SavesTheSuitesUtf16Form) {
       u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
       u"<Frame>\r\n"
       u"\t<file name=\"title.png\" type=\"5\" author=\"\"/>\r\n"
-      u"\t<note>x</note>\r\n"
+      u"\t<note>x\r\ny</note>\r\n"
       u"</Frame>\r\n";
   EXPECT_EQ(ReadFile(path), Utf16Bytes(expected, false, true));
 
@@ -193,7 +200,7 @@ TEST_F(SlimXmlIo, SavesTheSuitesUtf16Form) {
   ASSERT_TRUE(doc.saveToMemory(u8, slim::UTF_8));
   EXPECT_EQ(std::string(u8.begin(), u8.end()),
             "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Frame>\r\n"
-            "\t<file name=\"title.png\" type=\"5\" author=\"\"/>\r\n\t<note>x</note>\r\n</Frame>\r\n");
+            "\t<file name=\"title.png\" type=\"5\" author=\"\"/>\r\n\t<note>x\r\ny</note>\r\n</Frame>\r\n");
 
   XmlDocument empty;
   EXPECT_FALSE(empty.save(W(Path("none.xml")).c_str())) << "no root, no file";
