@@ -5,6 +5,11 @@
 // The tree only ever holds what XML 1.0 can write: setters refuse invalid names
 // and text with characters XML cannot carry, so a built document always saves.
 // Text and attribute values are stored decoded ("a<b" is written as "a&lt;b").
+// Reading is strict: an unknown entity (there is no DTD expansion), a stray '&',
+// duplicate attributes or a second root fail the load. Comments, processing
+// instructions and the DOCTYPE are skipped and not kept. An element's text is
+// the character data directly inside it; with child elements beside it, it is
+// written before them.
 // Failures are results (false or null); nothing throws.
 #pragma once
 
@@ -94,7 +99,8 @@ class XmlNode : public XmlValue {
   NodeType getType() const { return type_; }
   bool isDocument() const { return type_ == DOCUMENT; }
   const WCHAR* getName() const { return name_.c_str(); }  // empty for the document
-  bool setName(const WCHAR* name);                        // false for the document or a name XML cannot hold
+  // False (name unchanged) for the document or a name XML cannot hold.
+  bool setName(const WCHAR* name);
   XmlNode* getParent() const { return parent_; }
 
   // The element's text, read with getString / getInt / ... of XmlValue.
