@@ -63,6 +63,15 @@ bool PutNumber(Out<T>& out, const std::string& spec, V value) {
 
 enum class Size { kDefault, kChar, kShort, kLong32, kLong64, kPtr, kLongDouble, kWide, kNarrow };
 
+// %c and %s take the output's own width, %C and %S the other; h forces
+// 8-bit, l and w wide.
+template <class T>
+bool IsWideArg(bool ownWidth, Size size) {
+  if (size == Size::kShort) return false;
+  if (size == Size::kLong32 || size == Size::kWide) return true;
+  return ownWidth == (sizeof(T) == 2);
+}
+
 template <class T>
 int FormatCore(T* dst, int cap, const T* fmt, va_list args) {
   if (!fmt || cap <= 0) return -1;
@@ -216,10 +225,7 @@ int FormatCore(T* dst, int cap, const T* fmt, va_list args) {
       }
       case 'c':
       case 'C': {
-        // %c is the output's own width, %C the other; h forces 8-bit, l/w wide.
-        bool wide = (conv == 'c') == (sizeof(T) == 2);
-        if (size == Size::kShort) wide = false;
-        if (size == Size::kLong32 || size == Size::kWide) wide = true;
+        bool wide = IsWideArg<T>(conv == 'c', size);
         int v = va_arg(args, int);
         Out<T> piece;
         if (wide) {
@@ -234,9 +240,7 @@ int FormatCore(T* dst, int cap, const T* fmt, va_list args) {
       }
       case 's':
       case 'S': {
-        bool wide = (conv == 's') == (sizeof(T) == 2);
-        if (size == Size::kShort) wide = false;
-        if (size == Size::kLong32 || size == Size::kWide) wide = true;
+        bool wide = IsWideArg<T>(conv == 's', size);
         Out<T> piece;
         if (wide) {
           const WCHAR* s = va_arg(args, const WCHAR*);
