@@ -1,6 +1,7 @@
 #include "foundation/pathfunc.h"
 
 #include <dirent.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -801,9 +802,17 @@ bool CreateFolderPath(const WCHAR* path) {
   return IsFolder(path);
 }
 
+// The file-system root is never emptied, whatever path names it.
+bool IsRoot(const std::string& p) {
+  char* real = ::realpath(p.c_str(), nullptr);
+  bool root = real && std::strcmp(real, "/") == 0;
+  ::free(real);
+  return root;
+}
+
 bool DeleteFolder(const WCHAR* folder, bool keepFolder) {
   std::string p;
-  if (!ToFsPath(folder, p) || !IsRealFolder(p)) return false;
+  if (!ToFsPath(folder, p) || !IsRealFolder(p) || IsRoot(p)) return false;
   return DeleteTree(p, keepFolder);
 }
 
@@ -815,7 +824,8 @@ bool RemoveFolder(const WCHAR* path) {
 bool DeletePath(const WCHAR* path) {
   std::string p;
   if (!ToFsPath(path, p)) return false;
-  return IsRealFolder(p) ? DeleteTree(p, false) : ::unlink(p.c_str()) == 0;
+  if (IsRealFolder(p)) return !IsRoot(p) && DeleteTree(p, false);
+  return ::unlink(p.c_str()) == 0;
 }
 
 bool DeleteListedPaths(TStringList& list) {
