@@ -126,6 +126,10 @@ QString CFrameWnd::GetCommandToolTip(UINT id) {
   return text;
 }
 
+BOOL CFrameWnd::OnShowPopupMenu(CQVMenu*) { return TRUE; }
+
+void CFrameWnd::OnDrawMenuLogo(QPainter*, CQVMenu*, const QRect&) {}
+
 void CFrameWnd::DragAcceptFiles(BOOL accept) { setAcceptDrops(accept != FALSE); }
 
 void CFrameWnd::OnDropFiles(const QStringList&) {}

@@ -16,6 +16,7 @@
 #include "platform/ui/wnd.h"
 
 class QAction;
+class QPainter;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -23,6 +24,7 @@ class QToolButton;
 namespace qv {
 
 class CFrameWnd;
+class CQVMenu;
 
 // One update pass: each id is routed once, whoever shows it.
 class CCmdUpdater {
@@ -76,6 +78,11 @@ class CFrameWnd : public QMainWindow, public CFrameBase {
   // Tool tips of toolbar buttons are asked of the frame; FALSE keeps the text.
   virtual BOOL GetToolbarButtonToolTipText(UINT id, QString& text);
   QString GetCommandToolTip(UINT id);
+
+  // Every popup of the frame passes here before it shows (a logo can be enabled).
+  virtual BOOL OnShowPopupMenu(CQVMenu* menu);
+  // Paints the logo strip of a popup that has one.
+  virtual void OnDrawMenuLogo(QPainter* painter, CQVMenu* menu, const QRect& rect);
 
   void DragAcceptFiles(BOOL accept = TRUE);
   virtual void OnDropFiles(const QStringList& paths);
