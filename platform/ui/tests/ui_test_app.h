@@ -1,6 +1,8 @@
 // One QApplication for a test program, and waiting on the event loop.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -16,6 +18,12 @@ inline QApplication* App() {
   static QApplication* app = new QApplication(argc, argv);
   return app;
 }
+
+// A fixture whose members may be widgets: the application comes first.
+class AppTest : public ::testing::Test {
+ protected:
+  AppTest() { App(); }
+};
 
 // Runs the event loop until done() holds or ms pass; returns done().
 inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
