@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QSizePolicy>
 
+#include "platform/ui/skin.h"
+
 QRect CQVCaptionButton::GetScreenRect() const { return QRect(mapToGlobal(QPoint(0, 0)), size()); }
 
 CQVRibbonBar::CQVRibbonBar(QWidget* parent) : QToolBar(parent), title_(new QLabel) {
@@ -10,6 +12,7 @@ CQVRibbonBar::CQVRibbonBar(QWidget* parent) : QToolBar(parent), title_(new QLabe
   setFloatable(false);
   title_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   addWidget(title_);
+  QObject::connect(qv::GetSkinNotifier(), &qv::SkinNotifier::skinChanged, this, [this] { update(); });
 }
 
 bool CQVRibbonBar::Create(qv::CFrameWnd* frame, UINT id) {

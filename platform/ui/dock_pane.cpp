@@ -66,8 +66,19 @@ void CDockablePane::ShowPane(bool show, bool, bool activate) {
 
 void CDockablePane::SetPaneWidth(int width) {
   if (!frame_ || width < 0) return;
-  // A slide-out goes below the width the title would ask for.
-  setMinimumWidth(width < QDockWidget::minimumSizeHint().width() ? qMax(width, 1) : 0);
+  // A slide-out goes below the width the caption needs: the caption steps
+  // aside until the pane is wide enough for it again.
+  if (!slimTitle_) titleWidth_ = QDockWidget::minimumSizeHint().width();
+  bool slim = width < titleWidth_;
+  if (slim && !slimTitle_) {
+    slimTitle_ = new QWidget(this);
+    setTitleBarWidget(slimTitle_);
+  } else if (!slim && slimTitle_) {
+    setTitleBarWidget(nullptr);
+    delete slimTitle_;
+    slimTitle_ = nullptr;
+  }
+  setMinimumWidth(slim ? qMax(width, 1) : 0);
   if (isFloating())
     resize(width, height());
   else

@@ -51,6 +51,8 @@ class CDockablePane : public QDockWidget {
   UINT id_ = 0;
   DWORD style_ = PANE_STYLE_ALL;
   QSize defaultSize_{200, 200};
+  QWidget* slimTitle_ = nullptr;
+  int titleWidth_ = 0;
 };
 
 }  // namespace qv

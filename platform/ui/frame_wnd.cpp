@@ -7,13 +7,16 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenuBar>
+#include <QLinearGradient>
 #include <QMimeData>
+#include <QPainter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 
+#include "platform/ui/skin.h"
 #include "platform/ui/ui_text.h"
 #include "platform/ui/win_app.h"
 
@@ -62,6 +65,7 @@ bool CFrameWnd::Create(const QString& title) {
   if (!title.isEmpty()) setWindowTitle(title);
   if (OnCreate() == -1) return false;
   created_ = true;
+  ApplySkinStyleSheet(this);
   LoadLayout();
   UpdateCmdUI();
   idle_->start();
@@ -128,7 +132,13 @@ QString CFrameWnd::GetCommandToolTip(UINT id) {
 
 BOOL CFrameWnd::OnShowPopupMenu(CQVMenu*) { return TRUE; }
 
-void CFrameWnd::OnDrawMenuLogo(QPainter*, CQVMenu*, const QRect&) {}
+void CFrameWnd::OnDrawMenuLogo(QPainter* painter, CQVMenu*, const QRect& rect) {
+  const GlobalColors& g = GetGlobalColors();
+  QLinearGradient fill(rect.topLeft(), rect.topRight());
+  fill.setColorAt(0, g.clrMenuLogoLeft);
+  fill.setColorAt(1, g.clrMenuLogoRight);
+  painter->fillRect(rect, fill);
+}
 
 void CFrameWnd::DragAcceptFiles(BOOL accept) { setAcceptDrops(accept != FALSE); }
 

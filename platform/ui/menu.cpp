@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "platform/ui/skin.h"
+
 namespace qv {
 
 namespace {
@@ -37,7 +39,9 @@ void ForEachCommand(QMenu* menu, const std::function<void(QAction*, UINT)>& fn) 
 
 }  // namespace
 
-CQVMenu::CQVMenu(QWidget* parent) : QMenu(parent) {}
+CQVMenu::CQVMenu(QWidget* parent) : QMenu(parent) {
+  QObject::connect(GetSkinNotifier(), &SkinNotifier::skinChanged, this, [this] { update(); });
+}
 
 void CQVMenu::EnableMenuLogo(int width) {
   logoWidth_ = width > 0 ? width : 0;

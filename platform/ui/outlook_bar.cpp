@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/ui/skin.h"
+
 namespace qv {
 
 COutlookBar::COutlookBar(QWidget* parent)
@@ -21,6 +23,7 @@ COutlookBar::COutlookBar(QWidget* parent)
   column->addWidget(tabRow_);
   setWidget(body);
   group_->setExclusive(true);
+  QObject::connect(GetSkinNotifier(), &SkinNotifier::skinChanged, this, [this] { update(); });
   QObject::connect(group_, &QButtonGroup::idClicked, this, [this](int index) {
     if (!SetActiveTab(index)) {
       // The hook refused: the button of the current tab stays down.

@@ -91,11 +91,12 @@ TEST_F(DockLayoutTest, PanesDockTabAndResize) {
   ASSERT_TRUE(slide->Create("", frame.get(), QSize(200, 500), 1, Qt::LeftDockWidgetArea, 4));
   qvtest::Pump(10);
   EXPECT_NEAR(slide->GetPaneWidth(), 200, 2);
-  for (int w : {180, 60, 32, 240}) {
+  for (int w : {180, 60, 20, 8, 240}) {
     slide->SetPaneWidth(w);
     qvtest::Pump(10);
     EXPECT_NEAR(slide->GetPaneWidth(), w, 2);
   }
+  EXPECT_EQ(slide->titleBarWidget(), nullptr);  // wide again: its caption is back
 }
 
 TEST_F(DockLayoutTest, SavedLayoutComesBackInANewFrameAndBasesStayApart) {
