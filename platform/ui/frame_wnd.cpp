@@ -58,7 +58,10 @@ CFrameWnd::CFrameWnd(QWidget* parent) : QMainWindow(parent), CFrameBase(this), i
   });
 }
 
-CFrameWnd::~CFrameWnd() = default;
+CFrameWnd::~CFrameWnd() {
+  // A frame deleted without being destroyed still keeps its layout.
+  if (created_ && !IsDestroyed() && !workspaceBase_.isEmpty()) SaveLayout();
+}
 
 bool CFrameWnd::Create(const QString& title) {
   if (created_ || IsDestroyed()) return false;

@@ -4,6 +4,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/ui/dialog_bar.h"
 #include "platform/ui/frame_wnd.h"
 #include "platform/ui/mdi.h"
+#include "platform/ui/ui_text.h"
 #include "platform/ui/tests/ui_test_app.h"
 #include "platform/ui/win_app.h"
 
@@ -308,6 +311,26 @@ TEST_F(CmdRoutingTest, IdlePassReachesTheActiveMdiChild) {
   int at = b->view->updates;
   qvtest::Pump(80);
   EXPECT_EQ(b->view->updates, at);
+}
+
+QString French(const QString& key) { return "fr:" + key; }
+
+TEST_F(CmdRoutingTest, KitTextsGoThroughTheTranslationHook) {
+  EXPECT_EQ(qv::UiTr(u"Exit"), "Exit");  // no hook: the key itself
+  EXPECT_EQ(qv::SetUiTranslator(French), nullptr);
+  EXPECT_EQ(qv::UiTr(u"Exit"), "fr:Exit");
+  TestFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.show();
+  frame.ShowFullScreen();
+  ASSERT_NE(frame.GetFullScreenBar(), nullptr);
+  EXPECT_EQ(frame.GetFullScreenBar()->windowTitle(), "fr:Full Screen");
+  EXPECT_EQ(frame.GetFullScreenButton()->text(), "fr:Close Full Screen");
+  // Without a handler for a full-screen id, its button still leaves.
+  frame.GetFullScreenButton()->click();
+  EXPECT_FALSE(frame.IsFullScreen());
+  EXPECT_EQ(qv::SetUiTranslator(nullptr), &French);
+  EXPECT_EQ(qv::UiTr(QString("Exit")), "Exit");
 }
 
 }  // namespace
