@@ -39,6 +39,14 @@ void CDockablePane::DockToFrameWindow(Qt::DockWidgetArea area) {
   setFloating(false);
   frame_->addDockWidget(area, this);
   bool across = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+  if (!(style_ & PANE_STYLE_RESIZE)) {
+    // Without the resize style the user cannot change the docked extent.
+    if (across)
+      setFixedWidth(defaultSize_.width());
+    else
+      setFixedHeight(defaultSize_.height());
+    return;
+  }
   frame_->resizeDocks({this}, {across ? defaultSize_.width() : defaultSize_.height()},
                       across ? Qt::Horizontal : Qt::Vertical);
 }
@@ -77,6 +85,10 @@ void CDockablePane::SetPaneWidth(int width) {
     setTitleBarWidget(nullptr);
     delete slimTitle_;
     slimTitle_ = nullptr;
+  }
+  if (!(style_ & PANE_STYLE_RESIZE)) {
+    setFixedWidth(qMax(width, 1));
+    return;
   }
   setMinimumWidth(slim ? qMax(width, 1) : 0);
   if (isFloating())

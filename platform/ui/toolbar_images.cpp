@@ -19,6 +19,11 @@ QString ImageResourcePath(UINT resId) {
   return QString();
 }
 
+QIcon LoadIconResource(UINT resId) {
+  CToolBarImages picture;
+  return picture.LoadSingle(resId) ? picture.GetIcon(0) : QIcon();
+}
+
 bool CToolBarImages::Take(QImage image, bool single) {
   strip_ = QImage();
   if (image.isNull()) return false;

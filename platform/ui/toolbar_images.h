@@ -16,6 +16,9 @@ namespace qv {
 void SetImageResourceRoot(const QString& root);
 QString ImageResourcePath(UINT resId);
 
+// One picture by resource id as an icon; empty when it is missing.
+QIcon LoadIconResource(UINT resId);
+
 class CToolBarImages {
  public:
   CToolBarImages() = default;

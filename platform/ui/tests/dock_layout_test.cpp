@@ -97,6 +97,16 @@ TEST_F(DockLayoutTest, PanesDockTabAndResize) {
     EXPECT_NEAR(slide->GetPaneWidth(), w, 2);
   }
   EXPECT_EQ(slide->titleBarWidget(), nullptr);  // wide again: its caption is back
+
+  // Without the resize style the docked width stays what the code sets.
+  auto* fixed = new qv::CDockablePane;
+  ASSERT_TRUE(fixed->Create("", frame.get(), QSize(150, 300), 2, Qt::LeftDockWidgetArea, qv::PANE_STYLE_CLOSE));
+  qvtest::Pump(10);
+  EXPECT_EQ(fixed->width(), 150);
+  EXPECT_EQ(fixed->minimumWidth(), fixed->maximumWidth());
+  fixed->SetPaneWidth(40);
+  qvtest::Pump(10);
+  EXPECT_EQ(fixed->width(), 40);
 }
 
 TEST_F(DockLayoutTest, SavedLayoutComesBackInANewFrameAndBasesStayApart) {

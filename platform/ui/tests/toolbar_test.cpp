@@ -70,6 +70,10 @@ TEST_F(ToolbarTest, BuiltFromIdsWithColdAndHotStrips) {
   EXPECT_EQ(other->objectName(), "Bar-59392-1");
   EXPECT_EQ(other->GetCount(), 2);
   EXPECT_TRUE(other->GetButtonIcon(0).isNull());
+  QImage whole = qv::LoadIconResource(443).pixmap(QSize(48, 16)).toImage();  // the strip as one picture
+  ASSERT_EQ(whole.size(), QSize(48, 16));
+  EXPECT_EQ(whole.pixelColor(40, 8), QColor(Qt::yellow));
+  EXPECT_TRUE(qv::LoadIconResource(999).isNull());
   qv::CToolBarImages none;
   EXPECT_FALSE(none.Load(999));
   EXPECT_EQ(none.GetCount(), 0);
