@@ -161,7 +161,7 @@ CMsgWnd::CMsgWnd(QObject* self)
   gWnds[reinterpret_cast<uintptr_t>(hwnd_)] = port_;
 }
 
-CMsgWnd::~CMsgWnd() { delete port_; }  // already gone when the QObject part went first
+CMsgWnd::~CMsgWnd() { delete port_; }  // already gone when the QObject side went first
 
 LRESULT CMsgWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProc(msg, wParam, lParam); }
 
