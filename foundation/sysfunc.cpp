@@ -114,34 +114,6 @@ uint32_t RandomInRange(uint32_t low, uint32_t high) {
 
 // ---- Folders
 
-int CutModulePathToFolder(WCHAR* path, bool keepSeparator) {
-  if (!path) return 0;
-  if (path[0] >= u'a' && path[0] <= u'z' && path[1] == u':') path[0] = static_cast<WCHAR>(path[0] - 32);
-  int cut = -1;
-  for (int i = 0; path[i]; ++i) {
-    if (path[i] == u'/' || path[i] == u'\\') cut = i;
-  }
-  if (cut >= 0) path[keepSeparator ? cut + 1 : cut] = 0;
-  return StrLenW(path);
-}
-
-int GetModuleFolderW(WCHAR* buffer, bool keepSeparator) {
-  if (!buffer) return 0;
-  buffer[0] = 0;
-  char exe[4096];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  if (n <= 0) return 0;
-  std::u16string w = qv::FromUtf8(exe, static_cast<size_t>(n));
-  if (w.size() >= MAX_PATH) return 0;  // refused, never cut
-  std::memcpy(buffer, w.c_str(), sizeof(WCHAR) * (w.size() + 1));
-  return CutModulePathToFolder(buffer, keepSeparator);
-}
-
-CModulePathStr::CModulePathStr() {
-  WCHAR folder[MAX_PATH];
-  if (GetModuleFolderW(folder, true) > 0) AllocBuffer(MAX_PATH + 1, folder);
-}
-
 void GetTempFolder(TStringW& out) {
   const char* dir = std::getenv("TMPDIR");
   std::string path = dir && dir[0] == '/' ? dir : "/tmp";

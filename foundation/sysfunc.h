@@ -1,5 +1,6 @@
 // System functions: processors, ticks, the pseudo-random generator, the
-// program and temporary folders, drives, keeping the system awake, rounding.
+// temporary folder, drives, keeping the system awake, rounding. The
+// program's own folder (GetModuleFolderW, CModulePathStr) is in pathfunc.h.
 #pragma once
 
 #include <cstdint>
@@ -19,23 +20,8 @@ void GetTickDelta(uint64_t* counter);
 // Not for anything secret; process-wide state, not locked.
 uint32_t RandomInRange(uint32_t low, uint32_t high);
 
-// The folder of the running program's file (/proc/self/exe) into a buffer of
-// MAX_PATH characters, with its trailing separator when keepSeparator is set.
-// Returns the length; 0 (and an empty buffer) when the path does not fit.
-int GetModuleFolderW(WCHAR* buffer, bool keepSeparator);
-// The cut GetModuleFolderW applies to a program path, in place: a lower-case
-// drive letter before ":" is raised, the text is cut at its last "/" or "\"
-// (kept when asked); a path without one stays whole. Returns the length.
-int CutModulePathToFolder(WCHAR* path, bool keepSeparator);
-
 // The temporary folder (TMPDIR, else /tmp) with a trailing "/".
 void GetTempFolder(TStringW& out);
-
-// The program's folder with a trailing separator, from its construction.
-class CModulePathStr : public TStringW {
- public:
-  CModulePathStr();
-};
 
 // The temporary folder with a trailing separator, from its construction.
 class CTempPathStr : public TStringW {

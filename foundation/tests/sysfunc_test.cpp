@@ -64,39 +64,6 @@ TEST(RandomInRange, CoversSmallRangeAndNothingElse) {
   for (int i = 0; i < 200; ++i) EXPECT_GE(RandomInRange(0xFFFFFFF0u, 0xFFFFFFFFu), 0xFFFFFFF0u);
 }
 
-TEST(ModuleFolder, CutsAtLastSeparatorAndRaisesDriveLetter) {
-  struct Case {
-    const char16_t* path;
-    bool keep;
-    const char16_t* folder;
-  } cases[] = {
-      {u"c:\\apps\\x.exe", true, u"C:\\apps\\"}, {u"c:\\apps\\x.exe", false, u"C:\\apps"},
-      {u"/opt/qv/bin/QVBatchX64", true, u"/opt/qv/bin/"}, {u"/opt/qv/bin/QVBatchX64", false, u"/opt/qv/bin"},
-      {u"plain", false, u"plain"},
-  };
-  for (const Case& c : cases) {
-    WCHAR buf[MAX_PATH];
-    StrCopyW(buf, c.path);
-    int n = CutModulePathToFolder(buf, c.keep);
-    EXPECT_WEQ(c.folder, buf);
-    EXPECT_EQ(n, StrLenW(c.folder));
-  }
-}
-
-TEST(ModuleFolder, IsTheFolderOfThisProgram) {
-  char exe[4096];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  ASSERT_GT(n, 0);
-  std::string path(exe, n);
-  std::string folder = path.substr(0, path.rfind('/'));
-  WCHAR buf[MAX_PATH];
-  EXPECT_EQ(GetModuleFolderW(buf, false), static_cast<int>(folder.size()));
-  EXPECT_EQ(U8(buf), folder);
-  EXPECT_EQ(GetModuleFolderW(buf, true), static_cast<int>(folder.size()) + 1);
-  CModulePathStr mod;
-  EXPECT_EQ(U8(mod), folder + "/");
-}
-
 TEST(TempFolder, FromTmpdirWithTrailingSeparator) {
   const char* saved = std::getenv("TMPDIR");
   std::string keep = saved ? saved : "";
