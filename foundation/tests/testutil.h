@@ -33,3 +33,15 @@ class ScratchDir : public ::testing::Test {
   }
   std::string dir;
 };
+
+// Output of a shell command line built by the test itself from its own paths.
+inline std::string RunCapture(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}

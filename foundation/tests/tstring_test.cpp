@@ -13,6 +13,10 @@ TEST(TString, CapacityGrowsToNextStepAbove) {
   }
   TString<WCHAR, 0, 1024> big(u"x");
   EXPECT_EQ(big.GetCapacity(), 1024);
+  TString<char, 0, 4096> ini("[General]\r\n");
+  EXPECT_EQ(ini.GetCapacity(), 4096);
+  ini.Append("Key=Value\r\n");
+  EXPECT_STREQ(ini.c_str(), "[General]\r\nKey=Value\r\n");
 }
 
 TEST(TString, NullAndEmptyTexts) {
