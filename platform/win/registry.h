@@ -1,6 +1,15 @@
 // The registry: Win32-shaped calls over one SQLite store per user
 // ($XDG_CONFIG_HOME/Nortaven/registry.db), with Windows semantics.
+//
+// Key and value names compare without case and keep the case they were first
+// written with. Case is folded to capitals one UTF-16 unit at a time for ASCII,
+// Latin-1, Latin Extended-A, Greek, Cyrillic and the full-width Latin letters
+// (platform/win/case_fold.h); other characters compare exactly. Sub-keys list
+// in the order of their folded names, values in the order they were made.
+// Each call is one transaction, safe between threads and processes.
 #pragma once
+
+#include <string>
 
 #include "platform/win/wintypes.h"
 
@@ -66,3 +75,15 @@ LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD 
                          LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                          LPDWORD lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime);
 LSTATUS RegCloseKey(HKEY hKey);
+
+namespace qv {
+
+// Where the store lives for the current environment, read at every call:
+// $XDG_CONFIG_HOME/Nortaven/registry.db, ~/.config/Nortaven/registry.db by default.
+std::string RegistryDatabasePath();
+
+// Closes the connection and forgets every open handle, so the next call opens
+// the store afresh (a changed XDG_CONFIG_HOME is also noticed without it).
+void RegistryResetForTests();
+
+}  // namespace qv

@@ -1,5 +1,6 @@
 #include "platform/win/registry_store.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +115,10 @@ const char16_t* const kRootNames[regstore::kRootIds] = {u"HKEY_CLASSES_ROOT", u"
 LSTATUS OpenDb(Store& s, const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0 && !MakeDirs(path.substr(0, slash))) return ERROR_PATH_NOT_FOUND;
+  // Made here so it is private to the user; SQLite gives its journal files the same mode.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANTOPEN;
+  close(fd);
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -10,15 +10,6 @@
 #include "platform/win/registry.h"
 
 namespace qv {
-
-// Closes the connection and forgets every open handle, so the next call opens
-// the database named by the environment afresh.
-void RegistryResetForTests();
-
-// Where the store lives for the current environment:
-// $XDG_CONFIG_HOME/Nortaven/registry.db, ~/.config/Nortaven/registry.db by default.
-std::string RegistryDatabasePath();
-
 namespace regstore {
 
 // Ids of the six root keys; their rows always exist.

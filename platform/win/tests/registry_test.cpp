@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "child_process.h"
-#include "platform/win/registry_store.h"
 #include "platform/win/text.h"
 #include "test_env.h"
 
@@ -356,7 +355,10 @@ TEST_F(Registry, StoreFollowsTheConfigFolder) {
   const std::string first = qv::RegistryDatabasePath();
   EXPECT_EQ(first, root_ + "/config/Nortaven/registry.db");
   struct stat st;
-  EXPECT_EQ(stat(first.c_str(), &st), 0);
+  ASSERT_EQ(stat(first.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((first + "-wal").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   setenv("XDG_CONFIG_HOME", (root_ + "/other").c_str(), 1);
   // Handles of the other store are gone with it.

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/win/registry_store.h"
+#include "platform/win/registry.h"
 
 class PrivateFolders : public ::testing::Test {
  protected:
