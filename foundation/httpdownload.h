@@ -82,6 +82,8 @@ class CHttpDownload {
   int GetStatus() const { return m_nState.load(); }
   bool IsFinished() const { return m_bFinished.load(); }
 
+  const WCHAR* GetSpeedText();  // average body rate, e.g. "1.91M/S"
+
   const TStringW& GetTargetName() const { return m_strTargetName; }
   const char* GetUrl() const { return m_szUrl; }
   int GetContentLength() const { return m_nContentLength; }
@@ -122,6 +124,7 @@ class CHttpDownload {
   const char* m_pszTargetNameA = nullptr;
   int m_nTimeout = 10;
   int m_nWaitRetries = 1;
+  WCHAR m_szSpeed[256] = {0};
   uint64_t m_nStartTicks = 0;
   uint64_t m_nTicks = 0;
   int64_t m_nBytesReceived = 0;

@@ -233,8 +233,12 @@ TEST(HttpBuffer, SlowServerWithinTimeoutAndSilentServerTimesOut) {
   client.SetWaitRetries(0);
   std::vector<BYTE> buffer(4000);
   int length = 0;
+  EXPECT_WEQ(u"0/S", client.GetSpeedText());
   EXPECT_EQ(client.DownloadToBuffer(server.Url("/slow").c_str(), buffer.data(), 4000, &length), 0);
   EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + length), body);
+  // 3000 bytes in 1.2 s or a little more: between 1K and 2K a second.
+  std::string speed = U8(client.GetSpeedText());
+  EXPECT_TRUE(speed == "2K/S" || speed == "1K/S") << speed;
 
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(client.DownloadToBuffer(server.Url("/silent").c_str(), buffer.data(), 4000, &length), -1);
