@@ -9,8 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 
 #include <array>
@@ -228,17 +227,24 @@ bool IsFixedDrive(const WCHAR* path) {
 
 namespace {
 
+// One call to a desktop service; an invalid reply when nobody answers.
+QDBusMessage CallService(const QDBusConnection& bus, const char* service, const char* path, const char* iface,
+                         const char* method, const QList<QVariant>& args) {
+  QDBusMessage call = QDBusMessage::createMethodCall(service, path, iface, method);
+  call.setArguments(args);
+  return bus.call(call, QDBus::Block, 5000);
+}
+
 // The calling thread's request; released when replaced or when the thread ends.
 struct AwakeRequest {
-  QDBusUnixFileDescriptor sleepLock;  // login1 inhibitor, held open
+  QDBusUnixFileDescriptor sleepLock;  // the login manager's inhibitor, held open
   uint screenCookie = 0;
   ~AwakeRequest() { Release(); }
   void Release() {
     sleepLock = QDBusUnixFileDescriptor();
     if (screenCookie) {
-      QDBusInterface ss("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                        "org.freedesktop.ScreenSaver", QDBusConnection::sessionBus());
-      if (ss.isValid()) ss.call("UnInhibit", screenCookie);
+      CallService(QDBusConnection::sessionBus(), "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                  "org.freedesktop.ScreenSaver", "UnInhibit", {QVariant::fromValue(screenCookie)});
       screenCookie = 0;
     }
   }
@@ -252,21 +258,20 @@ void KeepSystemAwake(bool displayToo) {
   tAwake.Release();
   QDBusConnection system = QDBusConnection::systemBus();
   if (system.isConnected()) {
-    QDBusInterface login("org.freedesktop.login1", "/org/freedesktop/login1",
-                         "org.freedesktop.login1.Manager", system);
-    if (login.isValid()) {
-      QDBusReply<QDBusUnixFileDescriptor> r =
-          login.call("Inhibit", "sleep:idle", "Quorvane", "Work in progress", "block");
-      if (r.isValid()) tAwake.sleepLock = r.value();
-    }
+    QDBusMessage r = CallService(system, "org.freedesktop.login1", "/org/freedesktop/login1",
+                                 "org.freedesktop.login1.Manager", "Inhibit",
+                                 {QString("sleep:idle"), QString("Quorvane"), QString("Work in progress"),
+                                  QString("block")});
+    if (r.type() == QDBusMessage::ReplyMessage && !r.arguments().isEmpty())
+      tAwake.sleepLock = qvariant_cast<QDBusUnixFileDescriptor>(r.arguments().first());
   }
-  if (displayToo && QDBusConnection::sessionBus().isConnected()) {
-    QDBusInterface ss("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                      "org.freedesktop.ScreenSaver", QDBusConnection::sessionBus());
-    if (ss.isValid()) {
-      QDBusReply<uint> r = ss.call("Inhibit", "Quorvane", "Work in progress");
-      if (r.isValid()) tAwake.screenCookie = r.value();
-    }
+  QDBusConnection session = QDBusConnection::sessionBus();
+  if (displayToo && session.isConnected()) {
+    QDBusMessage r = CallService(session, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                 "org.freedesktop.ScreenSaver", "Inhibit",
+                                 {QString("Quorvane"), QString("Work in progress")});
+    if (r.type() == QDBusMessage::ReplyMessage && !r.arguments().isEmpty())
+      tAwake.screenCookie = r.arguments().first().toUInt();
   }
 }
 

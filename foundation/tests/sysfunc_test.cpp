@@ -88,10 +88,9 @@ TEST(Drives, FixedDriveAndMostFreeSpace) {
   EXPECT_EQ(best.c_str()[0], u'/');
 }
 
-TEST(KeepSystemAwake, WithoutBusOrApplicationDoesNothing) {
-  KeepSystemAwake(true);  // must neither block nor crash
+TEST(KeepSystemAwake, WithoutApplicationDoesNothing) {
+  KeepSystemAwake(true);  // no application object: returns at once
   std::thread([] { KeepSystemAwake(false); }).join();
-  SUCCEED();
 }
 
 TEST(Versions, AnsweredAsWindows8) {
