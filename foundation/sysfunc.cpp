@@ -165,8 +165,8 @@ std::vector<MountEntry> ReadMounts() {
 
 bool IsRamFs(const std::string& type) { return type == "tmpfs" || type == "ramfs"; }
 
-// A local disk: a block device the kernel does not flag as removable, with a
-// disk file system (not network, optical or a pseudo file system).
+// A local disk: a disk file system whose block device the kernel does not
+// flag as removable (network, optical and pseudo file systems are not).
 bool IsLocalDisk(const MountEntry& m) {
   static const char* const kDiskTypes[] = {"ext2", "ext3", "ext4", "xfs", "btrfs", "f2fs", "jfs",
                                            "reiserfs", "vfat", "exfat", "ntfs", "ntfs3", "fuseblk",
@@ -174,12 +174,13 @@ bool IsLocalDisk(const MountEntry& m) {
   bool known = false;
   for (int i = 0; kDiskTypes[i]; ++i) known = known || m.type == kDiskTypes[i];
   if (!known) return false;
-  if (m.type == "overlay" || m.type == "zfs") return true;  // no single block device to ask
+  // The mount's own device number leads to the disk's removable flag (a
+  // partition's is its parent's); devices without one (btrfs, overlay) count
+  // as fixed.
   struct stat st;
-  if (stat(m.device.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return m.type == "btrfs";
-  // The whole disk's removable flag: /sys/dev/block/M:N/removable, or its parent's.
+  if (stat(m.point.c_str(), &st) != 0) return false;
   char link[64];
-  std::snprintf(link, sizeof(link), "/sys/dev/block/%u:%u", major(st.st_rdev), minor(st.st_rdev));
+  std::snprintf(link, sizeof(link), "/sys/dev/block/%u:%u", major(st.st_dev), minor(st.st_dev));
   for (const char* rel : {"/removable", "/../removable"}) {
     std::ifstream r(std::string(link) + rel);
     int flag = 0;

@@ -109,7 +109,7 @@ TEST(HttpHelpers, ParseHttpDate) {
 TEST(HttpBuffer, WholeBodyWithRequestLinesAndProgress) {
   std::string body = Pattern(30000);
   Server server([&](const std::string&, int fd, int) {
-    // The header comes in pieces: it is read until its blank line.
+    // The header comes in three sends: it is read until its blank line.
     std::string answer = Ok(body);
     Server::Send(fd, answer.substr(0, 10));
     Server::Pause(50);
