@@ -219,7 +219,7 @@ TEST(HttpBuffer, SlowServerWithinTimeoutAndSilentServerTimesOut) {
   std::string body = Pattern(3000);
   Server server([&](const std::string& request, int fd, int) {
     if (RequestLine(request).find("/silent") != std::string::npos) {
-      Server::Pause(2500);
+      Server::Pause(1500);
       return;
     }
     std::string answer = Ok(body);
