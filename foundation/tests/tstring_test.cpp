@@ -49,6 +49,7 @@ TEST(TString, AppendConcatAndAliasing) {
   EXPECT_WEQ(u"abcdefghijijabcdefghijij", s.c_str());
   TStringW t = TStringW(u"x") + u"y" + TStringW(u"z");
   EXPECT_WEQ(u"xyz", t.c_str());
+  EXPECT_WEQ(u"/dir/name", (u"/dir/" + TStringW(u"name")).c_str());
   EXPECT_EQ(t.GetLength(), 3);
 }
 
