@@ -1,7 +1,7 @@
 #include "installer/inst_language.h"
 
 #include <cstdlib>
-#include <cstring>
+#include <cctype>
 #include <string>
 
 #include "foundation/regpath.h"

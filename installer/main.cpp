@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv) {
   CModulePathStr folder;
+  // Every entry names programs in this folder; without it nothing can be right.
+  if (folder.IsEmpty()) return 1;
   int rc = qv::inst::RunInstaller(qv::inst::JoinCommandLine(argc, argv), folder.c_str());
   // The statistics request is not waited for; leave before its thread could
   // meet the program's own clean-up.
