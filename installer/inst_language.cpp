@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "foundation/regpath.h"
@@ -78,6 +79,9 @@ LANGID LangIdFromLocale(const char* locale) {
 }
 
 LANGID GetSystemDefaultLangID() {
+  // LANGUAGE is a list ("de:en"); its first entry leads.
+  const char* list = std::getenv("LANGUAGE");
+  if (list && *list && *list != ':') return LangIdFromLocale(std::string(list, std::strcspn(list, ":")).c_str());
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* v = std::getenv(var);
     if (v && *v) return LangIdFromLocale(v);

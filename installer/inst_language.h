@@ -12,7 +12,8 @@ namespace qv::inst {
 // language without its country takes its default sub-language. 0x0409 for
 // "C", "POSIX", an empty or an unknown name.
 LANGID LangIdFromLocale(const char* locale);
-// From LC_ALL, LC_MESSAGES or LANG, the first that is set and not empty.
+// From the first entry of LANGUAGE, else LC_ALL, LC_MESSAGES or LANG, the
+// first that is set and not empty.
 LANGID GetSystemDefaultLangID();
 
 // The language name: the "Language" setting of the suite (or, when it is

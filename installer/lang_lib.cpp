@@ -5,6 +5,8 @@
 
 #include "foundation/txtfile.h"
 
+namespace qv::inst {
+
 namespace {
 
 int HexDigit(WCHAR c) {
@@ -117,3 +119,5 @@ void CLangLib::Release() {
   m_mapTranslations.RemoveAll();
   m_mapLanguages.RemoveAll();
 }
+
+}  // namespace qv::inst

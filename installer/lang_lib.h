@@ -8,6 +8,10 @@
 
 class CUTXTFile;
 
+// In the installer's namespace: the core library has a CLangLib of its own,
+// and a program may link both.
+namespace qv::inst {
+
 struct ST_LangName {
   TStringW name;       // English name, also the title of the text file
   TStringW localName;  // the name in the language itself
@@ -46,3 +50,5 @@ class CLangLib {
 
 // A LANGID field of the list: optional "0x"/"0X" and 1 to 8 hex digits, nothing else.
 bool ParseLangIdField(const WCHAR* text, DWORD* id);
+
+}  // namespace qv::inst

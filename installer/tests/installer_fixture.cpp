@@ -11,7 +11,7 @@ void InstallerTest::SetUp() {
   runtime_ = root_ + "/run";
   ASSERT_EQ(mkdir(runtime_.c_str(), 0700), 0);
   SetEnv("XDG_RUNTIME_DIR", runtime_);
-  for (const char* v : {"LC_ALL", "LC_MESSAGES"}) UnsetEnv(v);
+  for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) UnsetEnv(v);
   SetEnv("LANG", "C.UTF-8");
   qv::RegistryResetForTests();
 }

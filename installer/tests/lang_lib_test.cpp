@@ -97,6 +97,15 @@ TEST(LangIdTest, LocaleNames) {
   for (const auto& c : cases) EXPECT_EQ(LangIdFromLocale(c.locale), c.id) << c.locale;
 }
 
+TEST_F(LangTest, SystemLanguageFromTheEnvironment) {
+  SetEnv("LANG", "fr_FR.UTF-8");
+  EXPECT_EQ(GetSystemDefaultLangID(), 0x040C);
+  SetEnv("LC_MESSAGES", "de_CH.UTF-8");
+  EXPECT_EQ(GetSystemDefaultLangID(), 0x0807);
+  SetEnv("LANGUAGE", "zh_TW:en");
+  EXPECT_EQ(GetSystemDefaultLangID(), 0x0404);
+}
+
 TEST_F(LangTest, ChoiceFromSettingsListAndSystem) {
   List("Chinese (Traditional)|繁體中文|0x0404\r\nChinese|简体中文|0x0804\r\nEnglish|English|0409\r\n"
        "Deutsch||0407\r\n");
