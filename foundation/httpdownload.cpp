@@ -106,7 +106,7 @@ void CHttpDownload::Cancel() {
 
 const WCHAR* CHttpDownload::GetSpeedText() {
   uint64_t elapsed = m_nTicks - m_nStartTicks;
-  int64_t rate = elapsed ? static_cast<int64_t>(m_nBytesReceived * 1000 / static_cast<int64_t>(elapsed)) : 0;
+  int64_t rate = elapsed ? static_cast<int64_t>(m_nBytesReceived.load() * 1000 / static_cast<int64_t>(elapsed)) : 0;
   WCHAR size[200];
   FormatByteSize(rate, size, 200, false);
   StrCopyW(m_szSpeed, size);

@@ -109,7 +109,7 @@ TEST(HttpHelpers, ParseHttpDate) {
 TEST(HttpBuffer, WholeBodyWithRequestLinesAndProgress) {
   std::string body = Pattern(30000);
   Server server([&](const std::string&, int fd, int) {
-    // The header comes in pieces: it is read until its blank line.
+    // The header comes in three sends: it is read until its blank line.
     std::string answer = Ok(body);
     Server::Send(fd, answer.substr(0, 10));
     Server::Pause(50);
@@ -219,7 +219,7 @@ TEST(HttpBuffer, SlowServerWithinTimeoutAndSilentServerTimesOut) {
   std::string body = Pattern(3000);
   Server server([&](const std::string& request, int fd, int) {
     if (RequestLine(request).find("/silent") != std::string::npos) {
-      Server::Pause(2500);
+      Server::Pause(1500);
       return;
     }
     std::string answer = Ok(body);

@@ -105,6 +105,21 @@ TEST_F(Process, WorkingFolders) {
   EXPECT_FALSE(RunProgram(pwd.c_str(), nullptr, true, false, W("missing").c_str()));
 }
 
+// A file that is no program goes to its default application.
+TEST_F(Process, DocumentsOpenWithTheirApplication) {
+  mkdir((dir + "/tools").c_str(), 0755);
+  Script("tools/xdg-open", "printf '%s|%s\\n' \"$1\" \"$(pwd)\" > \"" + dir + "/opened.txt\"; exit 4");
+  WriteBytes("photo 1.jpg", "jpeg");
+  std::string path = std::getenv("PATH");
+  setenv("PATH", (dir + "/tools:" + path).c_str(), 1);
+  int code = -1;
+  bool started = RunProgram(W("photo 1.jpg").c_str(), u"ignored", true, false, nullptr, &code);
+  setenv("PATH", path.c_str(), 1);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(code, 4);
+  EXPECT_EQ(ReadBytes("opened.txt"), dir + "/photo 1.jpg|" + dir + "\n");
+}
+
 TEST_F(Process, FailuresAreResults) {
   auto start = std::chrono::steady_clock::now();
   int code = 99;
