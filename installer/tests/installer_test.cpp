@@ -254,3 +254,23 @@ TEST_F(QVInstTest, TextsInTheChosenLanguage) {
   ASSERT_TRUE(desk::ReadDesktopEntryFile(desk::ApplicationEntryPath(kShowsEntryId), &entry));
   EXPECT_EQ(ToUtf8(entry.name), "Quorvane Bilder");
 }
+
+TEST_F(QVInstTest, AFailedRestoreKeepsTheBackup) {
+  FakeViewer("image/jpeg");
+  ASSERT_EQ(Inst({"/install"}), 0);
+  std::string list = config_ + "/mimeapps.list";
+  std::string text = Read(list);
+  // A defaults file that cannot be read or replaced: the uninstall fails and says so.
+  ASSERT_EQ(std::remove(list.c_str()), 0);
+  ASSERT_EQ(mkdir(list.c_str(), 0700), 0);
+  EXPECT_EQ(Inst({"/uninstall"}), 1);
+  WCHAR kept[256] = {0};
+  EXPECT_GT(RegQueryPathValueW(BackupValuePath(u"jpg").c_str(), kept, sizeof(kept)), 0);
+
+  // Once the file is back, the kept default is still there to restore.
+  ASSERT_EQ(rmdir(list.c_str()), 0);
+  Write(list, text);
+  ASSERT_EQ(Inst({"/install"}), 0);
+  ASSERT_EQ(Inst({"/uninstall"}), 0);
+  EXPECT_EQ(Default("image/jpeg"), "fake-viewer.desktop");
+}
