@@ -132,12 +132,11 @@ bool CQVCanvas::ExportCurrentLayer(const WCHAR* path, DWORD type) {
     CLayerInfo shown(*l);
     shown.Attr().shadow.bOn = 0;
     shown.SetReal(CKXPointF(0, 0));
-    CKXRectF b = shown.GetRealBounds();
-    float x0 = b.x, y0 = b.y;
-    int w = std::max(1, int(std::ceil(b.Right() - std::floor(x0)))), h = std::max(1, int(std::ceil(b.Bottom() - std::floor(y0))));
+    RECT b = KXPixelBounds(shown.GetRealBounds());
+    int w = std::max(1, int(b.right - b.left)), h = std::max(1, int(b.bottom - b.top));
     if (!out.Create(DWORD(w), DWORD(h), 32)) return false;
     out.Clear(0);
-    kxm::DrawPicture(out, l->Image(), CKXPointF(-std::floor(x0), -std::floor(y0)), l->GetWidth(), l->GetHeight(),
+    kxm::DrawPicture(out, l->Image(), CKXPointF(-float(b.left), -float(b.top)), l->GetWidth(), l->GetHeight(),
                      l->GetAngle(), l->GetAlpha());
     out.SetXDPI(m_geom.nXDPI);
     out.SetYDPI(m_geom.nYDPI);

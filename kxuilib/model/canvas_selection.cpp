@@ -39,7 +39,8 @@ bool CQVCanvas::SelectionEllipse(float l, float t, float r, float b) {
   if (l == r || t == b) return false;
   double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = std::fabs(r - l) / 2.0, ry = std::fabs(b - t) / 2.0;
   // Enough points that the outline stays within half a pixel of the ellipse.
-  int n = std::clamp(int(std::ceil(kPi * std::sqrt(std::max(rx, ry)) * 4)), 16, 720);
+  // A multiple of 4, so the outline touches the box on every side.
+  int n = std::clamp(int(std::ceil(kPi * std::sqrt(std::max(rx, ry)))) * 4, 16, 720);
   std::vector<CKXPointF> pts;
   for (int i = 0; i < n; ++i) {
     double a = 2 * kPi * i / n;

@@ -32,6 +32,11 @@ std::unique_ptr<CLayerInfo> CHistoryManage::Snapshot(const CLayerInfo& l, bool p
   return s;
 }
 
+static uint64_t CurrentId(const CLayeredManage& mgr) {
+  const CLayerInfo* l = mgr.GetCurrentLayer();
+  return l ? l->GetId() : 0;
+}
+
 bool CHistoryManage::Push(std::unique_ptr<CHistoryEntry> e) {
   // A new step drops what could have been redone; the saved state may go with it.
   while (Count() > m_nPos) m_entries.pop_back();
@@ -58,17 +63,24 @@ bool CHistoryManage::AddChangeLayerData(const CLayeredManage& mgr, const CLayerI
   auto e = std::make_unique<CHistoryEntry>();
   e->m_nAction = action;
   e->m_bPictures = action != HISTORY_ATTRIBUTES;
+  e->m_nCurrentId = CurrentId(mgr);
   e->m_layers.push_back(Snapshot(*layer, e->m_bPictures));
   return Push(std::move(e));
 }
 
-bool CHistoryManage::AddLayerInfoData(const CLayeredManage& mgr, const CLayerInfo* layer, int action) {
+bool CHistoryManage::AddLayerInfoData(const CLayeredManage& mgr, const CLayerInfo* layer, int action,
+                                      uint64_t prevCurrent) {
   int index = mgr.IndexOf(layer);
   if (index < 0 || (action != HISTORY_ADD_LAYER && action != HISTORY_REMOVE_LAYER)) return false;
   auto e = std::make_unique<CHistoryEntry>();
   e->m_nAction = action;
   e->m_nLayerId = layer->m_nId;
   e->m_nIndex = index;
+  e->m_nCurrentId = CurrentId(mgr);
+  if (action == HISTORY_ADD_LAYER) {
+    const CLayerInfo* below = mgr.GetLayer(index - 1);
+    e->m_nCurrentId = prevCurrent ? prevCurrent : below ? below->GetId() : 0;
+  }
   if (action == HISTORY_REMOVE_LAYER) {
     auto copy = std::make_unique<CLayerInfo>(*layer);
     copy->m_nId = layer->m_nId;
@@ -80,6 +92,7 @@ bool CHistoryManage::AddLayerInfoData(const CLayeredManage& mgr, const CLayerInf
 bool CHistoryManage::AddRemovedLayer(std::unique_ptr<CLayerInfo> layer, int index) {
   if (!layer || index < 0) return false;
   auto e = std::make_unique<CHistoryEntry>();
+  e->m_nCurrentId = layer->m_nId;
   e->m_nAction = HISTORY_REMOVE_LAYER;
   e->m_nLayerId = layer->m_nId;
   e->m_nIndex = index;
@@ -94,6 +107,7 @@ bool CHistoryManage::AddMultipleNoImageData(const CLayeredManage& mgr, int actio
   e->m_nAction = action;
   // An outline is drawn into the pixels, so its step keeps them.
   e->m_bPictures = action == HISTORY_MULTI_OUTLINE;
+  e->m_nCurrentId = CurrentId(mgr);
   for (int i = 0; i < mgr.GetCount(); ++i) {
     const CLayerInfo* l = mgr.GetLayer(i);
     if (action == HISTORY_MULTI_ATTRIBUTES || l->Attr().bSelected) e->m_layers.push_back(Snapshot(*l, e->m_bPictures));
@@ -131,11 +145,22 @@ bool CHistoryManage::AddOrderData(const CLayeredManage& mgr, int from, int to) {
   e->m_nAction = HISTORY_ORDER;
   e->m_nLayerId = l->m_nId;
   e->m_nIndex = from;
+  e->m_nCurrentId = CurrentId(mgr);
   return Push(std::move(e));
 }
 
 bool CHistoryManage::Apply(CHistoryEntry& e, CLayeredManage& mgr, CCanvasGeometry& geom) {
   e.m_nSubKind = 0;
+  if (e.m_bWholeList) return ApplyContent(e, mgr, geom);
+  // The current layer goes back and forth with the entry.
+  uint64_t now = CurrentId(mgr);
+  bool ok = ApplyContent(e, mgr, geom);
+  if (CLayerInfo* l = mgr.FindById(e.m_nCurrentId)) mgr.SetCurrentLayer(l);
+  e.m_nCurrentId = now;
+  return ok;
+}
+
+bool CHistoryManage::ApplyContent(CHistoryEntry& e, CLayeredManage& mgr, CCanvasGeometry& geom) {
   if (e.m_bWholeList) {
     mgr.SwapList(e.m_list, e.m_nCurrent);
     if (!(e.m_geom == geom)) e.m_nSubKind = 11;

@@ -49,6 +49,7 @@ class CHistoryEntry {
   int m_nSubKind = 0;
   bool m_bPictures = true;
   uint64_t m_nLayerId = 0;  // add and remove
+  uint64_t m_nCurrentId = 0;  // current layer of the other state
   int m_nIndex = -1;
   std::vector<std::unique_ptr<CLayerInfo>> m_layers;  // snapshots (ids of live layers)
   std::vector<std::unique_ptr<CLayerInfo>> m_list;    // whole-list entries
@@ -65,8 +66,9 @@ class CHistoryManage {
   // One layer: 3 and 4 keep its pictures, 6 only its attributes.
   bool AddChangeLayerData(const CLayeredManage& mgr, const CLayerInfo* layer, int action);
   // 1: the layer was just added (it is in the list); 2: it is about to be
-  // removed (a copy is kept).
-  bool AddLayerInfoData(const CLayeredManage& mgr, const CLayerInfo* layer, int action);
+  // removed (a copy is kept). prevCurrent: the layer current before the
+  // add, which undo makes current again (0: the layer below it).
+  bool AddLayerInfoData(const CLayeredManage& mgr, const CLayerInfo* layer, int action, uint64_t prevCurrent = 0);
   // A layer already taken out of the list at index (no copy).
   bool AddRemovedLayer(std::unique_ptr<CLayerInfo> layer, int index);
   // 22, 23: the selected layers; 9: every layer (attributes only).
@@ -113,6 +115,7 @@ class CHistoryManage {
   bool Push(std::unique_ptr<CHistoryEntry> e);
   void Trim();
   bool Apply(CHistoryEntry& e, CLayeredManage& mgr, CCanvasGeometry& geom);
+  bool ApplyContent(CHistoryEntry& e, CLayeredManage& mgr, CCanvasGeometry& geom);
   static std::unique_ptr<CLayerInfo> Snapshot(const CLayerInfo& l, bool pictures);
   static std::unique_ptr<CHistoryEntry> WholeList(const CLayeredManage& mgr, const CCanvasGeometry& g, int action);
 

@@ -49,5 +49,12 @@ inline CKXRectF KXBoundsOf(const CKXPointF* pts, size_t n) {
   return {l, t, r - l, b - t};
 }
 
+// Whole pixels covering r; float noise of turned corners (1e-3) is ignored.
+inline RECT KXPixelBounds(const CKXRectF& r) {
+  const float e = 1e-3f;
+  return RECT{LONG(std::floor(r.x + e)), LONG(std::floor(r.y + e)), LONG(std::ceil(r.Right() - e)),
+              LONG(std::ceil(r.Bottom() - e))};
+}
+
 // Nearest integer, halves away from zero (never "+0.5 and truncate").
 inline int KXRound(double v) { return static_cast<int>(std::lround(v)); }

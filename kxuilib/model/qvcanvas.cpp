@@ -296,6 +296,7 @@ CLayerInfo* CQVCanvas::NewLayer(RGBQUAD color, int w, int h) {
   if (m_geom.nWidth <= 0 || !FillPicture(pic, w, h, color, color.rgbReserved, int(m_geom.nXDPI))) return nullptr;
   // Above the current layer.
   int at = m_layers.GetCurrentIndex() + 1;
+  uint64_t prev = m_layers.GetCurrentLayer() ? m_layers.GetCurrentLayer()->GetId() : 0;
   auto l = std::make_unique<CLayerInfo>();
   if (!l->SetImage(pic)) return nullptr;
   l->SetName(NextLayerName());
@@ -303,7 +304,7 @@ CLayerInfo* CQVCanvas::NewLayer(RGBQUAD color, int w, int h) {
   CLayerInfo* p = m_layers.InsertLayer(at, std::move(l));
   m_layers.SetCurrentLayer(at);
   UpdateRealToLocation(p);
-  if (IsHistoryOn()) m_history.AddLayerInfoData(m_layers, p, HISTORY_ADD_LAYER);
+  if (IsHistoryOn()) m_history.AddLayerInfoData(m_layers, p, HISTORY_ADD_LAYER, prev);
   DestoryImageCanvas();
   return p;
 }
@@ -331,10 +332,11 @@ CLayerInfo* CQVCanvas::AddLayerImage(const CxImage& pic, const std::u16string& n
   // Centred on the canvas.
   l->SetReal(CKXPointF(std::floor((m_geom.nWidth - l->GetWidth()) / 2.f),
                        std::floor((m_geom.nHeight - l->GetHeight()) / 2.f)));
+  uint64_t prev = m_layers.GetCurrentLayer() ? m_layers.GetCurrentLayer()->GetId() : 0;
   CLayerInfo* p = m_layers.InsertLayer(m_layers.GetCount(), std::move(l));
   m_layers.SetCurrentLayer(m_layers.GetCount() - 1);
   UpdateRealToLocation(p);
-  if (IsHistoryOn()) m_history.AddLayerInfoData(m_layers, p, HISTORY_ADD_LAYER);
+  if (IsHistoryOn()) m_history.AddLayerInfoData(m_layers, p, HISTORY_ADD_LAYER, prev);
   DestoryImageCanvas();
   return p;
 }
@@ -538,9 +540,9 @@ bool CQVCanvas::ApplyLayerRotation(CLayerInfo* l) {
   Guard g(m_mutex);
   if (m_layers.IndexOf(l) < 0 || !l->Image().IsValid()) return false;
   if (l->GetAngle() == 0.f) return true;
-  CKXRectF b = l->GetRealBounds();
-  float ox = std::floor(b.x), oy = std::floor(b.y);
-  int w = int(std::ceil(b.Right()) - ox), h = int(std::ceil(b.Bottom()) - oy);
+  RECT b = KXPixelBounds(l->GetRealBounds());
+  float ox = float(b.left), oy = float(b.top);
+  int w = std::max(1, int(b.right - b.left)), h = std::max(1, int(b.bottom - b.top));
   CKXImage pic;
   if (!pic.Create(DWORD(w), DWORD(h), 32)) return false;
   pic.Clear(0);

@@ -51,6 +51,7 @@ void PutPic(std::vector<BYTE>& v, const CxImage& pic) {
 
 std::vector<BYTE> Fingerprint(CQVCanvas& c) {
   CQVCanvasLock lock(c);
+  c.UpdateCanvas();  // layers edited directly leave the composed picture stale
   std::vector<BYTE> v;
   CCanvasGeometry g = c.GetGeometry();
   Put(v, g.nWidth);

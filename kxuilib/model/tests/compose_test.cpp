@@ -1,0 +1,156 @@
+// Composition, merges, canvas inserts and layer expansion.
+#include <gtest/gtest.h>
+
+#include "canvas_fixture.h"
+
+using namespace kxc;
+
+TEST(CanvasCompose, OpacityAndVisibilityDecideWhatIsDrawn) {
+  CQVCanvas c;
+  MakeThreeLayers(c);
+  CLayerInfo* red = c.GetLayeredManage().GetLayer(1);
+  red->SetAlpha(128);
+  c.GetLayeredManage().GetLayer(2)->SetVisible(false);
+  ASSERT_TRUE(c.UpdateCanvas());
+  const CKXImage& pic = c.GetImageCanvas();
+  ASSERT_EQ(pic.GetWidth(), 8u);
+  RGBQUAD p = At(pic, 1, 1);
+  // Red at 128/255 over white.
+  EXPECT_EQ(p.rgbRed, 255);
+  EXPECT_EQ(p.rgbGreen, 127);
+  EXPECT_EQ(p.rgbBlue, 127);
+  EXPECT_EQ(p.rgbReserved, 255);
+  // The hidden blue layer leaves white.
+  EXPECT_EQ(At(pic, 5, 3).rgbRed, 255);
+  EXPECT_EQ(At(pic, 5, 3).rgbBlue, 255);
+  EXPECT_EQ(At(pic, 0, 0).rgbGreen, 255);
+}
+
+TEST(CanvasCompose, MergesKeepOrDropHiddenLayers) {
+  CQVCanvas c;
+  MakeThreeLayers(c);
+  c.GetLayeredManage().GetLayer(1)->SetAlpha(100);
+  c.GetLayeredManage().GetLayer(2)->SetVisible(false);
+  CKXImage before;
+  ASSERT_TRUE(c.MergeAllLayerToImage(before));
+
+  ASSERT_TRUE(c.MergeAllVisibleLayerToCanvas());
+  ASSERT_EQ(c.LayerListCount(), 2);  // the hidden blue layer stays
+  EXPECT_FALSE(c.GetLayeredManage().GetLayer(1)->GetVisible());
+  EXPECT_TRUE(Same(c.GetCanvasLayer()->Image(), before));
+  EXPECT_TRUE(c.IsCanvasLayer());
+
+  ASSERT_TRUE(c.Undo());
+  ASSERT_EQ(c.LayerListCount(), 3);
+  ASSERT_TRUE(c.MergeAllLayerToCanvas());
+  EXPECT_EQ(c.LayerListCount(), 1);
+  EXPECT_TRUE(Same(c.GetCanvasLayer()->Image(), before));
+  EXPECT_FALSE(c.MergeAllLayerToCanvas());  // nothing left to merge
+}
+
+TEST(CanvasCompose, ShadowIsDrawnAtItsOffsetBelowTheLayer) {
+  CQVCanvas c;
+  ASSERT_TRUE(c.CreateCanvas(Rgb(255, 255, 255), 8, 8));
+  CLayerInfo* l = c.AddLayerImage(Solid(2, 2, Rgb(0, 0, 255)));
+  l->SetReal(CKXPointF(1, 1));
+  l->Shadow().bOn = 1;
+  l->Shadow().nX = 2;
+  l->Shadow().nY = 1;
+  l->Shadow().color = Rgb(0, 0, 0, 255);
+  ASSERT_TRUE(c.UpdateCanvas());
+  const CKXImage& pic = c.GetImageCanvas();
+  EXPECT_EQ(At(pic, 1, 1).rgbBlue, 255);  // layer
+  EXPECT_EQ(At(pic, 2, 2).rgbBlue, 255);  // layer over its shadow
+  RGBQUAD s = At(pic, 4, 3);              // shadow only
+  EXPECT_EQ(s.rgbRed + s.rgbGreen + s.rgbBlue, 0);
+  EXPECT_EQ(At(pic, 3, 1).rgbRed, 255);   // right of the layer, above the shadow
+  EXPECT_EQ(At(pic, 5, 3).rgbRed, 255);   // past the shadow
+  // A half-transparent shadow colour darkens by half.
+  l->Shadow().color = Rgb(0, 0, 0, 128);
+  l->DestoryImageShadow();
+  c.UpdateCanvas();
+  EXPECT_EQ(At(c.GetImageCanvas(), 4, 3).rgbRed, 127);
+}
+
+TEST(CanvasCompose, InsertCanvasPutsANewBackgroundBelowEverything) {
+  CQVCanvas c;
+  MakeThreeLayers(c);
+  auto before = Fingerprint(c);
+  ASSERT_TRUE(c.InsertCanvas(Rgb(0, 255, 0), 10, 7));
+  CLayeredManage& m = c.GetLayeredManage();
+  ASSERT_EQ(m.GetCount(), 4);
+  EXPECT_EQ(m.GetLayer(0)->GetType(), LAYER_CANVAS);
+  EXPECT_EQ(m.GetLayer(1)->GetType(), LAYER_IMAGE);  // the old canvas
+  EXPECT_EQ(m.GetLayer(1)->GetWidth(), 8);
+  EXPECT_EQ(c.GetWidth(), 10);
+  EXPECT_EQ(c.GetHeight(), 7);
+  const CKXImage& pic = c.GetImageCanvas();
+  EXPECT_EQ(At(pic, 9, 6).rgbGreen, 255);
+  EXPECT_EQ(At(pic, 9, 6).rgbRed, 0);
+  EXPECT_EQ(At(pic, 7, 5).rgbRed, 255);  // old white canvas still on top there
+  ASSERT_TRUE(c.Undo());
+  EXPECT_EQ(Fingerprint(c), before);
+}
+
+TEST(CanvasCompose, ExpandLayerCoversTheCanvasFromItsPlace) {
+  CQVCanvas c;
+  MakeThreeLayers(c);
+  c.SetCurrentLayer(1);
+  c.GetCurrentLayer()->SetType(LAYER_TEXT);
+  auto before = Fingerprint(c);
+  ASSERT_TRUE(c.ExpandLayer(Rgb(255, 255, 255, 0), 8, 6));
+  CLayerInfo* l = c.GetCurrentLayer();
+  EXPECT_EQ(l->GetReal(), CKXPointF(0, 0));
+  EXPECT_EQ(l->GetWidth(), 8);
+  EXPECT_EQ(l->GetHeight(), 6);
+  EXPECT_EQ(l->GetType(), LAYER_IMAGE);
+  EXPECT_EQ(At(l->Image(), 1, 1).rgbRed, 255);
+  EXPECT_EQ(At(l->Image(), 2, 2).rgbReserved, 255);
+  EXPECT_EQ(At(l->Image(), 0, 0).rgbReserved, 0);
+  EXPECT_EQ(At(l->Image(), 3, 1).rgbReserved, 0);
+  ASSERT_TRUE(c.Undo());
+  EXPECT_EQ(Fingerprint(c), before);
+  // Without a layer there is nothing to expand.
+  CQVCanvas empty;
+  EXPECT_FALSE(empty.ExpandLayer(Rgb(0, 0, 0), 4, 4));
+}
+
+TEST(CanvasCompose, SavedPictureKeepsPixelsQualityAndResolution) {
+  std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  CQVCanvas c;
+  CKXImage base = Solid(8, 6, Rgb(255, 255, 255));
+  base.SetXDPI(300);
+  base.SetYDPI(300);
+  base.SetJpegQuality(77);
+  ASSERT_TRUE(c.CreateCanvas(base));
+  c.AddLayerImage(Solid(2, 2, Rgb(255, 0, 0)))->SetReal(CKXPointF(1, 1));
+  std::u16string png = u"";
+  for (char ch : dir + "/out.png") png += char16_t(ch);
+  ASSERT_TRUE(c.SaveToImage(png.c_str()));
+  CKXImage back;
+  ASSERT_TRUE(back.LoadFile(png.c_str()));
+  CLayerInfo::MakeBGRA(back);
+  EXPECT_TRUE(Same(back, c.GetImageCanvas()));
+  EXPECT_EQ(back.GetXDPI(), 300);
+  EXPECT_EQ(c.GetImageCanvas().GetJpegQuality(), 77);
+  std::u16string bad = png + u".nosuchtype";
+  EXPECT_FALSE(c.SaveToImage(bad.c_str()));
+  EXPECT_FALSE(c.SaveToImage(nullptr));
+}
+
+TEST(CanvasCompose, ExportedLayerIsTheLayerAsShown) {
+  std::string dir = TempDir();
+  CQVCanvas c;
+  ASSERT_TRUE(c.CreateCanvas(Rgb(255, 255, 255), 50, 50));
+  CLayerInfo* l = c.AddLayerImage(Solid(10, 4, Rgb(0, 128, 0)));
+  l->Rotate(CQVCanvas::QuarterTurn(0.f, -1));
+  std::u16string path;
+  for (char ch : dir + "/layer.png") path += char16_t(ch);
+  ASSERT_TRUE(c.ExportCurrentLayer(path.c_str(), CXIMAGE_FORMAT_PNG));
+  CKXImage back;
+  ASSERT_TRUE(back.LoadFile(path.c_str()));
+  EXPECT_EQ(back.GetWidth(), 4u);
+  EXPECT_EQ(back.GetHeight(), 10u);
+  EXPECT_EQ(back.GetPixelColor(1, 5, true).rgbGreen, 128);
+}
