@@ -536,6 +536,46 @@ int CQVCanvas::GetCurrentGroup() const {
   return l ? l->Attr().nGroup : -1;
 }
 
+bool CQVCanvas::CropCanvas(int left, int top, int right, int bottom) {
+  Guard g(m_mutex);
+  CLayerInfo* c = m_layers.GetCanvasLayer();
+  if (!c || left < 0 || top < 0 || right > m_geom.nWidth || bottom > m_geom.nHeight || right - left < 1 ||
+      bottom - top < 1)
+    return false;
+  CKXImage cut;
+  const long H = long(c->Image().GetHeight());
+  // Picture rows count from the bottom.
+  if (!c->Image().Crop(left, H - top, right, H - bottom, &cut)) return false;
+  if (IsHistoryOn()) m_history.AddCropData(m_layers, m_geom);
+  for (int i = 1; i < m_layers.GetCount(); ++i) {
+    CLayerInfo* l = m_layers.GetLayer(i);
+    l->SetReal(l->GetReal() - CKXPointF(float(left), float(top)));
+  }
+  c->SetImage(cut);
+  c->Backup();
+  SyncGeometry();
+  UpdateAllLayersRealToLocation();
+  DestoryImageCanvas();
+  return true;
+}
+
+bool CQVCanvas::ResizeCanvas(int w, int h, int dpi) {
+  Guard g(m_mutex);
+  CLayerInfo* c = m_layers.GetCanvasLayer();
+  if (!c || w <= 0 || h <= 0 || dpi < 0 || m_geom.nWidth <= 0) return false;
+  if (IsHistoryOn()) m_history.AddResizeData(m_layers, m_geom);
+  bool ok = m_layers.ResizeAllLayer(float(m_geom.nWidth) / w, float(m_geom.nHeight) / h);
+  if (dpi > 0) {
+    c->Image().SetXDPI(dpi);
+    c->Image().SetYDPI(dpi);
+  }
+  c->Backup();
+  SyncGeometry();
+  UpdateAllLayersRealToLocation();
+  DestoryImageCanvas();
+  return ok;
+}
+
 bool CQVCanvas::ApplyLayerRotation(CLayerInfo* l) {
   Guard g(m_mutex);
   if (m_layers.IndexOf(l) < 0 || !l->Image().IsValid()) return false;

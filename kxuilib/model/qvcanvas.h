@@ -133,6 +133,11 @@ class CQVCanvas {
   bool AddGroup();
   bool Ungroup();
   int GetCurrentGroup() const;
+  // The canvas cut to [left, right) x [top, bottom) (canvas pixels, top
+  // first); every other layer keeps its place on the picture. One step.
+  bool CropCanvas(int left, int top, int right, int bottom);
+  // Canvas and every layer scaled to w x h; dpi 0 keeps the resolution. One step.
+  bool ResizeCanvas(int w, int h, int dpi = 0);
   // The display rotation drawn into the pixels (before painting on it).
   bool ApplyLayerRotation(CLayerInfo* l);
 

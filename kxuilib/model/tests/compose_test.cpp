@@ -154,3 +154,25 @@ TEST(CanvasCompose, ExportedLayerIsTheLayerAsShown) {
   EXPECT_EQ(back.GetHeight(), 10u);
   EXPECT_EQ(back.GetPixelColor(1, 5, true).rgbGreen, 128);
 }
+
+TEST(CanvasCompose, CropAndResizeMoveAndScaleEveryLayer) {
+  CQVCanvas c;
+  MakeThreeLayers(c);
+  ASSERT_TRUE(c.CropCanvas(1, 1, 7, 5));
+  EXPECT_EQ(c.GetWidth(), 6);
+  EXPECT_EQ(c.GetHeight(), 4);
+  EXPECT_EQ(c.GetLayeredManage().GetLayer(1)->GetReal(), CKXPointF(0, 0));
+  EXPECT_EQ(c.GetLayeredManage().GetLayer(2)->GetReal(), CKXPointF(3, 1));
+  EXPECT_EQ(At(c.GetImageCanvas(), 0, 0).rgbGreen, 0);  // red layer now at the corner
+  EXPECT_FALSE(c.CropCanvas(0, 0, 7, 4));                // beyond the canvas
+  EXPECT_FALSE(c.CropCanvas(2, 2, 2, 3));                // empty
+  ASSERT_TRUE(c.ResizeCanvas(12, 8, 150));
+  EXPECT_EQ(c.GetWidth(), 12);
+  EXPECT_EQ(c.GetGeometry().nXDPI, 150);
+  CLayerInfo* blue = c.GetLayeredManage().GetLayer(2);
+  EXPECT_EQ(blue->GetReal(), CKXPointF(6, 2));
+  EXPECT_EQ(blue->GetWidth(), 6);
+  EXPECT_EQ(blue->GetHeight(), 4);
+  EXPECT_EQ(At(c.GetImageCanvas(), 8, 4).rgbBlue, 255);
+  EXPECT_EQ(At(c.GetImageCanvas(), 8, 4).rgbRed, 0);
+}

@@ -68,6 +68,8 @@ const Step kSteps[] = {
        big.SetXDPI(144);
        return c.UpdateCanvas(big);
      }},
+    {"crop canvas", -1, [](CQVCanvas& c) { return c.CropCanvas(2, 1, 7, 5); }},
+    {"resize canvas", -1, [](CQVCanvas& c) { return c.ResizeCanvas(4, 3, 200); }},
     {"multiple shadow", -1, [](CQVCanvas& c) {
        c.AddMultipleNoImageData(HISTORY_MULTI_SHADOW);
        for (int i : {1, 2}) {
