@@ -26,7 +26,7 @@ bool FlattenForType(CKXImage& pic, DWORD type) {
 
 bool CQVCanvas::MergeAllLayerToImage(CKXImage& out) {
   Guard g(m_mutex);
-  if (!kxm::ComposeLayers(out, m_layers, m_geom.nWidth, m_geom.nHeight)) return false;
+  if (!m_layers.MergeAllLayerToImage(out, m_geom.nWidth, m_geom.nHeight)) return false;
   out.SetXDPI(m_geom.nXDPI);
   out.SetYDPI(m_geom.nYDPI);
   out.SetJpegQuality(m_nJpegQuality);

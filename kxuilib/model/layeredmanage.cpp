@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kxuilib/model/compose.h"
+
 CLayerInfo* CLayeredManage::GetLayer(int i) const {
   return i >= 0 && i < GetCount() ? m_layers[size_t(i)].get() : nullptr;
 }
@@ -137,6 +139,10 @@ bool CLayeredManage::SetLayerCanvasImage(const CxImage& pic, bool bBackup) {
   if (!c->SetImage(pic)) return false;
   if (bBackup) c->Backup();
   return true;
+}
+
+bool CLayeredManage::MergeAllLayerToImage(CKXImage& out, int w, int h) const {
+  return kxm::ComposeLayers(out, *this, w, h);
 }
 
 bool CLayeredManage::CreateNonTransparentRgn(CLayerInfo* l, float zoom) const {

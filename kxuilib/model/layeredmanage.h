@@ -54,6 +54,8 @@ class CLayeredManage {
   bool DeleteWatermarkLayer();
   // The canvas layer takes pic; false when there is none or nothing changed.
   bool SetLayerCanvasImage(const CxImage& pic, bool bBackup);
+  // Visible layers composed into out (w x h, 32 bits).
+  bool MergeAllLayerToImage(CKXImage& out, int w, int h) const;
   // Hit region of l from its non-transparent pixels (client bounds of them).
   bool CreateNonTransparentRgn(CLayerInfo* l, float zoom) const;
 

@@ -126,6 +126,23 @@ float CQVCanvas::GetAutoZoom(int clientW, int clientH) const {
   return std::min(1.f, std::min(float(clientW) / m_geom.nWidth, float(clientH) / m_geom.nHeight));
 }
 
+void CQVCanvas::SetClientRect(RECT rc) { Guard g(m_mutex); m_rcClient = rc; }
+RECT CQVCanvas::GetClientRect() const { Guard g(m_mutex); return m_rcClient; }
+
+bool CQVCanvas::UpdateCanvasOnClient(bool bFit) {
+  Guard g(m_mutex);
+  const int cw = m_rcClient.right - m_rcClient.left, ch = m_rcClient.bottom - m_rcClient.top;
+  if (m_geom.nWidth <= 0 || cw <= 0 || ch <= 0) return false;
+  if (bFit) m_fZoom = GetAutoZoom(cw, ch);
+  // Centred while it is smaller than the view, else from the corner.
+  float w = m_geom.nWidth * m_fZoom, h = m_geom.nHeight * m_fZoom;
+  m_ptOrigin = CKXPointF(m_rcClient.left + std::max(0.f, std::floor((cw - w) / 2)),
+                         m_rcClient.top + std::max(0.f, std::floor((ch - h) / 2)));
+  m_imgCanvasCache.Destroy();
+  UpdateAllLayersRealToLocation();
+  return UpdateCanvas();
+}
+
 CKXPointF CQVCanvas::ClientToReal(CKXPointF c) const {
   Guard g(m_mutex);
   POINT s = GetScrollOffset();
@@ -216,6 +233,32 @@ bool CQVCanvas::SetKeep(bool keep) {
   CLayerInfo* l = m_layers.GetCurrentLayer();
   if (!l) return false;
   l->Attr().bKeepRatio = keep;
+  return true;
+}
+
+float CQVCanvas::GetAngle() const {
+  Guard g(m_mutex);
+  CLayerInfo* l = m_layers.GetCurrentLayer();
+  return l ? l->GetAngle() : 0.f;
+}
+
+bool CQVCanvas::SetAngle(float angle) {
+  Guard g(m_mutex);
+  CLayerInfo* l = m_layers.GetCurrentLayer();
+  return l && SetLayerAngle(l->GetId(), angle);
+}
+
+CKXPointF CQVCanvas::GetLocation() const {
+  Guard g(m_mutex);
+  CLayerInfo* l = m_layers.GetCurrentLayer();
+  return l ? l->GetLocation() : CKXPointF();
+}
+
+bool CQVCanvas::SetLocation(CKXPointF loc) {
+  Guard g(m_mutex);
+  CLayerInfo* l = m_layers.GetCurrentLayer();
+  if (!l) return false;
+  SetLayerLocation(l, loc);
   return true;
 }
 

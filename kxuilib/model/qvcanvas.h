@@ -59,6 +59,11 @@ class CQVCanvas {
   POINT GetScrollOffset() const;
   // Zoom that fits the canvas into a client area (never above 1).
   float GetAutoZoom(int clientW, int clientH) const;
+  // The view's client area; UpdateCanvasOnClient centres the canvas in it
+  // (bFit: at the zoom that fits) and rebuilds the composed picture.
+  void SetClientRect(RECT rc);
+  RECT GetClientRect() const;
+  bool UpdateCanvasOnClient(bool bFit);
 
   CKXPointF ClientToReal(CKXPointF client) const;
   CKXPointF ClientToReal(POINT client) const { return ClientToReal(CKXPointF(float(client.x), float(client.y))); }
@@ -81,6 +86,11 @@ class CQVCanvas {
   bool SetRealPoint(CKXPointF real);
   bool GetKeep() const;
   bool SetKeep(bool keep);
+  // Current layer's display angle (radians) and location (client + scroll).
+  float GetAngle() const;
+  bool SetAngle(float angle);
+  CKXPointF GetLocation() const;
+  bool SetLocation(CKXPointF loc);
 
   static double RadianToAngle(double rad);
   static double AngleToRadian(double deg);
@@ -232,6 +242,7 @@ class CQVCanvas {
   CHistoryManage m_history;
   bool m_bHistory = true;
   CCanvasGeometry m_geom;
+  RECT m_rcClient{0, 0, 0, 0};
   BYTE m_nJpegQuality = 90;
   float m_fZoom = 1.f;
   CKXPointF m_ptOrigin;

@@ -103,6 +103,20 @@ TEST(CanvasFit, CalcFitWindowSizeKeepsAspectInside) {
   ASSERT_TRUE(c.CreateCanvas(Rgb(0, 0, 0), 800, 400));
   EXPECT_FLOAT_EQ(c.GetAutoZoom(400, 400), 0.5f);
   EXPECT_FLOAT_EQ(c.GetAutoZoom(2000, 2000), 1.f);
+  // Fitted into a 400 x 400 view: half size, centred vertically.
+  c.SetClientRect(RECT{0, 0, 400, 400});
+  ASSERT_TRUE(c.UpdateCanvasOnClient(true));
+  EXPECT_FLOAT_EQ(c.GetZoom(), 0.5f);
+  EXPECT_EQ(c.GetOrigin(), CKXPointF(0, 100));
+  POINT p = c.ClientToCanvas(POINT{399, 299});
+  EXPECT_EQ(p.x, 798);
+  EXPECT_EQ(p.y, 398);
+  // Without fitting the zoom stays; a larger canvas starts at the corner.
+  c.SetZoom(2.f);
+  ASSERT_TRUE(c.UpdateCanvasOnClient(false));
+  EXPECT_EQ(c.GetOrigin(), CKXPointF(0, 0));
+  c.SetClientRect(RECT{0, 0, 0, 0});
+  EXPECT_FALSE(c.UpdateCanvasOnClient(true));
 }
 
 TEST(CanvasHitTest, RotatedLayerIsHitWhereItIsDrawn) {
