@@ -60,11 +60,11 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   const long wanted = img.GetRetreiveAllFrames() ? -1 : std::max(0L, std::min<long>(img.GetFrame(), frames - 1));
   std::vector<BYTE> canvas(static_cast<size_t>(W) * H * (indexed ? 1 : 4), 0);
   std::vector<BYTE> saved;
-  // Background: the transparent index of the first frame when there is one.
+  // Cleared areas take a transparent index when any frame has one.
   int firstTrans = -1;
-  {
+  for (int f = 0; f < gif->ImageCount && firstTrans < 0; ++f) {
     GraphicsControlBlock gcb;
-    if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) firstTrans = gcb.TransparentColor;
+    if (DGifSavedExtensionToGCB(gif, f, &gcb) == GIF_OK) firstTrans = gcb.TransparentColor;
   }
   const int bgIndex = firstTrans >= 0 ? firstTrans : gif->SBackGroundColor;
   if (indexed) std::fill(canvas.begin(), canvas.end(), static_cast<BYTE>(bgIndex));

@@ -19,9 +19,12 @@ struct Mem {
 
 tsize_t MRead(thandle_t h, tdata_t buf, tsize_t n) {
   Mem* m = static_cast<Mem*>(h);
-  if (!m->in) return 0;
-  size_t k = std::min<size_t>(static_cast<size_t>(n), m->inSize - std::min(m->pos, m->inSize));
-  std::memcpy(buf, m->in + m->pos, k);
+  // While writing, libtiff reads back what it wrote (directory links).
+  const BYTE* src = m->out ? m->out->data() : m->in;
+  size_t size = m->out ? m->out->size() : m->inSize;
+  if (!src) return 0;
+  size_t k = std::min<size_t>(static_cast<size_t>(n), size - std::min(m->pos, size));
+  std::memcpy(buf, src + m->pos, k);
   m->pos += k;
   return static_cast<tsize_t>(k);
 }
@@ -55,6 +58,8 @@ bool Probe(const BYTE* d, size_t n) {
   return n >= 8 && ((d[0] == 'I' && d[1] == 'I' && d[2] == 42 && d[3] == 0) || (d[0] == 'M' && d[1] == 'M' && d[2] == 0 && d[3] == 42));
 }
 
+inline BYTE To8(uint16_t v) { return static_cast<BYTE>((v * 255u + 32767u) / 65535u); }
+
 // The current directory into a picture.
 bool ReadPage(TIFF* tif, CxImage& img) {
   uint32_t w = 0, h = 0;
@@ -80,7 +85,7 @@ bool ReadPage(TIFF* tif, CxImage& img) {
     if (photo == PHOTOMETRIC_PALETTE) {
       uint16_t *r, *g, *b;
       if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b)) return false;
-      for (int i = 0; i < 256; ++i) img.SetPaletteColor(static_cast<BYTE>(i), static_cast<BYTE>(r[i] >> 8), static_cast<BYTE>(g[i] >> 8), static_cast<BYTE>(b[i] >> 8));
+      for (int i = 0; i < 256; ++i) img.SetPaletteColor(static_cast<BYTE>(i), To8(r[i]), To8(g[i]), To8(b[i]));
     } else {
       img.SetGrayPalette();
     }

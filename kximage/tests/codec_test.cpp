@@ -100,6 +100,9 @@ const Fmt kFormats[] = {
     {"ras", CXIMAGE_FORMAT_RAS, 24, 0, "SUN"},
     {"pgx", CXIMAGE_FORMAT_PGX, 8, 0, "PGX"},
     {"psd", CXIMAGE_FORMAT_PSD, 24, 0, "PSD"},
+    {"jp2", CXIMAGE_FORMAT_JP2, 24, 12, "JP2"},
+    {"j2c", CXIMAGE_FORMAT_JPC, 24, 12, "J2K"},
+    {"heic", CXIMAGE_FORMAT_HEIC, 24, 12, "HEIC"},
 };
 
 std::string FmtName(const ::testing::TestParamInfo<Fmt>& i) { return i.param.ext; }
