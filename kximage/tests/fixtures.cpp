@@ -41,6 +41,14 @@ CKXImage Pattern(long w, long h, WORD bpp) {
   return img;
 }
 
+CKXImage Solid(long w, long h, WORD bpp, RGBQUAD c) {
+  CKXImage img;
+  img.Create(w, h, bpp);
+  if (bpp == 8) img.SetGrayPalette();
+  img.SetRectColor(0, 0, w, h, c, true);
+  return img;
+}
+
 int MaxDiff(const CxImage& a, const CxImage& b, bool withAlpha) {
   if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return -1;
   int m = 0;
