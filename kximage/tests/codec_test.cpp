@@ -103,6 +103,7 @@ const Fmt kFormats[] = {
     {"jp2", CXIMAGE_FORMAT_JP2, 24, 12, "JP2"},
     {"j2c", CXIMAGE_FORMAT_JPC, 24, 12, "J2K"},
     {"heic", CXIMAGE_FORMAT_HEIC, 24, 12, "HEIC"},
+    {"jbg", CXIMAGE_FORMAT_JBG, 1, 0, "JBG"},
 };
 
 std::string FmtName(const ::testing::TestParamInfo<Fmt>& i) { return i.param.ext; }
