@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kximage/core/parallel.h"
 #include "kxuilib/model/pixels.h"
 
 namespace kxm {
@@ -42,11 +43,13 @@ void DrawPicture(CxImage& dst, const CxImage& pic, CKXPointF real, int w, int h,
     const long ox = long(real.x), oy = long(real.y);
     const long y0 = std::max(0L, oy), y1 = std::min(H, oy + ph);
     const long x0 = std::max(0L, ox), x1 = std::min(W, ox + pw);
-    for (long y = y0; y < y1; ++y) {
+    // Rows are independent: the picture library's row pool runs them.
+    kx::ParallelFor(std::max(0L, y1 - y0), [&](long i) {
+      const long y = y0 + i;
       BYTE* d = RowTop(dst, y);
       const BYTE* s = RowTop(pic, y - oy);
       for (long x = x0; x < x1; ++x) BlendOver(d + x * 4, s + (x - ox) * 4, opacity);
-    }
+    });
     return;
   }
   const double cx = real.x + w / 2.0, cy = real.y + h / 2.0;
@@ -57,7 +60,8 @@ void DrawPicture(CxImage& dst, const CxImage& pic, CKXPointF real, int w, int h,
   const double ex = std::fabs(hw * cs) + std::fabs(hh * sn), ey = std::fabs(hw * sn) + std::fabs(hh * cs);
   const long y0 = std::max(0L, long(std::floor(cy - ey))), y1 = std::min(H, long(std::ceil(cy + ey)));
   const long x0 = std::max(0L, long(std::floor(cx - ex))), x1 = std::min(W, long(std::ceil(cx + ex)));
-  for (long y = y0; y < y1; ++y) {
+  kx::ParallelFor(std::max(0L, y1 - y0), [&](long i) {
+    const long y = y0 + i;
     BYTE* d = RowTop(dst, y);
     for (long x = x0; x < x1; ++x) {
       // Back from the screen turn (counter-clockwise by angle) into the layer.
@@ -68,7 +72,7 @@ void DrawPicture(CxImage& dst, const CxImage& pic, CKXPointF real, int w, int h,
       Sample(pic, lx * sx, ly * sy, s);
       if (s[3]) BlendOver(d + x * 4, s, opacity);
     }
-  }
+  });
 }
 
 void DrawLayer(CxImage& dst, CLayerInfo& l) {
