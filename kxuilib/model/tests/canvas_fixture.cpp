@@ -1,5 +1,6 @@
 #include "canvas_fixture.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -93,6 +94,38 @@ std::string TempDir() {
   if (const char* base = std::getenv("TMPDIR")) t = std::string(base) + "/kxui_model_XXXXXX";
   char* d = mkdtemp(t.data());
   return d ? std::string(d) : std::string();
+}
+
+std::u16string W(const std::string& utf8) {
+  std::u16string w;
+  for (unsigned char ch : utf8) w += char16_t(ch);  // the tests' paths are ASCII
+  return w;
+}
+
+int Run(const std::vector<std::string>& argv, std::string* out) {
+  int fd[2];
+  if (argv.empty() || pipe(fd) != 0) return -1;
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    dup2(fd[1], 1);
+    close(fd[0]);
+    close(fd[1]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(fd[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd[0], buf, sizeof buf)) > 0)
+    if (out) out->append(buf, size_t(n));
+  close(fd[0]);
+  int st = 0;
+  if (waitpid(pid, &st, 0) < 0) return -1;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 }  // namespace kxc

@@ -20,5 +20,8 @@ std::vector<BYTE> Fingerprint(CQVCanvas& c);
 // A 8 x 6 white canvas with a red 2 x 2 layer at (1, 1) and a blue 3 x 2 at (4, 2).
 void MakeThreeLayers(CQVCanvas& c);
 std::string TempDir();
+std::u16string W(const std::string& utf8);
+// Runs argv (no shell); stdout into out; the exit code, -1 when it cannot start.
+int Run(const std::vector<std::string>& argv, std::string* out);
 
 }  // namespace kxc

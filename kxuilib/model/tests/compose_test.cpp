@@ -1,6 +1,8 @@
 // Composition, merges, canvas inserts and layer expansion.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "canvas_fixture.h"
 
 using namespace kxc;
@@ -125,8 +127,7 @@ TEST(CanvasCompose, SavedPictureKeepsPixelsQualityAndResolution) {
   base.SetJpegQuality(77);
   ASSERT_TRUE(c.CreateCanvas(base));
   c.AddLayerImage(Solid(2, 2, Rgb(255, 0, 0)))->SetReal(CKXPointF(1, 1));
-  std::u16string png = u"";
-  for (char ch : dir + "/out.png") png += char16_t(ch);
+  std::u16string png = W(dir + "/out.png");
   ASSERT_TRUE(c.SaveToImage(png.c_str()));
   CKXImage back;
   ASSERT_TRUE(back.LoadFile(png.c_str()));
@@ -145,8 +146,7 @@ TEST(CanvasCompose, ExportedLayerIsTheLayerAsShown) {
   ASSERT_TRUE(c.CreateCanvas(Rgb(255, 255, 255), 50, 50));
   CLayerInfo* l = c.AddLayerImage(Solid(10, 4, Rgb(0, 128, 0)));
   l->Rotate(CQVCanvas::QuarterTurn(0.f, -1));
-  std::u16string path;
-  for (char ch : dir + "/layer.png") path += char16_t(ch);
+  std::u16string path = W(dir + "/layer.png");
   ASSERT_TRUE(c.ExportCurrentLayer(path.c_str(), CXIMAGE_FORMAT_PNG));
   CKXImage back;
   ASSERT_TRUE(back.LoadFile(path.c_str()));
@@ -175,4 +175,39 @@ TEST(CanvasCompose, CropAndResizeMoveAndScaleEveryLayer) {
   EXPECT_EQ(blue->GetHeight(), 4);
   EXPECT_EQ(At(c.GetImageCanvas(), 8, 4).rgbBlue, 255);
   EXPECT_EQ(At(c.GetImageCanvas(), 8, 4).rgbRed, 0);
+}
+
+TEST(CanvasCompose, ExportTypeCodesWriteTheirFormats) {
+  std::string probe;
+  if (kxc::Run({"/usr/bin/identify", "-version"}, &probe) != 0) GTEST_SKIP() << "ImageMagick identify is missing";
+  std::string dir = TempDir();
+  CQVCanvas c;
+  CKXImage base = Solid(16, 12, Rgb(255, 255, 255));
+  base.SetXDPI(300);
+  base.SetYDPI(300);
+  base.SetJpegQuality(77);
+  ASSERT_TRUE(c.CreateCanvas(base));
+  c.AddLayerImage(Solid(6, 4, Rgb(200, 10, 10, 128)));
+  struct Case { DWORD type; const char* ext; const char* magick; };
+  // The last: the type code decides the format, whatever the name says.
+  const Case cases[] = {{4, "png", "PNG"}, {3, "jpg", "JPEG"}, {2, "gif", "GIF"},  {1, "bmp", "BMP"},
+                        {5, "ico", "ICO"}, {7, "tga", "TGA"},  {21, "webp", "WEBP"}, {3, "png", "JPEG"}};
+  for (const Case& k : cases) {
+    std::string path = dir + "/layer_" + std::to_string(k.type) + "." + k.ext;
+    ASSERT_TRUE(c.ExportCurrentLayer(W(path).c_str(), k.type)) << k.magick;
+    std::string out;
+    ASSERT_EQ(kxc::Run({"/usr/bin/identify", "-format", "%m %w %h\n", path}, &out), 0) << k.magick;
+    // ImageMagick names version-3 BMP files "BMP3".
+    std::string first = out.substr(0, out.find('\n'));
+    EXPECT_EQ(first.substr(0, first.find(' ')).substr(0, strlen(k.magick)), k.magick) << first;
+    EXPECT_EQ(first.substr(first.find(' ')), " 6 4") << k.magick;
+  }
+  EXPECT_FALSE(c.ExportCurrentLayer(W(dir + "/x.unknown").c_str(), 0));
+  // The merged canvas keeps the canvas's JPEG quality and resolution.
+  std::string jpg = dir + "/canvas.jpg";
+  ASSERT_TRUE(c.SaveToImage(W(jpg).c_str()));
+  std::string out;
+  ASSERT_EQ(kxc::Run({"/usr/bin/identify", "-format", "%Q %x %w", jpg}, &out), 0);
+  EXPECT_EQ(out.substr(0, 2), "77");
+  EXPECT_NE(out.find("300"), std::string::npos) << out;
 }
