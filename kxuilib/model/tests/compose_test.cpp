@@ -7,6 +7,17 @@
 
 using namespace kxc;
 
+namespace {
+// White, 300 dpi, JPEG quality 77: the state saving must keep.
+CKXImage PrintBase(int w, int h) {
+  CKXImage base = Solid(w, h, Rgb(255, 255, 255));
+  base.SetXDPI(300);
+  base.SetYDPI(300);
+  base.SetJpegQuality(77);
+  return base;
+}
+}  // namespace
+
 TEST(CanvasCompose, OpacityAndVisibilityDecideWhatIsDrawn) {
   CQVCanvas c;
   MakeThreeLayers(c);
@@ -121,11 +132,7 @@ TEST(CanvasCompose, SavedPictureKeepsPixelsQualityAndResolution) {
   std::string dir = TempDir();
   ASSERT_FALSE(dir.empty());
   CQVCanvas c;
-  CKXImage base = Solid(8, 6, Rgb(255, 255, 255));
-  base.SetXDPI(300);
-  base.SetYDPI(300);
-  base.SetJpegQuality(77);
-  ASSERT_TRUE(c.CreateCanvas(base));
+  ASSERT_TRUE(c.CreateCanvas(PrintBase(8, 6)));
   c.AddLayerImage(Solid(2, 2, Rgb(255, 0, 0)))->SetReal(CKXPointF(1, 1));
   std::u16string png = W(dir + "/out.png");
   ASSERT_TRUE(c.SaveToImage(png.c_str()));
@@ -182,11 +189,7 @@ TEST(CanvasCompose, ExportTypeCodesWriteTheirFormats) {
   if (kxc::Run({"/usr/bin/identify", "-version"}, &probe) != 0) GTEST_SKIP() << "ImageMagick identify is missing";
   std::string dir = TempDir();
   CQVCanvas c;
-  CKXImage base = Solid(16, 12, Rgb(255, 255, 255));
-  base.SetXDPI(300);
-  base.SetYDPI(300);
-  base.SetJpegQuality(77);
-  ASSERT_TRUE(c.CreateCanvas(base));
+  ASSERT_TRUE(c.CreateCanvas(PrintBase(16, 12)));
   c.AddLayerImage(Solid(6, 4, Rgb(200, 10, 10, 128)));
   struct Case { DWORD type; const char* ext; const char* magick; };
   // The last: the type code decides the format, whatever the name says.
