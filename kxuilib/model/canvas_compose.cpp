@@ -79,6 +79,24 @@ bool CQVCanvas::CreateCanvasCache() {
   return const_cast<CKXImage&>(full).Zoom(w, h, &m_imgCanvasCache);
 }
 
+bool CQVCanvas::DrawLayerOnCanvasCache(CLayerInfo* l) {
+  Guard g(m_mutex);
+  if (m_layers.IndexOf(l) < 0) return false;
+  if (!m_imgCanvasCache.IsValid()) return CreateCanvasCache();
+  if (!l->GetVisible() || !l->Image().IsValid()) return true;
+  // The same drawing at the cache's scale.
+  const float sx = float(m_imgCanvasCache.GetWidth()) / m_geom.nWidth;
+  const float sy = float(m_imgCanvasCache.GetHeight()) / m_geom.nHeight;
+  const CLayerAttributes& a = l->Attr();
+  auto draw = [&](const CxImage& pic, CKXPointF at) {
+    kxm::DrawPicture(m_imgCanvasCache, pic, CKXPointF(at.x * sx, at.y * sy), std::max(1, KXRound(a.nWidth * sx)),
+                     std::max(1, KXRound(a.nHeight * sy)), a.fAngle, a.nAlpha);
+  };
+  if (a.shadow.bOn) draw(l->ShadowPicture(), a.ptReal + CKXPointF(float(a.shadow.nX), float(a.shadow.nY)));
+  draw(l->Image(), a.ptReal);
+  return true;
+}
+
 bool CQVCanvas::MergeInto(bool dropHidden) {
   Guard g(m_mutex);
   CLayerInfo* c = m_layers.GetCanvasLayer();

@@ -209,6 +209,8 @@ class CQVCanvas {
   // The composed picture at the view's zoom.
   bool CreateCanvasCache();
   const CKXImage& GetImageCanvasCache() const { return m_imgCanvasCache; }
+  // One more layer drawn over the zoomed picture (made when missing).
+  bool DrawLayerOnCanvasCache(CLayerInfo* l);
   // Visible layers into out (canvas size, DPI and JPEG quality kept).
   bool MergeAllLayerToImage(CKXImage& out);
   // All layers become the canvas layer; hidden layers are dropped.

@@ -214,3 +214,40 @@ TEST(CanvasCompose, ExportTypeCodesWriteTheirFormats) {
   EXPECT_EQ(out.substr(0, 2), "77");
   EXPECT_NE(out.find("300"), std::string::npos) << out;
 }
+
+TEST(CanvasCompose, ZoomedCacheTakesLayersAtItsScale) {
+  CQVCanvas c;
+  ASSERT_TRUE(c.CreateCanvas(Rgb(255, 255, 255), 20, 10));
+  c.SetZoom(0.5f);
+  ASSERT_TRUE(c.CreateCanvasCache());
+  EXPECT_EQ(c.GetImageCanvasCache().GetWidth(), 10u);
+  // Straight into the list: the cache stays as it was made.
+  CLayerInfo* l = c.GetLayeredManage().AddLayer();
+  l->SetImage(Solid(4, 4, Rgb(0, 0, 0)));
+  l->SetReal(CKXPointF(8, 2));
+  ASSERT_TRUE(c.DrawLayerOnCanvasCache(l));
+  const CKXImage& cache = c.GetImageCanvasCache();
+  EXPECT_EQ(At(cache, 4, 1).rgbRed, 0);
+  EXPECT_EQ(At(cache, 5, 2).rgbRed, 0);
+  EXPECT_EQ(At(cache, 6, 1).rgbRed, 255);
+  EXPECT_EQ(At(cache, 3, 1).rgbRed, 255);
+}
+
+TEST(CanvasCompose, FailedLoadsLeaveTheCanvasAsItWas) {
+  CQVCanvas c;
+  MakeThreeLayers(c);
+  auto before = Fingerprint(c);
+  std::string dir = TempDir();
+  std::string junk = dir + "/junk.png";
+  FILE* f = std::fopen(junk.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("not a picture", f);
+  std::fclose(f);
+  EXPECT_FALSE(c.CreateCanvas(W(dir + "/missing.png").c_str()));
+  EXPECT_FALSE(c.CreateCanvas(W(junk).c_str()));
+  EXPECT_FALSE(c.AddLayerImage(W(junk).c_str()));
+  EXPECT_FALSE(c.CreateCanvas(Rgb(0, 0, 0), 0, 10));
+  EXPECT_EQ(c.NewLayer(Rgb(0, 0, 0), -1, 3), nullptr);
+  EXPECT_EQ(Fingerprint(c), before);
+  EXPECT_EQ(c.GetHistory().Count(), 0);
+}
