@@ -500,6 +500,7 @@ bool CQVCanvas::ExpandLayer(RGBQUAD color, int w, int h) {
   l->SetReal(CKXPointF(0, 0));
   l->ConvertToImage();
   l->Backup();
+  if (l == m_layers.GetCanvasLayer()) SyncGeometry();
   UpdateRealToLocation(l);
   DestoryImageCanvas();
   return true;

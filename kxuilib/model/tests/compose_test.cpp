@@ -123,6 +123,15 @@ TEST(CanvasCompose, ExpandLayerCoversTheCanvasFromItsPlace) {
   EXPECT_EQ(At(l->Image(), 3, 1).rgbReserved, 0);
   ASSERT_TRUE(c.Undo());
   EXPECT_EQ(Fingerprint(c), before);
+  // The canvas layer expanded: the canvas grows with it.
+  c.SetCurrentLayer(0);
+  ASSERT_TRUE(c.ExpandLayer(Rgb(0, 0, 0, 255), 10, 9));
+  EXPECT_EQ(c.GetWidth(), 10);
+  EXPECT_EQ(c.GetHeight(), 9);
+  EXPECT_EQ(At(c.GetCanvasLayer()->Image(), 9, 8).rgbRed, 0);
+  EXPECT_EQ(At(c.GetCanvasLayer()->Image(), 7, 5).rgbRed, 255);
+  ASSERT_TRUE(c.Undo());
+  EXPECT_EQ(c.GetWidth(), 8);
   // Without a layer there is nothing to expand.
   CQVCanvas empty;
   EXPECT_FALSE(empty.ExpandLayer(Rgb(0, 0, 0), 4, 4));
