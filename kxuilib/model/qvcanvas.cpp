@@ -143,6 +143,15 @@ bool CQVCanvas::UpdateCanvasOnClient(bool bFit) {
   return UpdateCanvas();
 }
 
+CKXRectF CQVCanvas::GetVisibleRealRect() const {
+  Guard g(m_mutex);
+  CKXPointF a = ClientToReal(CKXPointF(float(m_rcClient.left), float(m_rcClient.top)));
+  CKXPointF b = ClientToReal(CKXPointF(float(m_rcClient.right), float(m_rcClient.bottom)));
+  float x0 = std::max(0.f, a.x), y0 = std::max(0.f, a.y);
+  float x1 = std::min(float(m_geom.nWidth), b.x), y1 = std::min(float(m_geom.nHeight), b.y);
+  return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+
 CKXPointF CQVCanvas::ClientToReal(CKXPointF c) const {
   Guard g(m_mutex);
   POINT s = GetScrollOffset();

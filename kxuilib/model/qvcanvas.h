@@ -64,6 +64,9 @@ class CQVCanvas {
   void SetClientRect(RECT rc);
   RECT GetClientRect() const;
   bool UpdateCanvasOnClient(bool bFit);
+  // The part of the canvas the client area shows (real coordinates), at any
+  // scroll: new layers placed from it stay in view.
+  CKXRectF GetVisibleRealRect() const;
 
   CKXPointF ClientToReal(CKXPointF client) const;
   CKXPointF ClientToReal(POINT client) const { return ClientToReal(CKXPointF(float(client.x), float(client.y))); }

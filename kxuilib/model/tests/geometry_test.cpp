@@ -176,3 +176,30 @@ TEST(CanvasCoordinates, CorrectPointStaysOnTheCanvas) {
   EXPECT_EQ(p.x, 25);
   EXPECT_EQ(p.y, 26);
 }
+
+TEST(CanvasCoordinates, VisiblePartFollowsTheScroll) {
+  CQVCanvas c;
+  ASSERT_TRUE(c.CreateCanvas(Rgb(0, 0, 0), 1000, 800));
+  c.SetClientRect(RECT{0, 0, 300, 200});
+  c.SetZoom(2.f);
+  c.SetOrigin(0, 0);
+  c.SetScroll(0, 0);
+  CKXRectF v = c.GetVisibleRealRect();
+  EXPECT_EQ(v.x, 0.f);
+  EXPECT_EQ(v.w, 150.f);
+  // Scrolled by (400, 100) client pixels: the view shows from (200, 50) on.
+  c.SetScroll(400, 100);
+  v = c.GetVisibleRealRect();
+  EXPECT_EQ(v.x, 200.f);
+  EXPECT_EQ(v.y, 50.f);
+  EXPECT_EQ(v.h, 100.f);
+  // A layer placed at the visible corner is drawn at the client corner.
+  CLayerInfo* l = c.AddLayerImage(Solid(10, 10, Rgb(1, 1, 1)));
+  c.SetRealPoint(CKXPointF(v.x, v.y));
+  EXPECT_EQ(l->GetHit().GetPoints()[0], CKXPointF(0, 0));
+  // Near the far edge the rectangle ends with the canvas.
+  c.SetScroll(1900, 1500);
+  v = c.GetVisibleRealRect();
+  EXPECT_EQ(v.x + v.w, 1000.f);
+  EXPECT_EQ(v.y + v.h, 800.f);
+}
