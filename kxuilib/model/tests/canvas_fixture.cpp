@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "kxuilib/model/pixels.h"
 
@@ -90,10 +91,21 @@ void MakeThreeLayers(CQVCanvas& c) {
 }
 
 std::string TempDir() {
+  // Removed when the test program ends.
+  struct Dirs {
+    std::vector<std::string> list;
+    ~Dirs() {
+      std::error_code ec;
+      for (const auto& d : list) std::filesystem::remove_all(d, ec);
+    }
+  };
+  static Dirs dirs;
   std::string t = "/tmp/kxui_model_XXXXXX";
   if (const char* base = std::getenv("TMPDIR")) t = std::string(base) + "/kxui_model_XXXXXX";
   char* d = mkdtemp(t.data());
-  return d ? std::string(d) : std::string();
+  if (!d) return std::string();
+  dirs.list.emplace_back(d);
+  return dirs.list.back();
 }
 
 std::u16string W(const std::string& utf8) {
