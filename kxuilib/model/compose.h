@@ -1,0 +1,16 @@
+// Drawing layers into a composed canvas picture (32-bit BGRA, rows bottom-up).
+#pragma once
+
+#include "kxuilib/model/layeredmanage.h"
+
+namespace kxm {
+
+// pic drawn with its top-left at real (canvas pixels), scaled to w x h and
+// turned by angle (radians, counter-clockwise) about its centre, with opacity.
+void DrawPicture(CxImage& dst, const CxImage& pic, CKXPointF real, int w, int h, float angle, int opacity);
+// The layer's shadow, then the layer; nothing for a hidden layer.
+void DrawLayer(CxImage& dst, CLayerInfo& l);
+// dst becomes w x h, transparent, then every visible layer in order.
+bool ComposeLayers(CxImage& dst, const CLayeredManage& mgr, int w, int h);
+
+}  // namespace kxm

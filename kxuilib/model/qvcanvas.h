@@ -1,0 +1,275 @@
+// CQVCanvas: a view's layered canvas. It owns the layer list, the undo
+// history, the view geometry, the selection outlines and the composed
+// picture, and it is the lock that guards all of them (recursive). Every
+// public call takes the lock itself; compound edits hold it across calls
+// with Lock/Unlock or CQVCanvasLock. Workers copy what they need under the
+// lock (TakeLayerSnapshot) and never keep a layer pointer across a change.
+//
+// Coordinates: client = view pixels; location = client + scroll offset;
+// real = canvas pixels as floats (the truth of every layer position);
+// canvas point = floor of real. location = real * zoom + origin.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kxuilib/model/historymanage.h"
+#include "kxuilib/model/layeredmanage.h"
+
+// What a worker takes of a layer: an id and copies, never the layer.
+struct CLayerSnapshot {
+  uint64_t nId = 0;
+  CKXImage picture;
+  float fAngle = 0.f;
+  int nWidth = 0;
+  int nHeight = 0;
+};
+
+class CQVCanvas {
+ public:
+  CQVCanvas() = default;
+  CQVCanvas(const CQVCanvas&) = delete;
+  CQVCanvas& operator=(const CQVCanvas&) = delete;
+
+  // ---- lock ----
+  void Lock() { m_mutex.lock(); }
+  void Unlock() { m_mutex.unlock(); }
+  bool TryLock() { return m_mutex.try_lock(); }
+
+  // ---- creation (history cleared) ----
+  bool CreateCanvas(const WCHAR* path);
+  bool CreateCanvas(const CxImage& pic);
+  // colour with alpha 255 opaque or 0 transparent; dpi for saving.
+  bool CreateCanvas(RGBQUAD color, int w, int h, int dpi = 96, int alpha = 255);
+  void Clear();
+  int GetWidth() const;
+  int GetHeight() const;
+  CCanvasGeometry GetGeometry() const;
+
+  // ---- view geometry ----
+  void SetZoom(float zoom);
+  float GetZoom() const;
+  // Client position of the canvas's top-left corner at scroll 0.
+  void SetOrigin(float x, float y);
+  CKXPointF GetOrigin() const;
+  void SetScroll(int x, int y, float scaleX = 1.f, float scaleY = 1.f);
+  void InitScroll() { SetScroll(0, 0); }
+  // int(scroll position x scale), as the scroll bars give it.
+  POINT GetScrollOffset() const;
+  // Zoom that fits the canvas into a client area (never above 1).
+  float GetAutoZoom(int clientW, int clientH) const;
+  // The view's client area; UpdateCanvasOnClient centres the canvas in it
+  // (bFit: at the zoom that fits) and rebuilds the composed picture.
+  void SetClientRect(RECT rc);
+  RECT GetClientRect() const;
+  bool UpdateCanvasOnClient(bool bFit);
+  // The part of the canvas the client area shows (real coordinates), at any
+  // scroll: new layers placed from it stay in view.
+  CKXRectF GetVisibleRealRect() const;
+
+  CKXPointF ClientToReal(CKXPointF client) const;
+  CKXPointF ClientToReal(POINT client) const { return ClientToReal(CKXPointF(float(client.x), float(client.y))); }
+  CKXPointF RealToClient(CKXPointF real) const;
+  CKXPointF RealToLocation(CKXPointF real) const;
+  CKXPointF LocationToReal(CKXPointF loc) const;
+  POINT ClientToCanvas(POINT client) const;
+  POINT CanvasToClient(POINT canvas) const;
+  // A client point held inside the canvas's client rectangle.
+  POINT GetCorrectPoint(POINT client) const;
+
+  // Derived positions and hit polygons from the real positions.
+  void UpdateRealToLocation(CLayerInfo* l);
+  void UpdateAllLayersRealToLocation();
+  void UpdateHitData(CLayerInfo* l) { UpdateRealToLocation(l); }
+  void UpdateHitDataAndRotateAfter(CLayerInfo* l) { UpdateRealToLocation(l); }
+  // A layer placed by its location (client + scroll): real follows.
+  void SetLayerLocation(CLayerInfo* l, CKXPointF loc);
+  CKXPointF GetRealPoint() const;
+  bool SetRealPoint(CKXPointF real);
+  bool GetKeep() const;
+  bool SetKeep(bool keep);
+  // Current layer's display angle (radians) and location (client + scroll).
+  float GetAngle() const;
+  bool SetAngle(float angle);
+  CKXPointF GetLocation() const;
+  bool SetLocation(CKXPointF loc);
+
+  static double RadianToAngle(double rad);
+  static double AngleToRadian(double deg);
+  // Whole degrees, rounded to nearest (also for negative angles).
+  static int RoundAngle(double rad) { return KXRound(RadianToAngle(rad)); }
+  // Exact quarter turn of the display angle (+1 left, -1 right).
+  static float QuarterTurn(float angle, int dir);
+
+  // ---- layers ----
+  CLayeredManage& GetLayeredManage() { return m_layers; }
+  CHistoryManage& GetHistory() { return m_history; }
+  void SetHistoryEnabled(bool b) { m_bHistory = b; }
+  bool IsHistoryEnabled() const { return m_bHistory; }
+  int LayerListCount() const;
+  CLayerInfo* GetCurrentLayer() const;
+  bool SetCurrentLayer(int index);
+  bool IsCurrentLayer(int index) const;
+  CLayerInfo* GetCanvasLayer() const;
+  bool IsCanvasLayer() const;
+  bool IsTextLayer() const;
+  int GetCurrentLayerKind() const;
+  bool GetLocked() const;
+  bool SetLocked(bool b);
+  CKXImage* GetImageCurrent() const;
+  bool BackupImage(CLayerInfo* l);
+
+  // Each records its undo step while history is on.
+  CLayerInfo* NewLayer(RGBQUAD color, int w, int h);
+  CLayerInfo* AddLayerImage(const WCHAR* path);
+  CLayerInfo* AddLayerImage(const CxImage& pic, const std::u16string& name = {});
+  bool RemoveCurrentLayer();
+  CLayerInfo* CopyCurrentLayer();
+  bool BackCurrentLayer();
+  bool FrontCurrentLayer();
+  bool RenameCurrentLayer(const std::u16string& name);
+  bool HideAllLayers();
+  bool ShowAllLayers();
+  // A new canvas layer of colour and size below everything; the old one
+  // becomes a picture layer.
+  bool InsertCanvas(RGBQUAD color, int w, int h);
+  // The current layer's picture put at its place on a w x h picture of
+  // colour; the layer then covers the canvas from (0, 0).
+  bool ExpandLayer(RGBQUAD color, int w, int h);
+  bool ConvertToLayerImage();
+  // The layers marked selected lined up with the outermost of them.
+  bool LayersAlignLeft() { return AlignLayers(0); }
+  bool LayersAlignRight() { return AlignLayers(1); }
+  bool LayersAlignTop() { return AlignLayers(2); }
+  bool LayersAlignBottom() { return AlignLayers(3); }
+  bool AddGroup();
+  bool Ungroup();
+  int GetCurrentGroup() const;
+  // The canvas cut to [left, right) x [top, bottom) (canvas pixels, top
+  // first); every other layer keeps its place on the picture. One step.
+  bool CropCanvas(int left, int top, int right, int bottom);
+  // Canvas and every layer scaled to w x h; dpi 0 keeps the resolution. One step.
+  bool ResizeCanvas(int w, int h, int dpi = 0);
+  // The display rotation drawn into the pixels (before painting on it).
+  bool ApplyLayerRotation(CLayerInfo* l);
+
+  // Shadow of the current layer, defaults without one.
+  int GetShadow() const;
+  int GetShadowAngle() const;
+  int GetShadowX() const;
+  int GetShadowY() const;
+  int GetShadowDistance() const;
+  RGBQUAD GetShadowColor() const;
+
+  // ---- history ----
+  bool AddChangeLayerData(CLayerInfo* l, int action);
+  bool AddLayerInfoData(CLayerInfo* l, int action);
+  bool AddMultipleNoImageData(int action);
+  bool AddCropData();
+  bool AddResizeData();
+  // One step back or forward, the composed picture rebuilt.
+  bool Undo();
+  bool Redo();
+
+  // ---- selection outlines (canvas coordinates) ----
+  std::vector<CKXPointF>& GetOutline() { return m_outline; }
+  std::vector<CKXPointF>& GetSecondOutline() { return m_outline2; }
+  // While the multi-selection flag is set, shapes go to the second outline.
+  void SetMultiSelection(bool b) { m_bMulti = b; }
+  bool SelectionRect(float l, float t, float r, float b);
+  bool SelectionEllipse(float l, float t, float r, float b);
+  bool SelectionRoundRect(float l, float t, float r, float b, float rx, float ry);
+  bool SelectionLove(float l, float t, float r, float b);
+  bool SelectionCircle(float cx, float cy, float radius);
+  bool SelectionPolygon(const CKXPointF* pts, int n);
+  bool SelectAll();
+  // The region of similar colour at a canvas point of the current layer.
+  bool SetMagicWand(POINT canvasPt);
+  void SetMagicWandTolerance(int t) { m_nWandTolerance = t; }
+  void SelectionInvert();
+  bool IsInvertSelection() const;
+  bool IsSelectAll() const;
+  void ClearSelection();
+  bool IsHaveSelection() const;
+  CKXRectF GetSelectionRect() const;
+  bool PtInPolygon(POINT canvasPt) const;
+  // The outline becomes l's picture selection (layer pixels, rows bottom-up).
+  bool ApplyOutlineToLayer(CLayerInfo* l);
+
+  // ---- composition ----
+  // The composed picture rebuilt from the visible layers.
+  bool UpdateCanvas();
+  // The canvas layer takes pic (the canvas size follows), then as above.
+  bool UpdateCanvas(const CxImage& pic);
+  bool DrawAllLayersOnCanvas() { return UpdateCanvas(); }
+  // One more layer drawn over the composed picture.
+  bool DrawLayerOnCanvas(CLayerInfo* l);
+  // The composed picture (built when missing). Copy it under the lock.
+  const CKXImage& GetImageCanvas();
+  void DestoryImageCanvas();
+  void DestoryImageCanvasCache() { m_imgCanvasCache.Destroy(); }
+  // The composed picture at the view's zoom.
+  bool CreateCanvasCache();
+  const CKXImage& GetImageCanvasCache() const { return m_imgCanvasCache; }
+  // One more layer drawn over the zoomed picture (made when missing).
+  bool DrawLayerOnCanvasCache(CLayerInfo* l);
+  // Visible layers into out (canvas size, DPI and JPEG quality kept).
+  bool MergeAllLayerToImage(CKXImage& out);
+  // All layers become the canvas layer; hidden layers are dropped.
+  bool MergeAllLayerToCanvas();
+  // Visible layers become the canvas layer; hidden ones stay above it.
+  bool MergeAllVisibleLayerToCanvas();
+  // pic, or the merged canvas, written in the type of the extension.
+  bool SaveToImage(const WCHAR* path, const CxImage* pic = nullptr);
+  // The current layer as shown (rotation drawn) in type (0: by extension).
+  bool ExportCurrentLayer(const WCHAR* path, DWORD type);
+
+  // ---- workers ----
+  bool TakeLayerSnapshot(uint64_t id, CLayerSnapshot& out);
+  bool TakeCurrentLayerSnapshot(CLayerSnapshot& out);
+  // A worker's result handed back (on the window's thread): false when the
+  // layer has gone meanwhile.
+  bool ApplyLayerPicture(uint64_t id, const CxImage& pic, bool bBackup = true);
+  bool SetLayerAngle(uint64_t id, float angle);
+
+ private:
+  bool StartCanvas(CLayerInfo* c);
+  void SyncGeometry();
+  bool AlignLayers(int side);
+  bool SetOutline(std::vector<CKXPointF> pts);
+  bool MergeInto(bool dropHidden);
+  std::u16string NextLayerName();
+  bool IsHistoryOn() const { return m_bHistory; }
+
+  mutable std::recursive_mutex m_mutex;
+  CLayeredManage m_layers;
+  CHistoryManage m_history;
+  bool m_bHistory = true;
+  CCanvasGeometry m_geom;
+  RECT m_rcClient{0, 0, 0, 0};
+  BYTE m_nJpegQuality = 90;
+  float m_fZoom = 1.f;
+  CKXPointF m_ptOrigin;
+  int m_nScrollX = 0, m_nScrollY = 0;
+  float m_fScrollScaleX = 1.f, m_fScrollScaleY = 1.f;
+  std::vector<CKXPointF> m_outline, m_outline2;
+  bool m_bInvert = false, m_bSelectAll = false, m_bMulti = false;
+  int m_nWandTolerance = 30;
+  int m_nLayerNo = 1;
+  int m_nNextGroup = 0;
+  CKXImage m_imgCanvas;
+  CKXImage m_imgCanvasCache;
+};
+
+// Holds a canvas's lock for a scope.
+class CQVCanvasLock {
+ public:
+  explicit CQVCanvasLock(CQVCanvas& c) : m_c(c) { m_c.Lock(); }
+  ~CQVCanvasLock() { m_c.Unlock(); }
+  CQVCanvasLock(const CQVCanvasLock&) = delete;
+  CQVCanvasLock& operator=(const CQVCanvasLock&) = delete;
+
+ private:
+  CQVCanvas& m_c;
+};
