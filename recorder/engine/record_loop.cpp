@@ -1,0 +1,247 @@
+#include <chrono>
+#include <memory>
+
+#include "recorder/engine/gif_output.h"
+#include "recorder/engine/record_engine.h"
+#include "recorder/engine/sound_capture.h"
+
+namespace {
+constexpr size_t kMicrophoneChunk = 7680;  // about 43.5 ms of the recording format
+constexpr auto kPausePoll = std::chrono::milliseconds(50);
+}  // namespace
+
+CRecordEngine::CRecordEngine() = default;
+
+CRecordEngine::~CRecordEngine() {
+  Stop();
+  WaitUntilEnded();
+  TeardownAvi();
+}
+
+void CRecordEngine::SetSettings(const ST_RecordSettings& settings) {
+  std::lock_guard<std::mutex> lock(m_stateLock);
+  m_settings = settings;
+  m_useMicrophone = settings.UseMicrophone;
+}
+
+ST_RecordSettings CRecordEngine::Settings() const {
+  std::lock_guard<std::mutex> lock(m_stateLock);
+  return m_settings;
+}
+
+void CRecordEngine::SetRegion(const RECT& region) {
+  std::lock_guard<std::mutex> lock(m_stateLock);
+  m_region = region;
+}
+
+RECT CRecordEngine::Region() const {
+  std::lock_guard<std::mutex> lock(m_stateLock);
+  return m_region;
+}
+
+void CRecordEngine::SetRegionFrame(IRegionFrame* frame) {
+  std::lock_guard<std::mutex> lock(m_stateLock);
+  m_regionFrame = frame;
+}
+
+void CRecordEngine::MoveRegion(const RECT& region) {
+  {
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_movedRegion = region;
+  }
+  m_regionMoved = 1;
+}
+
+std::u16string CRecordEngine::OutputFileName() const {
+  std::lock_guard<std::mutex> lock(m_stateLock);
+  return m_outputName;
+}
+
+bool CRecordEngine::Record() {
+  if (m_recording) return false;
+  // Both recordings would use the one engine: the previous must have ended.
+  WaitUntilEnded();
+  ST_RecordSettings settings = Settings();
+  const RECT region = Region();
+  const double rate = FrameRateFromText(settings.FrameRate);
+  if (rate < 1 || region.right < region.left || region.bottom < region.top) {
+    m_lastError = ERROR_INVALID_PARAMETER;
+    return false;
+  }
+  if (settings.SaveFolder.empty()) settings.SaveFolder = GetDefaultSaveFolder();
+  {
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_saveFolder = settings.SaveFolder;
+    m_outputName.clear();
+  }
+  m_gif = settings.GIF != 0;
+  m_recordRate = rate;
+  m_lastError = ERROR_SUCCESS;
+  m_framesWritten = 0;
+  m_framesLost = 0;
+  m_regionMoved = 0;
+  m_paused = 0;
+  m_recording = 1;
+  m_thread = std::thread(&CRecordEngine::RecordThreadProc, this);
+  return true;
+}
+
+void CRecordEngine::Stop() {
+  m_recording = 0;
+  m_paused = 0;
+}
+
+void CRecordEngine::WaitUntilEnded() {
+  if (m_thread.joinable()) m_thread.join();
+}
+
+void CRecordEngine::StopWithError(DWORD error) {
+  DWORD none = ERROR_SUCCESS;
+  m_lastError.compare_exchange_strong(none, error);
+  m_recording = 0;
+}
+
+int CRecordEngine::RecordThreadProc() {
+  std::u16string path;
+  std::u16string folder;
+  {
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    folder = m_saveFolder;
+  }
+  if (!MakeRecordFileName(folder, m_gif ? u"gif" : u"avi", &path)) {
+    StopWithError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_outputName = path;
+  }
+  const RECT r = Region();
+  return RecordLoop(r.top, r.left, r.right - r.left + 1, r.bottom - r.top + 1, static_cast<int>(m_recordRate), path);
+}
+
+bool CRecordEngine::KeepSound(bool microphone) const {
+  return !m_paused && (m_useMicrophone != 0) == microphone;
+}
+
+bool CRecordEngine::WriteSound(const BYTE* data, size_t size) {
+  DWORD r;
+  {
+    std::lock_guard<std::mutex> lock(m_writerLock);
+    if (!m_writer.IsOpen()) return false;
+    r = m_writer.Audio()->Write(AVIIF_KEYFRAME, data, static_cast<DWORD>(size), 1);
+  }
+  if (r != ERROR_SUCCESS) StopWithError(r);
+  return r == ERROR_SUCCESS;
+}
+
+int CRecordEngine::RecordLoop(LONG top, LONG left, LONG width, LONG height, int frameRate,
+                              const std::u16string& path) {
+  CScreenGrabber grabber;
+  ScreenFrame frame;
+  if (!grabber.Open()) {
+    StopWithError(ERROR_CANTOPEN);
+    return 0;
+  }
+  if (!grabber.GrabScreenFrame(left, top, width, height, true, nullptr, nullptr, &frame)) {
+    StopWithError(ERROR_INVALID_PARAMETER);  // the region does not lie on the screen
+    return 0;
+  }
+
+  std::unique_ptr<IGifOutput> gif;
+  CSoundCapture sound;
+  if (m_gif) {
+    gif = CreateGifOutput();
+    if (!gif->Begin(path, width, height, frameRate)) {
+      StopWithError(ERROR_CANTWRITE);
+      return 0;
+    }
+  } else {
+    m_writer.Reset();
+    const ST_RecordSettings settings = Settings();
+    const bool microphone = settings.UseMicrophone != 0;
+    SetAudioFormat(RecordSoundFormat());
+    SetFrameFormat(frame.header);
+    DWORD r = InitXvidEncoder(width, height, frameRate);
+    if (r == ERROR_SUCCESS) r = OpenRecordAvi(path);
+    if (r != ERROR_SUCCESS) {
+      TeardownAvi();
+      StopWithError(r);
+      return 0;
+    }
+    std::string source = kSystemSoundSource;
+    if (microphone) {
+      source.clear();  // the default capture source
+      if (settings.Device > 0) {
+        const std::vector<CaptureDevice> devices = EnumCaptureDevices();
+        if (settings.Device <= devices.size()) source = devices[settings.Device - 1].name;
+      }
+    }
+    // Without a sound server the file keeps an audio stream without data.
+    sound.Start(source.empty() ? nullptr : source.c_str(), m_audioFormat,
+                microphone ? kMicrophoneChunk : m_audioFormat.nAvgBytesPerSec / 2,
+                [this, microphone] { return KeepSound(microphone); },
+                [this](const BYTE* data, size_t size) { return WriteSound(data, size); });
+  }
+
+  IRegionFrame* regionFrame;
+  {
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    regionFrame = m_regionFrame;
+  }
+  if (regionFrame) {
+    regionFrame->PlaceFrame(left, top, width, height);
+    regionFrame->ShowFrame();
+  }
+
+  const auto period = std::chrono::milliseconds(1000 / frameRate);
+  LONG grabLeft = left, grabTop = top;
+  while (m_recording) {
+    while (m_paused && m_recording) std::this_thread::sleep_for(kPausePoll);
+    if (!m_recording) break;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (m_regionMoved.exchange(0)) {
+      std::lock_guard<std::mutex> lock(m_stateLock);
+      grabLeft = m_movedRegion.left;
+      grabTop = m_movedRegion.top;
+    }
+    WatermarkSpec watermark;
+    {
+      std::lock_guard<std::mutex> lock(m_stateLock);
+      watermark.text = m_settings.Watermark;
+      watermark.pos = m_settings.Pos;
+      watermark.size = m_settings.WatermarkSize;
+    }
+    if (!grabber.GrabScreenFrame(grabLeft, grabTop, width, height, false, &watermark, regionFrame, &frame)) {
+      ++m_framesLost;
+    } else if (gif) {
+      if (!gif->AddFrame(frame.Bits(), frame.stride)) {
+        StopWithError(ERROR_NOT_ENOUGH_MEMORY);  // the GIF keeps the frames captured so far
+        break;
+      }
+      ++m_framesWritten;
+    } else {
+      const DWORD r = EncodeAndWriteFrame(frame.Bits());
+      if (r == ERROR_SUCCESS) {
+        ++m_framesWritten;
+      } else if (r == ERROR_GEN_FAILURE) {
+        ++m_framesLost;  // the encoder refused this frame
+      } else {
+        StopWithError(r);
+        break;
+      }
+    }
+    // Every frame begins a new period; lateness is not carried over.
+    const auto slack = period - (std::chrono::steady_clock::now() - t0);
+    if (m_recording && slack > std::chrono::steady_clock::duration::zero()) std::this_thread::sleep_for(slack);
+  }
+
+  if (gif) {
+    if (!gif->Finish()) StopWithError(ERROR_CANTWRITE);
+  } else {
+    sound.Stop();
+    if (!TeardownAvi()) StopWithError(ERROR_WRITE_FAULT);
+  }
+  m_recording = 0;
+  return 0;
+}
