@@ -35,9 +35,11 @@ DWORD CRecordEngine::InitXvidEncoder(int width, int height, double frameRate) {
   create.height = height;
   create.num_plugins = 1;
   create.plugins = plugins;
-  // The stream's own time base; the AVI headers carry the real rate.
+  // The stream's own time base is kept finer than any recording rate: players
+  // take a coarser one as the real rate (and then drop frames as duplicates)
+  // whenever the AVI rate, corrected against the sound, is not a round number.
   create.fincr = 1;
-  create.fbase = 3;
+  create.fbase = 1000;
   if (xvid_encore(nullptr, XVID_ENC_CREATE, &create, nullptr) != 0 || !create.handle) {
     m_outputBuffer.clear();
     return ERROR_GEN_FAILURE;

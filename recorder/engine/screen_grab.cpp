@@ -156,6 +156,18 @@ struct CScreenGrabber::Impl {
   }
 };
 
+BITMAPINFOHEADER MakeDib24Header(LONG width, LONG height) {
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = 24;
+  h.biCompression = BI_RGB;
+  h.biSizeImage = DibStride24(width) * static_cast<DWORD>(height);
+  return h;
+}
+
 CScreenGrabber::CScreenGrabber() : m(new Impl) {}
 CScreenGrabber::~CScreenGrabber() { Close(); }
 
@@ -213,15 +225,7 @@ bool CScreenGrabber::GrabScreenFrame(LONG left, LONG top, LONG width, LONG heigh
         dst[2] = src[2];
       }
     }
-    BITMAPINFOHEADER& h = frame->header;
-    h = BITMAPINFOHEADER{};
-    h.biSize = sizeof(BITMAPINFOHEADER);
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    h.biCompression = BI_RGB;
-    h.biSizeImage = static_cast<DWORD>(imageBytes);
+    frame->header = MakeDib24Header(width, height);
     frame->stride = stride;
   }
   if (!firstGrab && regionFrame) regionFrame->PaintFrame(kFrameIdle);

@@ -26,6 +26,9 @@ struct ScreenFrame {
 // Row stride of a 24-bit DIB.
 constexpr DWORD DibStride24(LONG width) { return static_cast<DWORD>(((width * 24 + 31) / 32) * 4); }
 
+// Header of a packed 24-bit bottom-up DIB of the size.
+BITMAPINFOHEADER MakeDib24Header(LONG width, LONG height);
+
 // The marks around the recorded region; recoloured around every grab so that
 // they flash while recording. Called on the recording thread.
 class IRegionFrame {

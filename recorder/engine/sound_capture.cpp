@@ -12,6 +12,12 @@
 const char kSystemSoundSource[] = "@DEFAULT_MONITOR@";
 
 namespace {
+// Sound missing for longer than this is filled with silence.
+constexpr double kMaxLag = 0.1;
+constexpr auto kStartWait = std::chrono::seconds(2);
+}  // namespace
+
+namespace {
 constexpr const char* kClientName = "Quorvane Record";
 
 struct SourceList {
@@ -75,8 +81,21 @@ bool CSoundCapture::Start(const char* source, const WAVEFORMATEX& format, size_t
   m_keep = std::move(keep);
   m_write = std::move(write);
   m_stop = false;
+  m_origin = 0;
   m_thread = std::thread(&CSoundCapture::Run, this);
+  // Some servers deliver the first sound only after a while: the recording
+  // begins once it flows, or after kStartWait with silence filled in.
+  const auto deadline = std::chrono::steady_clock::now() + kStartWait;
+  while (m_origin == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  SetOrigin();
   return true;
+}
+
+int64_t CSoundCapture::SetOrigin() {
+  int64_t none = 0;
+  m_origin.compare_exchange_strong(none, std::chrono::steady_clock::now().time_since_epoch().count());
+  return m_origin;
 }
 
 void CSoundCapture::Stop() {
@@ -89,29 +108,41 @@ void CSoundCapture::Stop() {
 }
 
 void CSoundCapture::Run() {
-  const size_t fragment = (m_format.nAvgBytesPerSec / 50) / m_format.nBlockAlign * m_format.nBlockAlign;
+  const size_t block = m_format.nBlockAlign;
+  const size_t fragment = (m_format.nAvgBytesPerSec / 50) / block * block;
+  const double rate = m_format.nSamplesPerSec;
   std::vector<BYTE> staging;
   staging.reserve(m_chunkBytes + fragment);
-  std::vector<BYTE> block(fragment);
+  std::vector<BYTE> data(fragment);
+  int error = 0;
+  if (pa_simple_read(m_pa, data.data(), data.size(), &error) < 0) {
+    // Nothing will come: silence from the start.
+  }
+  // The track must last as long as the time kept: a source that delivers late
+  // or not at all is filled with silence where its sound is missing.
+  auto last = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(SetOrigin()));
+  double keptSeconds = 0;
+  uint64_t samplesOut = 0;
   bool failed = false;
-  auto silenceFrom = std::chrono::steady_clock::now();
   while (!m_stop) {
+    if (!failed && pa_simple_read(m_pa, data.data(), data.size(), &error) < 0) failed = true;
+    if (failed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto now = std::chrono::steady_clock::now();
+    const bool keep = m_keep();  // sound read while paused is thrown away
+    if (keep) keptSeconds += std::chrono::duration<double>(now - last).count();
+    last = now;
+    if (!keep) continue;
+    const double latency = failed ? 0 : pa_simple_get_latency(m_pa, &error) / 1e6;
+    const double expected = (keptSeconds - latency) * rate;
+    const uint64_t have = samplesOut + (failed ? 0 : fragment / block);
+    if (expected - static_cast<double>(have) > kMaxLag * rate) {
+      const size_t missing = static_cast<size_t>(expected - static_cast<double>(have));
+      staging.insert(staging.end(), missing * block, 0);
+      samplesOut += missing;
+    }
     if (!failed) {
-      int error = 0;
-      if (pa_simple_read(m_pa, block.data(), block.size(), &error) < 0) {
-        failed = true;
-        silenceFrom = std::chrono::steady_clock::now();
-        continue;
-      }
-      // Sound read while paused is thrown away.
-      if (m_keep()) staging.insert(staging.end(), block.begin(), block.end());
-    } else {
-      // The server stopped delivering: half a second of silence per half second.
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      const auto now = std::chrono::steady_clock::now();
-      if (now - silenceFrom < std::chrono::milliseconds(500)) continue;
-      silenceFrom += std::chrono::milliseconds(500);
-      if (m_keep()) staging.insert(staging.end(), m_format.nAvgBytesPerSec / 2 / m_format.nBlockAlign * m_format.nBlockAlign, 0);
+      staging.insert(staging.end(), data.begin(), data.end());
+      samplesOut += fragment / block;
     }
     if (staging.size() >= m_chunkBytes) {
       if (!m_write(staging.data(), staging.size())) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -34,14 +35,16 @@ class CSoundCapture {
 
   ~CSoundCapture() { Stop(); }
   // Connects to the source (null: the default capture source) and starts the
-  // thread. Chunks of chunkBytes are written; when the server stops delivering,
-  // silence keeps the track as long as the recording. False without a server.
+  // thread; returns once sound flows (at most 2 s). Chunks of chunkBytes are written; where the source delivers late or
+  // not at all, silence keeps the track as long as the recording. False
+  // without a server.
   bool Start(const char* source, const WAVEFORMATEX& format, size_t chunkBytes, KeepFn keep, WriteFn write);
   // Ends the thread (within one read of 20 ms) after writing what was kept.
   void Stop();
 
  private:
   void Run();
+  int64_t SetOrigin();
 
   struct pa_simple* m_pa = nullptr;
   WAVEFORMATEX m_format{};
@@ -49,5 +52,6 @@ class CSoundCapture {
   KeepFn m_keep;
   WriteFn m_write;
   std::atomic<bool> m_stop{true};
+  std::atomic<int64_t> m_origin{0};  // steady clock when the sound's time begins
   std::thread m_thread;
 };

@@ -8,6 +8,7 @@
 
 #include "platform/win/text.h"
 #include "recorder/engine/avi_output.h"
+#include "recorder/engine/screen_grab.h"
 #include "recorder/tests/avi_probe.h"
 
 namespace {
@@ -19,7 +20,7 @@ struct RawAvi {
   DWORD frameBytes;
 
   RawAvi(LONG w, LONG h, DWORD fps) : width(w), height(h) {
-    frameBytes = static_cast<DWORD>(((w * 24 + 31) / 32) * 4 * h);
+    frameBytes = DibStride24(w) * static_cast<DWORD>(h);
     EXPECT_TRUE(out.InitOutputStreams());
     AVISTREAMHEADER& v = out.Video()->header;
     v.fccType = MakeFourCC('v', 'i', 'd', 's');
@@ -29,13 +30,7 @@ struct RawAvi {
     v.dwSuggestedBufferSize = frameBytes;
     v.dwQuality = 0xFFFFFFFF;
     v.rcFrame = {0, 0, static_cast<SHORT>(w), static_cast<SHORT>(h)};
-    BITMAPINFOHEADER bih{};
-    bih.biSize = 40;
-    bih.biWidth = w;
-    bih.biHeight = h;
-    bih.biPlanes = 1;
-    bih.biBitCount = 24;
-    bih.biSizeImage = frameBytes;
+    const BITMAPINFOHEADER bih = MakeDib24Header(w, h);
     out.Video()->SetFormat(&bih, sizeof bih);
     WAVEFORMATEX wf{1, 1, 8000, 8000, 1, 8, 0};
     AVISTREAMHEADER& a = out.Audio()->header;

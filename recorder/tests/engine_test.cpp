@@ -76,13 +76,7 @@ TEST(RecordEngine, EncodesXvidFramesIntoAvi) {
   const std::string path = dir + "/enc.avi";
   const LONG w = 322, h = 240;  // a width whose stride needs padding
   CRecordEngine engine;
-  BITMAPINFOHEADER bih{};
-  bih.biSize = 40;
-  bih.biWidth = w;
-  bih.biHeight = h;
-  bih.biPlanes = 1;
-  bih.biBitCount = 24;
-  bih.biSizeImage = DibStride24(w) * h;
+  const BITMAPINFOHEADER bih = MakeDib24Header(w, h);
   engine.SetFrameFormat(bih);
   engine.SetAudioFormat(RecordSoundFormat());
   engine.Writer().Reset();
