@@ -2,6 +2,7 @@
 
 // Qt before Xlib, whose macros (Bool, Status) break Qt's headers.
 #include <QImage>
+#include <QPoint>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -29,6 +30,28 @@ int MaskShift(unsigned long mask) {
   return s;
 }
 
+// Blends premultiplied ARGB pixels over BGRX rows, clipped to w x h.
+void BlendOver(uint32_t* px, int bpl, LONG w, LONG h, LONG ox, LONG oy, const uint32_t* src, int sw, int sh,
+               int srcStride) {
+  for (int sy = 0; sy < sh; ++sy) {
+    const LONG y = oy + sy;
+    if (y < 0 || y >= h) continue;
+    uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<BYTE*>(px) + static_cast<size_t>(y) * bpl);
+    const uint32_t* s = src + static_cast<size_t>(sy) * srcStride;
+    for (int sx = 0; sx < sw; ++sx) {
+      const LONG x = ox + sx;
+      const uint32_t c = s[sx];
+      const uint32_t a = c >> 24;
+      if (a == 0 || x < 0 || x >= w) continue;
+      const uint32_t d = row[x], inv = 255 - a;
+      const uint32_t r = ((c >> 16) & 0xFF) + (((d >> 16) & 0xFF) * inv + 127) / 255;
+      const uint32_t g = ((c >> 8) & 0xFF) + (((d >> 8) & 0xFF) * inv + 127) / 255;
+      const uint32_t b = (c & 0xFF) + ((d & 0xFF) * inv + 127) / 255;
+      row[x] = (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+    }
+  }
+}
+
 }  // namespace
 
 struct CScreenGrabber::Impl {
@@ -41,6 +64,11 @@ struct CScreenGrabber::Impl {
   bool shmAttached = false;
   LONG imageW = 0, imageH = 0;
   std::vector<uint32_t> generic;  // 32-bit copy for screens that are not 32-bit BGRX
+  std::vector<uint32_t> cursor;
+  WatermarkSpec mark;
+  LONG markW = 0, markH = 0;
+  QImage markImage;
+  QPoint markOrigin;
 
   void FreeImage() {
     if (!image) return;
@@ -134,25 +162,27 @@ struct CScreenGrabber::Impl {
     if (!xfixes) return;
     XFixesCursorImage* ci = XFixesGetCursorImage(dpy);
     if (!ci) return;
-    const LONG ox = ci->x - ci->xhot - left, oy = ci->y - ci->yhot - top;
-    for (int cy = 0; cy < ci->height; ++cy) {
-      const LONG y = oy + cy;
-      if (y < 0 || y >= imageH) continue;
-      uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<BYTE*>(px) + static_cast<size_t>(y) * bpl);
-      for (int cx = 0; cx < ci->width; ++cx) {
-        const LONG x = ox + cx;
-        if (x < 0 || x >= imageW) continue;
-        const uint32_t c = static_cast<uint32_t>(ci->pixels[cy * ci->width + cx]);  // premultiplied ARGB
-        const uint32_t a = c >> 24;
-        if (a == 0) continue;
-        const uint32_t d = row[x], inv = 255 - a;
-        const uint32_t r = ((c >> 16) & 0xFF) + (((d >> 16) & 0xFF) * inv + 127) / 255;
-        const uint32_t g = ((c >> 8) & 0xFF) + (((d >> 8) & 0xFF) * inv + 127) / 255;
-        const uint32_t b = (c & 0xFF) + ((d & 0xFF) * inv + 127) / 255;
-        row[x] = (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
-      }
-    }
+    // The server hands out longs; the blend takes 32-bit pixels.
+    cursor.resize(static_cast<size_t>(ci->width) * ci->height);
+    for (size_t i = 0; i < cursor.size(); ++i) cursor[i] = static_cast<uint32_t>(ci->pixels[i]);
+    BlendOver(px, bpl, imageW, imageH, ci->x - ci->xhot - left, ci->y - ci->yhot - top, cursor.data(), ci->width,
+              ci->height, ci->width);
     XFree(ci);
+  }
+
+  // The watermark is drawn once per text, position, size and region size.
+  void DrawWatermark(uint32_t* px, int bpl, const WatermarkSpec& spec) {
+    if (spec.text != mark.text || spec.pos != mark.pos || spec.size != mark.size || imageW != markW ||
+        imageH != markH) {
+      mark = spec;
+      markW = imageW;
+      markH = imageH;
+      markImage = RenderWatermark(spec, imageW, imageH, &markOrigin);
+    }
+    if (markImage.isNull()) return;
+    BlendOver(px, bpl, imageW, imageH, markOrigin.x(), markOrigin.y(),
+              reinterpret_cast<const uint32_t*>(markImage.constBits()), markImage.width(), markImage.height(),
+              markImage.bytesPerLine() / 4);
   }
 };
 
@@ -210,10 +240,7 @@ bool CScreenGrabber::GrabScreenFrame(LONG left, LONG top, LONG width, LONG heigh
     int bpl = 0;
     uint32_t* px = m->Pixels32(&bpl);
     m->DrawCursor(px, bpl, left, top);
-    if (watermark && !watermark->text.empty()) {
-      QImage view(reinterpret_cast<uchar*>(px), width, height, bpl, QImage::Format_RGB32);
-      DrawWatermark(view, *watermark);
-    }
+    if (watermark && !watermark->text.empty()) m->DrawWatermark(px, bpl, *watermark);
     // The one conversion pass: BGRX top-down to BGR bottom-up.
     BYTE* bits = frame->Bits();
     for (LONG y = 0; y < height; ++y) {

@@ -10,6 +10,7 @@
 
 class QFont;
 class QImage;
+class QPoint;
 class QString;
 
 // One captured frame: the DIB header and its rows. The rows are followed by
@@ -52,7 +53,10 @@ struct WatermarkSpec {
 QFont CreateWatermarkFont(int size);
 // Width and height of the bounding box of the text's outline.
 void MeasureWatermark(const QFont& font, const QString& text, double* width, double* height);
-// Draws the watermark into a 32-bit picture; needs a running QGuiApplication for fonts.
+// The watermark of a w x h region as a premultiplied picture and where its
+// top-left corner goes; null for an empty text. Needs a QGuiApplication for fonts.
+QImage RenderWatermark(const WatermarkSpec& spec, int w, int h, QPoint* origin);
+// Draws the watermark into a picture.
 void DrawWatermark(QImage& image, const WatermarkSpec& spec);
 
 class CScreenGrabber {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPoint>
 #include <cmath>
 
 #include "recorder/engine/screen_grab.h"
@@ -25,22 +26,21 @@ void MeasureWatermark(const QFont& font, const QString& text, double* width, dou
   *height = box.height();
 }
 
-void DrawWatermark(QImage& image, const WatermarkSpec& spec) {
-  if (spec.text.empty() || !QGuiApplication::instance()) return;
+QImage RenderWatermark(const WatermarkSpec& spec, int w, int h, QPoint* origin) {
+  if (spec.text.empty() || !QGuiApplication::instance() || w <= 0 || h <= 0) return QImage();
   const QString text = QString::fromUtf16(spec.text.data(), static_cast<int>(spec.text.size()));
-  const int w = image.width(), h = image.height();
   double w18, h18;
   MeasureWatermark(CreateWatermarkFont(18), text, &w18, &h18);
-  if (h18 <= 0) return;
+  if (h18 <= 0) return QImage();
   // The outline ends up about WatermarkSize per cent of the region's height tall.
   const int em = static_cast<int>(spec.size * 0.01 * h * 18 / h18);
-  if (em < 1) return;
+  if (em < 1) return QImage();
   const QFont font = CreateWatermarkFont(em);
   QPainterPath path;
   path.addText(0, 0, font, text);
   const QRectF box = path.boundingRect();
   const double tw = box.width(), th = box.height();
-  const int margin = static_cast<int>(0.01 * std::sqrt(static_cast<double>(w * w + h * h)));
+  const int margin = static_cast<int>(0.01 * std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h));
   const int halfChar = static_cast<int>(tw / text.size() * 0.5);
   int x, y;
   switch (spec.pos) {
@@ -49,11 +49,27 @@ void DrawWatermark(QImage& image, const WatermarkSpec& spec) {
     case 2: x = static_cast<int>(w - tw - halfChar); y = margin; break;
     default: x = static_cast<int>(w - tw - halfChar); y = static_cast<int>(h - th - margin); break;
   }
-  path.translate(x - box.left(), y - box.top());
-  QPainter painter(&image);
+  // The picture holds the text's box and room for the widest halo stroke.
+  const int pad = 5;
+  QImage overlay(static_cast<int>(std::ceil(tw)) + 2 * pad, static_cast<int>(std::ceil(th)) + 2 * pad,
+                 QImage::Format_ARGB32_Premultiplied);
+  if (overlay.isNull()) return QImage();
+  overlay.fill(Qt::transparent);
+  path.translate(pad - box.left(), pad - box.top());
+  QPainter painter(&overlay);
   painter.setRenderHint(QPainter::Antialiasing);
   // Seven translucent strokes add up to a soft blue halo, darkest at the letters.
   for (int pen = 1; pen <= 7; ++pen)
     painter.strokePath(path, QPen(QColor(0, 128, 192, 32), pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   painter.fillPath(path, Qt::white);
+  *origin = QPoint(x - pad, y - pad);
+  return overlay;
+}
+
+void DrawWatermark(QImage& image, const WatermarkSpec& spec) {
+  QPoint origin;
+  const QImage overlay = RenderWatermark(spec, image.width(), image.height(), &origin);
+  if (overlay.isNull()) return;
+  QPainter painter(&image);
+  painter.drawImage(origin, overlay);
 }
