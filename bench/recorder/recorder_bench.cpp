@@ -3,6 +3,7 @@
 // quantiser). Prints frames written and dropped, CPU time, file size and the
 // difference between the sound and picture lengths.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -84,11 +85,17 @@ struct Result {
   double avDiffMs = 0;
 };
 
+// End of the stream's last packet, in seconds.
 double ProbeDuration(const std::string& path, const char* stream, const std::string& tmp) {
-  const std::string out = Capture({"ffprobe", "-v", "error", "-select_streams", stream, "-count_packets",
-                                   "-show_entries", "stream=duration", "-of", "csv=p=0", path},
+  const std::string out = Capture({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                                   "packet=pts_time,duration_time", "-of", "csv=p=0", path},
                                   tmp);
-  return std::atof(out.c_str());
+  const size_t end = out.find_last_not_of("\n");
+  if (end == std::string::npos) return 0;
+  const size_t start = out.rfind('\n', end);
+  const std::string last = out.substr(start == std::string::npos ? 0 : start + 1, end + 1);
+  const size_t comma = last.find(',');
+  return std::atof(last.c_str()) + (comma == std::string::npos ? 0 : std::atof(last.c_str() + comma + 1));
 }
 
 double SizeMiB(const std::string& path) {
@@ -161,7 +168,9 @@ int main(int argc, char** argv) {
   const pid_t tone = Spawn({"sox", "-q", "-n", "-t", "pulseaudio", "qv_null", "synth", std::to_string(seconds * 5 + 30),
                             "sine", "440", "vol", "0.3"});
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  std::printf("1920x1080, %d s, system sound, %u cores\n", seconds, std::thread::hardware_concurrency());
+  cpu_set_t cpus;
+  const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+  std::printf("1920x1080, %d s, system sound, %d cores\n", seconds, cores);
   std::printf("%-8s %4s %8s %8s %9s %10s %10s\n", "tool", "fps", "frames", "dropped", "CPU s", "size MiB", "A-V ms");
   for (int fps : {15, 30}) {
     const Result e = RunEngine(work, fps, seconds);

@@ -72,7 +72,8 @@ bool AVIAudioOutputStream::Finalize() {
   return true;
 }
 
-AVIOutputFile::AVIOutputFile() : m_hdr(kHeaderBufferSize, 0) {}
+AVIOutputFile::AVIOutputFile(DWORD riffLimit)
+    : m_hdr(kHeaderBufferSize, 0), m_riffLimitSetting(riffLimit), m_firstRiffLimit(riffLimit) {}
 
 AVIOutputFile::~AVIOutputFile() { CloseWithoutFinalize(); }
 
@@ -106,7 +107,7 @@ void AVIOutputFile::Reset() {
   m_hdr.assign(kHeaderBufferSize, 0);
   m_hdrUsed = 0;
   m_mainHeader = MainAVIHeader{};
-  m_firstRiffLimit = kRiffLimit;
+  m_firstRiffLimit = m_riffLimitSetting;
   m_createAlways = m_openDml = true;
   m_initDone = false;
   m_preallocEnd = m_furthest = 0;
@@ -428,8 +429,9 @@ void AVIOutputFile::WriteStandardIndexes(int stream) {
     size_t n = 1;
     while (n < k && m_moviOffset[0] + 16 + (list->At(i + n).offset - base) < k4G) ++n;
     const uint64_t bytes = 32 + 8 * static_cast<uint64_t>(n);
-    if (m_riffBytes + bytes > m_firstRiffLimit) {
-      if (m_riffCount + 1 >= kMaxRiffs) break;
+    // Past the last RIFF slot the index still goes into the current RIFF: a
+    // RIFF a little over its limit reads fine, a file without index does not.
+    if (m_riffBytes + bytes > m_firstRiffLimit && m_riffCount + 1 < kMaxRiffs) {
       CloseRiff();
       if (!BeginRiff()) break;
     }

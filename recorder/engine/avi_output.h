@@ -139,7 +139,8 @@ class AVIOutputFile : public AVIOutput {
   static constexpr size_t kIndexGroup = 3072;
   static constexpr size_t kHeaderBufferSize = 65536;
 
-  AVIOutputFile();
+  // riffLimit: the most bytes of chunks one RIFF takes before the next begins.
+  explicit AVIOutputFile(DWORD riffLimit = kRiffLimit);
   ~AVIOutputFile() override;
 
   bool InitOutputStreams() override;
@@ -203,7 +204,8 @@ class AVIOutputFile : public AVIOutput {
   std::vector<BYTE> m_hdr;
   size_t m_hdrUsed = 0;
   MainAVIHeader m_mainHeader{};
-  DWORD m_firstRiffLimit = kRiffLimit;
+  DWORD m_riffLimitSetting;
+  DWORD m_firstRiffLimit;
   bool m_createAlways = true;
   bool m_openDml = true;
   bool m_initDone = false;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -194,16 +195,23 @@ int CRecordEngine::RecordLoop(LONG top, LONG left, LONG width, LONG height, int 
     regionFrame->ShowFrame();
   }
 
-  const auto period = std::chrono::milliseconds(1000 / frameRate);
+  // Frames are due at fixed times; a frame late by less than a period is made
+  // up by the next one, a longer delay is not carried over.
+  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(1.0 / frameRate));
+  auto due = std::chrono::steady_clock::now();
   LONG grabLeft = left, grabTop = top;
   while (m_recording) {
-    while (m_paused && m_recording) std::this_thread::sleep_for(kPausePoll);
+    if (m_paused) {
+      while (m_paused && m_recording) std::this_thread::sleep_for(kPausePoll);
+      due = std::chrono::steady_clock::now();  // timing restarts with the next frame
+    }
     if (!m_recording) break;
-    const auto t0 = std::chrono::steady_clock::now();
     if (m_regionMoved.exchange(0)) {
       std::lock_guard<std::mutex> lock(m_stateLock);
-      grabLeft = m_movedRegion.left;
-      grabTop = m_movedRegion.top;
+      // The size stays; the region is kept on the screen.
+      grabLeft = std::max<LONG>(0, std::min<LONG>(m_movedRegion.left, grabber.ScreenWidth() - width));
+      grabTop = std::max<LONG>(0, std::min<LONG>(m_movedRegion.top, grabber.ScreenHeight() - height));
     }
     WatermarkSpec watermark;
     {
@@ -231,12 +239,15 @@ int CRecordEngine::RecordLoop(LONG top, LONG left, LONG width, LONG height, int 
         break;
       }
     }
-    // Every frame begins a new period; lateness is not carried over.
-    const auto slack = period - (std::chrono::steady_clock::now() - t0);
-    if (m_recording && slack > std::chrono::steady_clock::duration::zero()) std::this_thread::sleep_for(slack);
+    due += period;
+    const auto now = std::chrono::steady_clock::now();
+    if (now > due + period) due = now;
+    if (m_recording && due > now) std::this_thread::sleep_until(due);
   }
 
   if (gif) {
+    // Stopped before the first period: the set-up's grab is the one frame.
+    if (gif->FrameCount() == 0 && gif->AddFrame(frame.Bits(), frame.stride)) ++m_framesWritten;
     if (!gif->Finish()) StopWithError(ERROR_CANTWRITE);
   } else {
     sound.Stop();

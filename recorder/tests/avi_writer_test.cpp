@@ -19,7 +19,8 @@ struct RawAvi {
   LONG width, height;
   DWORD frameBytes;
 
-  RawAvi(LONG w, LONG h, DWORD fps) : width(w), height(h) {
+  RawAvi(LONG w, LONG h, DWORD fps, DWORD riffLimit = AVIOutputFile::kRiffLimit)
+      : out(riffLimit), width(w), height(h) {
     frameBytes = DibStride24(w) * static_cast<DWORD>(h);
     EXPECT_TRUE(out.InitOutputStreams());
     AVISTREAMHEADER& v = out.Video()->header;
@@ -279,6 +280,65 @@ TEST_F(AviWriter, FullDiskRefusesChunksAndStillFinalises) {
   ASSERT_TRUE(finalised);
   EXPECT_EQ(ProbeStream(path, "v:0", "nb_read_packets", true), std::to_string(written));
   EXPECT_TRUE(DecodesCleanly(path));
+}
+
+TEST_F(AviWriter, WriteFaultLeavesNoIndexEntry) {
+  const std::string path = dir + "/fault.avi";
+  RawAvi avi(64, 64, 10);
+  ASSERT_TRUE(avi.Open(path));  // space already claimed ahead of the data
+  std::vector<uint8_t> frame(avi.frameBytes, 0x33);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(avi.Frame(frame.data(), true), ERROR_SUCCESS);
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limit = saved;
+  limit.rlim_cur = 10252 + 5 * (8 + avi.frameBytes) + 100;  // the next frame gets only partly in
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const DWORD failed = avi.Frame(frame.data(), true);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(failed, static_cast<DWORD>(ERROR_WRITE_FAULT));
+  // Writing goes on where the failed chunk began; its index entry was never made.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(avi.Frame(frame.data(), true), ERROR_SUCCESS);
+  ASSERT_TRUE(avi.out.Finalize());
+  EXPECT_EQ(ProbeStream(path, "v:0", "nb_read_packets", true), "8");
+  const auto parts = Children(path, TopLevel(path)[0]);
+  EXPECT_EQ(parts.back().id, Fcc("idx1"));
+  EXPECT_EQ(parts.back().size, 16u * 8);
+  EXPECT_TRUE(DecodesCleanly(path));
+}
+
+TEST_F(AviWriter, RiffCountIsBoundedAndTheFileStaysComplete) {
+  const std::string path = dir + "/riffs.avi";
+  RawAvi avi(16, 16, 30, 64 * 1024);  // small RIFFs, so that the bound is reached quickly
+  ASSERT_TRUE(avi.Open(path));
+  std::vector<uint8_t> frame(avi.frameBytes, 0x44);
+  int written = 0;
+  DWORD r = ERROR_SUCCESS;
+  while (r == ERROR_SUCCESS && written < 100000) {
+    r = avi.Frame(frame.data(), written % 30 == 0);
+    written += r == ERROR_SUCCESS;
+  }
+  EXPECT_EQ(r, static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+  ASSERT_TRUE(avi.out.Finalize());
+  const auto top = TopLevel(path);
+  EXPECT_GE(top.size(), 63u);
+  EXPECT_LE(top.size(), 64u);
+  EXPECT_EQ(top.back().offset + 8 + top.back().size, FileSize(path));
+  EXPECT_EQ(ProbeStream(path, "v:0", "nb_read_packets", true), std::to_string(written));
+  EXPECT_TRUE(DecodesCleanly(path));
+}
+
+TEST_F(AviWriter, SuperIndexSlotsAreBounded) {
+  const std::string path = dir + "/slots.avi";
+  RawAvi avi(1, 1, 30);
+  ASSERT_TRUE(avi.Open(path));
+  const uint8_t pixel[4] = {1, 2, 3, 0};
+  const int kMost = AVIOutputFile::kSuperIndexSlots * static_cast<int>(AVIOutputFile::kIndexGroup);
+  for (int i = 0; i < kMost; ++i) ASSERT_EQ(avi.Frame(pixel, i % 30 == 0), ERROR_SUCCESS) << i;
+  EXPECT_EQ(avi.Frame(pixel, false), static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+  EXPECT_EQ(avi.Sound(pixel, 4), ERROR_SUCCESS);  // the other stream has its own slots
+  ASSERT_TRUE(avi.out.Finalize());
+  EXPECT_EQ(ProbeStream(path, "v:0", "nb_read_packets", true), std::to_string(kMost));
 }
 
 TEST_F(AviWriter, RefusesBadInputAndResetsCleanly) {

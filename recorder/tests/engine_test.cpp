@@ -58,6 +58,34 @@ TEST(RecordEngine, RefusesFrameRateBelowOne) {
   EXPECT_EQ(engine.OpenRecordAvi(u"/tmp/never.avi"), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+TEST(RecordEngine, StreamHeadersFollowTheRegion) {
+  struct Case { LONG w, h; DWORD stride; } cases[] = {{1, 1, 4}, {1366, 2, 4100}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(DibStride24(c.w), c.stride);
+    const std::string dir = MakeTempDir();
+    const std::string path = dir + "/h.avi";
+    CRecordEngine engine;
+    engine.SetFrameFormat(MakeDib24Header(c.w, c.h));
+    engine.SetAudioFormat(RecordSoundFormat());
+    engine.InitXvidEncoder(c.w, c.h, 24);  // may refuse a 1 x 1 picture; the headers do not depend on it
+    ASSERT_EQ(engine.OpenRecordAvi(qv::FromUtf8(path)), static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_TRUE(engine.TeardownAvi());
+    RiffNode strh;
+    ASSERT_TRUE(FindNode(path, TopLevel(path)[0], Fcc("strh"), &strh));
+    const auto h = ReadAt(path, strh.offset + 8, 56);
+    AVISTREAMHEADER vh;
+    std::memcpy(&vh, h.data(), 56);
+    EXPECT_EQ(vh.dwRate, 24u);
+    EXPECT_EQ(vh.dwScale, 1u);
+    EXPECT_EQ(vh.rcFrame.right, c.w);
+    EXPECT_EQ(vh.rcFrame.bottom, c.h);
+    RiffNode strf;
+    ASSERT_TRUE(FindNode(path, TopLevel(path)[0], Fcc("strf"), &strf));
+    EXPECT_EQ(Read32(path, strf.offset + 8 + 16), Fcc("XVID"));  // biCompression
+    RemoveTree(dir);
+  }
+}
+
 // A frame with a square moving across a gradient.
 void PaintFrame(std::vector<BYTE>& bits, LONG w, LONG h, int n) {
   const DWORD stride = DibStride24(w);

@@ -237,6 +237,18 @@ TEST_F(Recording, GifRecordingHasEveryFrameWithItsDelay) {
   EXPECT_GE(engine.FramesWritten(), 8u);
 }
 
+TEST_F(Recording, GifStoppedAtOnceHasOneFrame) {
+  settings.GIF = 1;
+  engine.SetSettings(settings);
+  ASSERT_TRUE(engine.Record());
+  engine.Stop();
+  engine.WaitUntilEnded();
+  std::string info;
+  ASSERT_EQ(RunProgram({"gifsicle", "--info", qv::ToUtf8(engine.OutputFileName())}, &info), 0);
+  EXPECT_NE(info.find("1 image"), std::string::npos) << info;
+  EXPECT_EQ(engine.FramesWritten(), 1u);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
