@@ -1,6 +1,7 @@
 #include "recorder/engine/gif_output.h"
 
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -32,10 +33,17 @@ class CGifRecordOutput : public IGifOutput {
     m_height = height;
     m_delay = GifFrameDelay(frameRate);
     m_stride = static_cast<DWORD>(width) * 3;
+    // The frames wait in memory until the end; half the machine's memory at
+    // most, since the system would rather end the program than refuse memory.
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    m_budget = pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 2 : 0;
+    m_stored = 0;
     return true;
   }
 
   bool AddFrame(const BYTE* bits, DWORD stride) override {
+    const uint64_t bytes = static_cast<uint64_t>(m_stride) * m_height;
+    if (m_budget && m_stored + bytes > m_budget) return false;
     std::vector<BYTE> frame;
     try {
       frame.resize(static_cast<size_t>(m_stride) * m_height);
@@ -44,6 +52,7 @@ class CGifRecordOutput : public IGifOutput {
                   frame.begin() + static_cast<size_t>(y) * m_stride);
       if (!m_quantizer.ProcessImage(frame.data(), m_width, m_height, m_stride)) return false;
       m_frames.push_back(std::move(frame));
+      m_stored += bytes;
     } catch (const std::bad_alloc&) {
       return false;
     }
@@ -98,6 +107,7 @@ class CGifRecordOutput : public IGifOutput {
   LONG m_width = 0, m_height = 0;
   DWORD m_stride = 0;
   int m_delay = 0;
+  uint64_t m_budget = 0, m_stored = 0;
   CQuantizer m_quantizer{256, 7};
   std::vector<std::vector<BYTE>> m_frames;
 };

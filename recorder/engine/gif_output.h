@@ -12,7 +12,8 @@ class IGifOutput {
   virtual ~IGifOutput() = default;
   // Creates the (empty) output file; false when it cannot be created.
   virtual bool Begin(const std::u16string& path, LONG width, LONG height, double frameRate) = 0;
-  // Keeps one 24-bit bottom-up frame; false when out of memory.
+  // Keeps one 24-bit bottom-up frame; false when out of memory (or past half
+  // of the machine's memory).
   virtual bool AddFrame(const BYTE* bits, DWORD stride) = 0;
   // One palette for all frames, then the animated GIF; false when writing fails.
   virtual bool Finish() = 0;
