@@ -237,6 +237,43 @@ TEST_F(Recording, GifRecordingHasEveryFrameWithItsDelay) {
   EXPECT_GE(engine.FramesWritten(), 8u);
 }
 
+// Mean brightness (0 to 1) of one frame of a GIF, by ImageMagick.
+double GifFrameMean(const std::string& path, int frame) {
+  std::string out;
+  RunProgram({"convert", path + "[" + std::to_string(frame) + "]", "-format", "%[fx:mean]", "info:"}, &out);
+  return std::atof(out.c_str());
+}
+
+TEST_F(Recording, MovedRegionIsGrabbedFromTheNextFrameAndStaysOnScreen) {
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  const Window root = DefaultRootWindow(dpy);
+  GC gc = XCreateGC(dpy, root, 0, nullptr);
+  XSetForeground(dpy, gc, 0x000000);
+  XFillRectangle(dpy, root, gc, 0, 0, 1920, 1080);
+  XSetForeground(dpy, gc, 0xFFFFFF);
+  XFillRectangle(dpy, root, gc, 1600, 0, 320, 200);
+  XWarpPointer(dpy, None, root, 0, 0, 0, 0, 1000, 1000);
+  XSync(dpy, False);
+  settings.GIF = 1;
+  settings.Watermark.clear();
+  engine.SetRegion({0, 0, 159, 119});
+  Begin();
+  std::this_thread::sleep_for(400ms);
+  engine.MoveRegion({1900, 0, 2059, 119});  // past the right edge: kept on the screen
+  std::this_thread::sleep_for(400ms);
+  engine.Stop();
+  engine.WaitUntilEnded();
+  XFreeGC(dpy, gc);
+  XCloseDisplay(dpy);
+  const std::string path = qv::ToUtf8(engine.OutputFileName());
+  const int frames = static_cast<int>(engine.FramesWritten());
+  ASSERT_GE(frames, 5);
+  EXPECT_LT(GifFrameMean(path, 0), 0.05);
+  EXPECT_GT(GifFrameMean(path, frames - 1), 0.95);
+  EXPECT_EQ(engine.FramesLost(), 0u);
+}
+
 TEST_F(Recording, GifStoppedAtOnceHasOneFrame) {
   settings.GIF = 1;
   engine.SetSettings(settings);
