@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 
 #include "recorder/engine/gif_output.h"
@@ -7,6 +10,65 @@
 #include "recorder/engine/sound_capture.h"
 
 namespace {
+
+// Encodes frames on a thread of its own, so that grabbing the next frame
+// overlaps encoding this one. Two frame buffers take turns.
+class CFrameEncodeQueue {
+ public:
+  explicit CFrameEncodeQueue(std::function<void(const ScreenFrame&)> encode)
+      : m_encode(std::move(encode)), m_thread([this] { Run(); }) {}
+  ~CFrameEncodeQueue() {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_quit = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();  // after every queued frame is encoded
+  }
+  // The buffer to grab into next, once the encoder is done with it.
+  ScreenFrame& NextBuffer() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_wake.wait(lock, [this] { return !m_busy[m_next]; });
+    return m_frames[m_next];
+  }
+  // Hands the buffer from NextBuffer to the encoder.
+  void Submit() {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_busy[m_next] = true;
+      m_queue.push_back(m_next);
+      m_next ^= 1;
+    }
+    m_wake.notify_all();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
+      if (m_queue.empty()) return;
+      const int i = m_queue.front();
+      m_queue.pop_front();
+      lock.unlock();
+      m_encode(m_frames[i]);
+      lock.lock();
+      m_busy[i] = false;
+      m_wake.notify_all();
+    }
+  }
+
+  std::function<void(const ScreenFrame&)> m_encode;
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  ScreenFrame m_frames[2];
+  bool m_busy[2] = {false, false};
+  std::deque<int> m_queue;
+  int m_next = 0;
+  bool m_quit = false;
+  std::thread m_thread;
+};
+
 constexpr size_t kMicrophoneChunk = 7680;  // about 43.5 ms of the recording format
 constexpr auto kPausePoll = std::chrono::milliseconds(50);
 }  // namespace
@@ -201,6 +263,16 @@ int CRecordEngine::RecordLoop(LONG top, LONG left, LONG width, LONG height, int 
       std::chrono::duration<double>(1.0 / frameRate));
   auto due = std::chrono::steady_clock::now();
   LONG grabLeft = left, grabTop = top;
+  std::unique_ptr<CFrameEncodeQueue> encodeQueue;
+  if (!gif) {
+    encodeQueue.reset(new CFrameEncodeQueue([this](const ScreenFrame& f) {
+      if (m_lastError != ERROR_SUCCESS) return;  // a write failed: the file ends before this frame
+      const DWORD r = EncodeAndWriteFrame(f.Bits());
+      if (r == ERROR_SUCCESS) ++m_framesWritten;
+      else if (r == ERROR_GEN_FAILURE) ++m_framesLost;  // the encoder refused this frame
+      else StopWithError(r);
+    }));
+  }
   while (m_recording) {
     if (m_paused) {
       while (m_paused && m_recording) std::this_thread::sleep_for(kPausePoll);
@@ -220,7 +292,8 @@ int CRecordEngine::RecordLoop(LONG top, LONG left, LONG width, LONG height, int 
       watermark.pos = m_settings.Pos;
       watermark.size = m_settings.WatermarkSize;
     }
-    if (!grabber.GrabScreenFrame(grabLeft, grabTop, width, height, false, &watermark, regionFrame, &frame)) {
+    ScreenFrame& target = encodeQueue ? encodeQueue->NextBuffer() : frame;
+    if (!grabber.GrabScreenFrame(grabLeft, grabTop, width, height, false, &watermark, regionFrame, &target)) {
       ++m_framesLost;
     } else if (gif) {
       if (!gif->AddFrame(frame.Bits(), frame.stride)) {
@@ -229,15 +302,7 @@ int CRecordEngine::RecordLoop(LONG top, LONG left, LONG width, LONG height, int 
       }
       ++m_framesWritten;
     } else {
-      const DWORD r = EncodeAndWriteFrame(frame.Bits());
-      if (r == ERROR_SUCCESS) {
-        ++m_framesWritten;
-      } else if (r == ERROR_GEN_FAILURE) {
-        ++m_framesLost;  // the encoder refused this frame
-      } else {
-        StopWithError(r);
-        break;
-      }
+      encodeQueue->Submit();
     }
     due += period;
     const auto now = std::chrono::steady_clock::now();
@@ -251,6 +316,7 @@ int CRecordEngine::RecordLoop(LONG top, LONG left, LONG width, LONG height, int 
     if (!gif->Finish()) StopWithError(ERROR_CANTWRITE);
   } else {
     sound.Stop();
+    encodeQueue.reset();  // the frames grabbed before Stop are written
     if (!TeardownAvi()) StopWithError(ERROR_WRITE_FAULT);
   }
   m_recording = 0;
