@@ -1,0 +1,27 @@
+// The GIF output of a recording, behind a small interface so that the picture
+// library's quantiser and GIF writer can take its place.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/win/wintypes.h"
+
+class IGifOutput {
+ public:
+  virtual ~IGifOutput() = default;
+  // Creates the (empty) output file; false when it cannot be created.
+  virtual bool Begin(const std::u16string& path, LONG width, LONG height, double frameRate) = 0;
+  // Keeps one 24-bit bottom-up frame; false when out of memory (or past half
+  // of the machine's memory).
+  virtual bool AddFrame(const BYTE* bits, DWORD stride) = 0;
+  // One palette for all frames, then the animated GIF; false when writing fails.
+  virtual bool Finish() = 0;
+  virtual int FrameCount() const = 0;
+};
+
+// Octree quantiser and giflib writer of the engine itself.
+std::unique_ptr<IGifOutput> CreateGifOutput();
+
+// Frame delay in hundredths of a second for a frame rate.
+int GifFrameDelay(double frameRate);

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+
+#include "platform/win/text.h"
+#include "recorder/engine/gif_output.h"
+#include "recorder/engine/record_engine.h"
+#include "recorder/engine/sound_capture.h"
+#include "recorder/tests/avi_probe.h"
+
+namespace {
+
+TEST(RecordSettings, FrameRateIsTheLeadingNumber) {
+  struct Case { const char16_t* text; double rate; } cases[] = {
+      {u"15.0 fps", 15}, {u"12 fps", 12}, {u"12.5fps", 12.5}, {u" 24.0 fps", 24},
+      {u"fps", 0}, {u"", 0}, {u"0.5 fps", 0.5}, {u"-5 fps", 0},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(FrameRateFromText(c.text), c.rate) << qv::ToUtf8(c.text);
+}
+
+TEST(RecordSettings, GifDelayIsHundredthsPerFrame) {
+  EXPECT_EQ(GifFrameDelay(10), 10);
+  EXPECT_EQ(GifFrameDelay(15), 7);
+  EXPECT_EQ(GifFrameDelay(25), 4);
+  EXPECT_EQ(GifFrameDelay(0), 0);
+}
+
+TEST(RecordSettings, RecordFileNameInACreatedFolder) {
+  const std::string dir = MakeTempDir();
+  std::u16string path;
+  // Missing parents are created; a backslash counts as a separator.
+  const std::u16string folder = qv::FromUtf8(dir) + u"/a/b\\";
+  ASSERT_TRUE(MakeRecordFileName(folder, u"avi", &path));
+  const std::string name = qv::ToUtf8(path);
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/a/b"));
+  EXPECT_TRUE(std::regex_match(name, std::regex(dir + "/a/b/20[0-9]{6}-[0-9]{7}\\.avi"))) << name;
+  // Too long a path is refused, never cut short.
+  EXPECT_FALSE(MakeRecordFileName(qv::FromUtf8(dir) + u"/" + std::u16string(250, u'x'), u"avi", &path));
+  EXPECT_FALSE(MakeRecordFileName(u"", u"avi", &path));
+  RemoveTree(dir);
+}
+
+TEST(RecordEngine, RefusesFrameRateBelowOne) {
+  CRecordEngine engine;
+  ST_RecordSettings s;
+  for (const char16_t* rate : {u"0.5 fps", u"fast", u"0 fps"}) {
+    s.FrameRate = rate;
+    engine.SetSettings(s);
+    engine.SetRegion({0, 0, 99, 99});
+    EXPECT_FALSE(engine.Record()) << qv::ToUtf8(rate);
+    EXPECT_EQ(engine.LastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(engine.IsRecording());
+  }
+  EXPECT_EQ(engine.InitXvidEncoder(64, 64, 0), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(engine.OpenRecordAvi(u"/tmp/never.avi"), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(RecordEngine, StreamHeadersFollowTheRegion) {
+  struct Case { LONG w, h; DWORD stride; } cases[] = {{1, 1, 4}, {1366, 2, 4100}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(DibStride24(c.w), c.stride);
+    const std::string dir = MakeTempDir();
+    const std::string path = dir + "/h.avi";
+    CRecordEngine engine;
+    engine.SetFrameFormat(MakeDib24Header(c.w, c.h));
+    engine.SetAudioFormat(RecordSoundFormat());
+    engine.InitXvidEncoder(c.w, c.h, 24);  // may refuse a 1 x 1 picture; the headers do not depend on it
+    ASSERT_EQ(engine.OpenRecordAvi(qv::FromUtf8(path)), static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_TRUE(engine.TeardownAvi());
+    RiffNode strh;
+    ASSERT_TRUE(FindNode(path, TopLevel(path)[0], Fcc("strh"), &strh));
+    const auto h = ReadAt(path, strh.offset + 8, 56);
+    AVISTREAMHEADER vh;
+    std::memcpy(&vh, h.data(), 56);
+    EXPECT_EQ(vh.dwRate, 24u);
+    EXPECT_EQ(vh.dwScale, 1u);
+    EXPECT_EQ(vh.rcFrame.right, c.w);
+    EXPECT_EQ(vh.rcFrame.bottom, c.h);
+    RiffNode strf;
+    ASSERT_TRUE(FindNode(path, TopLevel(path)[0], Fcc("strf"), &strf));
+    EXPECT_EQ(Read32(path, strf.offset + 8 + 16), Fcc("XVID"));  // biCompression
+    RemoveTree(dir);
+  }
+}
+
+// A frame with a square moving across a gradient.
+void PaintFrame(std::vector<BYTE>& bits, LONG w, LONG h, int n) {
+  const DWORD stride = DibStride24(w);
+  for (LONG y = 0; y < h; ++y)
+    for (LONG x = 0; x < w; ++x) {
+      BYTE* p = &bits[y * stride + x * 3];
+      const bool square = x >= n * 8 && x < n * 8 + 40 && y >= 60 && y < 100;
+      p[0] = square ? 255 : static_cast<BYTE>(x);
+      p[1] = square ? 255 : static_cast<BYTE>(y);
+      p[2] = square ? 0 : static_cast<BYTE>(x + y);
+    }
+}
+
+TEST(RecordEngine, EncodesXvidFramesIntoAvi) {
+  const std::string dir = MakeTempDir();
+  const std::string path = dir + "/enc.avi";
+  const LONG w = 322, h = 240;  // a width whose stride needs padding
+  CRecordEngine engine;
+  const BITMAPINFOHEADER bih = MakeDib24Header(w, h);
+  engine.SetFrameFormat(bih);
+  engine.SetAudioFormat(RecordSoundFormat());
+  engine.Writer().Reset();
+  ASSERT_EQ(engine.InitXvidEncoder(w, h, 10), static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_EQ(engine.OpenRecordAvi(qv::FromUtf8(path)), static_cast<DWORD>(ERROR_SUCCESS));
+  std::vector<BYTE> bits(bih.biSizeImage + ScreenFrame::kPadding, 0);
+  const int kFrames = 30;
+  for (int i = 0; i < kFrames; ++i) {
+    PaintFrame(bits, w, h, i);
+    ASSERT_EQ(engine.EncodeAndWriteFrame(bits.data()), static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  ASSERT_TRUE(engine.TeardownAvi());
+
+  EXPECT_EQ(ProbeStream(path, "v:0", "codec_name"), "mpeg4");
+  EXPECT_EQ(ProbeStream(path, "v:0", "codec_tag_string"), "XVID");
+  EXPECT_EQ(ProbeStream(path, "v:0", "width"), "322");
+  EXPECT_EQ(ProbeStream(path, "v:0", "height"), "240");
+  EXPECT_EQ(ProbeStream(path, "v:0", "r_frame_rate"), "10/1");  // no sound data: nominal rate
+  EXPECT_EQ(ProbeStream(path, "v:0", "nb_read_packets", true), std::to_string(kFrames));
+  EXPECT_EQ(ProbeStream(path, "a:0", "codec_name"), "pcm_s16le");
+  // The first frame is a key frame and marked so.
+  const std::string packets = Probe(path, "packet=flags", {"-select_streams", "v:0", "-read_intervals", "%+#2"});
+  EXPECT_EQ(packets.substr(0, 8), "flags=K_") << packets;
+  std::string out;
+  EXPECT_EQ(RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"}, &out), 0);
+  RemoveTree(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

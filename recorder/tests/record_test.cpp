@@ -1,0 +1,295 @@
+// Whole recordings under the test X server and sound server.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/win/text.h"
+#include "recorder/engine/record_engine.h"
+#include "recorder/engine/sound_capture.h"
+#include "recorder/tests/avi_probe.h"
+
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Keeps the screen changing while a recording runs.
+class MovingSquares {
+ public:
+  MovingSquares() : m_thread([this] { Run(); }) {}
+  ~MovingSquares() {
+    m_stop = true;
+    m_thread.join();
+  }
+
+ private:
+  void Run() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return;
+    const Window root = DefaultRootWindow(dpy);
+    GC gc = XCreateGC(dpy, root, 0, nullptr);
+    for (int i = 0; !m_stop; ++i) {
+      XSetForeground(dpy, gc, 0x202020);
+      XFillRectangle(dpy, root, gc, 0, 0, 640, 480);
+      XSetForeground(dpy, gc, 0xFF8000 ^ (i * 0x010203));
+      XFillRectangle(dpy, root, gc, (i * 7) % 560, (i * 5) % 400, 80, 80);
+      XSync(dpy, False);
+      std::this_thread::sleep_for(20ms);
+    }
+    XFreeGC(dpy, gc);
+    XCloseDisplay(dpy);
+  }
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+// A 1 kHz tone played into the null sink for as long as the object lives.
+class Tone {
+ public:
+  explicit Tone(double seconds) {
+    std::vector<std::string> args = {"sox", "-q", "-n", "-t", "pulseaudio", "qv_null", "synth",
+                                     std::to_string(seconds), "sine", "1000", "vol", "0.5"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&m_pid, "sox", nullptr, nullptr, argv.data(), environ) != 0) m_pid = 0;
+  }
+  ~Tone() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t m_pid = 0;
+};
+
+struct SoundStats {
+  double seconds = 0;
+  double rms = 0;
+  double crossingsPerSecond = 0;  // a 1 kHz tone crosses zero 2000 times a second
+};
+
+SoundStats AnalyseSound(const std::string& path) {
+  std::string pcm;
+  RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a", "-ac", "1", "-f", "s16le", "-"}, &pcm);
+  SoundStats s;
+  const size_t n = pcm.size() / 2;
+  if (n == 0) return s;
+  std::vector<int16_t> v(n);
+  std::memcpy(v.data(), pcm.data(), n * 2);
+  double sum = 0;
+  int crossings = 0;
+  for (size_t i = 0; i < n; ++i) {
+    sum += double(v[i]) * v[i];
+    if (i > 0 && (v[i - 1] < 0) != (v[i] < 0)) ++crossings;
+  }
+  s.seconds = n / 44100.0;
+  s.rms = std::sqrt(sum / n);
+  s.crossingsPerSecond = crossings / s.seconds;
+  return s;
+}
+
+bool DecodesCleanly(const std::string& path) {
+  std::string out;
+  return RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"}, &out) == 0;
+}
+
+
+class Recording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    dir = MakeTempDir();
+    settings.SaveFolder = qv::FromUtf8(dir);
+    settings.FrameRate = u"10.0 fps";
+    engine.SetRegion({0, 0, 319, 239});
+  }
+  void TearDown() override {
+    engine.Stop();
+    engine.WaitUntilEnded();
+    RemoveTree(dir);
+  }
+  // Waits for the first frame: the recording begins once its sound flows.
+  void Begin() {
+    engine.SetSettings(settings);
+    EXPECT_TRUE(engine.Record());
+    for (int i = 0; i < 300 && engine.IsRecording() && engine.FramesWritten() == 0; ++i)
+      std::this_thread::sleep_for(10ms);
+  }
+  std::string RecordFor(std::chrono::milliseconds length) {
+    Begin();
+    std::this_thread::sleep_for(length);
+    engine.Stop();
+    engine.WaitUntilEnded();
+    EXPECT_EQ(engine.LastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    return qv::ToUtf8(engine.OutputFileName());
+  }
+  // The checks every AVI recording must pass.
+  void ExpectAvi(const std::string& path) {
+    EXPECT_EQ(ProbeStream(path, "v:0", "codec_name"), "mpeg4");
+    EXPECT_EQ(ProbeStream(path, "v:0", "codec_tag_string"), "XVID");
+    EXPECT_EQ(ProbeStream(path, "v:0", "width"), "320");
+    EXPECT_EQ(ProbeStream(path, "v:0", "height"), "240");
+    EXPECT_EQ(ProbeStream(path, "v:0", "nb_read_packets", true), std::to_string(engine.FramesWritten()));
+    EXPECT_EQ(ProbeStream(path, "a:0", "codec_name"), "pcm_s16le");
+    EXPECT_EQ(ProbeStream(path, "a:0", "sample_rate"), "44100");
+    EXPECT_EQ(ProbeStream(path, "a:0", "channels"), "2");
+    EXPECT_TRUE(DecodesCleanly(path));
+  }
+  void ExpectTone(const std::string& path) {
+    const SoundStats s = AnalyseSound(path);
+    EXPECT_GT(s.rms, 1000) << path;
+    EXPECT_NEAR(s.crossingsPerSecond, 2000, 300) << path;
+    // The video rate follows the sound: both tracks last as long.
+    const double frames = engine.FramesWritten();
+    const std::string rate = ProbeStream(path, "v:0", "r_frame_rate");
+    const size_t slash = rate.find('/');
+    ASSERT_NE(slash, std::string::npos) << rate;
+    const double fps = std::atof(rate.c_str()) / std::atof(rate.c_str() + slash + 1);
+    EXPECT_NEAR(frames / fps, s.seconds, 0.05);
+  }
+
+  std::string dir;
+  ST_RecordSettings settings;
+  CRecordEngine engine;
+};
+
+TEST_F(Recording, SystemSoundWithPauseGivesXvidAviWithTheTone) {
+  MovingSquares squares;
+  Tone tone(6);
+  std::this_thread::sleep_for(300ms);  // the tone is flowing before the recording starts
+  Begin();
+  std::this_thread::sleep_for(1500ms);
+  engine.Pause();
+  std::this_thread::sleep_for(1000ms);
+  engine.Continue();
+  std::this_thread::sleep_for(1000ms);
+  engine.Stop();
+  engine.WaitUntilEnded();
+  ASSERT_EQ(engine.LastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  const std::string path = qv::ToUtf8(engine.OutputFileName());
+  ExpectAvi(path);
+  // About 2.5 s were recorded; nothing during the pause.
+  EXPECT_GE(engine.FramesWritten(), 18u);
+  EXPECT_LE(engine.FramesWritten(), 30u);
+  ExpectTone(path);
+  const double seconds = AnalyseSound(path).seconds;
+  EXPECT_NEAR(seconds, 2.5, 0.3);
+}
+
+TEST_F(Recording, MicrophoneSourceRecordsTheChosenDevice) {
+  const std::vector<CaptureDevice> devices = EnumCaptureDevices();
+  size_t monitor = 0;
+  for (size_t i = 0; i < devices.size(); ++i)
+    if (devices[i].name == "qv_null.monitor") monitor = i + 1;
+  ASSERT_GT(monitor, 0u) << "the null sink's monitor is listed";
+  settings.UseMicrophone = 1;
+  settings.Device = static_cast<DWORD>(monitor);
+  MovingSquares squares;
+  Tone tone(5);
+  std::this_thread::sleep_for(300ms);
+  const std::string path = RecordFor(2000ms);
+  ExpectAvi(path);
+  ExpectTone(path);
+}
+
+TEST_F(Recording, EarlyStopsGiveValidFilesAndRecordingsFollowEachOther) {
+  const std::string first = RecordFor(150ms);
+  // The next recording starts only once the previous thread has ended.
+  const std::string second = RecordFor(300ms);
+  ASSERT_NE(first, second);
+  for (const auto& path : {first, second}) {
+    EXPECT_EQ(ProbeStream(path, "v:0", "codec_name"), "mpeg4") << path;
+    EXPECT_TRUE(DecodesCleanly(path)) << path;
+  }
+  EXPECT_GE(engine.FramesWritten(), 1u);
+}
+
+TEST_F(Recording, GifRecordingHasEveryFrameWithItsDelay) {
+  settings.GIF = 1;
+  engine.SetRegion({10, 10, 169, 129});
+  MovingSquares squares;
+  const std::string path = RecordFor(1200ms);
+  ASSERT_EQ(path.substr(path.size() - 4), ".gif");
+  std::string info;
+  ASSERT_EQ(RunProgram({"gifsicle", "--info", path}, &info), 0);
+  EXPECT_NE(info.find(std::to_string(engine.FramesWritten()) + " images"), std::string::npos) << info;
+  EXPECT_NE(info.find("logical screen 160x120"), std::string::npos) << info;
+  EXPECT_NE(info.find("QuorvaneTools"), std::string::npos) << info;
+  size_t delays = 0;
+  for (size_t at = info.find("delay 0.10s"); at != std::string::npos; at = info.find("delay 0.10s", at + 1)) ++delays;
+  EXPECT_EQ(delays, engine.FramesWritten());
+  EXPECT_GE(engine.FramesWritten(), 8u);
+}
+
+// Mean brightness (0 to 1) of one frame of a GIF, by ImageMagick.
+double GifFrameMean(const std::string& path, int frame) {
+  std::string out;
+  RunProgram({"convert", path + "[" + std::to_string(frame) + "]", "-format", "%[fx:mean]", "info:"}, &out);
+  return std::atof(out.c_str());
+}
+
+TEST_F(Recording, MovedRegionIsGrabbedFromTheNextFrameAndStaysOnScreen) {
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  const Window root = DefaultRootWindow(dpy);
+  GC gc = XCreateGC(dpy, root, 0, nullptr);
+  XSetForeground(dpy, gc, 0x000000);
+  XFillRectangle(dpy, root, gc, 0, 0, 1920, 1080);
+  XSetForeground(dpy, gc, 0xFFFFFF);
+  XFillRectangle(dpy, root, gc, 1600, 0, 320, 200);
+  XWarpPointer(dpy, None, root, 0, 0, 0, 0, 1000, 1000);
+  XSync(dpy, False);
+  settings.GIF = 1;
+  settings.Watermark.clear();
+  engine.SetRegion({0, 0, 159, 119});
+  Begin();
+  std::this_thread::sleep_for(400ms);
+  engine.MoveRegion({1900, 0, 2059, 119});  // past the right edge: kept on the screen
+  std::this_thread::sleep_for(400ms);
+  engine.Stop();
+  engine.WaitUntilEnded();
+  XFreeGC(dpy, gc);
+  XCloseDisplay(dpy);
+  const std::string path = qv::ToUtf8(engine.OutputFileName());
+  const int frames = static_cast<int>(engine.FramesWritten());
+  ASSERT_GE(frames, 5);
+  EXPECT_LT(GifFrameMean(path, 0), 0.05);
+  EXPECT_GT(GifFrameMean(path, frames - 1), 0.95);
+  EXPECT_EQ(engine.FramesLost(), 0u);
+}
+
+TEST_F(Recording, GifStoppedAtOnceHasOneFrame) {
+  settings.GIF = 1;
+  engine.SetSettings(settings);
+  ASSERT_TRUE(engine.Record());
+  engine.Stop();
+  engine.WaitUntilEnded();
+  std::string info;
+  ASSERT_EQ(RunProgram({"gifsicle", "--info", qv::ToUtf8(engine.OutputFileName())}, &info), 0);
+  EXPECT_NE(info.find("1 image"), std::string::npos) << info;
+  EXPECT_EQ(engine.FramesWritten(), 1u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
