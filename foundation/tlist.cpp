@@ -1,0 +1,7 @@
+#include "foundation/tlist.h"
+
+const ALT_EMPTY_STRUCT gAltEmpty = {};
+
+TListIter AppendStringToList(TStringList& list, const WCHAR* text) {
+  return list.AddTail(TStringW(text));
+}
