@@ -9,6 +9,9 @@
 #include <cstring>
 
 #include "core/x11screen.h"
+#ifdef QV_HAVE_UI_KIT
+#include "platform/ui/ui_text.h"
+#endif
 
 // Constructed in this order when the library loads, destroyed in reverse.
 CNRCore gNRCore;
@@ -39,7 +42,7 @@ bool ContainsNoCase(const WCHAR* text, const char* word) {
   return false;
 }
 
-#ifdef QV_HAVE_UI_TEXT
+#ifdef QV_HAVE_UI_KIT
 QString TranslateForKit(const QString& key) {
   const WCHAR* k = reinterpret_cast<const WCHAR*>(key.utf16());
   const WCHAR* t = gMultiLanguage.TranslateString(k);
@@ -62,7 +65,7 @@ void CNRCore::Init(const WCHAR* subKey) {
     m_strIconPath = ":/res/Icon/QuorvaneShows32.png";
   else
     m_strIconPath = ":/res/Icon/QuorvaneTools32.png";
-#ifdef QV_HAVE_UI_TEXT
+#ifdef QV_HAVE_UI_KIT
   qv::SetUiTranslator(&TranslateForKit);
 #endif
 }

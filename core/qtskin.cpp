@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QStyleFactory>
 
+#ifdef QV_HAVE_UI_KIT
+#include "platform/ui/skin.h"
+#endif
+
 namespace {
 
 struct SkinRow {
@@ -65,4 +69,8 @@ void CQtSkin::ChangeSkin(int skin) {
   p.setColor(QPalette::Light, Qt::lightGray);
   m_palette = p;
   QApplication::setPalette(m_palette);
+#ifdef QV_HAVE_UI_KIT
+  // The window kit recomputes the colours it draws from the same skin.
+  qv::SetUiSkin(skin, m_palette);
+#endif
 }

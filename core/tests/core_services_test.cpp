@@ -273,6 +273,11 @@ TEST_F(Core, DpiRules) {
   setenv("QT_FONT_DPI", "192", 1);
   EXPECT_EQ(NRCore_GetScreenDpi(), 192);
   unsetenv("QT_FONT_DPI");
+  // Without an X server to ask, the usual 96.
+  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  unsetenv("DISPLAY");
+  EXPECT_EQ(NRCore_GetScreenDpi(), 96);
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
   EXPECT_FALSE(gNRCore.ShowTest(nullptr));
   EXPECT_FALSE(gNRCore.ShowTest(nullptr, nullptr));
 }
