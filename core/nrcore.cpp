@@ -52,7 +52,8 @@ QString TranslateForKit(const QString& key) {
 
 }  // namespace
 
-CNRCore::~CNRCore() { gMultiLanguage.Release(); }
+// gMultiLanguage, made after gNRCore, is gone by now and empties its own tables.
+CNRCore::~CNRCore() = default;
 
 void CNRCore::Init(const WCHAR* subKey) {
   theCfg.SetSubKey(subKey);

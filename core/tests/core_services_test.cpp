@@ -1,7 +1,9 @@
 // The facade, settings, language service, skins, folders and the INI file.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStyle>
@@ -19,6 +21,21 @@
 using namespace coretest;
 
 namespace {
+
+// Runs before any test makes the QApplication, as a program must.
+TEST(PreInit, HighDpiSetUpBeforeTheApplication) {
+  ASSERT_EQ(QCoreApplication::instance(), nullptr);
+  setenv("QT_FONT_DPI", "192", 1);
+  unsetenv("QT_SCALE_FACTOR");
+  NRCore_PreInit();
+  EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling));
+  EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), QByteArray("0.8"));
+  setenv("QT_FONT_DPI", "191", 1);
+  unsetenv("QT_SCALE_FACTOR");
+  NRCore_PreInit();
+  EXPECT_TRUE(qgetenv("QT_SCALE_FACTOR").isEmpty());
+  unsetenv("QT_FONT_DPI");
+}
 
 class Core : public PrivateHome {
  protected:
@@ -278,6 +295,15 @@ TEST_F(Core, DpiRules) {
   unsetenv("DISPLAY");
   EXPECT_EQ(NRCore_GetScreenDpi(), 96);
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  QImage qi;
+  QPixmap qp;
+  std::string png = home + "/é.png";
+  ASSERT_TRUE(QImage(3, 2, QImage::Format_RGB32).save(QString::fromStdString(png)));
+  EXPECT_TRUE(NRCore_LoadQImage(qi, png.c_str()));
+  EXPECT_EQ(qi.size(), QSize(3, 2));
+  EXPECT_TRUE(NRCore_LoadQPixmap(qp, png.c_str()));
+  EXPECT_FALSE(NRCore_LoadQImage(qi, (home + "/none.png").c_str()));
+  EXPECT_FALSE(NRCore_LoadQImage(qi, nullptr));
   EXPECT_FALSE(gNRCore.ShowTest(nullptr));
   EXPECT_FALSE(gNRCore.ShowTest(nullptr, nullptr));
 }
