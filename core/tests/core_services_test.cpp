@@ -170,6 +170,19 @@ TEST_F(Core, LanguageFilesAreListedByTitle) {
   EXPECT_EQ(titles.GetCount(), 0);
 }
 
+TEST_F(Core, ShippedLanguageListNamesEnglish) {
+  const char* bin = std::getenv("QV_BIN_DIR");
+  ASSERT_NE(bin, nullptr);
+  std::u16string list = W(std::string(bin) + "/Language/Language.lst");
+  CLangLib lib;
+  ASSERT_TRUE(lib.LoadLanguageList(list.c_str()));
+  ASSERT_EQ(lib.m_mapLangId.GetCount(), 1);
+  EXPECT_EQ(U8(lib.FindLanguage(u"English")->strLocal.c_str()), "English");
+  TStringList titles;
+  std::u16string pattern = W(std::string(bin) + "/Language/*.txt");
+  EXPECT_EQ(lib.ListLanguageFiles(pattern.c_str(), titles), 0);
+}
+
 TEST_F(Core, SevenSkins) {
   struct { int skin; QColor skinColour, window, highlight; const char* sheet; } cases[] = {
       {0, {255, 255, 255}, {240, 240, 240}, {230, 230, 230}, "DarkTitleButton"},

@@ -111,15 +111,15 @@ TEST_F(Dialogs, FramelessBaseRunsOverItsOwner) {
   // A rolling title shows ever shorter tails, then nothing, then all again.
   bar->setText("abc");
   bar->setTitleRoll();
-  QStringList seen;
-  for (int i = 0; i < 5; ++i) {
-    QTest::qWait(210);
-    seen << bar->titleLabel()->text();
+  // Each tick shows the next state of the cycle.
+  QStringList cycle = {"abc", "bc", "c", ""};
+  QString prev = bar->titleLabel()->text();
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->titleLabel()->text() != prev; }, 2000));
+    QString now = bar->titleLabel()->text();
+    if (i > 0) EXPECT_EQ(now, cycle[(cycle.indexOf(prev) + 1) % 4]) << prev.toStdString();
+    prev = now;
   }
-  int start = seen.indexOf("abc");
-  ASSERT_GE(start, 0);
-  QStringList expected = {"abc", "bc", "c", "", "abc"};
-  for (int i = 0; start + i < seen.size(); ++i) EXPECT_EQ(seen[start + i], expected[i]);
 
   RZDialog tool;
   tool.setWindowFlags(tool.windowFlags() | Qt::Tool);
