@@ -14,6 +14,8 @@
 #include "core/inifile.h"
 #include "core/nrcore.h"
 #include "core/tests/core_fixture.h"
+#include "platform/ui/skin.h"
+#include "platform/ui/ui_text.h"
 #include "foundation/pathfunc.h"
 #include "foundation/regpath.h"
 #include "foundation/sysfunc.h"
@@ -419,6 +421,23 @@ TEST_F(Ini, ParsesLookupsAndWritesBack) {
   CINIFile none;
   std::u16string missing = W(home + "/missing.ini");
   EXPECT_FALSE(none.Open(missing.c_str()));
+}
+
+}  // namespace
+
+namespace {
+
+// The window kit never calls the core: the core hands it the translation and
+// the skin, so a kit text follows the chosen language and a re-skin reaches it.
+TEST_F(Core, InitHandsTheKitItsTranslationAndSkin) {
+  gNRCore.Init(u"Nortaven\\Quorvane\\QuorvaneTools");
+  gMultiLanguage.SelectLanguage(u"French");
+  EXPECT_EQ(U8(qv::UiTr(QStringLiteral("Open"))), "Ouvrir");
+  EXPECT_EQ(U8(qv::UiTr(QStringLiteral("Save"))), "Save");
+  for (int skin : {1, 4}) {
+    gQtSkin.ChangeSkin(skin);
+    EXPECT_EQ(qv::GetUiSkin(), skin);
+  }
 }
 
 }  // namespace
