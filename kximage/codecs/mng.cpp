@@ -15,8 +15,8 @@ namespace {
 constexpr int kMaxFrames = 1000;  // looping animations never end by themselves
 
 struct State {
-  const BYTE* data;
-  size_t size, pos = 0;
+  const BYTE* data = nullptr;
+  size_t size = 0, pos = 0;
   long w = 0, h = 0;
   std::vector<BYTE> canvas;  // top-down BGRA
   DWORD delay = 0;
@@ -78,7 +78,9 @@ std::unique_ptr<CxImage> Snapshot(const State& s) {
 
 bool Load(CxImage& img, const BYTE* d, size_t n) {
   if (!Probe(d, n)) return false;
-  State st{d, n};
+  State st;
+  st.data = d;
+  st.size = n;
   mng_handle h = mng_initialize(&st, Alloc, Free, MNG_NULL);
   if (!h) return false;
   std::unique_ptr<mng_handle, void (*)(mng_handle*)> guard(&h, [](mng_handle* p) { mng_cleanup(p); });

@@ -89,7 +89,9 @@ TEST_P(Formats, DamagedFilesFailCleanly) {
     std::vector<unsigned char> bad(data.begin(), data.end());
     bad[i] ^= 0xA5;
     CKXImage b;
-    if (b.Decode(bad.data(), bad.size())) EXPECT_TRUE(b.GetWidth() > 0 && b.GetHeight() > 0);
+    if (b.Decode(bad.data(), bad.size())) {
+      EXPECT_TRUE(b.GetWidth() > 0 && b.GetHeight() > 0);
+    }
   }
 }
 
