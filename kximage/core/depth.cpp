@@ -1,6 +1,7 @@
 // Bit depth changes.
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "kximage/core/dib.h"
@@ -15,7 +16,7 @@ namespace {
 // read-only afterwards so rows can map in parallel).
 class PaletteMap {
  public:
-  PaletteMap(const RGBQUAD* pal, DWORD n) : m_pal(pal), m_n(std::max<DWORD>(1, n)), m_cell(32768) {
+  PaletteMap(const RGBQUAD* pal, DWORD n) : m_palCopy(pal, pal + std::max<DWORD>(1, n)), m_pal(m_palCopy.data()), m_n(std::max<DWORD>(1, n)), m_cell(32768) {
     for (DWORD i = 0; i < m_n; ++i) m_exact.emplace(Key(pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue), static_cast<BYTE>(i));
     kx::ParallelFor(32768, [&](long k) {
       m_cell[k] = Nearest(((k >> 10) << 3) + 4, (((k >> 5) & 31) << 3) + 4, ((k & 31) << 3) + 4);
@@ -28,6 +29,26 @@ class PaletteMap {
     auto it = m_exact.find(Key(r, g, b));
     if (it != m_exact.end()) return it->second;
     return m_cell[((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)];
+  }
+
+  bool Same(const RGBQUAD* pal, DWORD n) const {
+    return n == m_n && std::memcmp(pal, m_pal, n * sizeof(RGBQUAD)) == 0;
+  }
+
+  // The map of the last palette is kept: frames sharing one palette (an
+  // animation) build it once.
+  static std::shared_ptr<const PaletteMap> For(const RGBQUAD* pal, DWORD n) {
+    static std::mutex mutex;
+    static std::shared_ptr<const PaletteMap> last;
+    n = std::max<DWORD>(1, n);
+    {
+      std::lock_guard<std::mutex> l(mutex);
+      if (last && last->Same(pal, n)) return last;
+    }
+    auto map = std::make_shared<const PaletteMap>(pal, n);
+    std::lock_guard<std::mutex> l(mutex);
+    last = map;
+    return map;
   }
 
  private:
@@ -44,6 +65,7 @@ class PaletteMap {
     }
     return static_cast<BYTE>(best);
   }
+  std::vector<RGBQUAD> m_palCopy;
   const RGBQUAD* m_pal;
   DWORD m_n;
   std::vector<BYTE> m_cell;
@@ -130,7 +152,8 @@ bool CxImage::DecreaseBpp(DWORD nbit, bool bErrorDiffusion, const RGBQUAD* ppal,
   CxImage tmp;
   if (!tmp.Create(GetWidth(), GetHeight(), nbit, GetType())) return false;
   tmp.SetPalette(pal.data(), maxc);
-  PaletteMap map(pal.data(), ncol);
+  std::shared_ptr<const PaletteMap> mapPtr = PaletteMap::For(pal.data(), ncol);
+  const PaletteMap& map = *mapPtr;
   const long w = head.biWidth, h = head.biHeight;
   if (!bErrorDiffusion) {
     kx::ForEachRow(*this, [&](long y, const BYTE*) {
