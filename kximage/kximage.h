@@ -54,7 +54,7 @@ class CKXImage : public CxImage {
   bool SelectionAddPolygonKX(const POINT* points, long npoints, BYTE level = 255) {
     return SelectionAddPolygon(points, npoints, level);
   }
-  // Opaque pictures get color under their transparent parts.
+  // Lays the picture over color: the result is opaque.
   bool ChangeBackground(RGBQUAD color);
   // size fitted and centred into rcWindow; bOnlyShrink keeps smaller sizes.
   static RECT CalcFitWindowSize(SIZE size, RECT rcWindow, bool bOnlyShrink = false);
