@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "platform/ui/dialog_bar.h"
 #include "platform/ui/msg_box.h"
 #include "platform/ui/skin.h"
 #include "platform/ui/ui_text.h"
@@ -42,16 +43,25 @@ bool CQVDialogBar::Create(const QString& caption, qv::CFrameWnd* frame, qv::CDia
     return false;
   if (!form->Create(this, true)) return false;
   setWidget(form);
-  // Ids the form does not handle itself run through the frame.
+  // Ids the form does not handle itself run through the frame and show its states.
   for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
     bool ok = false;
     UINT bid = b->objectName().toUInt(&ok);
     if (!ok || bid == static_cast<UINT>(qv::IDOK) || bid == static_cast<UINT>(qv::IDCANCEL)) continue;
-    form->OnCommand(bid, [this, bid] {
-      if (qv::CFrameWnd* f = GetFrame()) f->RunCommand(bid);
-    });
+    routed_.push_back(bid);
   }
+  form->onUnhandledCommand = [this](UINT bid) {
+    if (qv::CFrameWnd* f = GetFrame()) f->RunCommand(bid);
+  };
   return true;
+}
+
+void CQVDialogBar::OnUpdateCmdUI(qv::CCmdUpdater& updater) {
+  for (UINT id : routed_) {
+    bool handled = false;
+    const qv::CCmdUI& state = updater.Query(id, &handled);
+    if (QWidget* control = GetDlgItem(id); control && handled) qv::ApplyCmdStateToControl(control, state);
+  }
 }
 
 QWidget* CQVDialogBar::GetDlgItem(UINT id) const { return form_ ? form_->GetDlgItem(id) : nullptr; }

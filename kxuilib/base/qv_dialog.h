@@ -5,6 +5,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <vector>
 
 #include "platform/ui/ddx.h"
 #include "platform/ui/dialog.h"
@@ -39,7 +40,7 @@ class CQVPropertyPage : public qv::CPropertyPage {
 
 // A form of controls in a docking pane: its buttons run their ids through
 // the frame's commands and show the states the frame's handlers give.
-class CQVDialogBar : public qv::CDockablePane {
+class CQVDialogBar : public qv::CDockablePane, public qv::CCmdUIClient {
  public:
   explicit CQVDialogBar(QWidget* parent = nullptr);
 
@@ -48,8 +49,11 @@ class CQVDialogBar : public qv::CDockablePane {
               Qt::DockWidgetArea area = Qt::TopDockWidgetArea);
   qv::CDialog* GetForm() const { return form_; }
   QWidget* GetDlgItem(UINT id) const;
+  // Buttons the frame's handlers answer for show their states.
+  void OnUpdateCmdUI(qv::CCmdUpdater& updater) override;
 
  private:
+  std::vector<UINT> routed_;
   qv::CDialog* form_ = nullptr;
 };
 

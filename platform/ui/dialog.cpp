@@ -124,7 +124,7 @@ void CDialog::RegisterControl(UINT id, QWidget* control) {
   QObject::connect(button, &QAbstractButton::clicked, this, [this, id] {
     if (id == static_cast<UINT>(IDOK)) OnOK();
     else if (id == static_cast<UINT>(IDCANCEL)) OnCancel();
-    else OnCmdMsg(id, nullptr);
+    else if (!OnCmdMsg(id, nullptr) && onUnhandledCommand) onUnhandledCommand(id);
   });
 }
 

@@ -74,6 +74,9 @@ class CDialog : public QDialog, public CWnd {
   void SetCtrlTextKey(QWidget* control, const QString& key);
   void SetCaptionKey(const QString& key);
   virtual void RetranslateTexts();
+  // Where a button's id goes when the dialog's own map has no handler
+  // (a dialog bar hands it to its frame).
+  std::function<void(UINT id)> onUnhandledCommand;
   // OK and Cancel buttons with ids IDOK and IDCANCEL, right-aligned.
   QBoxLayout* MakeOkCancelRow(bool withCancel = true);
 

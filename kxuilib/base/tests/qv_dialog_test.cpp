@@ -13,6 +13,7 @@
 #include "kxuilib/base/qv_dialog.h"
 #include "platform/ui/tests/ui_test_app.h"
 #include "platform/ui/ui_text.h"
+#include "platform/ui/win_app.h"
 
 namespace {
 
@@ -364,6 +365,52 @@ TEST_F(QVDialogTest, PageThatRefusesKeepsTheSheetOpen) {
   EXPECT_EQ(sheet.DoModal(), IDCANCEL);
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(hook.messages.size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A frame that handles two of the bar's buttons.
+class BarFrame : public qv::CFrameWnd {
+ public:
+  BarFrame() {
+    OnCommand(1441, [this] { ++rowsMinus; });
+    OnUpdate(1442, [](qv::CCmdUI* ui) { ui->Enable(FALSE); });
+  }
+  int rowsMinus = 0;
+};
+
+// The bar's form: 1443 is its own.
+class BarForm : public CQVDialog {
+ public:
+  BarForm() : CQVDialog(405) { OnCommand(1443, [this] { ++own; }); }
+  void CreateControls() override {
+    auto* row = new QHBoxLayout(this);
+    for (UINT id : {1441u, 1442u, 1443u, 1444u}) row->addWidget(AddControl(id, new QPushButton(QString::number(id), this)));
+  }
+  void Click(UINT id) { qobject_cast<QPushButton*>(GetDlgItem(id))->click(); }
+  int own = 0;
+};
+
+TEST_F(QVDialogTest, DialogBarButtonsRunThroughTheFrame) {
+  qv::CWinApp app;
+  BarFrame frame;
+  frame.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(frame.Create("Combine"));
+  auto* form = new BarForm;
+  CKXDialogBar bar;
+  ASSERT_TRUE(bar.Create("Settings", &frame, form, 420));
+  form->Click(1441);
+  form->Click(1443);
+  form->Click(1444);  // nobody's: nothing happens
+  EXPECT_EQ(frame.rowsMinus, 1);
+  EXPECT_EQ(form->own, 1);
+  frame.UpdateCmdUI();
+  EXPECT_FALSE(bar.GetDlgItem(1442)->isEnabled());
+  EXPECT_TRUE(bar.GetDlgItem(1441)->isEnabled());
+  EXPECT_TRUE(bar.GetDlgItem(1444)->isEnabled());  // unhandled ids are never disabled
+  frame.DestroyWindow();
 }
 
 }  // namespace
