@@ -40,7 +40,7 @@ class CColorButton : public QToolButton {
   }
 
  signals:
-  void colorChosen(COLORREF color);
+  void colorChosen(unsigned int color);  // a COLORREF
 
  protected:
   void paintEvent(QPaintEvent* e) override;
