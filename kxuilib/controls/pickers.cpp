@@ -58,11 +58,7 @@ int CImageListPicker::SetCurSel(int index) {
   return index;
 }
 
-CRoundSliderCtrl::CRoundSliderCtrl(QWidget* parent) : QWidget(parent) {
-  const qv::GlobalColors& c = qv::GetGlobalColors();
-  dial_ = c.clrBarFace;
-  knob_ = c.clrAccent;
-}
+CRoundSliderCtrl::CRoundSliderCtrl(QWidget* parent) : QWidget(parent) {}
 
 void CRoundSliderCtrl::SetRange(int minVal, int maxVal) {
   if (maxVal < minVal) std::swap(minVal, maxVal);
@@ -119,14 +115,18 @@ QPoint CRoundSliderCtrl::KnobPoint() const {
 void CRoundSliderCtrl::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  // Without colours of its own the dial follows the skin.
+  const qv::GlobalColors& skin = qv::GetGlobalColors();
+  const QColor dial = dial_.isValid() ? dial_ : skin.clrBarFace;
+  const QColor knob = knob_.isValid() ? knob_ : skin.clrAccent;
   const int d = std::min(width(), height()) - 2;
   QRect circle((width() - d) / 2, (height() - d) / 2, d, d);
-  p.setPen(QPen(dial_.darker(150), 1));
-  p.setBrush(dial_);
+  p.setPen(QPen(dial.darker(150), 1));
+  p.setBrush(dial);
   p.drawEllipse(circle);
-  p.setPen(QPen(knob_, 2));
+  p.setPen(QPen(knob, 2));
   p.drawLine(circle.center(), KnobPoint());
-  p.setBrush(knob_);
+  p.setBrush(knob);
   p.drawEllipse(KnobPoint(), 4, 4);
 }
 
