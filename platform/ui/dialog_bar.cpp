@@ -24,15 +24,18 @@ void CDialogBar::OnUpdateCmdUI(CCmdUpdater& updater) {
   for (auto& [id, control] : controls_) {
     bool handled = false;
     const CCmdUI& state = updater.Query(id, &handled);
-    if (!handled) continue;
-    control->setEnabled(state.IsEnabled());
-    auto* button = qobject_cast<QAbstractButton*>(control);
-    if (button && state.IsCheckSet()) {
-      button->setCheckable(true);
-      button->setChecked(state.GetCheck() != 0);
-    }
-    if (button && state.IsTextSet()) button->setText(state.GetText());
+    if (handled) ApplyCmdStateToControl(control, state);
   }
+}
+
+void ApplyCmdStateToControl(QWidget* control, const CCmdUI& state) {
+  control->setEnabled(state.IsEnabled());
+  auto* button = qobject_cast<QAbstractButton*>(control);
+  if (button && state.IsCheckSet()) {
+    button->setCheckable(true);
+    button->setChecked(state.GetCheck() != 0);
+  }
+  if (button && state.IsTextSet()) button->setText(state.GetText());
 }
 
 }  // namespace qv

@@ -11,6 +11,9 @@
 
 namespace qv {
 
+// Shows an update handler's answer on a control: enabled, check, text.
+void ApplyCmdStateToControl(QWidget* control, const CCmdUI& state);
+
 class CDialogBar : public QWidget, public CCmdUIClient {
  public:
   explicit CDialogBar(QWidget* parent = nullptr) : QWidget(parent) {}

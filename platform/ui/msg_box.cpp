@@ -1,0 +1,74 @@
+#include "platform/ui/msg_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <vector>
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/ui_text.h"
+
+namespace qv {
+
+namespace {
+
+struct ButtonDef {
+  int id;
+  const char* key;
+};
+
+std::vector<ButtonDef> ButtonsOf(UINT type) {
+  switch (type & 0xF) {
+    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
+    case MB_YESNOCANCEL: return {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO: return {{IDYES, "Yes"}, {IDNO, "No"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
+    default: return {{IDOK, "OK"}};
+  }
+}
+
+QMessageBox::Icon IconOf(UINT type) {
+  switch (type & 0xF0) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+}  // namespace
+
+int UiMessageBox(QWidget* parent, const QString& text, const QString& caption, UINT type) {
+  QMessageBox box(parent);
+  box.setIcon(IconOf(type));
+  box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
+  box.setText(text);
+  if (type & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  const std::vector<ButtonDef> defs = ButtonsOf(type);
+  std::vector<QPushButton*> buttons;
+  for (const ButtonDef& d : defs) {
+    QPushButton* b = box.addButton(UiTr(QString::fromLatin1(d.key)), QMessageBox::ActionRole);
+    b->setObjectName(QString::number(d.id));
+    buttons.push_back(b);
+  }
+  size_t def = (type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
+  box.setDefaultButton(buttons[def]);
+  // Closing the box is its Cancel, or its only button.
+  int escapeId = defs.size() == 1 ? defs[0].id : IDCANCEL;
+  for (size_t i = 0; i < defs.size(); ++i)
+    if (defs[i].id == escapeId) box.setEscapeButton(buttons[i]);
+  const bool hasCancel = defs.size() == 1 || escapeId == IDCANCEL;
+  int hooked = RunModal(&box);
+  if (HasDialogHook()) {
+    // The hook either clicked a button or answered with an id.
+    if (box.clickedButton()) return box.clickedButton()->objectName().toInt();
+    return hooked;
+  }
+  if (box.clickedButton()) return box.clickedButton()->objectName().toInt();
+  return hasCancel ? escapeId : defs.back().id;
+}
+
+}  // namespace qv

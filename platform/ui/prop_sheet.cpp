@@ -1,0 +1,133 @@
+#include "platform/ui/prop_sheet.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "platform/ui/ui_text.h"
+
+namespace qv {
+
+void CPropertyPage::SetModified(bool changed) {
+  if (sheet_) sheet_->EnableApply(changed);
+}
+
+bool CPropertyPage::Build(QWidget* host) {
+  if (built_) return true;
+  built_ = true;
+  if (!Create(host, true)) return false;
+  OnPageBuilt();
+  return true;
+}
+
+CPropertySheet::CPropertySheet(const QString& captionKey, QWidget* parent) : CDialog(0, parent) {
+  SetCaptionKey(captionKey);
+}
+
+CPropertySheet::~CPropertySheet() {
+  // The pages belong to whoever added them, not to the sheet's widgets.
+  for (const PageEntry& e : pages_) {
+    if (e.page->IsBuilt()) e.page->setParent(nullptr);
+    e.page->sheet_ = nullptr;
+  }
+}
+
+void CPropertySheet::AddPage(CPropertyPage* page, const QString& textKey, const QIcon& icon) {
+  if (!page) return;
+  page->sheet_ = this;
+  pages_.push_back({page, textKey, icon});
+  if (nav_) nav_->addItem(new QListWidgetItem(icon, UiTr(textKey)));
+}
+
+CPropertyPage* CPropertySheet::GetPage(int index) const {
+  return index >= 0 && index < GetPageCount() ? pages_[index].page : nullptr;
+}
+
+void CPropertySheet::CreateControls() {
+  auto* top = new QVBoxLayout(this);
+  auto* body = new QHBoxLayout;
+  nav_ = new QListWidget(this);
+  nav_->setFixedWidth(navWidth_);
+  nav_->setIconSize(QSize(32, 32));
+  nav_->setVisible(pages_.size() > 1);
+  for (const PageEntry& e : pages_) nav_->addItem(new QListWidgetItem(e.icon, UiTr(e.textKey)));
+  body->addWidget(nav_);
+  auto* right = new QVBoxLayout;
+  header_ = new QLabel(this);
+  header_->setVisible(headerHeight_ > 0);
+  if (headerHeight_ > 0) header_->setFixedHeight(headerHeight_);
+  QFont bold = header_->font();
+  bold.setBold(true);
+  header_->setFont(bold);
+  right->addWidget(header_);
+  stack_ = new QStackedWidget(this);
+  right->addWidget(stack_, 1);
+  body->addLayout(right, 1);
+  top->addLayout(body, 1);
+  QBoxLayout* buttons = MakeOkCancelRow();
+  apply_ = AddControl(ID_APPLY_NOW, new QPushButton(this));
+  SetCtrlTextKey(apply_, QStringLiteral("Apply"));
+  apply_->setEnabled(false);
+  buttons->addWidget(apply_);
+  top->addLayout(buttons);
+  for (int i = 0; i < GetPageCount(); ++i) {
+    auto* holder = new QWidget(stack_);
+    (new QVBoxLayout(holder))->setContentsMargins(0, 0, 0, 0);
+    stack_->addWidget(holder);
+  }
+  QObject::connect(nav_, &QListWidget::currentRowChanged, this, [this](int row) { SetActivePage(row); });
+  OnCommand(ID_APPLY_NOW, [this] {
+    if (ApplyBuiltPages()) EnableApply(false);
+  });
+}
+
+BOOL CPropertySheet::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetActivePage(start_ >= 0 && start_ < GetPageCount() ? start_ : 0);
+  return TRUE;
+}
+
+bool CPropertySheet::SetActivePage(int index) {
+  CPropertyPage* page = GetPage(index);
+  if (!page || !stack_) return false;
+  QWidget* holder = stack_->widget(index);
+  if (!page->IsBuilt()) {
+    if (!page->Build(holder)) return false;
+    holder->layout()->addWidget(page);
+  }
+  active_ = index;
+  stack_->setCurrentIndex(index);
+  if (nav_->currentRow() != index) {
+    QSignalBlocker block(nav_);
+    nav_->setCurrentRow(index);
+  }
+  header_->setText(UiTr(pages_[index].textKey));
+  page->OnSetActive();
+  return true;
+}
+
+bool CPropertySheet::ApplyBuiltPages() {
+  for (int i = 0; i < GetPageCount(); ++i) {
+    CPropertyPage* page = pages_[i].page;
+    if (!page->IsBuilt()) continue;
+    if (!page->OnApply()) {
+      SetActivePage(i);
+      return false;
+    }
+  }
+  return true;
+}
+
+void CPropertySheet::OnOK() {
+  if (ApplyBuiltPages()) EndDialog(IDOK);
+}
+
+void CPropertySheet::EnableApply(bool on) {
+  if (apply_) apply_->setEnabled(on);
+}
+
+bool CPropertySheet::IsApplyEnabled() const { return apply_ && apply_->isEnabled(); }
+
+}  // namespace qv

@@ -1,0 +1,88 @@
+// Property sheets: a page list of icons and texts beside the pages, an
+// optional page header, and OK / Cancel / Apply. Pages are built when first
+// shown; OK and Apply apply the pages built so far, Cancel applies nothing.
+#pragma once
+
+#include <QIcon>
+
+#include <vector>
+
+#include "platform/ui/dialog.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+
+namespace qv {
+
+constexpr UINT ID_APPLY_NOW = 0x3021;
+
+class CPropertySheet;
+
+class CPropertyPage : public CDialog {
+ public:
+  explicit CPropertyPage(UINT idd) : CDialog(idd) {}
+
+  // Built when it is first shown, embedded in the sheet.
+  bool IsBuilt() const { return built_; }
+  CPropertySheet* GetSheet() const { return sheet_; }
+  // Takes the controls' values; false keeps the sheet open on this page.
+  virtual BOOL OnApply() { return UpdateData(TRUE); }
+  virtual BOOL OnSetActive() { return TRUE; }
+  // Enables or disables the sheet's Apply button.
+  void SetModified(bool changed = true);
+
+ protected:
+  // Runs after OnInitDialog, once, when the page is built.
+  virtual void OnPageBuilt() {}
+
+ private:
+  friend class CPropertySheet;
+  bool Build(QWidget* host);
+  CPropertySheet* sheet_ = nullptr;
+  bool built_ = false;
+};
+
+class CPropertySheet : public CDialog {
+ public:
+  explicit CPropertySheet(const QString& captionKey, QWidget* parent = nullptr);
+  ~CPropertySheet() override;
+
+  // The sheet does not own the page; pages are shown in the order added.
+  void AddPage(CPropertyPage* page, const QString& textKey, const QIcon& icon = QIcon());
+  int GetPageCount() const { return static_cast<int>(pages_.size()); }
+  CPropertyPage* GetPage(int index) const;
+  int GetActiveIndex() const { return active_; }
+  bool SetActivePage(int index);
+  void SetNavigationWidth(int width) { navWidth_ = width; }
+  // A header above the page with the page's icon and name; 0 hides it.
+  void EnablePageHeader(int height) { headerHeight_ = height; }
+  void SetStartPage(int index) { start_ = index; }
+
+  bool ApplyBuiltPages();
+  void EnableApply(bool on);
+  bool IsApplyEnabled() const;
+
+  void CreateControls() override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+ private:
+  struct PageEntry {
+    CPropertyPage* page;
+    QString textKey;
+    QIcon icon;
+  };
+  std::vector<PageEntry> pages_;
+  QListWidget* nav_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
+  QLabel* header_ = nullptr;
+  QPushButton* apply_ = nullptr;
+  int navWidth_ = 150;
+  int headerHeight_ = 0;
+  int active_ = -1;
+  int start_ = 0;
+};
+
+}  // namespace qv
