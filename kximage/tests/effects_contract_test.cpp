@@ -75,6 +75,11 @@ std::vector<Op> Effects() {
       {"Noisify", [](CKXImage& i) { return i.EffectNoisify(50, false); }},
       {"OilPaint", [](CKXImage& i) { return i.EffectOilPaint(4, 20.0f); }},
       {"PencilSketch", [](CKXImage& i) { return i.EffectPencilSketch(5, 3); }},
+      {"NlMeansDenoising", [](CKXImage& i) { return i.NlMeansDenoising(10.0f); }},
+      {"DetailEnhance", [](CKXImage& i) { return i.DetailEnhance(10.0f, 0.15f); }},
+      {"Transition", [](CKXImage& i) { return i.AnimationScreen(1, 3, RGBQUAD{0, 0, 255, 255}, true, 5); }},
+      {"Gradient", [](CKXImage& i) { return i.AnimationGradient(RGBQUAD{0, 0, 255, 255}, 3, 5); }},
+      {"WarperGrow", [](CKXImage& i) { return i.WarperGrow(24.0f, 24.0f, 30); }},
   };
 }
 
