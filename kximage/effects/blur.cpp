@@ -77,15 +77,48 @@ std::vector<BYTE> FocusWeight(const CxImage& img, float soft) {
   return weight;
 }
 
+// Every pixel shifted by the same (dx, dy): fixed weights, index tables.
+struct Shift {
+  std::vector<long> x0, x1;
+  int fx, fy;
+  long iy;
+  Shift(long w, int c, float dx, float dy) {
+    long ix = long(std::floor(dx));
+    iy = long(std::floor(dy));
+    fx = int((dx - ix) * 256);
+    fy = int((dy - iy) * 256);
+    x0.resize(w);
+    x1.resize(w);
+    for (long x = 0; x < w; ++x) {
+      x0[x] = std::min(std::max(x + ix, 0L), w - 1) * c;
+      x1[x] = std::min(std::max(x + ix + 1, 0L), w - 1) * c;
+    }
+  }
+};
+
 bool MotionBuffer(CxImage& owner, Snapshot& buf, long length, long angle) {
   const float a = float(angle * M_PI / 180.0);
   const float dx = std::cos(a), dy = std::sin(a);
   double d = length;
+  const long w = buf.w, h = buf.h;
+  const int c = buf.c;
   for (int n = PassesFor(length); n > 0; --n) {
     d /= 2;
     const float hx = float(dx * d / 2), hy = float(dy * d / 2);
-    if (!PairPass(owner, buf, [&](long x, long y, float& sx, float& sy) { sx = x - hx; sy = y - hy; },
-                  [&](long x, long y, float& sx, float& sy) { sx = x + hx; sy = y + hy; }))
+    const Shift sa(w, c, -hx, -hy), sb(w, c, hx, hy);
+    Snapshot src = buf;
+    auto sample = [&](const Shift& s, long y, int k, long x) {
+      const BYTE* r0 = src.Row(std::min(std::max(y + s.iy, 0L), h - 1));
+      const BYTE* r1 = src.Row(std::min(std::max(y + s.iy + 1, 0L), h - 1));
+      int top = r0[s.x0[x] + k] * (256 - s.fx) + r0[s.x1[x] + k] * s.fx;
+      int bot = r1[s.x0[x] + k] * (256 - s.fx) + r1[s.x1[x] + k] * s.fx;
+      return top * (256 - s.fy) + bot * s.fy;
+    };
+    if (!kx::ForEachLine(owner, h, [&](long y) {
+          BYTE* out = buf.Row(y);
+          for (long x = 0; x < w; ++x)
+            for (int k = 0; k < c; ++k) out[x * c + k] = BYTE((sample(sa, y, k, x) + sample(sb, y, k, x) + 65536) >> 17);
+        }))
       return false;
   }
   return true;
@@ -97,24 +130,26 @@ bool CxImage::Filter(const long* kernel, long Ksize, long Kfactor, long Koffset)
   if (!kernel || Ksize < 1 || Ksize % 2 == 0 || Ksize > 15 || !Prepare(*this)) return false;
   if (Kfactor == 0) Kfactor = 1;
   Snapshot src(*this);
-  const long w = src.w, h = src.h, r = Ksize / 2;
+  const long w = src.w, r = Ksize / 2;
   const int c = src.c;
+  const long n = w * c;
   return MapRows(*this, [&](long y, BYTE* out) {
-    for (long x = 0; x < w; ++x) {
-      long acc[3] = {0, 0, 0};
-      for (long j = -r; j <= r; ++j) {
-        const BYTE* row = src.Row(std::min(std::max(y + j, 0L), h - 1));
-        // Kernels are given top row first; rows here count from the bottom.
-        const long* k = kernel + (r - j) * Ksize + r;
-        for (long i = -r; i <= r; ++i) {
-          const BYTE* p = row + std::min(std::max(x + i, 0L), w - 1) * c;
-          acc[0] += k[i] * p[0];
-          acc[1] += k[i] * p[1];
-          acc[2] += k[i] * p[2];
-        }
+    thread_local std::vector<BYTE> pad[15];
+    thread_local std::vector<int> acc;
+    acc.assign(n, 0);
+    for (long j = -r; j <= r; ++j) {
+      // Kernels are given top row first; rows here count from the bottom.
+      const long* k = kernel + (r - j) * Ksize;
+      const BYTE* row = PaddedRow(src, y + j, r, pad[j + r]);
+      for (long i = 0; i < Ksize; ++i) {
+        const int kv = int(k[i]);
+        if (!kv) continue;
+        const BYTE* p = row + i * c;
+        for (long q = 0; q < n; ++q) acc[q] += kv * p[q];
       }
-      for (int ch = 0; ch < 3; ++ch) out[x * c + ch] = kx::ClampByte(acc[ch] / Kfactor + Koffset);
     }
+    for (long x = 0; x < w; ++x)
+      for (int ch = 0; ch < 3; ++ch) out[x * c + ch] = kx::ClampByte(acc[x * c + ch] / Kfactor + Koffset);
   });
 }
 
@@ -122,23 +157,28 @@ bool CxImage::Edge(long Ksize) {
   if (!Prepare(*this)) return false;
   const long r = std::max(1L, Ksize / 2);
   Snapshot src(*this);
-  const long w = src.w, h = src.h;
+  const long w = src.w, n = w * src.c;
   const int c = src.c;
   return MapRows(*this, [&](long y, BYTE* out) {
-    for (long x = 0; x < w; ++x) {
-      int mn[3] = {255, 255, 255}, mx[3] = {0, 0, 0};
-      for (long j = -r; j <= r; ++j) {
-        const BYTE* row = src.Row(std::min(std::max(y + j, 0L), h - 1));
-        for (long i = -r; i <= r; ++i) {
-          const BYTE* p = row + std::min(std::max(x + i, 0L), w - 1) * c;
-          for (int k = 0; k < 3; ++k) {
-            mn[k] = std::min(mn[k], int(p[k]));
-            mx[k] = std::max(mx[k], int(p[k]));
-          }
-        }
+    thread_local std::vector<BYTE> pad, mn, mx;
+    mn.assign(size_t(n + 2 * r * c), 255);
+    mx.assign(size_t(n + 2 * r * c), 0);
+    for (long j = -r; j <= r; ++j) {  // vertical extremes first, then horizontal
+      const BYTE* row = PaddedRow(src, y + j, r, pad);
+      for (size_t q = 0; q < mn.size(); ++q) {
+        mn[q] = std::min(mn[q], row[q]);
+        mx[q] = std::max(mx[q], row[q]);
       }
-      for (int k = 0; k < 3; ++k) out[x * c + k] = BYTE(mx[k] - mn[k]);
     }
+    for (long x = 0; x < w; ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        int lo = 255, hi = 0;
+        for (long i = 0; i <= 2 * r; ++i) {
+          lo = std::min(lo, int(mn[(x + i) * c + ch]));
+          hi = std::max(hi, int(mx[(x + i) * c + ch]));
+        }
+        out[x * c + ch] = BYTE(hi - lo);
+      }
   });
 }
 
