@@ -12,22 +12,42 @@ using namespace kx::fx;
 
 namespace {
 
-// One pass: out(p) = (in(a(p)) + in(b(p))) / 2, maps giving source points.
-template <class MapA, class MapB>
-bool PairPass(CxImage& owner, Snapshot& buf, MapA a, MapB b) {
+// An affine source map: (sx, sy) = (ax x + bx y + cx, ay x + by y + cy).
+struct Affine {
+  float ax, bx, cx, ay, by, cy;
+};
+
+// PairPass for two affine maps, in 16.16 fixed point stepped along the row.
+bool AffinePass(CxImage& owner, Snapshot& buf, const Affine& A, const Affine& B) {
   Snapshot src = buf;
-  const long w = buf.w;
+  const long w = buf.w, h = buf.h;
   const int c = buf.c;
-  return kx::ForEachLine(owner, buf.h, [&](long y) {
+  const long maxX = (w - 1) << 16, maxY = (h - 1) << 16;
+  auto sample = [&](long fx, long fy, int* acc) {
+    fx = std::min(std::max(fx, 0L), maxX);
+    fy = std::min(std::max(fy, 0L), maxY);
+    long x0 = fx >> 16, y0 = fy >> 16;
+    int wx = int((fx >> 8) & 255), wy = int((fy >> 8) & 255);
+    long x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+    const BYTE* r0 = src.Row(y0);
+    const BYTE* r1 = src.Row(y1);
+    for (int k = 0; k < c; ++k) {
+      int top = r0[x0 * c + k] * (256 - wx) + r0[x1 * c + k] * wx;
+      int bot = r1[x0 * c + k] * (256 - wx) + r1[x1 * c + k] * wx;
+      acc[k] += top * (256 - wy) + bot * wy;
+    }
+  };
+  return kx::ForEachLine(owner, h, [&](long y) {
     BYTE* out = buf.Row(y);
-    BYTE pa[4], pb[4];
-    for (long x = 0; x < w; ++x) {
-      float ax, ay, bx, by;
-      a(x, y, ax, ay);
-      b(x, y, bx, by);
-      Bilinear(src, ax, ay, pa);
-      Bilinear(src, bx, by, pb);
-      for (int k = 0; k < c; ++k) out[x * c + k] = BYTE((pa[k] + pb[k] + 1) >> 1);
+    const float fy = float(y);
+    long ax = long((A.bx * fy + A.cx) * 65536), ay = long((A.by * fy + A.cy) * 65536);
+    long bx = long((B.bx * fy + B.cx) * 65536), by = long((B.by * fy + B.cy) * 65536);
+    const long dax = long(A.ax * 65536), day = long(A.ay * 65536), dbx = long(B.ax * 65536), dby = long(B.ay * 65536);
+    for (long x = 0; x < w; ++x, ax += dax, ay += day, bx += dbx, by += dby) {
+      int acc[4] = {0, 0, 0, 0};
+      sample(ax, ay, acc);
+      sample(bx, by, acc);
+      for (int k = 0; k < c; ++k) out[x * c + k] = BYTE((acc[k] + 65536) >> 17);
     }
   });
 }
@@ -107,17 +127,21 @@ bool MotionBuffer(CxImage& owner, Snapshot& buf, long length, long angle) {
     const float hx = float(dx * d / 2), hy = float(dy * d / 2);
     const Shift sa(w, c, -hx, -hy), sb(w, c, hx, hy);
     Snapshot src = buf;
-    auto sample = [&](const Shift& s, long y, int k, long x) {
-      const BYTE* r0 = src.Row(std::min(std::max(y + s.iy, 0L), h - 1));
-      const BYTE* r1 = src.Row(std::min(std::max(y + s.iy + 1, 0L), h - 1));
-      int top = r0[s.x0[x] + k] * (256 - s.fx) + r0[s.x1[x] + k] * s.fx;
-      int bot = r1[s.x0[x] + k] * (256 - s.fx) + r1[s.x1[x] + k] * s.fx;
-      return top * (256 - s.fy) + bot * s.fy;
-    };
     if (!kx::ForEachLine(owner, h, [&](long y) {
           BYTE* out = buf.Row(y);
-          for (long x = 0; x < w; ++x)
-            for (int k = 0; k < c; ++k) out[x * c + k] = BYTE((sample(sa, y, k, x) + sample(sb, y, k, x) + 65536) >> 17);
+          const BYTE* a0 = src.Row(std::min(std::max(y + sa.iy, 0L), h - 1));
+          const BYTE* a1 = src.Row(std::min(std::max(y + sa.iy + 1, 0L), h - 1));
+          const BYTE* b0 = src.Row(std::min(std::max(y + sb.iy, 0L), h - 1));
+          const BYTE* b1 = src.Row(std::min(std::max(y + sb.iy + 1, 0L), h - 1));
+          const int fa = sa.fx, ga = sa.fy, fb = sb.fx, gb = sb.fy;
+          for (long x = 0; x < w; ++x) {
+            const long p0 = sa.x0[x], p1 = sa.x1[x], q0 = sb.x0[x], q1 = sb.x1[x];
+            for (int k = 0; k < c; ++k) {
+              int ta = (a0[p0 + k] * (256 - fa) + a0[p1 + k] * fa) * (256 - ga) + (a1[p0 + k] * (256 - fa) + a1[p1 + k] * fa) * ga;
+              int tb = (b0[q0 + k] * (256 - fb) + b0[q1 + k] * fb) * (256 - gb) + (b1[q0 + k] * (256 - fb) + b1[q1 + k] * fb) * gb;
+              out[x * c + k] = BYTE((ta + tb + 65536) >> 17);
+            }
+          }
         }))
       return false;
   }
@@ -211,18 +235,10 @@ bool CKXImage::EffectBlurRadial(long angle, double cx, double cy) {
     t /= 2;
     const float cs = float(std::cos(t / 2)), sn = float(std::sin(t / 2));
     const float fx = float(cx), fy = float(cy);
-    if (!PairPass(*this, buf,
-                  [&](long x, long y, float& sx, float& sy) {
-                    float u = x - fx, v = y - fy;
-                    sx = fx + u * cs - v * sn;
-                    sy = fy + u * sn + v * cs;
-                  },
-                  [&](long x, long y, float& sx, float& sy) {
-                    float u = x - fx, v = y - fy;
-                    sx = fx + u * cs + v * sn;
-                    sy = fy - u * sn + v * cs;
-                  }))
-      return false;
+    // Rotations by +-t/2 about the centre.
+    const Affine a{cs, -sn, fx - fx * cs + fy * sn, sn, cs, fy - fx * sn - fy * cs};
+    const Affine b{cs, sn, fx - fx * cs - fy * sn, -sn, cs, fy + fx * sn - fy * cs};
+    if (!AffinePass(*this, buf, a, b)) return false;
   }
   return Commit(*this, buf);
 }
@@ -237,12 +253,9 @@ bool CKXImage::EffectBlurZoom(long length, double cx, double cy) {
   for (int n = PassesFor(reach * (1 - std::exp(-r))); n > 0; --n) {
     r /= 2;
     const float f = float(std::exp(-r)), fx = float(cx), fy = float(cy);
-    if (!PairPass(*this, buf, [&](long x, long y, float& sx, float& sy) { sx = float(x); sy = float(y); },
-                  [&](long x, long y, float& sx, float& sy) {
-                    sx = fx + (x - fx) * f;
-                    sy = fy + (y - fy) * f;
-                  }))
-      return false;
+    const Affine same{1, 0, 0, 0, 1, 0};
+    const Affine in{f, 0, fx * (1 - f), 0, f, fy * (1 - f)};
+    if (!AffinePass(*this, buf, same, in)) return false;
   }
   return Commit(*this, buf);
 }
