@@ -206,6 +206,7 @@ class CxImage {
   RGBQUAD SelectionGetColor() const { return info.rgbSelection; }
   const BYTE* GetSelectionMask() const { return pSelection; }
   const BYTE* GetAlphaPlane() const { return pAlpha; }
+  BYTE* AlphaGetPointer() { return pAlpha; }
 
   // ---- files ----
   // Format found from the contents; imagetype, when given, is tried first.

@@ -13,6 +13,7 @@
 #include "kximage/core/dib.h"
 #include "platform/win/text.h"
 #include "kximage/ximage.h"
+#include "kximage/xfile.h"
 
 namespace {
 
@@ -201,4 +202,11 @@ bool CxImage::RotateExif(int orientation) {
     if (!m_exif.empty()) kx::ExifSetOrientation(m_exif.data(), m_exif.size(), 1);
   }
   return ok;
+}
+
+bool CxImage::Encode(CxFile* f, DWORD imagetype) const {
+  if (!f) return false;
+  std::vector<BYTE> data;
+  if (!Encode(data, imagetype)) return false;
+  return f->Write(data.data(), 1, data.size()) == data.size();
 }

@@ -6,6 +6,7 @@
 #include "kximage/core/parallel.h"
 #include "kximage/core/resample.h"
 #include "kximage/core/rotate.h"
+#include "kximage/core/raster.h"
 #include "kximage/ximage.h"
 
 namespace {
@@ -100,16 +101,38 @@ bool Turn(CxImage& self, int kind, CxImage& out, BYTE*& alphaOut, BYTE*& selOut,
     }
   };
   const int c = bpp / 8;
-  kx::ForEachLine(self, nh, [&](long y) {
-    BYTE* d = out.GetBits(y);
-    for (long x = 0; x < nw; ++x) {
-      long sx, sy;
-      map(x, y, sx, sy);
-      const BYTE* s = self.GetBits(sy);
-      if (bpp >= 24) std::memcpy(d + x * c, s + sx * c, c);
-      else kx::SetIndex(d, x, bpp, kx::GetIndex(s, sx, bpp));
-    }
-  });
+  if (bpp >= 8) {
+    // Tiles keep both the rows read and the rows written in cache.
+    const long T = 64;
+    const long tilesX = (nw + T - 1) / T;
+    kx::ForEachLine(self, (nh + T - 1) / T, [&](long ty) {
+      for (long tx = 0; tx < tilesX; ++tx)
+        for (long y = ty * T; y < std::min(nh, ty * T + T); ++y) {
+          BYTE* d = out.GetBits(y);
+          for (long x = tx * T; x < std::min(nw, tx * T + T); ++x) {
+            long sx, sy;
+            map(x, y, sx, sy);
+            const BYTE* s = self.GetBits(sy) + sx * c;
+            BYTE* p = d + x * c;
+            p[0] = s[0];
+            if (c > 1) {
+              p[1] = s[1];
+              p[2] = s[2];
+              if (c == 4) p[3] = s[3];
+            }
+          }
+        }
+    });
+  } else {
+    kx::ForEachLine(self, nh, [&](long y) {
+      BYTE* d = out.GetBits(y);
+      for (long x = 0; x < nw; ++x) {
+        long sx, sy;
+        map(x, y, sx, sy);
+        kx::SetIndex(d, x, bpp, kx::GetIndex(self.GetBits(sy), sx, bpp));
+      }
+    });
+  }
   alphaOut = MapPlane(alpha, w, nw, nh, map);
   selOut = MapPlane(sel, w, nw, nh, map);
   return true;
@@ -238,4 +261,34 @@ bool CxImage::RotaryZoom(float angle, float zoomx, float zoomy, CxImage* iDst) {
     ok = out->Resample(nw, nh, 2);
   }
   return ok;
+}
+
+bool CxImage::CropPolygon(const POINT* points, long npoints, CxImage* iDst) {
+  if (!IsValid() || !points || npoints < 3) return false;
+  long l = points[0].x, r = points[0].x, b = points[0].y, t = points[0].y;
+  for (long i = 1; i < npoints; ++i) {
+    l = std::min<long>(l, points[i].x);
+    r = std::max<long>(r, points[i].x);
+    b = std::min<long>(b, points[i].y);
+    t = std::max<long>(t, points[i].y);
+  }
+  CxImage box;
+  if (!Crop(l, t, r, b, &box)) return false;
+  if (box.GetBpp() != 32 && !box.Convert24To32()) return false;
+  // Outside the polygon the alpha is 0.
+  RECT c = kx::ClipRect(*this, l, t, r, b);
+  std::vector<kx::PointF> pts(npoints);
+  for (long i = 0; i < npoints; ++i)
+    pts[i] = kx::PointF{static_cast<double>(points[i].x - c.left), static_cast<double>(points[i].y - c.bottom)};
+  std::vector<BYTE> inside(static_cast<size_t>(box.GetWidth()) * box.GetHeight(), 0);
+  const long bw = box.GetWidth();
+  kx::FillPolygon(pts, bw, box.GetHeight(), [&](long y, long x0, long x1) {
+    std::memset(&inside[static_cast<size_t>(y) * bw + x0], 1, x1 - x0);
+  });
+  for (long y = 0; y < static_cast<long>(box.GetHeight()); ++y)
+    for (long x = 0; x < bw; ++x)
+      if (!inside[static_cast<size_t>(y) * bw + x]) box.AlphaSet(x, y, 0);
+  box.SelectionDelete();
+  CxImage* d = iDst ? iDst : this;
+  return d->Transfer(box) && d->IsValid();
 }

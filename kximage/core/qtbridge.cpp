@@ -154,8 +154,10 @@ bool CxImage::Stretch(QPainter* hdc, const RECT& r) const {
 bool CxImage::Tile(QPainter* hdc, const RECT& rc) const {
   if (!hdc || !IsValid()) return false;
   QImage img = ToQImage();
+  // An image brush: no QPixmap, so no window system is needed.
   hdc->save();
-  hdc->drawTiledPixmap(QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top), QPixmap::fromImage(img));
+  hdc->setBrushOrigin(rc.left, rc.top);
+  hdc->fillRect(QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top), QBrush(img));
   hdc->restore();
   return true;
 }

@@ -19,6 +19,7 @@ TEST_P(Formats, RoundTripAndIdentify) {
   const Fmt f = GetParam();
   std::string dir = kxt::TempDir();
   CKXImage a = kxt::Pattern(37, 23, f.bpp);
+  if (f.type == CXIMAGE_FORMAT_PGX) a.SetGrayPalette();  // a grey-only format
   std::string path = dir + "/pic." + f.ext;
   ASSERT_TRUE(a.SaveFile(kxt::W(path).c_str(), 0)) << f.ext;  // by extension
   EXPECT_EQ(CxImage::GetTypeFromFile(kxt::W(path).c_str()), f.type);
@@ -51,7 +52,8 @@ TEST_P(Formats, ReadsImageMagickFiles) {
   ASSERT_EQ(b.GetWidth(), 29u);
   ASSERT_EQ(b.GetHeight(), 17u);
   // ImageMagick's own decode of its file is the reference.
-  ASSERT_EQ(kxt::Run({kxt::Convert(), conv, "PNG32:" + back}), 0);
+  // -auto-orient: ImageMagick otherwise ignores the TGA origin bit when reading.
+  ASSERT_EQ(kxt::Run({kxt::Convert(), conv + "[0]", "-auto-orient", "PNG32:" + back}), 0);
   CKXImage ref;
   ASSERT_TRUE(ref.LoadFile(kxt::W(back).c_str()));
   if (f.tolerance) EXPECT_LE(kxt::MeanDiff(ref, b), 2.0) << f.ext;
@@ -87,6 +89,21 @@ const Fmt kFormats[] = {
     {"bmp", CXIMAGE_FORMAT_BMP, 24, 0, "BMP3"},
     {"png", CXIMAGE_FORMAT_PNG, 32, 0, "PNG"},
     {"jpg", CXIMAGE_FORMAT_JPG, 24, 12, "JPEG"},
+    {"gif", CXIMAGE_FORMAT_GIF, 8, 0, "GIF"},
+    {"webp", CXIMAGE_FORMAT_WEBP, 24, 12, "WEBP"},
+    {"tif", CXIMAGE_FORMAT_TIF, 32, 0, "TIFF"},
+    {"ico", CXIMAGE_FORMAT_ICO, 32, 0, "ICO"},
+    {"tga", CXIMAGE_FORMAT_TGA, 24, 0, "TGA"},
+    {"pcx", CXIMAGE_FORMAT_PCX, 24, 0, "PCX"},
+    {"wbmp", CXIMAGE_FORMAT_WBMP, 1, 0, "WBMP"},
+    {"ppm", CXIMAGE_FORMAT_PNM, 24, 0, "PPM"},
+    {"ras", CXIMAGE_FORMAT_RAS, 24, 0, "SUN"},
+    {"pgx", CXIMAGE_FORMAT_PGX, 8, 0, "PGX"},
+    {"psd", CXIMAGE_FORMAT_PSD, 24, 0, "PSD"},
+    {"jp2", CXIMAGE_FORMAT_JP2, 24, 12, "JP2"},
+    {"j2c", CXIMAGE_FORMAT_JPC, 24, 12, "J2K"},
+    {"heic", CXIMAGE_FORMAT_HEIC, 24, 12, "HEIC"},
+    {"jbg", CXIMAGE_FORMAT_JBG, 1, 0, "JBG"},
 };
 
 std::string FmtName(const ::testing::TestParamInfo<Fmt>& i) { return i.param.ext; }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,12 @@ namespace kxt {
 CKXImage Pattern(long w, long h, WORD bpp) {
   CKXImage img;
   img.Create(w, h, bpp);
+  if (bpp == 1) {
+    img.SetPaletteColor(1, 255, 255, 255);
+    for (long y = 0; y < h; ++y)
+      for (long x = 0; x < w; ++x) img.SetPixelIndex(x, y, static_cast<BYTE>(((x / 3) ^ y) & 1));
+    return img;
+  }
   if (bpp <= 8) {
     for (DWORD i = 0; i < img.GetNumColors(); ++i)
       img.SetPaletteColor(static_cast<BYTE>(i), static_cast<BYTE>(i * 37), static_cast<BYTE>(255 - i * 11), static_cast<BYTE>(i * 5));
@@ -31,6 +38,14 @@ CKXImage Pattern(long w, long h, WORD bpp) {
                 static_cast<BYTE>((x * 7 + y * 13) & 255), static_cast<BYTE>(bpp == 32 ? (x + y) * 255 / std::max(1L, w + h - 2) : 255)};
       img.SetPixelColor(x, y, c, true);
     }
+  return img;
+}
+
+CKXImage Solid(long w, long h, WORD bpp, RGBQUAD c) {
+  CKXImage img;
+  img.Create(w, h, bpp);
+  if (bpp == 8) img.SetGrayPalette();
+  img.SetRectColor(0, 0, w, h, c, true);
   return img;
 }
 
@@ -59,10 +74,24 @@ double MeanDiff(const CxImage& a, const CxImage& b) {
   return sum / (3.0 * a.GetWidth() * a.GetHeight());
 }
 
+namespace {
+struct TempDirs {
+  std::vector<std::string> dirs;
+  ~TempDirs() {
+    for (const auto& d : dirs) std::filesystem::remove_all(d);
+  }
+};
+TempDirs g_temp;
+}  // namespace
+
 std::string TempDir() {
-  char tmpl[] = "/tmp/kximage-test-XXXXXX";
-  const char* d = mkdtemp(tmpl);
-  return d ? std::string(d) : std::string("/tmp");
+  std::string base = std::filesystem::temp_directory_path().string() + "/kximage-test-XXXXXX";
+  std::vector<char> tmpl(base.begin(), base.end());
+  tmpl.push_back(0);
+  const char* d = mkdtemp(tmpl.data());
+  if (!d) return std::string();
+  g_temp.dirs.push_back(d);
+  return d;
 }
 
 std::u16string W(const std::string& s) { return qv::FromUtf8(s); }

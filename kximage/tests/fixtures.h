@@ -10,6 +10,8 @@ namespace kxt {
 
 // w x h picture of bpp bits with distinct colours (x, y and a mix per pixel).
 CKXImage Pattern(long w, long h, WORD bpp = 24);
+// A w x h picture filled with c (its alpha too at 32 bits).
+CKXImage Solid(long w, long h, WORD bpp, RGBQUAD c);
 // Largest per-channel difference (alpha included when both have it); -1 on size mismatch.
 int MaxDiff(const CxImage& a, const CxImage& b, bool withAlpha = false);
 // Mean per-channel difference (colour only); -1 on size mismatch.
