@@ -85,15 +85,16 @@ std::vector<BYTE> FocusWeight(const CxImage& img, float soft) {
     cv::ellipse(focus, cv::Point(int(w / 2), int(h / 2)), cv::Size(int(w / 4), int(h / 4)), 0, 0, 360, cv::Scalar(255),
                 cv::FILLED);
   }
-  cv::Mat outside = 255 - focus, dist;
+  cv::Mat dist;
   cv::Mat bin = focus < 128;
   cv::distanceTransform(bin, dist, cv::DIST_L2, 3);
   std::vector<BYTE> weight(size_t(w) * h);
-  for (long y = 0; y < h; ++y)
-    for (long x = 0; x < w; ++x) {
-      float d = dist.at<float>(int(y), int(x)) / std::max(1.0f, soft);
-      weight[size_t(y) * w + x] = BYTE(std::min(1.0f, d) * 255);
-    }
+  const float k = 255.0f / std::max(1.0f, soft);
+  kx::ParallelFor(h, [&](long y) {
+    const float* d = dist.ptr<float>(int(y));
+    BYTE* out = &weight[size_t(y) * w];
+    for (long x = 0; x < w; ++x) out[x] = BYTE(std::min(255.0f, d[x] * k));
+  });
   return weight;
 }
 
