@@ -53,7 +53,7 @@ inline std::vector<EffectRow> EffectTable() {
       {"GaussianBlur_2", [](CKXImage& i) { return i.GaussianBlur(2.0f); }},
       {"ShiftRGB", [](CKXImage& i) { return i.ShiftRGB(30, 0, -30); }},
       {"GrayScale", [](CKXImage& i) { return i.EffectGrayScale(); }},
-      {"InvertedImage", [](CKXImage& i) { return i.EffectInvertedImage(1.0f, 0.5f, 0.0f); }},
+      {"InvertedImage", [](CKXImage& i) { return i.EffectInvertedImage(0.4f, 0.6f, 0.0f); }},
       {"Threshold", [](CKXImage& i) { return i.EffectThreshold(128); }},
       {"Threshold2", [](CKXImage& i) { return i.EffectThreshold2(128, true, RGBQUAD{255, 255, 255, 255}, true); }},
       {"Posterize", [](CKXImage& i) { return i.EffectPosterize(4); }},

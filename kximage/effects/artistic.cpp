@@ -147,3 +147,37 @@ bool CKXImage::EffectPencilSketch(long size, long details) {
     }
   });
 }
+
+bool CKXImage::EffectInvertedImage(float fHeight, float fStartAlpha, float fEndAlpha) {
+  if (!Prepare(*this)) return false;
+  // Shares given in percent are taken as such.
+  auto share = [](float v) { return std::min(1.0f, std::max(0.0f, v > 1.0f ? v / 100.0f : v)); };
+  const float start = share(fStartAlpha), end = share(fEndAlpha);
+  const long W = GetWidth(), H = GetHeight();
+  const long rh = long(std::lround(H * share(fHeight)));
+  if (rh < 1) return true;
+  CxImage out;
+  if (!out.Create(DWORD(W), DWORD(H + rh), 32)) return false;
+  const int c = Channels(*this);
+  // Rows from the bottom: the reflection fills rows 0..rh-1, the picture sits above it.
+  bool done = kx::ForEachLine(*this, H + rh, [&](long y) {
+    BYTE* dst = out.GetBits(y);
+    const long src = y >= rh ? y - rh : rh - 1 - y;
+    const BYTE* p = GetBits(src);
+    float k = 1.0f;
+    if (y < rh) {
+      float t = float(rh - 1 - y) / rh;  // 0 right under the picture
+      k = start + (end - start) * t;
+    }
+    for (long x = 0; x < W; ++x, p += c, dst += 4) {
+      dst[0] = p[0];
+      dst[1] = p[1];
+      dst[2] = p[2];
+      BYTE a = c == 4 ? p[3] : AlphaGet(x, src);
+      dst[3] = BYTE(a * k + 0.5f);
+    }
+  });
+  if (!done) return false;
+  SwapPixels(out);
+  return true;
+}

@@ -108,18 +108,6 @@ bool CKXImage::EffectGrayScale() {
 
 bool CKXImage::EffectInvert() { return Negative(); }
 
-bool CKXImage::EffectInvertedImage(float fRed, float fGreen, float fBlue) {
-  BYTE lr[256], lg[256], lb[256];
-  auto fill = [](BYTE* lut, float f) {
-    f = std::min(1.0f, std::max(0.0f, f));
-    for (int i = 0; i < 256; ++i) lut[i] = kx::ClampByte(std::lround(i + f * (255 - 2 * i)));
-  };
-  fill(lr, fRed);
-  fill(lg, fGreen);
-  fill(lb, fBlue);
-  return ApplyLut(*this, lb, lg, lr);
-}
-
 bool CKXImage::EffectShiftRGB(long r, long g, long b) { return ShiftRGB(r, g, b); }
 
 bool CKXImage::EffectThreshold(long level) {

@@ -65,3 +65,22 @@ TEST(EffectDistort, PencilSketchOfAFlatPictureIsWhite) {
   EXPECT_EQ(c.rgbRed, 255);
   EXPECT_EQ(c.rgbRed, c.rgbBlue);
 }
+
+TEST(EffectDistort, InvertedImageAddsAFadingReflection) {
+  CKXImage img = kxe::GreyRamp(20, 10);
+  img.SetRectColor(0, 9, 20, 10, RGBQUAD{0, 0, 255, 255});  // top row red
+  ASSERT_TRUE(img.SelectionAddRect(RECT{0, 5, 5, 0}, 255));
+  ASSERT_TRUE(img.EffectInvertedImage(0.5f, 0.8f, 0.0f));
+  ASSERT_EQ(img.GetHeight(), 15u);
+  EXPECT_TRUE(img.IsValid32bits());
+  EXPECT_FALSE(img.SelectionIsValid());
+  EXPECT_EQ(img.GetPixelColor(3, 14).rgbRed, 255);  // the picture on top, unchanged
+  EXPECT_EQ(img.AlphaGet(3, 14), 255);
+  // Right under the picture its bottom row mirrors at 80 % alpha, fading out.
+  EXPECT_EQ(img.GetPixelColor(7, 4).rgbGreen, img.GetPixelColor(7, 5).rgbGreen);
+  EXPECT_NEAR(img.AlphaGet(7, 4), 204, 1);
+  EXPECT_LT(img.AlphaGet(7, 0), 60);
+  CKXImage same = kxe::GreyRamp(20, 10);
+  ASSERT_TRUE(same.EffectInvertedImage(0.0f, 1.0f, 1.0f));
+  EXPECT_EQ(same.GetHeight(), 10u);
+}
