@@ -158,21 +158,21 @@ int main(int argc, char** argv) {
   if (vips) RunTool(1, {"vips", "copy", ppm, vimg});
 
   // JPEG decode and encode.
-  double ours = Best(3, [&] {
+  double ours = Best(5, [&] {
     CKXImage d;
     d.Decode(jpeg.data(), jpeg.size(), CXIMAGE_FORMAT_JPG);
   });
-  Line("JPEG decode 24 MP", ours, "djpeg", Have("djpeg") ? RunTool(3, {"djpeg", jpg}) : -1, "(djpeg also writes PPM)");
+  Line("JPEG decode 24 MP", ours, "djpeg", Have("djpeg") ? RunTool(5, {"djpeg", jpg}) : -1, "(djpeg also writes PPM)");
   Memory("JPEG decode", PeakMiB([&] {
            CKXImage d;
            d.Decode(jpeg.data(), jpeg.size(), CXIMAGE_FORMAT_JPG);
          }),
          mib24);
-  ours = Best(3, [&] {
+  ours = Best(5, [&] {
     std::vector<BYTE> out;
     big.Encode(out, CXIMAGE_FORMAT_JPG);
   });
-  Line("JPEG encode 24 MP q90", ours, "cjpeg -quality 90", Have("cjpeg") ? RunTool(3, {"cjpeg", "-quality", "90", ppm}) : -1,
+  Line("JPEG encode 24 MP q90", ours, "cjpeg -quality 90", Have("cjpeg") ? RunTool(5, {"cjpeg", "-quality", "90", ppm}) : -1,
        "(cjpeg also reads PPM)");
   Memory("JPEG encode", PeakMiB([&] {
            std::vector<BYTE> out;
@@ -192,12 +192,12 @@ int main(int argc, char** argv) {
        "(vipsthumbnail also writes a JPEG)");
 
   // Resize to 1920 wide.
-  ours = Best(3, [&] {
+  ours = Best(5, [&] {
     CKXImage d;
     big.Resample(1920, 1280, 2, &d);
   });
-  double vipsT = vips ? RunTool(3, {"vips", "resize", vimg, dir + "/r.v", "0.32"}) : -1;
-  double vipsCopy = vips ? RunTool(3, {"vips", "copy", vimg, dir + "/c.v"}) : -1;
+  double vipsT = vips ? RunTool(5, {"vips", "resize", vimg, dir + "/r.v", "0.32"}) : -1;
+  double vipsCopy = vips ? RunTool(5, {"vips", "copy", vimg, dir + "/c.v"}) : -1;
   Line("Zoom 6000x4000 to 1920 (bicubic)", ours, "vips resize", vipsT);
   if (vipsT > 0 && vipsCopy > 0) Line("  same, vips I/O taken off", ours, "vips resize - copy", vipsT - vipsCopy);
   double imT = magick ? RunTool(2, {convert, ppm, "-resize", "1920x", dir + "/r.ppm"}) : -1;

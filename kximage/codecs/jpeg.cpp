@@ -51,7 +51,8 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   cinfo.scale_num = 1;
   cinfo.scale_denom = scale;
   cinfo.dct_method = JDCT_ISLOW;
-  const bool gray = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+  // volatile: read after the decoder may have jumped back.
+  volatile const bool gray = cinfo.jpeg_color_space == JCS_GRAYSCALE;
   const bool isCmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = gray ? JCS_GRAYSCALE : isCmyk ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_start_decompress(&cinfo);
@@ -104,7 +105,7 @@ bool Save(const CxImage& src, std::vector<BYTE>& out) {
   if (!src.IsValid()) return false;
   CxImage conv;
   const CxImage* img = &src;
-  const bool gray = src.GetBpp() == 8 && src.IsGrayScale() && src.GetNumColors() == 256;
+  volatile const bool gray = src.GetBpp() == 8 && src.IsGrayScale() && src.GetNumColors() == 256;
   if (!gray && src.GetBpp() != 24) {
     if (!conv.Copy(src, true, false, false, true)) return false;
     if (conv.GetBpp() == 32 ? !conv.Convert32To24() : !conv.IncreaseBpp(24)) return false;
