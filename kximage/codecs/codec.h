@@ -1,0 +1,61 @@
+// One codec per format: probe the bytes, load into a picture, save one.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "kximage/ximage.h"
+
+namespace kx {
+
+struct Codec {
+  DWORD type;
+  const char* exts;  // ';'-separated, lower case
+  bool (*probe)(const BYTE* data, size_t size);
+  // Fills img (fresh, with the caller's frame and scale options); false on
+  // any damage, leaving img to be discarded.
+  bool (*load)(CxImage& img, const BYTE* data, size_t size);
+  // Null when the format is read only.
+  bool (*save)(const CxImage& img, std::vector<BYTE>& out);
+};
+
+const std::vector<const Codec*>& Codecs();
+const Codec* FindCodec(DWORD type);
+const Codec* FindCodecByExt(const char* extLower);
+
+// Packed DIB (header, palette, rows) into img; `bits` may point elsewhere
+// (file offset); sizes bound every read.
+bool DibDecode(CxImage& img, const BYTE* dib, size_t dibSize, const BYTE* bits, size_t bitsSize);
+
+// Little-endian readers/writers with bounds kept by the caller.
+inline WORD Rd16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+inline DWORD Rd32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24); }
+inline WORD Rd16BE(const BYTE* p) { return static_cast<WORD>((p[0] << 8) | p[1]); }
+inline DWORD Rd32BE(const BYTE* p) { return (static_cast<DWORD>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+inline void Put16(std::vector<BYTE>& o, WORD v) {
+  o.push_back(static_cast<BYTE>(v));
+  o.push_back(static_cast<BYTE>(v >> 8));
+}
+inline void Put32(std::vector<BYTE>& o, DWORD v) {
+  Put16(o, static_cast<WORD>(v));
+  Put16(o, static_cast<WORD>(v >> 16));
+}
+inline void Put16BE(std::vector<BYTE>& o, WORD v) {
+  o.push_back(static_cast<BYTE>(v >> 8));
+  o.push_back(static_cast<BYTE>(v));
+}
+inline void Put32BE(std::vector<BYTE>& o, DWORD v) {
+  Put16BE(o, static_cast<WORD>(v >> 16));
+  Put16BE(o, static_cast<WORD>(v));
+}
+inline void PutBytes(std::vector<BYTE>& o, const void* p, size_t n) {
+  const BYTE* b = static_cast<const BYTE*>(p);
+  o.insert(o.end(), b, b + n);
+}
+
+// EXIF orientation (1..8) in an APP1 "Exif\0\0" payload or a bare TIFF block, 0 if none.
+BYTE ExifOrientation(const BYTE* exif, size_t size);
+// Rewrites the orientation tag in place; false when there is none.
+bool ExifSetOrientation(BYTE* exif, size_t size, BYTE orientation);
+
+}  // namespace kx

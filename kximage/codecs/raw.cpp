@@ -1,0 +1,71 @@
+// Camera raw files through LibRaw, developed to 8-bit sRGB.
+#include <libraw/libraw.h>
+
+#include <cstring>
+#include <memory>
+
+#include "kximage/codecs/codec.h"
+
+namespace kx {
+namespace {
+
+bool LooksRaw(const BYTE* d, size_t n) {
+  if (n < 16) return false;
+  if ((d[0] == 'I' && d[1] == 'I') || (d[0] == 'M' && d[1] == 'M')) return true;  // TIFF-based, CRW, ORF, RW2
+  return std::memcmp(d, "FUJIFILM", 8) == 0 || std::memcmp(d, "\0MRM", 4) == 0 || std::memcmp(d, "FOVb", 4) == 0;
+}
+
+struct Raw {
+  libraw_data_t* h = libraw_init(0);
+  ~Raw() {
+    if (h) libraw_close(h);
+  }
+};
+
+// Opens the buffer; true only for a real camera raw (not a plain TIFF).
+bool Open(Raw& r, const BYTE* d, size_t n) {
+  if (!r.h || !LooksRaw(d, n)) return false;
+  if (libraw_open_buffer(r.h, const_cast<BYTE*>(d), n) != LIBRAW_SUCCESS) return false;
+  return r.h->idata.raw_count > 0 && r.h->sizes.raw_width > 0 && r.h->idata.make[0] != 0 && r.h->idata.colors >= 1 &&
+         !(r.h->idata.dng_version == 0 && std::strcmp(r.h->idata.make, "") == 0);
+}
+
+bool Probe(const BYTE* d, size_t n) {
+  Raw r;
+  return Open(r, d, n);
+}
+
+bool Load(CxImage& img, const BYTE* d, size_t n) {
+  Raw r;
+  if (!Open(r, d, n)) return false;
+  r.h->params.output_bps = 8;
+  r.h->params.use_camera_wb = 1;
+  r.h->params.user_flip = 0;  // upright as the camera saw it
+  if (libraw_unpack(r.h) != LIBRAW_SUCCESS || libraw_dcraw_process(r.h) != LIBRAW_SUCCESS) return false;
+  int err = 0;
+  libraw_processed_image_t* im = libraw_dcraw_make_mem_image(r.h, &err);
+  if (!im) return false;
+  std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> guard(im, libraw_dcraw_clear_mem);
+  if (im->type != LIBRAW_IMAGE_BITMAP || im->bits != 8 || (im->colors != 3 && im->colors != 1)) return false;
+  const long w = im->width, h = im->height;
+  if (!img.Create(w, h, 24, CXIMAGE_FORMAT_RAW)) return false;
+  for (long r2 = 0; r2 < h; ++r2) {
+    BYTE* dst = img.GetBits(h - 1 - r2);
+    const BYTE* s = im->data + static_cast<size_t>(r2) * w * im->colors;
+    for (long x = 0; x < w; ++x) {
+      const BYTE* p = s + x * im->colors;
+      dst[x * 3] = im->colors == 3 ? p[2] : p[0];
+      dst[x * 3 + 1] = im->colors == 3 ? p[1] : p[0];
+      dst[x * 3 + 2] = p[0];
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern const Codec kCodecRaw = {CXIMAGE_FORMAT_RAW,
+                                "raw;nef;crw;cr2;mrw;raf;erf;3fr;dcr;rw2;dng;pef;x3f;arw;sr2;mef;orf",
+                                Probe, Load, nullptr};
+
+}  // namespace kx

@@ -1,0 +1,269 @@
+// TIFF through libtiff, from and to memory; every page a frame.
+#include <tiffio.h>
+
+#include <cstring>
+#include <memory>
+
+#include "kximage/codecs/codec.h"
+#include "kximage/core/dib.h"
+
+namespace kx {
+namespace {
+
+struct Mem {
+  const BYTE* in = nullptr;
+  size_t inSize = 0;
+  std::vector<BYTE>* out = nullptr;
+  size_t pos = 0;
+};
+
+tsize_t MRead(thandle_t h, tdata_t buf, tsize_t n) {
+  Mem* m = static_cast<Mem*>(h);
+  // While writing, libtiff reads back what it wrote (directory links).
+  const BYTE* src = m->out ? m->out->data() : m->in;
+  size_t size = m->out ? m->out->size() : m->inSize;
+  if (!src) return 0;
+  size_t k = std::min<size_t>(static_cast<size_t>(n), size - std::min(m->pos, size));
+  std::memcpy(buf, src + m->pos, k);
+  m->pos += k;
+  return static_cast<tsize_t>(k);
+}
+tsize_t MWrite(thandle_t h, tdata_t buf, tsize_t n) {
+  Mem* m = static_cast<Mem*>(h);
+  if (!m->out) return 0;
+  if (m->pos + n > m->out->size()) m->out->resize(m->pos + n);
+  std::memcpy(m->out->data() + m->pos, buf, static_cast<size_t>(n));
+  m->pos += static_cast<size_t>(n);
+  return n;
+}
+toff_t MSeek(thandle_t h, toff_t off, int whence) {
+  Mem* m = static_cast<Mem*>(h);
+  size_t size = m->out ? m->out->size() : m->inSize;
+  int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(m->pos) : static_cast<int64_t>(size);
+  int64_t p = base + static_cast<int64_t>(off);
+  if (p < 0) return static_cast<toff_t>(-1);
+  m->pos = static_cast<size_t>(p);
+  return static_cast<toff_t>(p);
+}
+int MClose(thandle_t) { return 0; }
+toff_t MSize(thandle_t h) {
+  Mem* m = static_cast<Mem*>(h);
+  return m->out ? m->out->size() : m->inSize;
+}
+int MMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+void MUnmap(thandle_t, tdata_t, toff_t) {}
+void Silent(const char*, const char*, va_list) {}
+
+bool Probe(const BYTE* d, size_t n) {
+  return n >= 8 && ((d[0] == 'I' && d[1] == 'I' && d[2] == 42 && d[3] == 0) || (d[0] == 'M' && d[1] == 'M' && d[2] == 0 && d[3] == 42));
+}
+
+inline BYTE To8(uint16_t v) { return static_cast<BYTE>((v * 255u + 32767u) / 65535u); }
+
+// The current directory into a picture.
+bool ReadPage(TIFF* tif, CxImage& img) {
+  uint32_t w = 0, h = 0;
+  uint16_t spp = 1, bps = 1, photo = 0, extra = 0, planar = PLANARCONFIG_CONTIG;
+  uint16_t* extraTypes = nullptr;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photo)) photo = PHOTOMETRIC_MINISBLACK;
+  if (w == 0 || h == 0 || w > 65535 || h > 65535) return false;
+  float xres = 0, yres = 0;
+  uint16_t unit = RESUNIT_INCH;
+  TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres);
+  TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  // Indexed and grey 8-bit pages read as they are stored.
+  if (spp == 1 && bps == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif) &&
+      (photo == PHOTOMETRIC_PALETTE || photo == PHOTOMETRIC_MINISBLACK)) {
+    if (!img.Create(w, h, 8, CXIMAGE_FORMAT_TIF)) return false;
+    if (photo == PHOTOMETRIC_PALETTE) {
+      uint16_t *r, *g, *b;
+      if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b)) return false;
+      for (int i = 0; i < 256; ++i) img.SetPaletteColor(static_cast<BYTE>(i), To8(r[i]), To8(g[i]), To8(b[i]));
+    } else {
+      img.SetGrayPalette();
+    }
+    if (TIFFScanlineSize(tif) < static_cast<tmsize_t>(w)) return false;
+    std::vector<BYTE> line(static_cast<size_t>(TIFFScanlineSize(tif)));
+    for (uint32_t y = 0; y < h; ++y) {
+      if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return false;
+      std::memcpy(img.GetBits(h - 1 - y), line.data(), w);
+    }
+  } else if (bps == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif) && photo == PHOTOMETRIC_RGB &&
+             (spp == 3 || spp == 4)) {
+    // Plain RGB(A) rows read exactly; libtiff's RGBA reader premultiplies.
+    if (!img.Create(w, h, spp == 4 ? 32 : 24, CXIMAGE_FORMAT_TIF)) return false;
+    if (TIFFScanlineSize(tif) < static_cast<tmsize_t>(w) * spp) return false;
+    std::vector<BYTE> line(static_cast<size_t>(TIFFScanlineSize(tif)));
+    const bool assoc = spp == 4 && extraTypes && extra > 0 && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+    for (uint32_t y = 0; y < h; ++y) {
+      if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return false;
+      BYTE* d = img.GetBits(h - 1 - y);
+      for (uint32_t x = 0; x < w; ++x, d += spp) {
+        const BYTE* p = &line[static_cast<size_t>(x) * spp];
+        d[0] = p[2];
+        d[1] = p[1];
+        d[2] = p[0];
+        if (spp == 4) {
+          d[3] = p[3];
+          if (assoc && p[3] && p[3] < 255)
+            for (int k = 0; k < 3; ++k) d[k] = static_cast<BYTE>(std::min(255, d[k] * 255 / p[3]));
+        }
+      }
+    }
+  } else {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    if (!TIFFReadRGBAImageOriented(tif, w, h, px.data(), ORIENTATION_BOTLEFT, 0)) return false;
+    const bool alpha = extra > 0 || spp == 4 || spp == 2;
+    if (!img.Create(w, h, alpha ? 32 : 24, CXIMAGE_FORMAT_TIF)) return false;
+    const int c = alpha ? 4 : 3;
+    for (uint32_t y = 0; y < h; ++y) {
+      BYTE* d = img.GetBits(y);
+      const uint32_t* s = &px[static_cast<size_t>(y) * w];
+      for (uint32_t x = 0; x < w; ++x, d += c) {
+        d[0] = static_cast<BYTE>(TIFFGetB(s[x]));
+        d[1] = static_cast<BYTE>(TIFFGetG(s[x]));
+        d[2] = static_cast<BYTE>(TIFFGetR(s[x]));
+        if (alpha) d[3] = static_cast<BYTE>(TIFFGetA(s[x]));
+      }
+    }
+    if (alpha) {
+      // libtiff hands back premultiplied colours: give back plain ones.
+      for (uint32_t y = 0; y < h; ++y) {
+        BYTE* d = img.GetBits(y);
+        for (uint32_t x = 0; x < w; ++x, d += 4)
+          if (d[3] && d[3] < 255)
+            for (int k = 0; k < 3; ++k) d[k] = static_cast<BYTE>(std::min(255, d[k] * 255 / d[3]));
+      }
+    }
+  }
+  if (xres > 0) img.SetXDPI(static_cast<long>((unit == RESUNIT_CENTIMETER ? xres * 2.54f : xres) + 0.5f));
+  if (yres > 0) img.SetYDPI(static_cast<long>((unit == RESUNIT_CENTIMETER ? yres * 2.54f : yres) + 0.5f));
+  return true;
+}
+
+bool Load(CxImage& img, const BYTE* d, size_t n) {
+  if (!Probe(d, n)) return false;
+  TIFFSetErrorHandler(Silent);
+  TIFFSetWarningHandler(Silent);
+  Mem m;
+  m.in = d;
+  m.inSize = n;
+  TIFF* tif = TIFFClientOpen("mem", "rm", &m, MRead, MWrite, MSeek, MClose, MSize, MMap, MUnmap);
+  if (!tif) return false;
+  std::unique_ptr<TIFF, void (*)(TIFF*)> guard(tif, TIFFClose);
+  const long pages = TIFFNumberOfDirectories(tif);
+  if (pages < 1) return false;
+  const bool all = img.GetRetreiveAllFrames() && pages > 1;
+  const long wanted = std::max(0L, std::min(img.GetFrame(), pages - 1));
+  std::vector<std::unique_ptr<CxImage>> frames;
+  for (long p = all ? 0 : wanted; p < (all ? pages : wanted + 1); ++p) {
+    if (img.GetEscape() || !TIFFSetDirectory(tif, static_cast<uint16_t>(p))) return false;
+    std::unique_ptr<CxImage> fr(new CxImage(CXIMAGE_FORMAT_TIF));
+    if (!ReadPage(tif, *fr)) return false;
+    frames.push_back(std::move(fr));
+  }
+  img.Copy(*frames[0]);
+  img.SetType(CXIMAGE_FORMAT_TIF);
+  if (all)
+    for (auto& f : frames) img.AddFrame(f.release());
+  img.SetNumFrames(pages);
+  return true;
+}
+
+bool WritePage(TIFF* tif, const CxImage& img, int page, int pages) {
+  const long w = img.GetWidth(), h = img.GetHeight();
+  const WORD bpp = img.GetBpp();
+  CxImage conv;
+  const CxImage* src = &img;
+  if (bpp < 8 || (bpp == 24 && img.GetAlphaPlane()) || (bpp == 8 && img.GetAlphaPlane())) {
+    if (!conv.Copy(img) || !(img.GetAlphaPlane() ? conv.Convert24To32() : conv.IncreaseBpp(8))) return false;
+    src = &conv;
+  }
+  const WORD b = src->GetBpp();
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(img.GetXDPI()));
+  TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(img.GetYDPI()));
+  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  if (pages > 1) {
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(page), static_cast<uint16_t>(pages));
+  }
+  std::vector<uint16_t> r(256), g(256), bl(256);
+  if (b == 8) {
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    if (src->IsGrayScale() && src->GetNumColors() == 256) {
+      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    } else {
+      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+      for (int i = 0; i < 256; ++i) {
+        RGBQUAD c = src->GetPaletteColor(static_cast<BYTE>(i));
+        r[i] = static_cast<uint16_t>(c.rgbRed * 257);
+        g[i] = static_cast<uint16_t>(c.rgbGreen * 257);
+        bl[i] = static_cast<uint16_t>(c.rgbBlue * 257);
+      }
+      TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), bl.data());
+    }
+  } else {
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, b == 32 ? 4 : 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    if (b == 32) {
+      uint16_t ex = EXTRASAMPLE_UNASSALPHA;
+      TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &ex);
+    }
+  }
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  const int c = b / 8;
+  std::vector<BYTE> line(static_cast<size_t>(w) * c);
+  for (long y = 0; y < h; ++y) {
+    const BYTE* s = src->GetBits(h - 1 - y);
+    if (c == 1) {
+      std::memcpy(line.data(), s, w);
+    } else {
+      for (long x = 0; x < w; ++x) {
+        line[x * c] = s[x * c + 2];
+        line[x * c + 1] = s[x * c + 1];
+        line[x * c + 2] = s[x * c];
+        if (c == 4) line[x * c + 3] = s[x * c + 3];
+      }
+    }
+    if (TIFFWriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) return false;
+  }
+  return TIFFWriteDirectory(tif) != 0;
+}
+
+bool Save(const CxImage& img, std::vector<BYTE>& out) {
+  if (!img.IsValid()) return false;
+  TIFFSetErrorHandler(Silent);
+  TIFFSetWarningHandler(Silent);
+  out.clear();
+  Mem m;
+  m.out = &out;
+  TIFF* tif = TIFFClientOpen("mem", "w", &m, MRead, MWrite, MSeek, MClose, MSize, MMap, MUnmap);
+  if (!tif) return false;
+  bool ok = true;
+  const long frames = img.GetFrame(1) ? img.GetNumFrames() : 1;
+  for (long i = 0; ok && i < frames; ++i) {
+    const CxImage* f = frames > 1 ? img.GetFrame(i) : &img;
+    ok = f && WritePage(tif, *f, static_cast<int>(i), static_cast<int>(frames));
+  }
+  TIFFClose(tif);
+  return ok && !out.empty();
+}
+
+}  // namespace
+
+extern const Codec kCodecTiff = {CXIMAGE_FORMAT_TIF, "tif;tiff", Probe, Load, Save};
+
+}  // namespace kx

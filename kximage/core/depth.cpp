@@ -1,0 +1,256 @@
+// Bit depth changes.
+#include <cstring>
+#include <memory>
+
+#include "kximage/core/dib.h"
+#include "kximage/core/parallel.h"
+#include "kximage/quantizer.h"
+#include "kximage/ximage.h"
+
+namespace {
+
+// Nearest palette entry, cached per 15-bit colour.
+class PaletteMap {
+ public:
+  PaletteMap(const RGBQUAD* pal, DWORD n) : m_pal(pal), m_n(n), m_cache(32768, -1) {}
+  BYTE Find(long r, long g, long b) {
+    r = kx::ClampByte(r);
+    g = kx::ClampByte(g);
+    b = kx::ClampByte(b);
+    int key = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+    // Exact lookups for colours the cache bucket does not pin down.
+    int& c = m_cache[key];
+    if (c >= 0 && m_pal[c].rgbRed == r && m_pal[c].rgbGreen == g && m_pal[c].rgbBlue == b) return static_cast<BYTE>(c);
+    long best = 0, bestd = 0x7fffffff;
+    for (DWORD i = 0; i < m_n; ++i) {
+      long dr = m_pal[i].rgbRed - r, dg = m_pal[i].rgbGreen - g, db = m_pal[i].rgbBlue - b;
+      long d = dr * dr * 3 + dg * dg * 4 + db * db * 2;
+      if (d < bestd) {
+        bestd = d;
+        best = static_cast<long>(i);
+        if (!d) break;
+      }
+    }
+    c = static_cast<int>(best);
+    return static_cast<BYTE>(best);
+  }
+
+ private:
+  const RGBQUAD* m_pal;
+  DWORD m_n;
+  std::vector<int> m_cache;
+};
+
+}  // namespace
+
+void CxImage::MovePlanesTo(CxImage& tmp) {
+  // A 32-bit picture keeps its transparency as a plane.
+  if (head.biBitCount == 32) {
+    const long w = head.biWidth, h = head.biHeight;
+    tmp.pAlpha = static_cast<BYTE*>(std::malloc(static_cast<size_t>(w) * h));
+    if (tmp.pAlpha)
+      for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x) tmp.pAlpha[static_cast<size_t>(y) * w + x] = GetBits(y)[x * 4 + 3];
+  } else {
+    tmp.pAlpha = pAlpha;
+    pAlpha = nullptr;
+  }
+  tmp.pSelection = pSelection;
+  pSelection = nullptr;
+  tmp.info.rSelectionBox = info.rSelectionBox;
+}
+
+bool CxImage::IncreaseBpp(DWORD nbit) {
+  if (!IsValid()) return false;
+  if (nbit <= head.biBitCount) return true;
+  if (nbit != 4 && nbit != 8 && nbit != 24 && nbit != 32) return false;
+  if (nbit == 32) {
+    if (head.biBitCount < 24 && !IncreaseBpp(24)) return false;
+    return Convert24To32();
+  }
+  CxImage tmp;
+  if (!tmp.Create(GetWidth(), GetHeight(), nbit, GetType())) return false;
+  if (nbit <= 8) tmp.SetPalette(GetPalette(), GetNumColors());
+  const long w = head.biWidth;
+  for (long y = 0; y < head.biHeight; ++y) {
+    const BYTE* s = GetBits(y);
+    BYTE* d = tmp.GetBits(y);
+    for (long x = 0; x < w; ++x) {
+      BYTE i = kx::GetIndex(s, x, head.biBitCount);
+      if (nbit <= 8) {
+        kx::SetIndex(d, x, static_cast<WORD>(nbit), i);
+      } else {
+        RGBQUAD c = GetPaletteColor(i);
+        d[x * 3] = c.rgbBlue;
+        d[x * 3 + 1] = c.rgbGreen;
+        d[x * 3 + 2] = c.rgbRed;
+      }
+    }
+  }
+  if (nbit == 24 && info.nBkgndIndex >= 0) {
+    // The transparent index becomes the transparent colour.
+    info.nBkgndColor = GetPaletteColor(static_cast<BYTE>(info.nBkgndIndex));
+    info.nBkgndColor.rgbReserved = 0;
+  }
+  tmp.pAlpha = pAlpha;
+  tmp.pSelection = pSelection;
+  pAlpha = nullptr;
+  pSelection = nullptr;
+  tmp.info.rSelectionBox = info.rSelectionBox;
+  return Finish(tmp, nullptr);
+}
+
+bool CxImage::DecreaseBpp(DWORD nbit, bool bErrorDiffusion, const RGBQUAD* ppal, DWORD clrimportant) {
+  if (!IsValid()) return false;
+  if (nbit != 1 && nbit != 4 && nbit != 8) return false;
+  if (nbit >= head.biBitCount && head.biBitCount <= 8 && !ppal) return true;
+  const DWORD maxc = 1u << nbit;
+  DWORD ncol = clrimportant ? std::min(clrimportant, maxc) : maxc;
+  std::vector<RGBQUAD> pal(maxc, RGBQUAD{0, 0, 0, 0});
+  if (ppal) {
+    std::memcpy(pal.data(), ppal, ncol * sizeof(RGBQUAD));
+  } else if (nbit == 1) {
+    pal[1] = RGBQUAD{255, 255, 255, 0};
+    ncol = 2;
+  } else {
+    CQuantizer q(ncol, nbit == 8 ? 7 : 6);
+    if (!q.ProcessImage(GetDIB())) return false;
+    ncol = std::max<DWORD>(1, q.GetColorCount());
+    q.SetColorTable(pal.data());
+  }
+  CxImage tmp;
+  if (!tmp.Create(GetWidth(), GetHeight(), nbit, GetType())) return false;
+  tmp.SetPalette(pal.data(), maxc);
+  PaletteMap map(pal.data(), ncol);
+  const long w = head.biWidth, h = head.biHeight;
+  std::vector<long> err(bErrorDiffusion ? static_cast<size_t>(w + 2) * 3 * 2 : 0, 0);
+  // Top row first so the diffused error flows down the picture as seen.
+  for (long yy = 0; yy < h; ++yy) {
+    if (GetEscape()) break;
+    long y = h - 1 - yy;
+    long* cur = bErrorDiffusion ? &err[(yy & 1) * (w + 2) * 3] : nullptr;
+    long* nxt = bErrorDiffusion ? &err[((yy + 1) & 1) * (w + 2) * 3] : nullptr;
+    if (nxt) std::fill(nxt, nxt + (w + 2) * 3, 0);
+    BYTE* d = tmp.GetBits(y);
+    for (long x = 0; x < w; ++x) {
+      RGBQUAD c = GetPixelColor(x, y, false);
+      long r = c.rgbRed, g = c.rgbGreen, b = c.rgbBlue;
+      if (cur) {
+        r += cur[(x + 1) * 3] / 16;
+        g += cur[(x + 1) * 3 + 1] / 16;
+        b += cur[(x + 1) * 3 + 2] / 16;
+      }
+      BYTE i = map.Find(r, g, b);
+      kx::SetIndex(d, x, static_cast<WORD>(nbit), i);
+      if (cur) {
+        long er = kx::ClampByte(r) - pal[i].rgbRed, eg = kx::ClampByte(g) - pal[i].rgbGreen,
+             eb = kx::ClampByte(b) - pal[i].rgbBlue;
+        const long e[3] = {er, eg, eb};
+        for (int k = 0; k < 3; ++k) {
+          cur[(x + 2) * 3 + k] += e[k] * 7;
+          nxt[x * 3 + k] += e[k] * 3;
+          nxt[(x + 1) * 3 + k] += e[k] * 5;
+          nxt[(x + 2) * 3 + k] += e[k];
+        }
+      }
+    }
+    SetProgress(yy * 100 / h);
+  }
+  MovePlanesTo(tmp);
+  if (head.biBitCount > 8 && info.nBkgndIndex >= 0) {
+    RGBQUAD tc = info.nBkgndColor;
+    info.nBkgndIndex = map.Find(tc.rgbRed, tc.rgbGreen, tc.rgbBlue);
+  }
+  SetProgress(100);
+  return Finish(tmp, nullptr);
+}
+
+bool CxImage::GrayScale() {
+  if (!IsValid()) return false;
+  CxImage tmp;
+  if (!tmp.Create(GetWidth(), GetHeight(), 8, GetType())) return false;
+  tmp.SetGrayPalette();
+  for (long y = 0; y < head.biHeight; ++y) {
+    BYTE* d = tmp.GetBits(y);
+    for (long x = 0; x < head.biWidth; ++x) {
+      RGBQUAD c = GetPixelColor(x, y, false);
+      d[x] = kx::Gray(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    }
+  }
+  MovePlanesTo(tmp);
+  info.nBkgndIndex = -1;
+  return Finish(tmp, nullptr);
+}
+
+bool CxImage::Convert24To32(CxImage* iDst) {
+  if (!IsValid()) return false;
+  if (head.biBitCount == 32) return iDst ? iDst->Copy(*this) : true;
+  CxImage tmp;
+  if (!tmp.Create(GetWidth(), GetHeight(), 32, GetType())) return false;
+  const long w = head.biWidth;
+  const bool trans = info.nBkgndIndex >= 0 && head.biBitCount <= 24;
+  const RGBQUAD tc = GetTransColor();
+  kx::ForEachRow(tmp, [&](long y, const BYTE*) {
+    const BYTE* s = GetBits(y);
+    BYTE* d = tmp.GetBits(y);
+    const BYTE* al = pAlpha ? pAlpha + static_cast<size_t>(y) * w : nullptr;
+    if (head.biBitCount == 24) {
+      for (long x = 0; x < w; ++x) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        d[3] = al ? al[x] : 255;
+        if (trans && s[0] == tc.rgbBlue && s[1] == tc.rgbGreen && s[2] == tc.rgbRed) d[3] = 0;
+        s += 3;
+        d += 4;
+      }
+    } else {
+      for (long x = 0; x < w; ++x, d += 4) {
+        BYTE i = kx::GetIndex(s, x, head.biBitCount);
+        RGBQUAD c = GetPaletteColor(i);
+        d[0] = c.rgbBlue;
+        d[1] = c.rgbGreen;
+        d[2] = c.rgbRed;
+        d[3] = al ? al[x] : 255;
+        if (trans && i == info.nBkgndIndex) d[3] = 0;
+      }
+    }
+  });
+  tmp.SetProgress(0);
+  if (pSelection) {
+    size_t n = static_cast<size_t>(w) * head.biHeight;
+    tmp.pSelection = static_cast<BYTE*>(std::malloc(n));
+    if (tmp.pSelection) std::memcpy(tmp.pSelection, pSelection, n);
+    tmp.info.rSelectionBox = info.rSelectionBox;
+  }
+  bool ok = Finish(tmp, iDst);
+  (iDst ? iDst : this)->info.nBkgndIndex = -1;
+  return ok;
+}
+
+bool CxImage::Convert32To24(CxImage* iDst) {
+  if (!IsValid()) return false;
+  if (head.biBitCount != 32) {
+    if (iDst) return iDst->Copy(*this) && (iDst->GetBpp() >= 24 || iDst->IncreaseBpp(24));
+    return head.biBitCount == 24 || IncreaseBpp(24);
+  }
+  CxImage tmp;
+  if (!tmp.Create(GetWidth(), GetHeight(), 24, GetType())) return false;
+  const long w = head.biWidth;
+  kx::ForEachRow(tmp, [&](long y, const BYTE*) {
+    const BYTE* s = GetBits(y);
+    BYTE* d = tmp.GetBits(y);
+    for (long x = 0; x < w; ++x, s += 4, d += 3) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  });
+  if (pSelection) {
+    size_t n = static_cast<size_t>(w) * head.biHeight;
+    tmp.pSelection = static_cast<BYTE*>(std::malloc(n));
+    if (tmp.pSelection) std::memcpy(tmp.pSelection, pSelection, n);
+    tmp.info.rSelectionBox = info.rSelectionBox;
+  }
+  return Finish(tmp, iDst);
+}

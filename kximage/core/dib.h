@@ -1,0 +1,56 @@
+// Small layout helpers shared by the picture's own files.
+#pragma once
+
+#include <algorithm>
+
+#include "kximage/ximage.h"
+
+namespace kx {
+
+// Bytes of one row: 4-byte aligned.
+inline DWORD Stride(DWORD width, DWORD bpp) { return ((width * bpp + 31) / 32) * 4; }
+
+inline BYTE GetIndex(const BYTE* row, long x, WORD bpp) {
+  if (bpp == 8) return row[x];
+  if (bpp == 4) return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
+  return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+inline void SetIndex(BYTE* row, long x, WORD bpp, BYTE i) {
+  if (bpp == 8) {
+    row[x] = i;
+  } else if (bpp == 4) {
+    BYTE& b = row[x >> 1];
+    if (x & 1) b = static_cast<BYTE>((b & 0xF0) | (i & 0x0F));
+    else b = static_cast<BYTE>((b & 0x0F) | ((i & 0x0F) << 4));
+  } else {
+    BYTE& b = row[x >> 3];
+    BYTE m = static_cast<BYTE>(0x80 >> (x & 7));
+    b = (i & 1) ? (b | m) : (b & ~m);
+  }
+}
+
+inline BYTE Gray(BYTE r, BYTE g, BYTE b) { return static_cast<BYTE>((r * 77 + g * 150 + b * 29) >> 8); }
+
+// A rectangle with rows counted from the bottom, normalised and clipped:
+// left <= x < right, bottom <= y < top.
+inline RECT ClipRect(const CxImage& img, long left, long top, long right, long bottom) {
+  RECT r;
+  r.left = std::max(0L, std::min(left, right));
+  r.right = std::min<long>(img.GetWidth(), std::max(left, right));
+  r.bottom = std::max(0L, std::min(top, bottom));
+  r.top = std::min<long>(img.GetHeight(), std::max(top, bottom));
+  return r;
+}
+
+// Byte planes (alpha, selection): w * h, rows bottom-up.
+inline void FlipPlane(BYTE* p, long w, long h) {
+  for (long y = 0; y < h / 2; ++y) std::swap_ranges(p + y * w, p + (y + 1) * w, p + (h - 1 - y) * w);
+}
+inline void MirrorPlane(BYTE* p, long w, long h) {
+  for (long y = 0; y < h; ++y) std::reverse(p + y * w, p + (y + 1) * w);
+}
+
+inline BYTE ClampByte(long v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+}  // namespace kx

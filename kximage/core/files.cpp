@@ -1,0 +1,212 @@
+// Loading and saving by format id, extension or contents.
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kximage/codecs/codec.h"
+#include "kximage/core/dib.h"
+#include "platform/win/text.h"
+#include "kximage/ximage.h"
+#include "kximage/xfile.h"
+
+namespace {
+
+constexpr size_t kMaxFileSize = size_t(1) << 31;
+
+bool ReadWhole(const std::string& path, std::vector<BYTE>& out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kMaxFileSize) {
+    std::fclose(f);
+    return false;
+  }
+  out.resize(static_cast<size_t>(st.st_size));
+  size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f);
+  std::fclose(f);
+  return got == out.size();
+}
+
+// Lower-case extension of a UTF-8 path, without the dot.
+std::string ExtOf(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+  std::string e = path.substr(dot + 1);
+  for (char& c : e)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return e;
+}
+
+}  // namespace
+
+DWORD CxImage::GetTypeFromBuffer(const BYTE* d, size_t n) {
+  if (!d || !n) return CXIMAGE_FORMAT_UNKNOWN;
+  for (const kx::Codec* c : kx::Codecs())
+    if (c->probe && c->probe(d, n)) return c->type;
+  return CXIMAGE_FORMAT_UNKNOWN;
+}
+
+DWORD CxImage::GetTypeFromFile(const WCHAR* filename) {
+  if (!filename) return CXIMAGE_FORMAT_UNKNOWN;
+  std::vector<BYTE> data;
+  if (!ReadWhole(qv::ToUtf8(filename), data)) return CXIMAGE_FORMAT_UNKNOWN;
+  return GetTypeFromBuffer(data.data(), data.size());
+}
+
+DWORD CxImage::GetTypeFromFileName(const WCHAR* filename) {
+  if (!filename) return CXIMAGE_FORMAT_UNKNOWN;
+  const kx::Codec* c = kx::FindCodecByExt(ExtOf(qv::ToUtf8(filename)).c_str());
+  return c ? c->type : CXIMAGE_FORMAT_UNKNOWN;
+}
+
+bool CxImage::IsTypeSupported(DWORD type, bool bWrite) {
+  const kx::Codec* c = kx::FindCodec(type);
+  return c && (!bWrite || c->save);
+}
+
+bool CxImage::LoadFromBuffer(const BYTE* d, size_t n, DWORD imagetype) {
+  const kx::Codec* codec = nullptr;
+  const kx::Codec* hint = imagetype ? kx::FindCodec(imagetype) : nullptr;
+  if (hint && hint->probe && hint->probe(d, n)) codec = hint;
+  if (!codec) {
+    DWORD t = GetTypeFromBuffer(d, n);
+    codec = t ? kx::FindCodec(t) : nullptr;
+  }
+  if (!codec || !codec->load) {
+    Destroy();
+    DestroyFrames();
+    SetLastError("unknown format");
+    return false;
+  }
+  CxImage tmp;
+  tmp.info.bGetAllFrames = info.bGetAllFrames;
+  tmp.info.nFrame = info.nFrame;
+  tmp.info.nJpegScale = info.nJpegScale;
+  tmp.info.nQuality = info.nQuality;
+  bool ok = codec->load(tmp, d, n) && tmp.IsValid();
+  if (!ok) {
+    Destroy();
+    DestroyFrames();
+    SetLastError("damaged or unsupported file");
+    return false;
+  }
+  if (tmp.info.nNumFrames < 1) tmp.info.nNumFrames = 1;
+  tmp.info.dwType = codec->type;
+  tmp.info.bGetAllFrames = info.bGetAllFrames;
+  tmp.info.nFrame = info.nFrame;
+  Transfer(tmp);
+  return true;
+}
+
+bool CxImage::Decode(const BYTE* buffer, size_t size, DWORD imagetype) {
+  if (!buffer || !size) return false;
+  return LoadFromBuffer(buffer, size, imagetype);
+}
+
+bool CxImage::LoadFile(const WCHAR* filename, DWORD imagetype) {
+  if (!filename || !*filename) {
+    Destroy();
+    DestroyFrames();
+    return false;
+  }
+  std::vector<BYTE> data;
+  if (!ReadWhole(qv::ToUtf8(filename), data) || data.empty()) {
+    Destroy();
+    DestroyFrames();
+    SetLastError("cannot read file");
+    return false;
+  }
+  return LoadFromBuffer(data.data(), data.size(), imagetype);
+}
+
+bool CxImage::LoadResource(const char* path, DWORD imagetype) {
+  if (!path) return false;
+  QFile f(QString::fromUtf8(path));
+  if (!f.open(QIODevice::ReadOnly)) {
+    Destroy();
+    return false;
+  }
+  QByteArray bytes = f.readAll();
+  if (bytes.isEmpty()) {
+    Destroy();
+    return false;
+  }
+  return LoadFromBuffer(reinterpret_cast<const BYTE*>(bytes.constData()), bytes.size(), imagetype);
+}
+
+bool CxImage::LoadPNG(UINT nID, const char* module) {
+  std::string path = ":/";
+  if (module && *module) path += std::string(module) + "/";
+  path += "png/" + std::to_string(nID) + ".png";
+  return LoadResource(path.c_str(), CXIMAGE_FORMAT_PNG);
+}
+
+bool CxImage::Encode(std::vector<BYTE>& out, DWORD imagetype) const {
+  out.clear();
+  if (!IsValid()) return false;
+  const kx::Codec* c = kx::FindCodec(imagetype);
+  if (!c || !c->save) return false;
+  return c->save(*this, out) && !out.empty();
+}
+
+bool CxImage::SaveFile(const WCHAR* filename, DWORD imagetype) {
+  if (!filename || !*filename || !IsValid()) return false;
+  std::string path = qv::ToUtf8(filename);
+  if (imagetype == 0) {
+    const kx::Codec* c = kx::FindCodecByExt(ExtOf(path).c_str());
+    if (!c) return false;
+    imagetype = c->type;
+  }
+  std::vector<BYTE> data;
+  if (!Encode(data, imagetype)) return false;
+  // A temporary beside the target, renamed over it: never a half-written file.
+  std::string tmp = path + ".kxtmp" + std::to_string(::getpid());
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  ok = (std::fflush(f) == 0) && ok;
+  ok = (std::fclose(f) == 0) && ok;
+  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(tmp.c_str());
+  return ok;
+}
+
+void CxImage::DestoryMetadata() {
+  m_exif.clear();
+  info.nExifOrientation = 0;
+}
+
+bool CxImage::RotateExif(int orientation) {
+  if (!IsValid()) return false;
+  if (orientation <= 0) orientation = info.nExifOrientation;
+  bool ok = true;
+  switch (orientation) {
+    case 2: ok = Mirror(true, true); break;
+    case 3: ok = Rotate180(); break;
+    case 4: ok = Flip(true, true); break;
+    case 5: ok = RotateRight() && Mirror(true, true); break;
+    case 6: ok = RotateRight(); break;
+    case 7: ok = RotateLeft() && Mirror(true, true); break;
+    case 8: ok = RotateLeft(); break;
+    default: return true;
+  }
+  if (ok) {
+    info.nExifOrientation = 1;
+    if (!m_exif.empty()) kx::ExifSetOrientation(m_exif.data(), m_exif.size(), 1);
+  }
+  return ok;
+}
+
+bool CxImage::Encode(CxFile* f, DWORD imagetype) const {
+  if (!f) return false;
+  std::vector<BYTE> data;
+  if (!Encode(data, imagetype)) return false;
+  return f->Write(data.data(), 1, data.size()) == data.size();
+}

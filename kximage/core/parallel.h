@@ -1,0 +1,33 @@
+// The one loop every pixel operation runs through: rows split over a small
+// thread pool, the picture's escape flag checked between rows, its progress
+// counter kept up to date, and the selection mask handed to the kernel.
+#pragma once
+
+#include <functional>
+
+#include "platform/win/wintypes.h"
+
+class CxImage;
+
+namespace kx {
+
+// Row kernel: y counts from the bottom; sel is the selection row (w bytes,
+// 0 = outside) or null when the whole picture is selected.
+typedef std::function<void(long y, const BYTE* sel)> RowKernel;
+
+// Runs kernel for every row in [y0, y1) of img, in parallel. Progress goes
+// from 0 to 100 on img; returns false when img's escape flag stopped it
+// (rows not run are left as they were).
+bool ForEachRow(CxImage& img, long y0, long y1, const RowKernel& kernel);
+bool ForEachRow(CxImage& img, const RowKernel& kernel);
+
+// Lines [0, n) of some other buffer, with owner's escape flag and progress.
+bool ForEachLine(CxImage& owner, long n, const std::function<void(long i)>& kernel);
+
+// The same loop without a picture: kernel(i) for i in [0, n).
+void ParallelFor(long n, const std::function<void(long i)>& kernel);
+
+// Worker count of the shared pool (at least 1).
+int PoolSize();
+
+}  // namespace kx

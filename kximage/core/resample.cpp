@@ -1,0 +1,143 @@
+#include "kximage/core/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "kximage/core/dib.h"
+#include "kximage/core/parallel.h"
+
+namespace kx {
+namespace {
+
+constexpr int kShift = 14;
+
+double Kernel(int mode, double x) {
+  x = std::fabs(x);
+  switch (mode) {
+    case 1: return x < 1 ? 1 - x : 0;
+    case 2: {
+      const double a = -0.5;
+      if (x < 1) return (a + 2) * x * x * x - (a + 3) * x * x + 1;
+      if (x < 2) return a * x * x * x - 5 * a * x * x + 8 * a * x - 4 * a;
+      return 0;
+    }
+    case 3: {
+      if (x < 1e-8) return 1;
+      if (x >= 3) return 0;
+      double px = M_PI * x;
+      return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
+    }
+    default: return x < 0.5 ? 1 : 0;
+  }
+}
+double Support(int mode) { return mode == 1 ? 1 : mode == 2 ? 2 : mode == 3 ? 3 : 0.5; }
+
+struct Taps {
+  std::vector<int> start, count, weights;
+  int maxCount = 0;
+};
+
+Taps MakeTaps(long srcN, long dstN, int mode) {
+  Taps t;
+  t.start.resize(dstN);
+  t.count.resize(dstN);
+  double scale = static_cast<double>(dstN) / srcN;
+  double fscale = std::min(1.0, scale);
+  double support = Support(mode) / fscale;
+  int maxc = static_cast<int>(std::ceil(support * 2)) + 2;
+  t.maxCount = maxc;
+  t.weights.assign(static_cast<size_t>(dstN) * maxc, 0);
+  std::vector<double> w(maxc);
+  for (long i = 0; i < dstN; ++i) {
+    double center = (i + 0.5) / scale;
+    long a = static_cast<long>(std::floor(center - support + 0.5));
+    long b = static_cast<long>(std::floor(center + support + 0.5));
+    if (mode == 0) {
+      long s = std::min(srcN - 1, static_cast<long>(center));
+      a = s;
+      b = s + 1;
+    }
+    a = std::max(0L, a);
+    b = std::min(srcN, b);
+    if (b <= a) {
+      a = std::min(srcN - 1, std::max(0L, static_cast<long>(center)));
+      b = a + 1;
+    }
+    int n = static_cast<int>(std::min<long>(b - a, maxc));
+    double sum = 0;
+    for (int k = 0; k < n; ++k) {
+      w[k] = mode == 0 ? 1.0 : Kernel(mode, (a + k + 0.5 - center) * fscale);
+      sum += w[k];
+    }
+    if (sum == 0) {
+      w[0] = 1;
+      sum = 1;
+      n = 1;
+    }
+    int isum = 0;
+    for (int k = 0; k < n; ++k) {
+      int v = static_cast<int>(std::lround(w[k] / sum * (1 << kShift)));
+      t.weights[static_cast<size_t>(i) * maxc + k] = v;
+      isum += v;
+    }
+    // Rounding rest onto the largest tap keeps flat areas exact.
+    int big = 0;
+    for (int k = 1; k < n; ++k)
+      if (t.weights[i * maxc + k] > t.weights[i * maxc + big]) big = k;
+    t.weights[static_cast<size_t>(i) * maxc + big] += (1 << kShift) - isum;
+    t.start[i] = static_cast<int>(a);
+    t.count[i] = n;
+  }
+  return t;
+}
+
+inline BYTE Clamp(int v) {
+  v = (v + (1 << (kShift - 1))) >> kShift;
+  return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+}  // namespace
+
+bool ResampleTo(const CxImage& src, CxImage& dst, long w, long h, int mode, CxImage* progress) {
+  if (!src.IsValid() || w <= 0 || h <= 0) return false;
+  const int bpp = src.GetBpp();
+  if (bpp != 24 && bpp != 32) return false;
+  const int ch = bpp / 8;
+  const long sw = src.GetWidth(), sh = src.GetHeight();
+  if (!dst.Create(w, h, bpp, src.GetType())) return false;
+  Taps tx = MakeTaps(sw, w, mode), ty = MakeTaps(sh, h, mode);
+  // Horizontal pass into a w x sh buffer, then vertical into dst.
+  std::vector<BYTE> mid(static_cast<size_t>(w) * ch * sh);
+  CxImage& prog = progress ? *progress : dst;
+  ParallelFor(sh, [&](long y) {
+    const BYTE* s = src.GetBits(y);
+    BYTE* d = &mid[static_cast<size_t>(y) * w * ch];
+    for (long x = 0; x < w; ++x) {
+      const int* wt = &tx.weights[static_cast<size_t>(x) * tx.maxCount];
+      const BYTE* p = s + static_cast<size_t>(tx.start[x]) * ch;
+      int acc[4] = {0, 0, 0, 0};
+      for (int k = 0; k < tx.count[x]; ++k, p += ch)
+        for (int c = 0; c < ch; ++c) acc[c] += p[c] * wt[k];
+      for (int c = 0; c < ch; ++c) d[x * ch + c] = Clamp(acc[c]);
+    }
+  });
+  if (prog.GetEscape()) return false;
+  bool ok = ForEachLine(prog, h, [&](long y) {
+    BYTE* d = dst.GetBits(y);
+    const int* wt = &ty.weights[static_cast<size_t>(y) * ty.maxCount];
+    const int n = ty.count[y];
+    const size_t rowBytes = static_cast<size_t>(w) * ch;
+    std::vector<int> acc(rowBytes, 0);
+    for (int k = 0; k < n; ++k) {
+      const BYTE* s = &mid[static_cast<size_t>(ty.start[y] + k) * rowBytes];
+      const int wk = wt[k];
+      for (size_t i = 0; i < rowBytes; ++i) acc[i] += s[i] * wk;
+    }
+    for (size_t i = 0; i < rowBytes; ++i) d[i] = Clamp(acc[i]);
+  });
+  return ok && !prog.GetEscape();
+}
+
+}  // namespace kx

@@ -1,0 +1,222 @@
+// Files: round trips, other programs' files, damaged input.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+
+namespace {
+
+struct Fmt {
+  const char* ext;
+  DWORD type;
+  WORD bpp;      // picture saved
+  int tolerance; // 0 = exact
+  const char* magick;  // ImageMagick's name of the format
+};
+
+class Formats : public ::testing::TestWithParam<Fmt> {};
+
+TEST_P(Formats, RoundTripAndIdentify) {
+  const Fmt f = GetParam();
+  std::string dir = kxt::TempDir();
+  CKXImage a = kxt::Pattern(37, 23, f.bpp);
+  if (f.type == CXIMAGE_FORMAT_PGX) a.SetGrayPalette();  // a grey-only format
+  std::string path = dir + "/pic." + f.ext;
+  ASSERT_TRUE(a.SaveFile(kxt::W(path).c_str(), 0)) << f.ext;  // by extension
+  EXPECT_EQ(CxImage::GetTypeFromFile(kxt::W(path).c_str()), f.type);
+  EXPECT_EQ(CxImage::GetTypeFromFileName(kxt::W(path).c_str()), f.type);
+  CKXImage b;
+  ASSERT_TRUE(b.LoadFile(kxt::W(path).c_str())) << f.ext;
+  EXPECT_EQ(b.GetType(), f.type);
+  if (f.tolerance == 0) {
+    EXPECT_EQ(kxt::MaxDiff(a, b, f.bpp == 32), 0) << f.ext;
+  } else {
+    double d = kxt::MeanDiff(a, b);
+    EXPECT_GE(d, 0);
+    EXPECT_LE(d, f.tolerance) << f.ext;
+  }
+  std::string out;
+  ASSERT_EQ(kxt::Run({"identify", "-format", "%m %w %h", path}, &out), 0) << path;
+  EXPECT_EQ(out, std::string(f.magick) + " 37 23");
+}
+
+TEST_P(Formats, ReadsImageMagickFiles) {
+  const Fmt f = GetParam();
+  std::string dir = kxt::TempDir();
+  // A reference picture written as PNG by us, turned into the format by ImageMagick.
+  CKXImage a = kxt::Pattern(29, 17, f.bpp == 32 ? 32 : 24);
+  std::string png = dir + "/ref.png", conv = dir + "/conv." + f.ext, back = dir + "/back.png";
+  ASSERT_TRUE(a.SaveFile(kxt::W(png).c_str(), CXIMAGE_FORMAT_PNG));
+  ASSERT_EQ(kxt::Run({kxt::Convert(), png, conv}), 0);
+  CKXImage b;
+  ASSERT_TRUE(b.LoadFile(kxt::W(conv).c_str())) << f.ext;
+  ASSERT_EQ(b.GetWidth(), 29u);
+  ASSERT_EQ(b.GetHeight(), 17u);
+  // ImageMagick's own decode of its file is the reference.
+  // -auto-orient: ImageMagick otherwise ignores the TGA origin bit when reading.
+  ASSERT_EQ(kxt::Run({kxt::Convert(), conv + "[0]", "-auto-orient", "PNG32:" + back}), 0);
+  CKXImage ref;
+  ASSERT_TRUE(ref.LoadFile(kxt::W(back).c_str()));
+  if (f.tolerance) EXPECT_LE(kxt::MeanDiff(ref, b), 2.0) << f.ext;
+  else EXPECT_EQ(kxt::MaxDiff(ref, b), 0) << f.ext;
+}
+
+TEST_P(Formats, DamagedFilesFailCleanly) {
+  const Fmt f = GetParam();
+  std::string dir = kxt::TempDir();
+  CKXImage a = kxt::Pattern(40, 30, f.bpp);
+  std::vector<BYTE> data;
+  ASSERT_TRUE(a.Encode(data, f.type));
+  std::vector<size_t> cuts = {1, 8, 16, data.size() / 3, data.size() / 2, data.size() - 9};
+  for (size_t cut : cuts) {
+    if (cut >= data.size()) continue;
+    std::vector<unsigned char> part(data.begin(), data.begin() + cut);
+    std::string p = dir + "/cut." + f.ext;
+    kxt::WriteAll(p, part);
+    CKXImage b;
+    EXPECT_FALSE(b.LoadFile(kxt::W(p).c_str())) << f.ext << " cut at " << cut;
+    EXPECT_FALSE(b.IsValid());
+  }
+  // Bytes flipped in the header area must never crash (the result may be either).
+  for (size_t i = 0; i < std::min<size_t>(data.size(), 64); ++i) {
+    std::vector<unsigned char> bad(data.begin(), data.end());
+    bad[i] ^= 0xA5;
+    CKXImage b;
+    if (b.Decode(bad.data(), bad.size())) EXPECT_TRUE(b.GetWidth() > 0 && b.GetHeight() > 0);
+  }
+}
+
+const Fmt kFormats[] = {
+    {"bmp", CXIMAGE_FORMAT_BMP, 24, 0, "BMP3"},
+    {"png", CXIMAGE_FORMAT_PNG, 32, 0, "PNG"},
+    {"jpg", CXIMAGE_FORMAT_JPG, 24, 12, "JPEG"},
+    {"gif", CXIMAGE_FORMAT_GIF, 8, 0, "GIF"},
+    {"webp", CXIMAGE_FORMAT_WEBP, 24, 12, "WEBP"},
+    {"tif", CXIMAGE_FORMAT_TIF, 32, 0, "TIFF"},
+    {"ico", CXIMAGE_FORMAT_ICO, 32, 0, "ICO"},
+    {"tga", CXIMAGE_FORMAT_TGA, 24, 0, "TGA"},
+    {"pcx", CXIMAGE_FORMAT_PCX, 24, 0, "PCX"},
+    {"wbmp", CXIMAGE_FORMAT_WBMP, 1, 0, "WBMP"},
+    {"ppm", CXIMAGE_FORMAT_PNM, 24, 0, "PPM"},
+    {"ras", CXIMAGE_FORMAT_RAS, 24, 0, "SUN"},
+    {"pgx", CXIMAGE_FORMAT_PGX, 8, 0, "PGX"},
+    {"psd", CXIMAGE_FORMAT_PSD, 24, 0, "PSD"},
+    {"jp2", CXIMAGE_FORMAT_JP2, 24, 12, "JP2"},
+    {"j2c", CXIMAGE_FORMAT_JPC, 24, 12, "J2K"},
+    {"heic", CXIMAGE_FORMAT_HEIC, 24, 12, "HEIC"},
+    {"jbg", CXIMAGE_FORMAT_JBG, 1, 0, "JBG"},
+};
+
+std::string FmtName(const ::testing::TestParamInfo<Fmt>& i) { return i.param.ext; }
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Codecs, Formats, ::testing::ValuesIn(kFormats), FmtName);
+
+TEST(Files, IndexedAndGreyPngStayIndexed) {
+  std::string dir = kxt::TempDir();
+  for (WORD bpp : {1, 4, 8}) {
+    CKXImage a = kxt::Pattern(19, 11, bpp);
+    a.SetTransIndex(1);
+    std::string p = dir + "/i" + std::to_string(bpp) + ".png";
+    ASSERT_TRUE(a.SaveFile(kxt::W(p).c_str(), CXIMAGE_FORMAT_PNG));
+    CKXImage b;
+    ASSERT_TRUE(b.LoadFile(kxt::W(p).c_str()));
+    EXPECT_EQ(b.GetBpp(), bpp);
+    EXPECT_EQ(b.GetTransIndex(), 1);
+    EXPECT_EQ(kxt::MaxDiff(a, b), 0);
+  }
+}
+
+TEST(Files, UnknownAndMissingFail) {
+  std::string dir = kxt::TempDir();
+  std::string p = dir + "/x.bin";
+  kxt::WriteAll(p, std::vector<unsigned char>(100, 'z'));
+  CKXImage b = kxt::Pattern(3, 3);
+  EXPECT_FALSE(b.LoadFile(kxt::W(p).c_str()));
+  EXPECT_FALSE(b.IsValid());
+  EXPECT_FALSE(b.LoadFile(kxt::W(dir + "/none.png").c_str()));
+  EXPECT_FALSE(b.LoadFile(kxt::W(dir).c_str()));  // a folder
+  CKXImage c = kxt::Pattern(3, 3);
+  EXPECT_FALSE(c.SaveFile(kxt::W(dir + "/x.unknownext").c_str(), 0));
+  EXPECT_FALSE(c.SaveFile(kxt::W(dir + "/nofolder/x.png").c_str(), 0));
+  EXPECT_EQ(CxImage::GetTypeFromFileName(u"A.JPEG"), static_cast<DWORD>(CXIMAGE_FORMAT_JPG));
+}
+
+TEST(Files, SaveReplacesAtomically) {
+  std::string dir = kxt::TempDir();
+  std::string p = dir + "/a.png";
+  CKXImage a = kxt::Pattern(8, 8);
+  ASSERT_TRUE(a.SaveFile(kxt::W(p).c_str()));
+  CKXImage empty;
+  EXPECT_FALSE(empty.SaveFile(kxt::W(p).c_str()));  // nothing to write: the old file stays
+  CKXImage b;
+  EXPECT_TRUE(b.LoadFile(kxt::W(p).c_str()));
+  std::string out;
+  kxt::Run({"ls", dir}, &out);
+  EXPECT_EQ(out, "a.png\n");
+}
+
+TEST(Jpeg, QualityAndScaledDecode) {
+  std::string dir = kxt::TempDir();
+  CKXImage a = kxt::Pattern(320, 240);
+  std::vector<BYTE> lo, hi;
+  a.SetJpegQuality(20);
+  ASSERT_TRUE(a.Encode(lo, CXIMAGE_FORMAT_JPG));
+  a.SetJpegQuality(95);
+  ASSERT_TRUE(a.Encode(hi, CXIMAGE_FORMAT_JPG));
+  EXPECT_LT(lo.size(), hi.size());
+  for (BYTE s : {2, 4, 8}) {
+    CKXImage b;
+    b.SetJpegScale(s);
+    ASSERT_TRUE(b.Decode(hi.data(), hi.size()));
+    EXPECT_EQ(b.GetWidth(), 320u / s);
+    EXPECT_EQ(b.GetHeight(), 240u / s);
+  }
+}
+
+TEST(Jpeg, ExifOrientationsComeOutUpright) {
+  std::string dir = kxt::TempDir();
+  // An asymmetric picture: red block at the top-left as seen.
+  CKXImage up;
+  up.Create(60, 40, 24);
+  up.SetRectColor(0, 0, 60, 40, RGBQUAD{255, 255, 255, 0});
+  up.SetRectColor(0, 40, 20, 30, RGBQUAD{0, 0, 255, 0});
+  std::string ref = dir + "/up.png";
+  ASSERT_TRUE(up.SaveFile(kxt::W(ref).c_str()));
+  for (int o = 1; o <= 8; ++o) {
+    // ImageMagick lays the picture out as a camera stores it for orientation o;
+    // our encoder adds an EXIF block that names o.
+    static const char* undo[9] = {"", "", "-flop", "-rotate 180", "-flip", "-transpose", "-rotate 270", "-transverse", "-rotate 90"};
+    std::string stored = dir + "/s" + std::to_string(o) + ".png", p = dir + "/o" + std::to_string(o) + ".jpg";
+    std::vector<std::string> argv = {kxt::Convert(), ref};
+    std::string u = undo[o];
+    if (!u.empty()) {
+      size_t sp = u.find(' ');
+      argv.push_back(u.substr(0, sp));
+      if (sp != std::string::npos) argv.push_back(u.substr(sp + 1));
+    }
+    argv.push_back(stored);
+    ASSERT_EQ(kxt::Run(argv), 0);
+    CKXImage s;
+    ASSERT_TRUE(s.LoadFile(kxt::W(stored).c_str()));
+    std::vector<BYTE> exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                              0x12, 0x01, 3, 0, 1, 0, 0, 0, static_cast<BYTE>(o), 0, 0, 0, 0, 0, 0, 0};
+    s.SetExifData(exif);
+    s.SetJpegQuality(95);
+    ASSERT_TRUE(s.SaveFile(kxt::W(p).c_str(), CXIMAGE_FORMAT_JPG));
+    std::string seen;
+    ASSERT_EQ(kxt::Run({"identify", "-format", "%[orientation]", p}, &seen), 0);
+    static const char* names[9] = {"", "TopLeft", "TopRight", "BottomRight", "BottomLeft", "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+    EXPECT_EQ(seen, names[o]);
+    CKXImage b;
+    ASSERT_TRUE(b.LoadFile(kxt::W(p).c_str()));
+    EXPECT_EQ(b.GetExifOrientation(), o) << o;
+    ASSERT_TRUE(b.RotateExif(0));
+    ASSERT_EQ(b.GetWidth(), 60u) << o;
+    ASSERT_EQ(b.GetHeight(), 40u) << o;
+    RGBQUAD tl = b.GetPixelColor(5, 35), br = b.GetPixelColor(55, 5);
+    EXPECT_GT(tl.rgbRed, 200) << o;
+    EXPECT_LT(tl.rgbBlue, 60) << o;
+    EXPECT_GT(br.rgbBlue, 200) << o;
+  }
+}

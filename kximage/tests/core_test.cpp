@@ -1,0 +1,268 @@
+// Object, layout, pixels, conversions and the shared row loop.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <atomic>
+#include <thread>
+
+#include "fixtures.h"
+#include "kximage/core/parallel.h"
+#include "kximage/quantizer.h"
+#include <cstring>
+
+TEST(Layout, RowsAreBottomUpAndAligned) {
+  CxImage img;
+  ASSERT_NE(img.Create(5, 3, 24), nullptr);
+  EXPECT_EQ(img.GetEffWidth(), 16u);  // 15 bytes padded to 16
+  img.SetPixelColor(0, 0, RGBQUAD{1, 2, 3, 0});
+  img.SetPixelColor(4, 2, RGBQUAD{7, 8, 9, 0});
+  // Row 0 is the first in memory and the bottom row on screen.
+  const BYTE* bits = img.GetBits();
+  EXPECT_EQ(bits[0], 1);
+  EXPECT_EQ(bits[1], 2);
+  EXPECT_EQ(bits[2], 3);
+  EXPECT_EQ(bits[2 * 16 + 12], 7);
+  QImage q = img.ToQImage();
+  EXPECT_EQ(q.pixel(0, 2), qRgb(3, 2, 1));  // bottom-left on screen
+  EXPECT_EQ(q.pixel(4, 0), qRgb(9, 8, 7));  // top-right
+  const BITMAPINFOHEADER* bi = static_cast<const BITMAPINFOHEADER*>(img.GetDIB());
+  EXPECT_EQ(bi->biHeight, 3);
+  EXPECT_EQ(bi->biBitCount, 24);
+}
+
+TEST(Layout, CreateRefusesBadSizes) {
+  CxImage img;
+  EXPECT_EQ(img.Create(0, 10, 24), nullptr);
+  EXPECT_EQ(img.Create(70000, 10, 24), nullptr);
+  EXPECT_FALSE(img.IsValid());
+  EXPECT_EQ(img.GetWidth(), 0u);
+}
+
+TEST(Layout, IndexedPixelsPackLikeWindows) {
+  struct Case {
+    WORD bpp;
+    DWORD stride;
+  } cases[] = {{1, 4}, {4, 8}, {8, 12}};
+  for (auto c : cases) {
+    CxImage img;
+    ASSERT_TRUE(img.Create(10, 2, c.bpp));
+    EXPECT_EQ(img.GetEffWidth(), c.stride) << c.bpp;
+    EXPECT_EQ(img.GetNumColors(), 1u << c.bpp);
+    img.SetPixelIndex(1, 1, 1);
+    EXPECT_EQ(img.GetPixelIndex(1, 1), 1);
+    EXPECT_EQ(img.GetPixelIndex(0, 1), 0);
+    if (c.bpp == 1) EXPECT_EQ(img.GetBits(1)[0], 0x40);
+    if (c.bpp == 4) EXPECT_EQ(img.GetBits(1)[0], 0x01);
+  }
+}
+
+TEST(Object, CopyFlagsAndTransfer) {
+  CKXImage a = kxt::Pattern(20, 10, 24);
+  a.SelectionAddRect(RECT{2, 8, 6, 2}, 255);
+  a.AlphaCreate();
+  a.AlphaSet(3, 3, 10);
+  a.SetFrameDelay(7);
+  a.SetJpegQuality(55);
+  a.SetEscape(1);
+  CKXImage full;
+  ASSERT_TRUE(full.Copy(a, true, true, true, true));
+  EXPECT_EQ(kxt::MaxDiff(a, full, true), 0);
+  EXPECT_TRUE(full.SelectionIsValid());
+  EXPECT_EQ(full.AlphaGet(3, 3), 10);
+  EXPECT_EQ(full.GetFrameDelay(), 7u);
+  EXPECT_EQ(full.GetJpegQuality(), 55);
+  EXPECT_EQ(full.GetEscape(), 0);  // a copy starts unescaped
+  CKXImage bare;
+  ASSERT_TRUE(bare.Copy(a, true, false, false, false));
+  EXPECT_FALSE(bare.SelectionIsValid());
+  EXPECT_FALSE(bare.AlphaIsValid());
+  EXPECT_NE(bare.GetFrameDelay(), 7u);
+  // Independent pixels.
+  full.SetPixelColor(0, 0, RGBQUAD{9, 99, 9, 0});
+  EXPECT_NE(kxt::MaxDiff(a, full), 0);
+  CKXImage moved;
+  ASSERT_TRUE(moved.Transfer(a));
+  EXPECT_FALSE(a.IsValid());
+  EXPECT_EQ(moved.GetWidth(), 20u);
+  EXPECT_TRUE(moved.SelectionIsValid());
+}
+
+TEST(Pixels, RectColorAlphaFlagAndBottomUpRect) {
+  CxImage img;
+  img.Create(8, 8, 32);
+  img.SetRectColor(0, 0, 8, 8, RGBQUAD{0, 0, 0, 0}, true);
+  EXPECT_EQ(img.GetPixelColor(4, 4).rgbReserved, 0);
+  // Rows [2, 5) from the bottom; top and bottom in either order.
+  img.SetRectColor(1, 5, 3, 2, RGBQUAD{0, 0, 255, 200}, true);
+  EXPECT_EQ(img.GetPixelColor(1, 2).rgbRed, 255);
+  EXPECT_EQ(img.GetPixelColor(1, 2).rgbReserved, 200);
+  EXPECT_EQ(img.GetPixelColor(1, 5).rgbRed, 0);
+  EXPECT_EQ(img.GetPixelColor(3, 2).rgbRed, 0);
+  // Without the flag the colour lands opaque.
+  img.SetRectColor(0, 0, 8, 8, RGBQUAD{0, 0, 0, 0}, false);
+  EXPECT_EQ(img.GetPixelColor(1, 2).rgbReserved, 255);
+  EXPECT_FALSE(img.SetRectColor(20, 20, 30, 30, RGBQUAD{0, 0, 0, 0}));
+}
+
+TEST(Pixels, HistogramCounts) {
+  CxImage img;
+  img.Create(4, 4, 24);
+  img.SetRectColor(0, 0, 2, 4, RGBQUAD{0, 0, 255, 0});
+  long r[256], g[256], b[256], k[256];
+  long mx = img.Histogram(r, g, b, k);
+  EXPECT_EQ(r[255], 8);
+  EXPECT_EQ(r[0], 8);
+  EXPECT_EQ(g[0], 16);
+  EXPECT_EQ(mx, 16);
+}
+
+TEST(QtBridge, TwentyFourBitsKeepRedAndBlue) {
+  QImage q(3, 2, QImage::Format_RGB32);
+  q.fill(qRgb(250, 20, 5));
+  q.setPixel(0, 0, qRgb(1, 2, 3));
+  CxImage img;
+  ASSERT_TRUE(img.CreateFromQImage(q));
+  EXPECT_EQ(img.GetBpp(), 24);
+  RGBQUAD c = img.GetPixelColor(1, 1);
+  EXPECT_EQ(c.rgbRed, 250);
+  EXPECT_EQ(c.rgbBlue, 5);
+  RGBQUAD tl = img.GetPixelColor(0, 1);  // top-left is the upper row
+  EXPECT_EQ(tl.rgbRed, 1);
+  EXPECT_EQ(tl.rgbBlue, 3);
+  QImage back = img.ToQImage();
+  EXPECT_EQ(back.format(), QImage::Format_BGR888);
+  EXPECT_EQ(back.pixel(0, 0), qRgb(1, 2, 3));
+  EXPECT_EQ(back.pixel(2, 1), qRgb(250, 20, 5));
+}
+
+TEST(QtBridge, AlphaAndPaletteRoundTrip) {
+  CKXImage a = kxt::Pattern(9, 7, 32);
+  CxImage b;
+  ASSERT_TRUE(b.CreateFromQImage(a.ToQImage()));
+  EXPECT_EQ(b.GetBpp(), 32);
+  EXPECT_EQ(kxt::MaxDiff(a, b, true), 0);
+  CKXImage p = kxt::Pattern(9, 7, 8);
+  CxImage c;
+  ASSERT_TRUE(c.CreateFromQImage(p.ToQImage()));
+  EXPECT_EQ(c.GetBpp(), 8);
+  EXPECT_EQ(kxt::MaxDiff(p, c), 0);
+}
+
+TEST(Depth, ConversionsKeepColours) {
+  CKXImage a = kxt::Pattern(31, 17, 24);
+  CKXImage b(a);
+  ASSERT_TRUE(b.Convert24To32());
+  EXPECT_EQ(b.GetBpp(), 32);
+  EXPECT_EQ(b.GetPixelColor(5, 5).rgbReserved, 255);
+  EXPECT_EQ(kxt::MaxDiff(a, b), 0);
+  ASSERT_TRUE(b.Convert32To24());
+  EXPECT_EQ(kxt::MaxDiff(a, b), 0);
+  // The alpha plane of a 24-bit picture becomes the pixel alpha.
+  CKXImage c(a);
+  c.AlphaCreate();
+  c.AlphaSet(2, 3, 77);
+  CKXImage d;
+  ASSERT_TRUE(c.Convert24To32(&d));
+  EXPECT_EQ(d.GetPixelColor(2, 3).rgbReserved, 77);
+  EXPECT_EQ(c.GetBpp(), 24);  // source untouched
+  CKXImage p = kxt::Pattern(10, 10, 8);
+  CKXImage q(p);
+  ASSERT_TRUE(q.IncreaseBpp(24));
+  EXPECT_EQ(kxt::MaxDiff(p, q), 0);
+}
+
+TEST(Depth, DecreaseOntoGivenPaletteAndQuantiser) {
+  CKXImage a = kxt::Pattern(64, 64, 24);
+  CQuantizer q(256, 7);
+  ASSERT_TRUE(q.ProcessImage(a.GetDIB()));
+  EXPECT_LE(q.GetColorCount(), 256u);
+  EXPECT_GT(q.GetColorCount(), 16u);
+  RGBQUAD pal[256] = {};
+  q.SetColorTable(pal);
+  CKXImage b(a);
+  ASSERT_TRUE(b.DecreaseBpp(8, false, pal, 256));
+  EXPECT_EQ(b.GetBpp(), 8);
+  EXPECT_EQ(std::memcmp(b.GetPalette(), pal, sizeof(pal)), 0);
+  EXPECT_LT(kxt::MaxDiff(a, b), 64);
+  // Two colours map exactly.
+  CxImage two;
+  two.Create(4, 4, 24);
+  two.SetRectColor(0, 0, 2, 4, RGBQUAD{10, 20, 30, 0});
+  two.SetRectColor(2, 0, 4, 4, RGBQUAD{200, 100, 50, 0});
+  CxImage t2(two);
+  ASSERT_TRUE(t2.DecreaseBpp(8, true));
+  EXPECT_EQ(kxt::MaxDiff(two, t2), 0);
+}
+
+TEST(Parallel, EveryRowOnceAndProgress) {
+  CxImage img;
+  img.Create(3, 1000, 8);
+  std::vector<std::atomic<int>> hits(1000);
+  ASSERT_TRUE(kx::ForEachRow(img, [&](long y, const BYTE* sel) {
+    EXPECT_EQ(sel, nullptr);
+    hits[y]++;
+  }));
+  for (auto& h : hits) EXPECT_EQ(h.load(), 1);
+  EXPECT_EQ(img.GetProgress(), 100);
+}
+
+TEST(Parallel, EscapeStopsEarlyAndSelectionRowsReachKernel) {
+  CxImage img;
+  img.Create(4, 4000, 24);
+  std::atomic<long> rows{0};
+  bool ok = kx::ForEachRow(img, [&](long y, const BYTE*) {
+    if (rows.fetch_add(1) == 10) img.SetEscape(1);
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_LT(rows.load(), 4000);
+  img.SetEscape(0);
+  img.SelectionAddRect(RECT{0, 3, 2, 1}, 255);
+  std::atomic<int> inside{0};
+  kx::ForEachRow(img, [&](long y, const BYTE* sel) {
+    ASSERT_NE(sel, nullptr);
+    for (int x = 0; x < 4; ++x) inside += sel[x] ? 1 : 0;
+  });
+  EXPECT_EQ(inside.load(), 4);  // rows 1..2, columns 0..1
+}
+
+TEST(Frames, FrameZeroIsThePictureItself) {
+  CxImage img;
+  EXPECT_EQ(img.GetFrame(0), nullptr);
+  img.Create(2, 2, 24);
+  EXPECT_EQ(img.GetFrame(0), &img);
+  img.AddFrame(new CxImage(img));
+  img.AddFrame(new CxImage(img));
+  EXPECT_EQ(img.GetNumFrames(), 2);
+  CxImage copy(img);
+  EXPECT_EQ(copy.GetNumFrames(), 2);
+  EXPECT_NE(copy.GetFrame(1), img.GetFrame(1));
+  copy.SetNumFrames(0);
+  EXPECT_EQ(copy.GetNumFrames(), 0);
+  EXPECT_EQ(copy.GetFrame(1), nullptr);
+}
+
+TEST(Exchange, DibHandleAndDumpRoundTrip) {
+  CKXImage a = kxt::Pattern(13, 9, 32);
+  std::vector<BYTE> dib = a.CopyToHandle();
+  ASSERT_EQ(dib.size(), 40u + 13 * 4 * 9);
+  CxImage b;
+  ASSERT_TRUE(b.CreateFromHANDLE(dib));
+  EXPECT_EQ(kxt::MaxDiff(a, b, true), 0);
+  a.SelectionAddEllipse(RECT{1, 8, 10, 1}, 200);
+  a.SetTransIndex(0);
+  std::vector<BYTE> blk(a.DumpSize());
+  ASSERT_EQ(a.Dump(blk.data()), blk.size());
+  CxImage c;
+  ASSERT_EQ(c.UnDump(blk.data(), static_cast<DWORD>(blk.size())), blk.size());
+  EXPECT_EQ(kxt::MaxDiff(a, c, true), 0);
+  ASSERT_TRUE(c.SelectionIsValid());
+  EXPECT_EQ(c.SelectionGet(5, 4), 200);
+  EXPECT_EQ(c.SelectionGet(0, 0), 0);
+  // Cut short or damaged blocks are refused.
+  CxImage d;
+  EXPECT_EQ(d.UnDump(blk.data(), static_cast<DWORD>(blk.size() - 1)), 0u);
+  blk[0] ^= 0xFF;
+  EXPECT_EQ(d.UnDump(blk.data(), static_cast<DWORD>(blk.size())), 0u);
+  EXPECT_FALSE(d.IsValid());
+  EXPECT_FALSE(d.CreateFromHANDLE(dib.data(), 20));
+}

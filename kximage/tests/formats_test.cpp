@@ -1,0 +1,88 @@
+// Variants of the small formats written by ImageMagick, and vector input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fixtures.h"
+
+TEST(Variants, OtherProgramsFilesMatchTheirPixels) {
+  std::string dir = kxt::TempDir();
+  CKXImage a = kxt::Pattern(23, 13, 24);
+  std::string png = dir + "/ref.png";
+  ASSERT_TRUE(a.SaveFile(kxt::W(png).c_str()));
+  struct V {
+    const char* out;
+    std::vector<std::string> opts;
+    int tolerance;
+  } variants[] = {
+      {"rle8.bmp", {"-colors", "200", "-type", "Palette", "-compress", "RLE"}, 0},
+      {"p8.bmp", {"-colors", "200", "-type", "Palette"}, 0},
+      {"p4.bmp", {"-colors", "16", "-type", "Palette"}, 0},
+      {"os2.bmp", {}, 0},
+      {"v3.bmp", {"-define", "bmp:format=bmp3"}, 0},
+      {"a.pgm", {"-colorspace", "Gray", "-compress", "none"}, 0},
+      {"a.ppm", {"-compress", "none"}, 0},
+      {"b.pbm", {"-monochrome"}, 0},
+      {"rle.tga", {"-compress", "RLE"}, 0},
+      {"p.tga", {"-colors", "100", "-type", "Palette"}, 0},
+      {"p.pcx", {"-colors", "100", "-type", "Palette"}, 0},
+      {"g.tif", {"-colorspace", "Gray", "-depth", "8"}, 0},
+      {"p.tif", {"-colors", "64", "-type", "Palette"}, 0},
+      {"z.tif", {"-compress", "Zip"}, 0},
+      {"i.png", {"-colors", "50", "-type", "Palette"}, 0},
+      {"g16.png", {"-colorspace", "Gray", "-depth", "16"}, 1},
+      {"p.ras", {"-colors", "60", "-type", "Palette"}, 0},
+      {"rle.psd", {"-compress", "RLE"}, 0},
+  };
+  for (const V& v : variants) {
+    std::string path = dir + "/" + v.out;
+    std::vector<std::string> argv = {kxt::Convert(), png};
+    argv.insert(argv.end(), v.opts.begin(), v.opts.end());
+    argv.push_back(std::string(std::strcmp(v.out, "os2.bmp") == 0 ? "BMP2:" : "") + path);
+    ASSERT_EQ(kxt::Run(argv), 0) << v.out;
+    CKXImage b;
+    ASSERT_TRUE(b.LoadFile(kxt::W(path).c_str())) << v.out;
+    std::string back = dir + "/back.png";
+    ASSERT_EQ(kxt::Run({kxt::Convert(), path + "[0]", "-auto-orient", "PNG32:" + back}), 0);
+    CKXImage ref;
+    ASSERT_TRUE(ref.LoadFile(kxt::W(back).c_str()));
+    EXPECT_LE(kxt::MaxDiff(ref, b), v.tolerance) << v.out;
+  }
+}
+
+TEST(Vector, SvgIsDrawnAtItsSize) {
+  std::string dir = kxt::TempDir();
+  std::string path = dir + "/a.svg";
+  const char* svg =
+      "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+      "<rect x=\"0\" y=\"0\" width=\"20\" height=\"30\" fill=\"#ff0000\"/></svg>";
+  kxt::WriteAll(path, std::vector<unsigned char>(svg, svg + std::strlen(svg)));
+  CKXImage img;
+  ASSERT_TRUE(img.LoadFile(kxt::W(path).c_str()));
+  EXPECT_EQ(img.GetType(), static_cast<DWORD>(CXIMAGE_FORMAT_SVG));
+  EXPECT_EQ(img.GetWidth(), 40u);
+  EXPECT_EQ(img.GetHeight(), 30u);
+  RGBQUAD l = img.GetPixelColor(5, 5), r = img.GetPixelColor(30, 5);
+  EXPECT_EQ(l.rgbRed, 255);
+  EXPECT_EQ(l.rgbReserved, 255);
+  EXPECT_EQ(r.rgbReserved, 0);
+  const char* bad = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\"";
+  kxt::WriteAll(path, std::vector<unsigned char>(bad, bad + std::strlen(bad)));
+  EXPECT_FALSE(img.LoadFile(kxt::W(path).c_str()));
+}
+
+TEST(Variants, IconEntriesAreFrames) {
+  std::string dir = kxt::TempDir();
+  std::string path = dir + "/multi.ico";
+  ASSERT_EQ(kxt::Run({kxt::Convert(), "-size", "16x16", "xc:red", "-size", "32x32", "xc:blue", path}), 0);
+  CKXImage big;
+  ASSERT_TRUE(big.LoadFile(kxt::W(path).c_str()));
+  EXPECT_EQ(big.GetWidth(), 32u);  // the largest entry
+  EXPECT_EQ(big.GetNumFrames(), 2);
+  CKXImage all;
+  all.SetRetreiveAllFrames(true);
+  ASSERT_TRUE(all.LoadFile(kxt::W(path).c_str()));
+  ASSERT_NE(all.GetFrame(1), nullptr);
+  EXPECT_EQ(all.GetFrame(0)->GetWidth(), 16u);
+  EXPECT_EQ(all.GetFrame(0)->GetPixelColor(3, 3).rgbRed, 255);
+}
