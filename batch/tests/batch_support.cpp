@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -61,10 +62,23 @@ std::string IdentifySize(const std::string& path) {
   return r.rc == 0 ? r.out : "";
 }
 
+namespace {
+// Every folder made for a test goes when the test program ends.
+struct TempDirs {
+  ~TempDirs() {
+    std::error_code ec;
+    for (const std::string& d : dirs) std::filesystem::remove_all(d, ec);
+  }
+  std::vector<std::string> dirs;
+} gTempDirs;
+}  // namespace
+
 std::string TempDir() {
   char tmpl[] = "/tmp/qvbatch_testXXXXXX";
   const char* d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
+  if (!d) return "";
+  gTempDirs.dirs.push_back(d);
+  return d;
 }
 
 std::u16string W(const std::string& s) { return qv::FromUtf8(s); }
