@@ -41,6 +41,17 @@ TEST_F(BatchCmdLine, WordsMatchWithoutCase) {
   }
 }
 
+TEST_F(BatchCmdLine, PathsWithBlanksAndOtherLettersStayWhole) {
+  const std::string src = dir + "/фото 1.png", out = dir + "/выход 2.png";
+  ASSERT_EQ(rename(in.c_str(), src.c_str()), 0);
+  bt::RunResult r = bt::Batch({"Invert", src, out});
+  EXPECT_EQ(r.out, "Loading\r\nInvert\r\nComplete\r\n");
+  EXPECT_EQ(bt::Identify(out), "PNG");
+  const std::string missing = dir + "/нет файла.png";
+  r = bt::Batch({"Invert", missing, out});
+  EXPECT_EQ(r.out, "Loading\r\nError : fail to load " + missing + "\n");
+}
+
 TEST_F(BatchCmdLine, RefusedLinesPrintNothingAndWriteNothing) {
   const std::string out = dir + "/refused.png";
   struct Case {
