@@ -15,7 +15,7 @@ namespace {
 bool Header(const BYTE* d, size_t n) {
   if (n < 20 || d[3] != 0 || d[2] != 1 || d[0] > d[1] || d[1] > 8) return false;
   DWORD w = Rd32BE(d + 4), h = Rd32BE(d + 8);
-  return w > 0 && h > 0 && w <= 65535 && h <= 65535 && d[16] <= 127 && d[17] <= 255 && (d[19] & 0x80) == 0;
+  return w > 0 && h > 0 && w <= 65535 && h <= 65535 && d[16] <= 127 && (d[19] & 0x80) == 0;
 }
 
 bool Decode(CxImage* img, const BYTE* d, size_t n) {

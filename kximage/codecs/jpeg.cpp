@@ -1,5 +1,6 @@
 // JPEG through libjpeg-turbo: BGR rows straight into the DIB, DCT-scaled
 // decoding for reduced sizes, the EXIF block kept for saves.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -50,7 +51,8 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   cinfo.scale_num = 1;
   cinfo.scale_denom = scale;
   cinfo.dct_method = JDCT_ISLOW;
-  const bool gray = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+  // volatile: read after the decoder may have jumped back.
+  volatile const bool gray = cinfo.jpeg_color_space == JCS_GRAYSCALE;
   const bool isCmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = gray ? JCS_GRAYSCALE : isCmyk ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_start_decompress(&cinfo);
@@ -58,19 +60,25 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   if (!img.Create(w, h, gray ? 8 : 24, CXIMAGE_FORMAT_JPG)) longjmp(err.jump, 1);
   if (gray) img.SetGrayPalette();
   if (isCmyk) cmyk.resize(static_cast<size_t>(w) * 4);
+  JSAMPROW rows[16];
   while (cinfo.output_scanline < h) {
     if (img.GetEscape()) longjmp(err.jump, 1);
+    if (!isCmyk) {
+      // Several rows a call; the DIB's rows run bottom-up.
+      JDIMENSION n = std::min<JDIMENSION>(16, h - cinfo.output_scanline);
+      for (JDIMENSION i = 0; i < n; ++i) rows[i] = img.GetBits(h - 1 - (cinfo.output_scanline + i));
+      if (jpeg_read_scanlines(&cinfo, rows, n) == 0) longjmp(err.jump, 1);
+      continue;
+    }
     BYTE* row = img.GetBits(h - 1 - cinfo.output_scanline);
-    JSAMPROW rp = isCmyk ? cmyk.data() : row;
+    JSAMPROW rp = cmyk.data();
     jpeg_read_scanlines(&cinfo, &rp, 1);
-    if (isCmyk) {
-      // Adobe writes inverted CMYK; k scales the inverted inks.
-      for (DWORD x = 0; x < w; ++x) {
-        unsigned c = cmyk[x * 4], m = cmyk[x * 4 + 1], yv = cmyk[x * 4 + 2], k = cmyk[x * 4 + 3];
-        row[x * 3] = static_cast<BYTE>(yv * k / 255);
-        row[x * 3 + 1] = static_cast<BYTE>(m * k / 255);
-        row[x * 3 + 2] = static_cast<BYTE>(c * k / 255);
-      }
+    // Adobe writes inverted CMYK; k scales the inverted inks.
+    for (DWORD x = 0; x < w; ++x) {
+      unsigned c = cmyk[x * 4], m = cmyk[x * 4 + 1], yv = cmyk[x * 4 + 2], k = cmyk[x * 4 + 3];
+      row[x * 3] = static_cast<BYTE>(yv * k / 255);
+      row[x * 3 + 1] = static_cast<BYTE>(m * k / 255);
+      row[x * 3 + 2] = static_cast<BYTE>(c * k / 255);
     }
   }
   if (err.truncated) longjmp(err.jump, 1);
@@ -97,7 +105,7 @@ bool Save(const CxImage& src, std::vector<BYTE>& out) {
   if (!src.IsValid()) return false;
   CxImage conv;
   const CxImage* img = &src;
-  const bool gray = src.GetBpp() == 8 && src.IsGrayScale() && src.GetNumColors() == 256;
+  volatile const bool gray = src.GetBpp() == 8 && src.IsGrayScale() && src.GetNumColors() == 256;
   if (!gray && src.GetBpp() != 24) {
     if (!conv.Copy(src, true, false, false, true)) return false;
     if (conv.GetBpp() == 32 ? !conv.Convert32To24() : !conv.IncreaseBpp(24)) return false;
@@ -131,9 +139,12 @@ bool Save(const CxImage& src, std::vector<BYTE>& out) {
   jpeg_start_compress(&cinfo, TRUE);
   const std::vector<BYTE>& exif = src.GetExifData();
   if (!exif.empty() && exif.size() < 65533) jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+  // Rows handed over in batches: the DIB's rows run bottom-up.
+  JSAMPROW rows[16];
   while (cinfo.next_scanline < h) {
-    JSAMPROW rp = const_cast<BYTE*>(img->GetBits(h - 1 - cinfo.next_scanline));
-    jpeg_write_scanlines(&cinfo, &rp, 1);
+    JDIMENSION n = std::min<JDIMENSION>(16, h - cinfo.next_scanline);
+    for (JDIMENSION i = 0; i < n; ++i) rows[i] = const_cast<BYTE*>(img->GetBits(h - 1 - (cinfo.next_scanline + i)));
+    jpeg_write_scanlines(&cinfo, rows, n);
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);

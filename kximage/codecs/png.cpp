@@ -128,15 +128,21 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   return true;
 }
 
+bool Write(const CxImage* img, std::vector<BYTE>& out);
+
 bool Save(const CxImage& src, std::vector<BYTE>& out) {
   if (!src.IsValid()) return false;
   // An alpha plane below 32 bits is written as RGBA.
   CxImage conv;
-  const CxImage* img = &src;
   if (src.GetBpp() < 32 && src.GetAlphaPlane()) {
-    if (!src.IsValid() || !const_cast<CxImage&>(src).Convert24To32(&conv)) return false;
-    img = &conv;
+    if (!const_cast<CxImage&>(src).Convert24To32(&conv)) return false;
+    return Write(&conv, out);
   }
+  return Write(&src, out);
+}
+
+// libpng's error jump lands here: nothing above it is read afterwards.
+bool Write(const CxImage* img, std::vector<BYTE>& out) {
   out.clear();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, Quiet);
   if (!png) return false;

@@ -115,7 +115,7 @@ bool Save(const CxImage& img, std::vector<BYTE>& out) {
   const bool alpha = img.AlphaIsValid();
   const int ch = alpha ? 4 : 3;
   out.clear();
-  PutBytes(out, "8BPS", 4);
+  for (char c : {'8', 'B', 'P', 'S'}) out.push_back(static_cast<BYTE>(c));
   Put16BE(out, 1);
   out.insert(out.end(), 6, 0);
   Put16BE(out, static_cast<WORD>(ch));

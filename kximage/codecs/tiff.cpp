@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "kximage/codecs/codec.h"
 #include "kximage/core/dib.h"
@@ -53,6 +54,15 @@ toff_t MSize(thandle_t h) {
 int MMap(thandle_t, tdata_t*, toff_t*) { return 0; }
 void MUnmap(thandle_t, tdata_t, toff_t) {}
 void Silent(const char*, const char*, va_list) {}
+
+// libtiff's handlers are process-wide: set once, from whichever thread comes first.
+void QuietLibtiff() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetErrorHandler(Silent);
+    TIFFSetWarningHandler(Silent);
+  });
+}
 
 bool Probe(const BYTE* d, size_t n) {
   return n >= 8 && ((d[0] == 'I' && d[1] == 'I' && d[2] == 42 && d[3] == 0) || (d[0] == 'M' && d[1] == 'M' && d[2] == 0 && d[3] == 42));
@@ -150,8 +160,7 @@ bool ReadPage(TIFF* tif, CxImage& img) {
 
 bool Load(CxImage& img, const BYTE* d, size_t n) {
   if (!Probe(d, n)) return false;
-  TIFFSetErrorHandler(Silent);
-  TIFFSetWarningHandler(Silent);
+  QuietLibtiff();
   Mem m;
   m.in = d;
   m.inSize = n;
@@ -245,8 +254,7 @@ bool WritePage(TIFF* tif, const CxImage& img, int page, int pages) {
 
 bool Save(const CxImage& img, std::vector<BYTE>& out) {
   if (!img.IsValid()) return false;
-  TIFFSetErrorHandler(Silent);
-  TIFFSetWarningHandler(Silent);
+  QuietLibtiff();
   out.clear();
   Mem m;
   m.out = &out;

@@ -1,6 +1,7 @@
 // Bit depth changes.
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "kximage/core/dib.h"
 #include "kximage/core/parallel.h"
@@ -9,18 +10,29 @@
 
 namespace {
 
-// Nearest palette entry, cached per 15-bit colour.
+// Nearest palette entry: exact palette colours first, otherwise the entry
+// nearest to the centre of the colour's 5-bit-per-channel cell (built once,
+// read-only afterwards so rows can map in parallel).
 class PaletteMap {
  public:
-  PaletteMap(const RGBQUAD* pal, DWORD n) : m_pal(pal), m_n(n), m_cache(32768, -1) {}
-  BYTE Find(long r, long g, long b) {
+  PaletteMap(const RGBQUAD* pal, DWORD n) : m_pal(pal), m_n(std::max<DWORD>(1, n)), m_cell(32768) {
+    for (DWORD i = 0; i < m_n; ++i) m_exact.emplace(Key(pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue), static_cast<BYTE>(i));
+    kx::ParallelFor(32768, [&](long k) {
+      m_cell[k] = Nearest(((k >> 10) << 3) + 4, (((k >> 5) & 31) << 3) + 4, ((k & 31) << 3) + 4);
+    });
+  }
+  BYTE Find(long r, long g, long b) const {
     r = kx::ClampByte(r);
     g = kx::ClampByte(g);
     b = kx::ClampByte(b);
-    int key = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-    // Exact lookups for colours the cache bucket does not pin down.
-    int& c = m_cache[key];
-    if (c >= 0 && m_pal[c].rgbRed == r && m_pal[c].rgbGreen == g && m_pal[c].rgbBlue == b) return static_cast<BYTE>(c);
+    auto it = m_exact.find(Key(r, g, b));
+    if (it != m_exact.end()) return it->second;
+    return m_cell[((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)];
+  }
+
+ private:
+  static uint32_t Key(long r, long g, long b) { return static_cast<uint32_t>((r << 16) | (g << 8) | b); }
+  BYTE Nearest(long r, long g, long b) const {
     long best = 0, bestd = 0x7fffffff;
     for (DWORD i = 0; i < m_n; ++i) {
       long dr = m_pal[i].rgbRed - r, dg = m_pal[i].rgbGreen - g, db = m_pal[i].rgbBlue - b;
@@ -28,17 +40,14 @@ class PaletteMap {
       if (d < bestd) {
         bestd = d;
         best = static_cast<long>(i);
-        if (!d) break;
       }
     }
-    c = static_cast<int>(best);
     return static_cast<BYTE>(best);
   }
-
- private:
   const RGBQUAD* m_pal;
   DWORD m_n;
-  std::vector<int> m_cache;
+  std::vector<BYTE> m_cell;
+  std::unordered_map<uint32_t, BYTE> m_exact;
 };
 
 }  // namespace
@@ -123,29 +132,32 @@ bool CxImage::DecreaseBpp(DWORD nbit, bool bErrorDiffusion, const RGBQUAD* ppal,
   tmp.SetPalette(pal.data(), maxc);
   PaletteMap map(pal.data(), ncol);
   const long w = head.biWidth, h = head.biHeight;
-  std::vector<long> err(bErrorDiffusion ? static_cast<size_t>(w + 2) * 3 * 2 : 0, 0);
-  // Top row first so the diffused error flows down the picture as seen.
-  for (long yy = 0; yy < h; ++yy) {
-    if (GetEscape()) break;
-    long y = h - 1 - yy;
-    long* cur = bErrorDiffusion ? &err[(yy & 1) * (w + 2) * 3] : nullptr;
-    long* nxt = bErrorDiffusion ? &err[((yy + 1) & 1) * (w + 2) * 3] : nullptr;
-    if (nxt) std::fill(nxt, nxt + (w + 2) * 3, 0);
-    BYTE* d = tmp.GetBits(y);
-    for (long x = 0; x < w; ++x) {
-      RGBQUAD c = GetPixelColor(x, y, false);
-      long r = c.rgbRed, g = c.rgbGreen, b = c.rgbBlue;
-      if (cur) {
-        r += cur[(x + 1) * 3] / 16;
-        g += cur[(x + 1) * 3 + 1] / 16;
-        b += cur[(x + 1) * 3 + 2] / 16;
+  if (!bErrorDiffusion) {
+    kx::ForEachRow(*this, [&](long y, const BYTE*) {
+      BYTE* d = tmp.GetBits(y);
+      for (long x = 0; x < w; ++x) {
+        RGBQUAD c = GetPixelColor(x, y, false);
+        kx::SetIndex(d, x, static_cast<WORD>(nbit), map.Find(c.rgbRed, c.rgbGreen, c.rgbBlue));
       }
-      BYTE i = map.Find(r, g, b);
-      kx::SetIndex(d, x, static_cast<WORD>(nbit), i);
-      if (cur) {
-        long er = kx::ClampByte(r) - pal[i].rgbRed, eg = kx::ClampByte(g) - pal[i].rgbGreen,
-             eb = kx::ClampByte(b) - pal[i].rgbBlue;
-        const long e[3] = {er, eg, eb};
+    });
+  } else {
+    std::vector<long> err(static_cast<size_t>(w + 2) * 3 * 2, 0);
+    // Top row first so the diffused error flows down the picture as seen.
+    for (long yy = 0; yy < h; ++yy) {
+      if (GetEscape()) break;
+      long y = h - 1 - yy;
+      long* cur = &err[(yy & 1) * (w + 2) * 3];
+      long* nxt = &err[((yy + 1) & 1) * (w + 2) * 3];
+      std::fill(nxt, nxt + (w + 2) * 3, 0);
+      BYTE* d = tmp.GetBits(y);
+      for (long x = 0; x < w; ++x) {
+        RGBQUAD c = GetPixelColor(x, y, false);
+        long r = c.rgbRed + cur[(x + 1) * 3] / 16, g = c.rgbGreen + cur[(x + 1) * 3 + 1] / 16,
+             b = c.rgbBlue + cur[(x + 1) * 3 + 2] / 16;
+        BYTE i = map.Find(r, g, b);
+        kx::SetIndex(d, x, static_cast<WORD>(nbit), i);
+        const long e[3] = {kx::ClampByte(r) - pal[i].rgbRed, kx::ClampByte(g) - pal[i].rgbGreen,
+                           kx::ClampByte(b) - pal[i].rgbBlue};
         for (int k = 0; k < 3; ++k) {
           cur[(x + 2) * 3 + k] += e[k] * 7;
           nxt[x * 3 + k] += e[k] * 3;
@@ -153,8 +165,8 @@ bool CxImage::DecreaseBpp(DWORD nbit, bool bErrorDiffusion, const RGBQUAD* ppal,
           nxt[(x + 2) * 3 + k] += e[k];
         }
       }
+      SetProgress(yy * 100 / h);
     }
-    SetProgress(yy * 100 / h);
   }
   MovePlanesTo(tmp);
   if (head.biBitCount > 8 && info.nBkgndIndex >= 0) {

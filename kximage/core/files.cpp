@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QString>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,13 @@
 #include "platform/win/text.h"
 #include "kximage/ximage.h"
 #include "kximage/xfile.h"
+
+namespace kx {
+std::string TempSuffix() {
+  static std::atomic<unsigned> counter{0};
+  return std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+}
+}  // namespace kx
 
 namespace {
 
@@ -167,7 +175,7 @@ bool CxImage::SaveFile(const WCHAR* filename, DWORD imagetype) {
   std::vector<BYTE> data;
   if (!Encode(data, imagetype)) return false;
   // A temporary beside the target, renamed over it: never a half-written file.
-  std::string tmp = path + ".kxtmp" + std::to_string(::getpid());
+  std::string tmp = path + ".kxtmp" + kx::TempSuffix();
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return false;
   bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();

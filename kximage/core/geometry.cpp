@@ -101,16 +101,38 @@ bool Turn(CxImage& self, int kind, CxImage& out, BYTE*& alphaOut, BYTE*& selOut,
     }
   };
   const int c = bpp / 8;
-  kx::ForEachLine(self, nh, [&](long y) {
-    BYTE* d = out.GetBits(y);
-    for (long x = 0; x < nw; ++x) {
-      long sx, sy;
-      map(x, y, sx, sy);
-      const BYTE* s = self.GetBits(sy);
-      if (bpp >= 24) std::memcpy(d + x * c, s + sx * c, c);
-      else kx::SetIndex(d, x, bpp, kx::GetIndex(s, sx, bpp));
-    }
-  });
+  if (bpp >= 8) {
+    // Tiles keep both the rows read and the rows written in cache.
+    const long T = 64;
+    const long tilesX = (nw + T - 1) / T;
+    kx::ForEachLine(self, (nh + T - 1) / T, [&](long ty) {
+      for (long tx = 0; tx < tilesX; ++tx)
+        for (long y = ty * T; y < std::min(nh, ty * T + T); ++y) {
+          BYTE* d = out.GetBits(y);
+          for (long x = tx * T; x < std::min(nw, tx * T + T); ++x) {
+            long sx, sy;
+            map(x, y, sx, sy);
+            const BYTE* s = self.GetBits(sy) + sx * c;
+            BYTE* p = d + x * c;
+            p[0] = s[0];
+            if (c > 1) {
+              p[1] = s[1];
+              p[2] = s[2];
+              if (c == 4) p[3] = s[3];
+            }
+          }
+        }
+    });
+  } else {
+    kx::ForEachLine(self, nh, [&](long y) {
+      BYTE* d = out.GetBits(y);
+      for (long x = 0; x < nw; ++x) {
+        long sx, sy;
+        map(x, y, sx, sy);
+        kx::SetIndex(d, x, bpp, kx::GetIndex(self.GetBits(sy), sx, bpp));
+      }
+    });
+  }
   alphaOut = MapPlane(alpha, w, nw, nh, map);
   selOut = MapPlane(sel, w, nw, nh, map);
   return true;

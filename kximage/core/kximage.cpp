@@ -185,7 +185,7 @@ bool CKXImage::FloodFillKX(long x, long y, RGBQUAD color, BYTE tolerance, BYTE o
     return std::abs(c.rgbRed - seed.rgbRed) <= tolerance && std::abs(c.rgbGreen - seed.rgbGreen) <= tolerance &&
            std::abs(c.rgbBlue - seed.rgbBlue) <= tolerance && std::abs(c.rgbReserved - seed.rgbReserved) <= tolerance;
   };
-  std::vector<POINT> stack{POINT{x, y}};
+  std::vector<POINT> stack{POINT{static_cast<LONG>(x), static_cast<LONG>(y)}};
   seen[static_cast<size_t>(y) * W + x] = 1;
   while (!stack.empty()) {
     POINT p = stack.back();
@@ -197,7 +197,7 @@ bool CKXImage::FloodFillKX(long x, long y, RGBQUAD color, BYTE tolerance, BYTE o
       BYTE& s = seen[static_cast<size_t>(ny) * W + nx];
       if (s || !near(nx, ny)) continue;
       s = 1;
-      stack.push_back(POINT{nx, ny});
+      stack.push_back(POINT{static_cast<LONG>(nx), static_cast<LONG>(ny)});
     }
   }
   if (bSelect) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "kximage/core/dib.h"
@@ -100,8 +101,53 @@ inline BYTE Clamp(int v) {
 
 }  // namespace
 
-bool ResampleTo(const CxImage& src, CxImage& dst, long w, long h, int mode, CxImage* progress) {
-  if (!src.IsValid() || w <= 0 || h <= 0) return false;
+namespace {
+// Averages k x k blocks (the last ones partial): the cheap first step of a
+// large reduction, as the filtered step then has few taps.
+bool BoxShrink(const CxImage& src, CxImage& dst, long k) {
+  const long sw = src.GetWidth(), sh = src.GetHeight(), ch = src.GetBpp() / 8;
+  const long w = (sw + k - 1) / k, h = (sh + k - 1) / k;
+  if (!dst.Create(w, h, src.GetBpp(), src.GetType())) return false;
+  auto run = [&](auto chTag) {
+    constexpr int C = decltype(chTag)::value;
+    ParallelFor(h, [&](long y) {
+      std::vector<unsigned> acc(static_cast<size_t>(w) * C, 0);
+      long y0 = y * k, y1 = std::min(sh, y0 + k);
+      for (long sy = y0; sy < y1; ++sy) {
+        const BYTE* s = src.GetBits(sy);
+        for (long x = 0; x < w; ++x) {
+          long x0 = x * k, x1 = std::min(sw, x0 + k);
+          unsigned* a = &acc[static_cast<size_t>(x) * C];
+          for (long sx = x0; sx < x1; ++sx)
+            for (int c = 0; c < C; ++c) a[c] += s[sx * C + c];
+        }
+      }
+      BYTE* d = dst.GetBits(y);
+      for (long x = 0; x < w; ++x) {
+        unsigned n = static_cast<unsigned>((std::min(sw, x * k + k) - x * k) * (y1 - y0));
+        for (int c = 0; c < C; ++c) d[x * C + c] = static_cast<BYTE>((acc[x * C + c] + n / 2) / n);
+      }
+    });
+  };
+  if (ch == 3) run(std::integral_constant<int, 3>());
+  else run(std::integral_constant<int, 4>());
+  return true;
+}
+}  // namespace
+
+bool ResampleTo(const CxImage& srcIn, CxImage& dst, long w, long h, int mode, CxImage* progress) {
+  if (!srcIn.IsValid() || w <= 0 || h <= 0) return false;
+  // Bilinear and bicubic reductions of 3x or more start with a box shrink
+  // that leaves at least 1.5x for the filter; Lanczos keeps its full kernel.
+  CxImage shrunk;
+  const CxImage* sp = &srcIn;
+  long k = std::min(static_cast<long>(srcIn.GetWidth()) / w, static_cast<long>(srcIn.GetHeight()) / h);
+  const long box = k * 2 / 3;
+  if ((mode == 1 || mode == 2) && box >= 2) {
+    if (!BoxShrink(srcIn, shrunk, box)) return false;
+    sp = &shrunk;
+  }
+  const CxImage& src = *sp;
   const int bpp = src.GetBpp();
   if (bpp != 24 && bpp != 32) return false;
   const int ch = bpp / 8;
@@ -111,18 +157,24 @@ bool ResampleTo(const CxImage& src, CxImage& dst, long w, long h, int mode, CxIm
   // Horizontal pass into a w x sh buffer, then vertical into dst.
   std::vector<BYTE> mid(static_cast<size_t>(w) * ch * sh);
   CxImage& prog = progress ? *progress : dst;
-  ParallelFor(sh, [&](long y) {
-    const BYTE* s = src.GetBits(y);
-    BYTE* d = &mid[static_cast<size_t>(y) * w * ch];
-    for (long x = 0; x < w; ++x) {
-      const int* wt = &tx.weights[static_cast<size_t>(x) * tx.maxCount];
-      const BYTE* p = s + static_cast<size_t>(tx.start[x]) * ch;
-      int acc[4] = {0, 0, 0, 0};
-      for (int k = 0; k < tx.count[x]; ++k, p += ch)
-        for (int c = 0; c < ch; ++c) acc[c] += p[c] * wt[k];
-      for (int c = 0; c < ch; ++c) d[x * ch + c] = Clamp(acc[c]);
-    }
-  });
+  auto hpass = [&](auto chTag) {
+    constexpr int C = decltype(chTag)::value;
+    ParallelFor(sh, [&](long y) {
+      const BYTE* s = src.GetBits(y);
+      BYTE* d = &mid[static_cast<size_t>(y) * w * C];
+      for (long x = 0; x < w; ++x) {
+        const int* wt = &tx.weights[static_cast<size_t>(x) * tx.maxCount];
+        const BYTE* p = s + static_cast<size_t>(tx.start[x]) * C;
+        int acc[C] = {};
+        const int n = tx.count[x];
+        for (int k = 0; k < n; ++k, p += C)
+          for (int c = 0; c < C; ++c) acc[c] += p[c] * wt[k];
+        for (int c = 0; c < C; ++c) d[x * C + c] = Clamp(acc[c]);
+      }
+    });
+  };
+  if (ch == 3) hpass(std::integral_constant<int, 3>());
+  else hpass(std::integral_constant<int, 4>());
   if (prog.GetEscape()) return false;
   bool ok = ForEachLine(prog, h, [&](long y) {
     BYTE* d = dst.GetBits(y);

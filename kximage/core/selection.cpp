@@ -45,7 +45,7 @@ bool CxImage::SelectionRebuildBox() {
       }
   }
   if (r < 0) info.rSelectionBox = RECT{0, 0, 0, 0};
-  else info.rSelectionBox = RECT{l, t + 1, r + 1, b};
+  else info.rSelectionBox = RECT{static_cast<LONG>(l), static_cast<LONG>(t + 1), static_cast<LONG>(r + 1), static_cast<LONG>(b)};
   return true;
 }
 
@@ -88,7 +88,7 @@ bool CxImage::SelectionAddPixel(long x, long y, BYTE level) {
   if (!IsInside(x, y) || !SelectionCreate()) return false;
   pSelection[static_cast<size_t>(y) * head.biWidth + x] = level;
   RECT& b = info.rSelectionBox;
-  if (b.right <= b.left) b = RECT{x, y + 1, x + 1, y};
+  if (b.right <= b.left) b = RECT{static_cast<LONG>(x), static_cast<LONG>(y + 1), static_cast<LONG>(x + 1), static_cast<LONG>(y)};
   else b = RECT{static_cast<LONG>(std::min<long>(b.left, x)), static_cast<LONG>(std::max<long>(b.top, y + 1)), static_cast<LONG>(std::max<long>(b.right, x + 1)), static_cast<LONG>(std::min<long>(b.bottom, y))};
   return true;
 }
@@ -146,7 +146,7 @@ bool CxImage::GetSelectionPolygon(std::vector<POINT>& points, BYTE level) const 
   const long dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
   long guard = 4L * (w + 1) * (h + 1);
   do {
-    if (points.empty() || points.back().x != cx || points.back().y != cy) points.push_back(POINT{cx, cy});
+    if (points.empty() || points.back().x != cx || points.back().y != cy) points.push_back(POINT{static_cast<LONG>(cx), static_cast<LONG>(cy)});
     // Pixels ahead-left and ahead-right of the edge we stand on.
     auto pixLeft = [&](int d) {
       switch (d) {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "kximage/core/dib.h"
 #include "platform/win/text.h"
 
 CxIOFile::CxIOFile(FILE* fp) : m_fp(fp) {}
@@ -18,7 +19,7 @@ bool CxIOFile::Open(const WCHAR* filename, const WCHAR* mode) {
   bool writing = m[0] == 'w' || m[0] == 'a';
   if (writing && m[0] == 'w') {
     m_target = new std::string(path);
-    m_temp = new std::string(path + ".kxtmp" + std::to_string(::getpid()));
+    m_temp = new std::string(path + ".kxtmp" + kx::TempSuffix());
     m_fp = std::fopen(m_temp->c_str(), m.c_str());
   } else {
     m_fp = std::fopen(path.c_str(), m.c_str());

@@ -76,12 +76,22 @@ TEST_P(Formats, DamagedFilesFailCleanly) {
     EXPECT_FALSE(b.LoadFile(kxt::W(p).c_str())) << f.ext << " cut at " << cut;
     EXPECT_FALSE(b.IsValid());
   }
-  // Bytes flipped in the header area must never crash (the result may be either).
-  for (size_t i = 0; i < std::min<size_t>(data.size(), 64); ++i) {
+  // Bytes flipped in the header area, and anywhere (fixed seed), must never
+  // crash; the result may be either.
+  std::vector<size_t> spots;
+  for (size_t i = 0; i < std::min<size_t>(data.size(), 64); ++i) spots.push_back(i);
+  unsigned seed = 2024;
+  for (int k = 0; k < 48; ++k) {
+    seed = seed * 1103515245u + 12345u;
+    spots.push_back((seed >> 8) % data.size());
+  }
+  for (size_t i : spots) {
     std::vector<unsigned char> bad(data.begin(), data.end());
     bad[i] ^= 0xA5;
     CKXImage b;
-    if (b.Decode(bad.data(), bad.size())) EXPECT_TRUE(b.GetWidth() > 0 && b.GetHeight() > 0);
+    if (b.Decode(bad.data(), bad.size())) {
+      EXPECT_TRUE(b.GetWidth() > 0 && b.GetHeight() > 0);
+    }
   }
 }
 

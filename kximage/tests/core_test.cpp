@@ -51,8 +51,12 @@ TEST(Layout, IndexedPixelsPackLikeWindows) {
     img.SetPixelIndex(1, 1, 1);
     EXPECT_EQ(img.GetPixelIndex(1, 1), 1);
     EXPECT_EQ(img.GetPixelIndex(0, 1), 0);
-    if (c.bpp == 1) EXPECT_EQ(img.GetBits(1)[0], 0x40);
-    if (c.bpp == 4) EXPECT_EQ(img.GetBits(1)[0], 0x01);
+    if (c.bpp == 1) {
+      EXPECT_EQ(img.GetBits(1)[0], 0x40);
+    }
+    if (c.bpp == 4) {
+      EXPECT_EQ(img.GetBits(1)[0], 0x01);
+    }
   }
 }
 

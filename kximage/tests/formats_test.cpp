@@ -86,3 +86,62 @@ TEST(Variants, IconEntriesAreFrames) {
   EXPECT_EQ(all.GetFrame(0)->GetWidth(), 16u);
   EXPECT_EQ(all.GetFrame(0)->GetPixelColor(3, 3).rgbRed, 255);
 }
+
+namespace {
+// A placeable metafile of 100 x 50 units at 96 a inch: a red rectangle on
+// the left half and a small blue one in the far corner, no outlines.
+std::vector<unsigned char> SmallWmf() {
+  std::vector<uint16_t> w;
+  auto rec = [&](uint16_t func, std::vector<uint16_t> params) {
+    uint32_t size = static_cast<uint32_t>(3 + params.size());
+    w.push_back(static_cast<uint16_t>(size & 0xFFFF));
+    w.push_back(static_cast<uint16_t>(size >> 16));
+    w.push_back(func);
+    w.insert(w.end(), params.begin(), params.end());
+  };
+  rec(0x020B, {0, 0});                 // SetWindowOrg
+  rec(0x020C, {50, 100});              // SetWindowExt (y, x)
+  rec(0x02FC, {0, 0x00FF, 0x0000, 0});  // CreateBrushIndirect: solid, red
+  rec(0x012D, {0});                    // SelectObject
+  rec(0x02FA, {5, 0, 0, 0, 0});        // CreatePenIndirect: PS_NULL
+  rec(0x012D, {1});
+  rec(0x041B, {50, 50, 0, 0});         // Rectangle (bottom, right, top, left)
+  rec(0x02FC, {0, 0x0000, 0x00FF, 0});  // blue brush
+  rec(0x012D, {2});
+  rec(0x041B, {50, 100, 40, 90});
+  rec(0x0000, {});
+  std::vector<uint16_t> head = {1, 9, 0x0300, 0, 0, 3, 0, 0, 0};
+  uint32_t total = static_cast<uint32_t>(9 + w.size());
+  head[3] = static_cast<uint16_t>(total & 0xFFFF);
+  head[4] = static_cast<uint16_t>(total >> 16);
+  head[6] = 8;  // largest record in words
+  std::vector<uint16_t> place = {0xCDD7, 0x9AC6, 0, 0, 0, 100, 50, 96, 0, 0};
+  uint16_t sum = 0;
+  for (uint16_t v : place) sum ^= v;
+  place.push_back(sum);
+  std::vector<unsigned char> out;
+  for (const auto* part : {&place, &head, &w})
+    for (uint16_t v : *part) {
+      out.push_back(static_cast<unsigned char>(v & 0xFF));
+      out.push_back(static_cast<unsigned char>(v >> 8));
+    }
+  return out;
+}
+}  // namespace
+
+TEST(Vector, WindowsMetafileIsPlayed) {
+  std::vector<unsigned char> wmf = SmallWmf();
+  CKXImage img;
+  ASSERT_TRUE(img.Decode(wmf.data(), wmf.size()));
+  EXPECT_EQ(img.GetType(), static_cast<DWORD>(CXIMAGE_FORMAT_WMF));
+  EXPECT_EQ(img.GetWidth(), 100u);
+  EXPECT_EQ(img.GetHeight(), 50u);
+  RGBQUAD l = img.GetPixelColor(20, 25), m = img.GetPixelColor(70, 25), corner = img.GetPixelColor(95, 2);
+  EXPECT_EQ(l.rgbRed, 255);
+  EXPECT_EQ(l.rgbBlue, 0);
+  EXPECT_EQ(m.rgbReserved, 0);  // nothing drawn there
+  EXPECT_EQ(corner.rgbBlue, 255);  // bottom-right as seen
+  std::vector<unsigned char> cut(wmf.begin(), wmf.begin() + 40);
+  CKXImage b;
+  EXPECT_FALSE(b.Decode(cut.data(), cut.size()));
+}

@@ -136,3 +136,26 @@ TEST(Webp, AnimatedFramesAndDelays) {
   EXPECT_GT(img.GetFrame(2)->GetPixelColor(5, 5).rgbBlue, 240);
   EXPECT_LT(img.GetFrame(2)->GetPixelColor(5, 5).rgbRed, 16);
 }
+
+TEST(Mng, FramesOfImageMagickAnimations) {
+  std::string dir = kxt::TempDir();
+  std::string path = dir + "/a.mng", jng = dir + "/a.jng";
+  ASSERT_EQ(kxt::Run({kxt::Convert(), "-delay", "20", "-size", "20x10", "xc:red", "xc:lime", "xc:blue", path}), 0);
+  CKXImage img;
+  img.SetRetreiveAllFrames(true);
+  ASSERT_TRUE(img.LoadFile(kxt::W(path).c_str()));
+  EXPECT_EQ(img.GetType(), static_cast<DWORD>(CXIMAGE_FORMAT_MNG));
+  ASSERT_EQ(img.GetNumFrames(), 3);
+  EXPECT_EQ(img.GetFrame(1)->GetPixelColor(3, 3).rgbGreen, 255);
+  EXPECT_EQ(img.GetFrame(2)->GetPixelColor(3, 3).rgbBlue, 255);
+  EXPECT_EQ(img.GetFrame(0)->GetFrameDelay(), 20u);
+  ASSERT_EQ(kxt::Run({kxt::Convert(), "-size", "20x10", "xc:red", jng}), 0);
+  CKXImage j;
+  ASSERT_TRUE(j.LoadFile(kxt::W(jng).c_str()));
+  EXPECT_GT(j.GetPixelColor(3, 3).rgbRed, 240);
+  std::vector<unsigned char> bytes = kxt::ReadAll(path);
+  for (size_t cut : {size_t(8), size_t(40), bytes.size() / 2}) {
+    CKXImage b;
+    EXPECT_FALSE(b.Decode(bytes.data(), cut) && b.GetNumFrames() > 1) << cut;
+  }
+}

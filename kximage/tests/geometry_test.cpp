@@ -216,3 +216,37 @@ TEST(Alpha, Helpers) {
   EXPECT_FALSE(a.AlphaIsValid());
   EXPECT_EQ(a.GetPixelColor(8, 1).rgbRed, 255);  // clear pixels became white
 }
+
+TEST(Geometry, PerspectiveMapsTheQuadrilateral) {
+  CKXImage src = kxt::Pattern(40, 30, 24);
+  // The whole destination as the quadrilateral (given top-down): the same picture.
+  CKXImage same;
+  same.Create(40, 30, 32);
+  POINT full[4] = {{0, 0}, {40, 0}, {40, 30}, {0, 30}};
+  ASSERT_TRUE(CKXImage::Perspective(&same, &src, full));
+  EXPECT_EQ(kxt::MaxDiff(same, src), 0);
+  // A quadrilateral in the left half: the right half stays clear.
+  CKXImage half;
+  half.Create(80, 30, 32);
+  ASSERT_TRUE(CKXImage::Perspective(&half, &src, full));
+  EXPECT_EQ(half.GetPixelColor(60, 15).rgbReserved, 0);
+  EXPECT_EQ(half.GetPixelColor(20, 15).rgbReserved, 255);
+  POINT flat[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+  EXPECT_FALSE(CKXImage::Perspective(&half, &src, flat));
+}
+
+TEST(Geometry, FloodFillStopsAtOtherColours) {
+  CKXImage img = kxt::Solid(20, 20, 24, RGBQUAD{255, 255, 255, 0});
+  img.SetRectColor(10, 0, 11, 20, RGBQUAD{0, 0, 0, 0});  // a black wall at x = 10
+  ASSERT_TRUE(img.FloodFillKX(2, 2, RGBQUAD{0, 0, 255, 255}, 30, 255, false, 255));
+  EXPECT_EQ(img.GetPixelColor(5, 18).rgbRed, 255);
+  EXPECT_EQ(img.GetPixelColor(5, 18).rgbBlue, 0);
+  EXPECT_EQ(img.GetPixelColor(15, 5).rgbBlue, 255);  // beyond the wall: untouched
+  EXPECT_EQ(img.GetPixelColor(10, 5).rgbRed, 0);
+  CKXImage sel = kxt::Solid(20, 20, 24, RGBQUAD{255, 255, 255, 0});
+  sel.SetRectColor(10, 0, 11, 20, RGBQUAD{0, 0, 0, 0});
+  ASSERT_TRUE(sel.FloodFillKX(15, 5, RGBQUAD{}, 0, 255, true, 200));
+  EXPECT_EQ(sel.SelectionGet(15, 5), 200);
+  EXPECT_EQ(sel.SelectionGet(5, 5), 0);
+  EXPECT_FALSE(sel.FloodFillKX(-1, 5, RGBQUAD{}, 0, 255, false, 255));
+}

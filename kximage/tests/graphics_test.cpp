@@ -254,3 +254,37 @@ TEST(Selection, CropPolygonClearsOutside) {
   EXPECT_EQ(out.GetPixelColor(9, 9).rgbReserved, 0);
   EXPECT_EQ(out.GetPixelColor(1, 1).rgbGreen, img.GetPixelColor(1, 1).rgbGreen);
 }
+
+TEST(Drawing, FullSupportCoversAndAutoFitFits) {
+  // 1000 x 500: left half red, right half blue.
+  CKXImage img = kxt::Solid(1000, 500, 24, RGBQUAD{255, 0, 0, 0});
+  img.SetRectColor(0, 0, 500, 500, RGBQUAD{0, 0, 255, 0});
+  QImage target(200, 200, QImage::Format_RGB32);
+  target.fill(Qt::white);
+  {
+    QPainter p(&target);
+    ASSERT_TRUE(img.DrawFullSupport(&p, RECT{0, 0, 200, 200}));
+  }
+  // The middle 500 x 500 covers the target: red left, blue right, no white.
+  EXPECT_EQ(qRed(target.pixel(10, 100)), 255);
+  EXPECT_EQ(qBlue(target.pixel(190, 100)), 255);
+  EXPECT_NE(target.pixel(100, 2), qRgb(255, 255, 255));
+  target.fill(Qt::white);
+  {
+    QPainter p(&target);
+    ASSERT_TRUE(img.DrawAutoFit(&p, RECT{0, 0, 200, 200}));
+  }
+  EXPECT_EQ(target.pixel(100, 20), qRgb(255, 255, 255));  // above the 200 x 100 band
+  EXPECT_EQ(qRed(target.pixel(10, 100)), 255);
+}
+
+TEST(Progress, LongOperationsStopOnEscape) {
+  CKXImage a = kxt::Pattern(800, 600, 24);
+  a.SetEscape(1);
+  CKXImage out;
+  EXPECT_FALSE(a.Zoom(400, 300, &out));
+  EXPECT_FALSE(a.Rotate2(10, &out, RGBQUAD{0, 0, 0, 0}, true, false));
+  a.SetEscape(0);
+  ASSERT_TRUE(a.Zoom(400, 300, &out));
+  EXPECT_EQ(a.GetProgress(), 100);
+}

@@ -1,0 +1,288 @@
+// Speed and memory of the picture library beside libjpeg-turbo's tools,
+// libvips, ImageMagick and gifsicle, on pictures made here.
+//
+//   kximage_bench [work folder]
+//
+// Each line: our time, the other program's time (best of the runs, wall
+// clock), their ratio, and for ours the peak memory above the process's
+// start against the picture buffers the operation needs.
+#include <spawn.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kximage/kximage.h"
+#include "kximage/quantizer.h"
+#include "kximage/ximagegif.h"
+#include "platform/win/text.h"
+
+extern char** environ;
+
+namespace {
+
+double NowMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Best wall time of `runs` calls.
+double Best(int runs, const std::function<void()>& fn) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    double t = NowMs();
+    fn();
+    best = std::min(best, NowMs() - t);
+  }
+  return best;
+}
+
+bool Have(const std::string& tool) {
+  std::string cmd = "command -v " + tool + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// Runs argv with stdout to a file (or /dev/null); -1 when it failed.
+double RunTool(int runs, const std::vector<std::string>& argv, const std::string& stdoutPath = "/dev/null") {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    std::vector<char*> a;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    double t = NowMs();
+    if (posix_spawnp(&pid, a[0], &fa, nullptr, a.data(), environ) != 0) return -1;
+    int st = 0;
+    waitpid(pid, &st, 0);
+    double dt = NowMs() - t;
+    posix_spawn_file_actions_destroy(&fa);
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) return -1;
+    best = std::min(best, dt);
+  }
+  return best;
+}
+
+long StatusKiB(const char* field) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long v = -1;
+  size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof(line), f))
+    if (std::strncmp(line, field, n) == 0) v = std::atol(line + n);
+  std::fclose(f);
+  return v;
+}
+
+// Peak resident memory (MiB) of fn above the resident size before it: the
+// kernel's high-water mark is reset first.
+double PeakMiB(const std::function<void()>& fn) {
+  FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (!f) return -1;
+  std::fputs("5", f);
+  std::fclose(f);
+  long before = StatusKiB("VmRSS:");
+  fn();
+  long peak = StatusKiB("VmHWM:");
+  return before < 0 || peak < 0 ? -1 : (peak - before) / 1024.0;
+}
+
+void Line(const char* what, double ours, const char* other, double theirs, const char* note = "") {
+  if (theirs > 0)
+    std::printf("%-34s ours %8.1f ms  %-22s %8.1f ms  ratio %5.2f %s\n", what, ours, other, theirs, ours / theirs, note);
+  else
+    std::printf("%-34s ours %8.1f ms  %-22s      n/a\n", what, ours, other);
+}
+
+void Memory(const char* what, double peak, double buffers) {
+  std::printf("%-34s peak %7.1f MiB above start; picture buffers %7.1f MiB (%.2fx)\n", what, peak, buffers,
+              buffers > 0 ? peak / buffers : 0);
+}
+
+// A photo-like 24-bit picture: smooth gradients with detail and noise.
+CKXImage MakePicture(long w, long h) {
+  CKXImage img;
+  img.Create(w, h, 24);
+  unsigned seed = 12345;
+  for (long y = 0; y < h; ++y) {
+    BYTE* p = img.GetBits(y);
+    for (long x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      int n = static_cast<int>((seed >> 16) & 15) - 8;
+      int r = static_cast<int>(x * 255 / w) + n, g = static_cast<int>(y * 255 / h) + n;
+      int b = static_cast<int>(((x / 40 + y / 40) & 1) ? 200 : 60) + n;
+      p[x * 3] = static_cast<BYTE>(std::max(0, std::min(255, b)));
+      p[x * 3 + 1] = static_cast<BYTE>(std::max(0, std::min(255, g)));
+      p[x * 3 + 2] = static_cast<BYTE>(std::max(0, std::min(255, r)));
+    }
+  }
+  return img;
+}
+
+std::u16string W(const std::string& s) { return qv::FromUtf8(s); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Large blocks straight from and back to the system, so resident sizes
+  // show what each operation holds.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
+  std::string dir = argc > 1 ? argv[1] : "/tmp/kximage-bench";
+  std::system(("mkdir -p '" + dir + "'").c_str());
+  const long W6 = 6000, H4 = 4000;
+  const double mib24 = W6 * 3.0 * H4 / (1 << 20);
+  std::printf("kximage benchmark, %ldx%ld (24 MP), %d worker threads\n", W6, H4, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  CKXImage big = MakePicture(W6, H4);
+  const std::string ppm = dir + "/big.ppm", jpg = dir + "/big.jpg", vimg = dir + "/big.v";
+  big.SaveFile(W(ppm).c_str(), CXIMAGE_FORMAT_PNM);
+  big.SetJpegQuality(90);
+  std::vector<BYTE> jpeg;
+  big.Encode(jpeg, CXIMAGE_FORMAT_JPG);
+  big.SaveFile(W(jpg).c_str(), CXIMAGE_FORMAT_JPG);
+  const bool vips = Have("vips"), magick = Have("convert-im6.q16") || Have("convert"), gifsicle = Have("gifsicle");
+  const std::string convert = Have("convert-im6.q16") ? "convert-im6.q16" : "convert";
+  if (vips) RunTool(1, {"vips", "copy", ppm, vimg});
+
+  // JPEG decode and encode.
+  double ours = Best(5, [&] {
+    CKXImage d;
+    d.Decode(jpeg.data(), jpeg.size(), CXIMAGE_FORMAT_JPG);
+  });
+  Line("JPEG decode 24 MP", ours, "djpeg", Have("djpeg") ? RunTool(5, {"djpeg", jpg}) : -1, "(djpeg also writes PPM)");
+  Memory("JPEG decode", PeakMiB([&] {
+           CKXImage d;
+           d.Decode(jpeg.data(), jpeg.size(), CXIMAGE_FORMAT_JPG);
+         }),
+         mib24);
+  ours = Best(5, [&] {
+    std::vector<BYTE> out;
+    big.Encode(out, CXIMAGE_FORMAT_JPG);
+  });
+  Line("JPEG encode 24 MP q90", ours, "cjpeg -quality 90", Have("cjpeg") ? RunTool(5, {"cjpeg", "-quality", "90", ppm}) : -1,
+       "(cjpeg also reads PPM)");
+  Memory("JPEG encode", PeakMiB([&] {
+           std::vector<BYTE> out;
+           big.Encode(out, CXIMAGE_FORMAT_JPG);
+         }),
+         jpeg.size() / double(1 << 20));
+
+  // Reduced-size decode: 1/8 by DCT scaling, then to 750 wide.
+  ours = Best(3, [&] {
+    CKXImage d;
+    d.SetJpegScale(8);
+    d.Decode(jpeg.data(), jpeg.size(), CXIMAGE_FORMAT_JPG);
+    d.Zoom(750, 500);
+  });
+  Line("reduced decode to 750 wide", ours, "vipsthumbnail -s 750",
+       Have("vipsthumbnail") ? RunTool(3, {"vipsthumbnail", jpg, "-s", "750", "-o", dir + "/thumb.jpg"}) : -1,
+       "(vipsthumbnail also writes a JPEG)");
+
+  // Resize to 1920 wide.
+  ours = Best(5, [&] {
+    CKXImage d;
+    big.Resample(1920, 1280, 2, &d);
+  });
+  double vipsT = vips ? RunTool(5, {"vips", "resize", vimg, dir + "/r.v", "0.32"}) : -1;
+  double vipsCopy = vips ? RunTool(5, {"vips", "copy", vimg, dir + "/c.v"}) : -1;
+  Line("Zoom 6000x4000 to 1920 (bicubic)", ours, "vips resize", vipsT);
+  if (vipsT > 0 && vipsCopy > 0) Line("  same, vips I/O taken off", ours, "vips resize - copy", vipsT - vipsCopy);
+  double imT = magick ? RunTool(2, {convert, ppm, "-resize", "1920x", dir + "/r.ppm"}) : -1;
+  double imCopy = magick ? RunTool(2, {convert, ppm, dir + "/c.ppm"}) : -1;
+  Line("Zoom 6000x4000 to 1920 (bicubic)", ours, "convert -resize", imT);
+  if (imT > 0 && imCopy > 0) Line("  same, ImageMagick I/O taken off", ours, "convert -resize - copy", imT - imCopy);
+  Memory("Zoom", PeakMiB([&] {
+           CKXImage d;
+           big.Resample(1920, 1280, 2, &d);
+         }),
+         1920 * 3.0 * 1280 / (1 << 20) + 1920 * 3.0 * H4 / (1 << 20));
+  ours = Best(3, [&] {
+    CKXImage d;
+    big.Resample(1920, 1280, 3, &d);
+  });
+  Line("Zoom to 1920 (Lanczos-3)", ours, "convert -resize", imT, "(IM's default filter)");
+
+  // Rotations.
+  ours = Best(3, [&] {
+    CKXImage d;
+    big.RotateRight(&d);
+  });
+  double im90 = magick ? RunTool(2, {convert, ppm, "-rotate", "90", dir + "/r90.ppm"}) : -1;
+  Line("rotate 90", ours, "convert -rotate 90", im90);
+  if (im90 > 0 && imCopy > 0) Line("  same, ImageMagick I/O taken off", ours, "convert -rotate - copy", im90 - imCopy);
+  Memory("rotate 90", PeakMiB([&] {
+           CKXImage d;
+           big.RotateRight(&d);
+         }),
+         mib24);
+  ours = Best(3, [&] {
+    CKXImage d;
+    big.Rotate2(17, &d, RGBQUAD{255, 255, 255, 255}, true, false);
+  });
+  double im17 = magick ? RunTool(2, {convert, ppm, "-rotate", "17", dir + "/r17.ppm"}) : -1;
+  Line("rotate 17 (bilinear)", ours, "convert -rotate 17", im17);
+  if (im17 > 0 && imCopy > 0) Line("  same, ImageMagick I/O taken off", ours, "convert -rotate - copy", im17 - imCopy);
+  Memory("rotate 17", PeakMiB([&] {
+           CKXImage d;
+           big.Rotate2(17, &d, RGBQUAD{255, 255, 255, 255}, true, false);
+         }),
+         mib24 * 1.6);
+
+  // GIF of 100 frames, 320x240, one shared palette.
+  std::vector<CKXImage> frames;
+  std::vector<std::string> framePaths, gifFrames;
+  for (int i = 0; i < 100; ++i) {
+    CKXImage f = MakePicture(320, 240);
+    f.SetRectColor(i * 3, 0, i * 3 + 20, 240, RGBQUAD{0, 0, 255, 0});
+    frames.push_back(f);
+    std::string p = dir + "/f" + std::to_string(1000 + i) + ".ppm";
+    f.SaveFile(W(p).c_str(), CXIMAGE_FORMAT_PNM);
+    framePaths.push_back(p);
+  }
+  auto encodeGif = [&] {
+    CQuantizer q(256, 7);
+    for (auto& f : frames) q.ProcessImage(f.GetDIB());
+    RGBQUAD pal[256] = {};
+    q.SetColorTable(pal);
+    std::vector<CKXImage> eight(frames);
+    std::vector<CxImage*> ptrs;
+    for (auto& f : eight) {
+      f.DecreaseBpp(8, false, pal, 256);
+      f.SetFrameDelay(10);
+      ptrs.push_back(&f);
+    }
+    CxMemFile mem;
+    CxImageGIF gif;
+    gif.SetLoops(-1);
+    gif.Encode(&mem, ptrs.data(), static_cast<int>(ptrs.size()), false, false);
+  };
+  ours = Best(2, encodeGif);
+  std::vector<std::string> im = {convert, "-delay", "10"};
+  im.insert(im.end(), framePaths.begin(), framePaths.end());
+  im.push_back(dir + "/im.gif");
+  Line("GIF 100 frames 320x240", ours, "convert frames.ppm gif", magick ? RunTool(1, im) : -1, "(shared palette, no dither)");
+  if (gifsicle && magick) {
+    for (int i = 0; i < 100; ++i) {
+      std::string g = dir + "/g" + std::to_string(1000 + i) + ".gif";
+      frames[i].SaveFile(W(g).c_str(), CXIMAGE_FORMAT_GIF);
+      gifFrames.push_back(g);
+    }
+    std::vector<std::string> gs = {"gifsicle", "--colors", "256", "--delay", "10", "--loopcount=forever"};
+    gs.insert(gs.end(), gifFrames.begin(), gifFrames.end());
+    Line("GIF 100 frames 320x240", ours, "gifsicle --colors 256", RunTool(2, gs), "(gifsicle starts from GIF frames)");
+  }
+  return 0;
+}

@@ -1,0 +1,60 @@
+// Windows metafiles through libwmf: played into SVG, drawn by QtSvg.
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "kximage/codecs/codec.h"
+
+namespace kx {
+namespace {
+
+bool Probe(const BYTE* d, size_t n) {
+  if (n < 22) return false;
+  if (Rd32(d) == 0x9AC6CDD7) return true;  // placeable header
+  // Plain header: type 1 (memory) or 2 (disk), 9 words long, version 0x0300/0x0100.
+  return (Rd16(d) == 1 || Rd16(d) == 2) && Rd16(d + 2) == 9 && (Rd16(d + 4) == 0x0300 || Rd16(d + 4) == 0x0100);
+}
+
+bool Load(CxImage& img, const BYTE* d, size_t n) {
+  if (!Probe(d, n) || n > (1u << 30)) return false;
+  wmfAPI_Options opts;
+  std::memset(&opts, 0, sizeof(opts));
+  opts.function = wmf_svg_function;
+  wmfAPI* api = nullptr;
+  if (wmf_api_create(&api, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL, &opts) != wmf_E_None || !api) {
+    if (api) wmf_api_destroy(api);
+    return false;
+  }
+  std::vector<BYTE> copy(d, d + n);  // libwmf wants a writable buffer
+  wmfD_Rect bbox;
+  bool ok = wmf_mem_open(api, copy.data(), static_cast<long>(n)) == wmf_E_None && wmf_scan(api, 0, &bbox) == wmf_E_None;
+  char* svg = nullptr;
+  unsigned long len = 0;
+  if (ok) {
+    wmf_svg_t* dd = WMF_SVG_GetData(api);
+    dd->out = wmf_stream_create(api, nullptr);
+    dd->Description = const_cast<char*>("metafile");
+    dd->bbox = bbox;
+    unsigned int w = 0, h = 0;
+    ok = wmf_display_size(api, &w, &h, 96, 96) == wmf_E_None && w > 0 && h > 0 && w <= 16384 && h <= 16384;
+    dd->width = w;
+    dd->height = h;
+    ok = ok && wmf_play(api, 0, &bbox) == wmf_E_None;
+    wmf_stream_destroy(api, dd->out, &svg, &len);
+  }
+  // The SVG is drawn by the SVG codec.
+  const Codec* sc = FindCodec(CXIMAGE_FORMAT_SVG);
+  ok = ok && svg && len > 0 && sc && sc->load(img, reinterpret_cast<const BYTE*>(svg), len);
+  if (svg) wmf_free(api, svg);
+  wmf_api_destroy(api);
+  if (ok) img.SetType(CXIMAGE_FORMAT_WMF);
+  return ok;
+}
+
+}  // namespace
+
+extern const Codec kCodecWmf = {CXIMAGE_FORMAT_WMF, "wmf;emf", Probe, Load, nullptr};
+
+}  // namespace kx
