@@ -12,22 +12,42 @@ using namespace kx::fx;
 
 namespace {
 
-// One pass: out(p) = (in(a(p)) + in(b(p))) / 2, maps giving source points.
-template <class MapA, class MapB>
-bool PairPass(CxImage& owner, Snapshot& buf, MapA a, MapB b) {
+// An affine source map: (sx, sy) = (ax x + bx y + cx, ay x + by y + cy).
+struct Affine {
+  float ax, bx, cx, ay, by, cy;
+};
+
+// PairPass for two affine maps, in 16.16 fixed point stepped along the row.
+bool AffinePass(CxImage& owner, Snapshot& buf, const Affine& A, const Affine& B) {
   Snapshot src = buf;
-  const long w = buf.w;
+  const long w = buf.w, h = buf.h;
   const int c = buf.c;
-  return kx::ForEachLine(owner, buf.h, [&](long y) {
+  const long maxX = (w - 1) << 16, maxY = (h - 1) << 16;
+  auto sample = [&](long fx, long fy, int* acc) {
+    fx = std::min(std::max(fx, 0L), maxX);
+    fy = std::min(std::max(fy, 0L), maxY);
+    long x0 = fx >> 16, y0 = fy >> 16;
+    int wx = int((fx >> 8) & 255), wy = int((fy >> 8) & 255);
+    long x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+    const BYTE* r0 = src.Row(y0);
+    const BYTE* r1 = src.Row(y1);
+    for (int k = 0; k < c; ++k) {
+      int top = r0[x0 * c + k] * (256 - wx) + r0[x1 * c + k] * wx;
+      int bot = r1[x0 * c + k] * (256 - wx) + r1[x1 * c + k] * wx;
+      acc[k] += top * (256 - wy) + bot * wy;
+    }
+  };
+  return kx::ForEachLine(owner, h, [&](long y) {
     BYTE* out = buf.Row(y);
-    BYTE pa[4], pb[4];
-    for (long x = 0; x < w; ++x) {
-      float ax, ay, bx, by;
-      a(x, y, ax, ay);
-      b(x, y, bx, by);
-      Bilinear(src, ax, ay, pa);
-      Bilinear(src, bx, by, pb);
-      for (int k = 0; k < c; ++k) out[x * c + k] = BYTE((pa[k] + pb[k] + 1) >> 1);
+    const float fy = float(y);
+    long ax = long((A.bx * fy + A.cx) * 65536), ay = long((A.by * fy + A.cy) * 65536);
+    long bx = long((B.bx * fy + B.cx) * 65536), by = long((B.by * fy + B.cy) * 65536);
+    const long dax = long(A.ax * 65536), day = long(A.ay * 65536), dbx = long(B.ax * 65536), dby = long(B.ay * 65536);
+    for (long x = 0; x < w; ++x, ax += dax, ay += day, bx += dbx, by += dby) {
+      int acc[4] = {0, 0, 0, 0};
+      sample(ax, ay, acc);
+      sample(bx, by, acc);
+      for (int k = 0; k < c; ++k) out[x * c + k] = BYTE((acc[k] + 65536) >> 17);
     }
   });
 }
@@ -65,27 +85,65 @@ std::vector<BYTE> FocusWeight(const CxImage& img, float soft) {
     cv::ellipse(focus, cv::Point(int(w / 2), int(h / 2)), cv::Size(int(w / 4), int(h / 4)), 0, 0, 360, cv::Scalar(255),
                 cv::FILLED);
   }
-  cv::Mat outside = 255 - focus, dist;
+  cv::Mat dist;
   cv::Mat bin = focus < 128;
   cv::distanceTransform(bin, dist, cv::DIST_L2, 3);
   std::vector<BYTE> weight(size_t(w) * h);
-  for (long y = 0; y < h; ++y)
-    for (long x = 0; x < w; ++x) {
-      float d = dist.at<float>(int(y), int(x)) / std::max(1.0f, soft);
-      weight[size_t(y) * w + x] = BYTE(std::min(1.0f, d) * 255);
-    }
+  const float k = 255.0f / std::max(1.0f, soft);
+  kx::ParallelFor(h, [&](long y) {
+    const float* d = dist.ptr<float>(int(y));
+    BYTE* out = &weight[size_t(y) * w];
+    for (long x = 0; x < w; ++x) out[x] = BYTE(std::min(255.0f, d[x] * k));
+  });
   return weight;
 }
+
+// Every pixel shifted by the same (dx, dy): fixed weights, index tables.
+struct Shift {
+  std::vector<long> x0, x1;
+  int fx, fy;
+  long iy;
+  Shift(long w, int c, float dx, float dy) {
+    long ix = long(std::floor(dx));
+    iy = long(std::floor(dy));
+    fx = int((dx - ix) * 256);
+    fy = int((dy - iy) * 256);
+    x0.resize(w);
+    x1.resize(w);
+    for (long x = 0; x < w; ++x) {
+      x0[x] = std::min(std::max(x + ix, 0L), w - 1) * c;
+      x1[x] = std::min(std::max(x + ix + 1, 0L), w - 1) * c;
+    }
+  }
+};
 
 bool MotionBuffer(CxImage& owner, Snapshot& buf, long length, long angle) {
   const float a = float(angle * M_PI / 180.0);
   const float dx = std::cos(a), dy = std::sin(a);
   double d = length;
+  const long w = buf.w, h = buf.h;
+  const int c = buf.c;
   for (int n = PassesFor(length); n > 0; --n) {
     d /= 2;
     const float hx = float(dx * d / 2), hy = float(dy * d / 2);
-    if (!PairPass(owner, buf, [&](long x, long y, float& sx, float& sy) { sx = x - hx; sy = y - hy; },
-                  [&](long x, long y, float& sx, float& sy) { sx = x + hx; sy = y + hy; }))
+    const Shift sa(w, c, -hx, -hy), sb(w, c, hx, hy);
+    Snapshot src = buf;
+    if (!kx::ForEachLine(owner, h, [&](long y) {
+          BYTE* out = buf.Row(y);
+          const BYTE* a0 = src.Row(std::min(std::max(y + sa.iy, 0L), h - 1));
+          const BYTE* a1 = src.Row(std::min(std::max(y + sa.iy + 1, 0L), h - 1));
+          const BYTE* b0 = src.Row(std::min(std::max(y + sb.iy, 0L), h - 1));
+          const BYTE* b1 = src.Row(std::min(std::max(y + sb.iy + 1, 0L), h - 1));
+          const int fa = sa.fx, ga = sa.fy, fb = sb.fx, gb = sb.fy;
+          for (long x = 0; x < w; ++x) {
+            const long p0 = sa.x0[x], p1 = sa.x1[x], q0 = sb.x0[x], q1 = sb.x1[x];
+            for (int k = 0; k < c; ++k) {
+              int ta = (a0[p0 + k] * (256 - fa) + a0[p1 + k] * fa) * (256 - ga) + (a1[p0 + k] * (256 - fa) + a1[p1 + k] * fa) * ga;
+              int tb = (b0[q0 + k] * (256 - fb) + b0[q1 + k] * fb) * (256 - gb) + (b1[q0 + k] * (256 - fb) + b1[q1 + k] * fb) * gb;
+              out[x * c + k] = BYTE((ta + tb + 65536) >> 17);
+            }
+          }
+        }))
       return false;
   }
   return true;
@@ -97,24 +155,26 @@ bool CxImage::Filter(const long* kernel, long Ksize, long Kfactor, long Koffset)
   if (!kernel || Ksize < 1 || Ksize % 2 == 0 || Ksize > 15 || !Prepare(*this)) return false;
   if (Kfactor == 0) Kfactor = 1;
   Snapshot src(*this);
-  const long w = src.w, h = src.h, r = Ksize / 2;
+  const long w = src.w, r = Ksize / 2;
   const int c = src.c;
+  const long n = w * c;
   return MapRows(*this, [&](long y, BYTE* out) {
-    for (long x = 0; x < w; ++x) {
-      long acc[3] = {0, 0, 0};
-      for (long j = -r; j <= r; ++j) {
-        const BYTE* row = src.Row(std::min(std::max(y + j, 0L), h - 1));
-        // Kernels are given top row first; rows here count from the bottom.
-        const long* k = kernel + (r - j) * Ksize + r;
-        for (long i = -r; i <= r; ++i) {
-          const BYTE* p = row + std::min(std::max(x + i, 0L), w - 1) * c;
-          acc[0] += k[i] * p[0];
-          acc[1] += k[i] * p[1];
-          acc[2] += k[i] * p[2];
-        }
+    thread_local std::vector<BYTE> pad[15];
+    thread_local std::vector<int> acc;
+    acc.assign(n, 0);
+    for (long j = -r; j <= r; ++j) {
+      // Kernels are given top row first; rows here count from the bottom.
+      const long* k = kernel + (r - j) * Ksize;
+      const BYTE* row = PaddedRow(src, y + j, r, pad[j + r]);
+      for (long i = 0; i < Ksize; ++i) {
+        const int kv = int(k[i]);
+        if (!kv) continue;
+        const BYTE* p = row + i * c;
+        for (long q = 0; q < n; ++q) acc[q] += kv * p[q];
       }
-      for (int ch = 0; ch < 3; ++ch) out[x * c + ch] = kx::ClampByte(acc[ch] / Kfactor + Koffset);
     }
+    for (long x = 0; x < w; ++x)
+      for (int ch = 0; ch < 3; ++ch) out[x * c + ch] = kx::ClampByte(acc[x * c + ch] / Kfactor + Koffset);
   });
 }
 
@@ -122,23 +182,28 @@ bool CxImage::Edge(long Ksize) {
   if (!Prepare(*this)) return false;
   const long r = std::max(1L, Ksize / 2);
   Snapshot src(*this);
-  const long w = src.w, h = src.h;
+  const long w = src.w, n = w * src.c;
   const int c = src.c;
   return MapRows(*this, [&](long y, BYTE* out) {
-    for (long x = 0; x < w; ++x) {
-      int mn[3] = {255, 255, 255}, mx[3] = {0, 0, 0};
-      for (long j = -r; j <= r; ++j) {
-        const BYTE* row = src.Row(std::min(std::max(y + j, 0L), h - 1));
-        for (long i = -r; i <= r; ++i) {
-          const BYTE* p = row + std::min(std::max(x + i, 0L), w - 1) * c;
-          for (int k = 0; k < 3; ++k) {
-            mn[k] = std::min(mn[k], int(p[k]));
-            mx[k] = std::max(mx[k], int(p[k]));
-          }
-        }
+    thread_local std::vector<BYTE> pad, mn, mx;
+    mn.assign(size_t(n + 2 * r * c), 255);
+    mx.assign(size_t(n + 2 * r * c), 0);
+    for (long j = -r; j <= r; ++j) {  // vertical extremes first, then horizontal
+      const BYTE* row = PaddedRow(src, y + j, r, pad);
+      for (size_t q = 0; q < mn.size(); ++q) {
+        mn[q] = std::min(mn[q], row[q]);
+        mx[q] = std::max(mx[q], row[q]);
       }
-      for (int k = 0; k < 3; ++k) out[x * c + k] = BYTE(mx[k] - mn[k]);
     }
+    for (long x = 0; x < w; ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        int lo = 255, hi = 0;
+        for (long i = 0; i <= 2 * r; ++i) {
+          lo = std::min(lo, int(mn[(x + i) * c + ch]));
+          hi = std::max(hi, int(mx[(x + i) * c + ch]));
+        }
+        out[x * c + ch] = BYTE(hi - lo);
+      }
   });
 }
 
@@ -171,18 +236,10 @@ bool CKXImage::EffectBlurRadial(long angle, double cx, double cy) {
     t /= 2;
     const float cs = float(std::cos(t / 2)), sn = float(std::sin(t / 2));
     const float fx = float(cx), fy = float(cy);
-    if (!PairPass(*this, buf,
-                  [&](long x, long y, float& sx, float& sy) {
-                    float u = x - fx, v = y - fy;
-                    sx = fx + u * cs - v * sn;
-                    sy = fy + u * sn + v * cs;
-                  },
-                  [&](long x, long y, float& sx, float& sy) {
-                    float u = x - fx, v = y - fy;
-                    sx = fx + u * cs + v * sn;
-                    sy = fy - u * sn + v * cs;
-                  }))
-      return false;
+    // Rotations by +-t/2 about the centre.
+    const Affine a{cs, -sn, fx - fx * cs + fy * sn, sn, cs, fy - fx * sn - fy * cs};
+    const Affine b{cs, sn, fx - fx * cs - fy * sn, -sn, cs, fy + fx * sn - fy * cs};
+    if (!AffinePass(*this, buf, a, b)) return false;
   }
   return Commit(*this, buf);
 }
@@ -197,12 +254,9 @@ bool CKXImage::EffectBlurZoom(long length, double cx, double cy) {
   for (int n = PassesFor(reach * (1 - std::exp(-r))); n > 0; --n) {
     r /= 2;
     const float f = float(std::exp(-r)), fx = float(cx), fy = float(cy);
-    if (!PairPass(*this, buf, [&](long x, long y, float& sx, float& sy) { sx = float(x); sy = float(y); },
-                  [&](long x, long y, float& sx, float& sy) {
-                    sx = fx + (x - fx) * f;
-                    sy = fy + (y - fy) * f;
-                  }))
-      return false;
+    const Affine same{1, 0, 0, 0, 1, 0};
+    const Affine in{f, 0, fx * (1 - f), 0, f, fy * (1 - f)};
+    if (!AffinePass(*this, buf, same, in)) return false;
   }
   return Commit(*this, buf);
 }

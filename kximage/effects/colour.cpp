@@ -153,17 +153,18 @@ bool CKXImage::EffectLensFlare(POINT center) {
   const float dx = w / 2.0f - center.x, dy = h / 2.0f - center.y;
   return MapRows(*this, [&](long y, BYTE* out) {
     for (long x = 0; x < w; ++x) {
-      float d = std::hypot(float(x - center.x), float(y - center.y)) / scale;
+      float ux = float(x - center.x), uy = float(y - center.y), d = std::sqrt(ux * ux + uy * uy) / scale;
       float add[3] = {0, 0, 0};
-      float glow = std::exp(-d / 40.0f), halo = std::exp(-std::pow((d - 160.0f) / 12.0f, 2.0f)) * 0.35f;
+      float ring = (d - 160.0f) / 12.0f;
+      float glow = std::exp(-d / 40.0f), halo = ring * ring < 30 ? std::exp(-ring * ring) * 0.35f : 0.0f;
       add[0] += glow * 0.85f + halo * 0.6f;
       add[1] += glow * 0.9f + halo * 0.8f;
       add[2] += glow + halo;
       for (const Disc& q : discs) {
         float qx = center.x + dx * q.pos * 2, qy = center.y + dy * q.pos * 2;
-        float r = q.radius * scale, e = std::hypot(x - qx, y - qy);
-        if (e < r) {
-          float k = q.k * (0.6f + 0.4f * e / r);
+        float r = q.radius * scale, ex = x - qx, ey = y - qy, e2 = ex * ex + ey * ey;
+        if (e2 < r * r) {
+          float k = q.k * (0.6f + 0.4f * std::sqrt(e2) / r);
           add[0] += q.b * k;
           add[1] += q.g * k;
           add[2] += q.r * k;

@@ -147,23 +147,23 @@ bool BlurBuffer(CxImage& owner, Snapshot& b, float sigma) {
   }
   int rad;
   std::vector<float> k = GaussKernel(sigma, rad);
-  std::vector<float> tmp(size_t(w) * c * h);
+  const long n = w * c;
+  std::vector<float> tmp(size_t(n) * h);
+  // Rows padded by the kernel radius, so the inner loops run straight.
   if (!ForEachLine(owner, h, [&](long y) {
-        const BYTE* in = b.Row(y);
-        float* out = &tmp[size_t(y) * w * c];
-        for (long x = 0; x < w; ++x) {
-          float acc[4] = {0, 0, 0, 0};
-          for (int i = -rad; i <= rad; ++i) {
-            long xx = std::min(std::max(x + i, 0L), w - 1);
-            const BYTE* p = in + xx * c;
-            float kv = k[i + rad];
-            for (int ch = 0; ch < c; ++ch) acc[ch] += kv * p[ch];
-          }
-          for (int ch = 0; ch < c; ++ch) out[x * c + ch] = acc[ch];
+        thread_local std::vector<BYTE> padded;
+        thread_local std::vector<float> pf;
+        const BYTE* in = PaddedRow(b, y, rad, padded);
+        pf.assign(in, in + size_t(n + 2 * rad * c));
+        float* out = &tmp[size_t(y) * n];
+        std::fill(out, out + n, 0.0f);
+        for (int i = 0; i <= 2 * rad; ++i) {
+          const float kv = k[i];
+          const float* p = pf.data() + size_t(i) * c;
+          for (long j = 0; j < n; ++j) out[j] += kv * p[j];
         }
       }))
     return false;
-  const long n = w * c;
   return ForEachLine(owner, h, [&](long y) {
     thread_local std::vector<float> acc;
     acc.assign(n, 0.0f);

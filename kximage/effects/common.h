@@ -49,6 +49,10 @@ bool PerPixel(CxImage& img, F fn) {
   RowSpan(img, y0, y1);
   return ForEachRow(img, y0, y1, [&](long y, const BYTE* sel) {
     BYTE* p = img.GetBits(y);
+    if (!sel) {  // the common case: no blending to do
+      for (long x = 0; x < w; ++x, p += c) fn(p[0], p[1], p[2]);
+      return;
+    }
     for (long x = 0; x < w; ++x, p += c) {
       BYTE s = sel ? sel[x] : 255;
       if (!s) continue;
@@ -100,6 +104,21 @@ bool Distort(CxImage& img, Map map) {
       Bilinear(src, sx, sy, out + x * c);
     }
   });
+}
+
+// Row y of s with r pixels of edge replication on each side, into buf
+// (w + 2r pixels); rows outside the picture are clamped.
+inline const BYTE* PaddedRow(const Snapshot& s, long y, long r, std::vector<BYTE>& buf) {
+  y = std::min(std::max(y, 0L), s.h - 1);
+  const int c = s.c;
+  buf.resize(size_t(s.w + 2 * r) * c);
+  const BYTE* row = s.Row(y);
+  for (long i = 0; i < r; ++i) {
+    std::memcpy(&buf[size_t(i) * c], row, size_t(c));
+    std::memcpy(&buf[size_t(s.w + r + i) * c], row + (s.w - 1) * c, size_t(c));
+  }
+  std::memcpy(&buf[size_t(r) * c], row, size_t(s.stride));
+  return buf.data();
 }
 
 // Gaussian blur of a c-channel byte buffer in place (sigma in pixels),

@@ -17,6 +17,13 @@ cv::Mat ToMask(const CxImage& mask, long w, long h);
 // Writes the BGR matrix (picture order, same size) through the selection.
 bool FromBgr(CxImage& img, const cv::Mat& bgr);
 
+// OpenCV cannot be interrupted: the escape flag is honoured before the
+// work (here) and again before the result is written (by the caller).
+inline bool StartOpenCv(CxImage& img) {
+  img.SetProgress(0);
+  return Prepare(img) && img.GetEscape() == 0;
+}
+
 // A face and its eyes, in top-down picture pixels (row 0 = top row).
 struct Face {
   cv::Rect face;

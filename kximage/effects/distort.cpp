@@ -34,7 +34,7 @@ bool CKXImage::EffectTwist(long twist, long size, double cx, double cy) {
   Centre(*this, cx, cy);
   const float fx = float(cx), fy = float(cy);
   const float radius = std::hypot(float(GetWidth()), float(GetHeight())) / 2 * size / 100.0f;
-  const float turn = twist / 10.0f * 2 * float(M_PI);
+  const float turn = twist * 10.0f * float(M_PI) / 180.0f;  // ten degrees a step at the centre
   return Distort(*this, [&](long x, long y, float& sx, float& sy) {
     float u = x - fx, v = y - fy, r = std::sqrt(u * u + v * v);
     if (r >= radius) {
@@ -82,11 +82,12 @@ bool CKXImage::EffectRibbon(long amplitude, long frequency) {
   if (!Prepare(*this)) return false;
   if (amplitude == 0) return true;
   const float h = float(GetHeight()), w = float(GetWidth());
-  const float a = amplitude * h / 400.0f, f = (frequency + 1) * 2 * float(M_PI) / w / 4;
-  // A ribbon: columns shift up and down and twist a little, like cloth.
+  const float a = amplitude * h / 600.0f, f = (frequency / 20.0f + 0.5f) * 2 * float(M_PI) / w;
+  // A ribbon: columns rise and fall along a slow sine and the band leans
+  // with its slope, like cloth in the wind.
   return Distort(*this, [&](long x, long y, float& sx, float& sy) {
-    float s = std::sin(x * f);
-    sx = x + a * 0.15f * std::cos(y * f * 2);
+    float s = std::sin(x * f), slope = std::cos(x * f);
+    sx = x + a * 0.2f * slope * (y - h / 2) / h;
     sy = y + a * s;
   });
 }
@@ -115,18 +116,17 @@ bool CKXImage::EffectIllusion(long amount) {
   const int c = src.c;
   const float cx = w / 2.0f, cy = h / 2.0f, scale = std::hypot(cx, cy);
   const float div = float(amount);
-  // As GIMP's Illusion: every pixel mixes with a copy taken around the
-  // centre, turned by a fraction of a turn that grows with the distance.
+  // As GIMP's Illusion: each pixel mixes with one taken towards the centre
+  // along the nearest of `amount` directions, more so farther out.
   return MapRows(*this, [&](long y, BYTE* out) {
     for (long x = 0; x < w; ++x) {
-      float u = x - cx, v = y - cy, r = std::sqrt(u * u + v * v) / scale;
-      float a = std::atan2(v, u) + 2 * float(M_PI) / div * 0.5f;
-      float rr = r * scale;
-      float sx = cx + std::cos(a) * rr * (1 - r * 0.3f), sy = cy + std::sin(a) * rr * (1 - r * 0.3f);
+      float u = x - cx, v = y - cy, rr = std::sqrt(u * u + v * v), r = rr / scale;
+      float a = std::floor(std::atan2(v, u) * div / float(M_PI / 2) + 0.5f) * float(M_PI / 2) / div;
+      float sx = x - std::cos(a) * rr * 0.5f, sy = y - std::sin(a) * rr * 0.5f;
       BYTE q[4];
       Bilinear(src, sx, sy, q);
       BYTE* p = out + x * c;
-      for (int k = 0; k < 3; ++k) p[k] = BYTE((p[k] * (1 - r * 0.5f) + q[k] * (r * 0.5f + 0.5f)) / (1.5f) + 0.5f);
+      for (int k = 0; k < 3; ++k) p[k] = BYTE(p[k] * (1 - r) + q[k] * r + 0.5f);
     }
   });
 }

@@ -85,13 +85,20 @@ bool CxImage::ShiftRGB(long r, long g, long b) {
 }
 
 bool CxImage::Noise(long level) {
-  if (level <= 0) return IsValid();
-  return PerPixel(*this, [&](BYTE& b, BYTE& g, BYTE& r) {
-    uint32_t h = Hash(b * 7u + g, r * 13u + uint32_t(level), uint32_t(size_t(&b)));
-    long n = long(h % uint32_t(level + 1)) - level / 2;
-    b = kx::ClampByte(b + n);
-    g = kx::ClampByte(g + long((h >> 8) % uint32_t(level + 1)) - level / 2);
-    r = kx::ClampByte(r + long((h >> 16) % uint32_t(level + 1)) - level / 2);
+  if (level <= 0) return Prepare(*this);
+  if (!Prepare(*this)) return false;
+  const long w = GetWidth();
+  const int c = Channels(*this);
+  const uint32_t span = uint32_t(level + 1);
+  // Independent uniform noise per channel, seeded by the pixel's place.
+  return MapRows(*this, [&](long y, BYTE* out) {
+    for (long x = 0; x < w; ++x) {
+      uint32_t h = Hash(uint32_t(x), uint32_t(y), uint32_t(level));
+      BYTE* p = out + x * c;
+      p[0] = kx::ClampByte(p[0] + long(h % span) - level / 2);
+      p[1] = kx::ClampByte(p[1] + long((h >> 10) % span) - level / 2);
+      p[2] = kx::ClampByte(p[2] + long((h >> 20) % span) - level / 2);
+    }
   });
 }
 
