@@ -3,7 +3,7 @@
 as the browser runs it. Prints the wall time and peak memory of each run
 (the median of --repeat runs) and the ratios to QVBatchX64.
 
-  bench/batch_bench.py [--bin build/bin] [--repeat 3] [--work /tmp/qvbench]
+  bench/batch/batch_bench.py [--bin build/bin] [--repeat 3] [--work /tmp/qvbench]
 """
 import argparse
 import os
@@ -41,7 +41,7 @@ def measure(cmds, repeat):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--bin", default=os.path.join(os.path.dirname(__file__), "..", "build", "bin"))
+    ap.add_argument("--bin", default=os.path.join(os.path.dirname(__file__), "..", "..", "build", "bin"))
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--work", default="/tmp/qvbench")
     ap.add_argument("--files", type=int, default=100)
