@@ -6,8 +6,8 @@ function(qv_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${QV_TEST_BIN_DIR}
-    BUILD_RPATH "${QV_BIN_DIR}"
-    INSTALL_RPATH "${QV_BIN_DIR}")
+    BUILD_WITH_INSTALL_RPATH OFF
+    BUILD_RPATH "${QV_BIN_DIR}")
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   if(NOT T_LABELS)

@@ -18,8 +18,8 @@
 #include <ctime>
 #include <string>
 
+#include "foundation/convert.h"
 #include "foundation/sysfunc.h"
-#include "platform/win/text.h"
 
 namespace {
 
@@ -49,10 +49,8 @@ bool CopyFits(char* out, int cap, const char* text) {
   return true;
 }
 
-bool ToUtf8Fits(const WCHAR* text, char* out, int cap) {
-  if (!text) return false;
-  return CopyFits(out, cap, qv::ToUtf8(text).c_str());
-}
+// A wide URL or file name in 8-bit text; empty and over-long texts fail.
+bool ToUtf8Fits(const WCHAR* text, char* out, int cap) { return WideToAnsi(text, out, cap) > 0; }
 
 // "http://host[:port]/path": host as written (port included) and the path.
 bool SplitHttpUrl(const char* url, std::string& hostText, std::string& hostName, int& port,
@@ -104,6 +102,16 @@ bool CHttpDownload::SetUserAgent(const char* agent) {
 void CHttpDownload::Cancel() {
   m_pCancel->store(1);
   m_nState.store(HTTP_STATE_CANCELLED);
+}
+
+const WCHAR* CHttpDownload::GetSpeedText() {
+  uint64_t elapsed = m_nTicks - m_nStartTicks;
+  int64_t rate = elapsed ? static_cast<int64_t>(m_nBytesReceived.load() * 1000 / static_cast<int64_t>(elapsed)) : 0;
+  WCHAR size[200];
+  FormatByteSize(rate, size, 200, false);
+  StrCopyW(m_szSpeed, size);
+  StrCatW(m_szSpeed, u"/S");
+  return m_szSpeed;
 }
 
 // ---- Helpers with their own rules

@@ -82,12 +82,14 @@ class CHttpDownload {
   int GetStatus() const { return m_nState.load(); }
   bool IsFinished() const { return m_bFinished.load(); }
 
+  const WCHAR* GetSpeedText();  // average body rate, e.g. "1.91M/S"
+
   const TStringW& GetTargetName() const { return m_strTargetName; }
   const char* GetUrl() const { return m_szUrl; }
   int GetContentLength() const { return m_nContentLength; }
   uint32_t GetTotalLength() const { return m_nTotalLength; }
   int64_t GetLastModified() const { return m_tLastModified; }
-  int64_t GetBytesReceived() const { return m_nBytesReceived; }
+  int64_t GetBytesReceived() const { return m_nBytesReceived.load(); }
 
   // Helpers with their own rules, public for their callers and tests.
   // Percent-encodes a path; one holding "%" is taken as encoded already.
@@ -122,9 +124,10 @@ class CHttpDownload {
   const char* m_pszTargetNameA = nullptr;
   int m_nTimeout = 10;
   int m_nWaitRetries = 1;
+  WCHAR m_szSpeed[256] = {0};
   uint64_t m_nStartTicks = 0;
   uint64_t m_nTicks = 0;
-  int64_t m_nBytesReceived = 0;
+  std::atomic<int64_t> m_nBytesReceived{0};  // read by other threads too
   int m_socket = -1;
   char m_szUserAgent[kMaxUserAgent + 1] = "HttpDownload/1.00";
   char m_szUrl[kMaxUrl + 1] = {0};

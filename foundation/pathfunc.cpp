@@ -1,6 +1,7 @@
 #include "foundation/pathfunc.h"
 
 #include <dirent.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -345,24 +346,50 @@ bool MatchWildcardList(const WCHAR* list, const WCHAR* text) {
   }
 }
 
+namespace {
+// The match with each (pattern, text) entry that failed remembered, so
+// patterns with many stars stay polynomial instead of backtracking forever.
+class WildcardMatcher {
+ public:
+  WildcardMatcher(const WCHAR* p, const WCHAR* t)
+      : m_p(p), m_t(t), m_lt(StrLenW(t)), m_failed((StrLenW(p) + 1) * (m_lt + 1), false) {}
+  bool Run(size_t pi, size_t ti) {
+    if (!m_p[pi]) return true;  // an empty (rest of the) pattern matches
+    size_t key = pi * (m_lt + 1) + ti;
+    if (m_failed[key]) return false;
+    bool r = Loop(pi, ti);
+    if (!r) m_failed[key] = true;
+    return r;
+  }
+
+ private:
+  bool Loop(size_t pi, size_t ti) {
+    while (m_t[ti]) {
+      if (m_p[pi] == u'*') {
+        size_t q = pi + 1;
+        if (!m_p[q]) return true;
+        for (;; ++ti) {
+          if (!m_t[ti]) return m_p[q] == u'*';
+          if ((m_p[q] == u'?' || Fold(m_p[q]) == Fold(m_t[ti])) && Run(q + 1, ti + 1)) return true;
+        }
+      }
+      if (!m_p[pi]) return false;  // the pattern ended while text remains
+      if (m_p[pi] != u'?' && Fold(m_p[pi]) != Fold(m_t[ti])) return false;
+      ++pi;
+      ++ti;
+    }
+    return !m_p[pi] || m_p[pi] == u'*';
+  }
+  const WCHAR* m_p;
+  const WCHAR* m_t;
+  size_t m_lt;
+  std::vector<bool> m_failed;
+};
+}  // namespace
+
 bool MatchWildcard(const WCHAR* p, const WCHAR* t) {
   if (!p || !*p) return true;
-  if (!t) t = u"";
-  while (*t) {
-    if (*p == u'*') {
-      const WCHAR* q = p + 1;
-      if (!*q) return true;
-      for (;; ++t) {
-        if (!*t) return *q == u'*';
-        if ((*q == u'?' || Fold(*q) == Fold(*t)) && MatchWildcard(q + 1, t + 1)) return true;
-      }
-    }
-    if (!*p) return false;
-    if (*p != u'?' && Fold(*p) != Fold(*t)) return false;
-    ++p;
-    ++t;
-  }
-  return !*p || *p == u'*';
+  return WildcardMatcher(p, t ? t : u"").Run(0, 0);
 }
 
 int GetModuleFolderW(WCHAR* buffer, bool keepSlash) {
@@ -775,9 +802,17 @@ bool CreateFolderPath(const WCHAR* path) {
   return IsFolder(path);
 }
 
+// The file-system root is never emptied, whatever path names it.
+bool IsRoot(const std::string& p) {
+  char* real = ::realpath(p.c_str(), nullptr);
+  bool root = real && std::strcmp(real, "/") == 0;
+  ::free(real);
+  return root;
+}
+
 bool DeleteFolder(const WCHAR* folder, bool keepFolder) {
   std::string p;
-  if (!ToFsPath(folder, p) || !IsRealFolder(p)) return false;
+  if (!ToFsPath(folder, p) || !IsRealFolder(p) || IsRoot(p)) return false;
   return DeleteTree(p, keepFolder);
 }
 
@@ -789,7 +824,8 @@ bool RemoveFolder(const WCHAR* path) {
 bool DeletePath(const WCHAR* path) {
   std::string p;
   if (!ToFsPath(path, p)) return false;
-  return IsRealFolder(p) ? DeleteTree(p, false) : ::unlink(p.c_str()) == 0;
+  if (IsRealFolder(p)) return !IsRoot(p) && DeleteTree(p, false);
+  return ::unlink(p.c_str()) == 0;
 }
 
 bool DeleteListedPaths(TStringList& list) {

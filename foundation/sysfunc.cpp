@@ -9,8 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 
 #include <array>
@@ -166,8 +165,8 @@ std::vector<MountEntry> ReadMounts() {
 
 bool IsRamFs(const std::string& type) { return type == "tmpfs" || type == "ramfs"; }
 
-// A local disk: a block device the kernel does not flag as removable, with a
-// disk file system (not network, optical or a pseudo file system).
+// A local disk: a disk file system whose block device the kernel does not
+// flag as removable (network, optical and pseudo file systems are not).
 bool IsLocalDisk(const MountEntry& m) {
   static const char* const kDiskTypes[] = {"ext2", "ext3", "ext4", "xfs", "btrfs", "f2fs", "jfs",
                                            "reiserfs", "vfat", "exfat", "ntfs", "ntfs3", "fuseblk",
@@ -175,12 +174,13 @@ bool IsLocalDisk(const MountEntry& m) {
   bool known = false;
   for (int i = 0; kDiskTypes[i]; ++i) known = known || m.type == kDiskTypes[i];
   if (!known) return false;
-  if (m.type == "overlay" || m.type == "zfs") return true;  // no single block device to ask
+  // The mount's own device number leads to the disk's removable flag (a
+  // partition's is its parent's); devices without one (btrfs, overlay) count
+  // as fixed.
   struct stat st;
-  if (stat(m.device.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return m.type == "btrfs";
-  // The whole disk's removable flag: /sys/dev/block/M:N/removable, or its parent's.
+  if (stat(m.point.c_str(), &st) != 0) return false;
   char link[64];
-  std::snprintf(link, sizeof(link), "/sys/dev/block/%u:%u", major(st.st_rdev), minor(st.st_rdev));
+  std::snprintf(link, sizeof(link), "/sys/dev/block/%u:%u", major(st.st_dev), minor(st.st_dev));
   for (const char* rel : {"/removable", "/../removable"}) {
     std::ifstream r(std::string(link) + rel);
     int flag = 0;
@@ -228,17 +228,24 @@ bool IsFixedDrive(const WCHAR* path) {
 
 namespace {
 
+// One call to a desktop service; an invalid reply when nobody answers.
+QDBusMessage CallService(const QDBusConnection& bus, const char* service, const char* path, const char* iface,
+                         const char* method, const QList<QVariant>& args) {
+  QDBusMessage call = QDBusMessage::createMethodCall(service, path, iface, method);
+  call.setArguments(args);
+  return bus.call(call, QDBus::Block, 5000);
+}
+
 // The calling thread's request; released when replaced or when the thread ends.
 struct AwakeRequest {
-  QDBusUnixFileDescriptor sleepLock;  // login1 inhibitor, held open
+  QDBusUnixFileDescriptor sleepLock;  // the login manager's inhibitor, held open
   uint screenCookie = 0;
   ~AwakeRequest() { Release(); }
   void Release() {
     sleepLock = QDBusUnixFileDescriptor();
     if (screenCookie) {
-      QDBusInterface ss("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                        "org.freedesktop.ScreenSaver", QDBusConnection::sessionBus());
-      if (ss.isValid()) ss.call("UnInhibit", screenCookie);
+      CallService(QDBusConnection::sessionBus(), "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                  "org.freedesktop.ScreenSaver", "UnInhibit", {QVariant::fromValue(screenCookie)});
       screenCookie = 0;
     }
   }
@@ -252,21 +259,20 @@ void KeepSystemAwake(bool displayToo) {
   tAwake.Release();
   QDBusConnection system = QDBusConnection::systemBus();
   if (system.isConnected()) {
-    QDBusInterface login("org.freedesktop.login1", "/org/freedesktop/login1",
-                         "org.freedesktop.login1.Manager", system);
-    if (login.isValid()) {
-      QDBusReply<QDBusUnixFileDescriptor> r =
-          login.call("Inhibit", "sleep:idle", "Quorvane", "Work in progress", "block");
-      if (r.isValid()) tAwake.sleepLock = r.value();
-    }
+    QDBusMessage r = CallService(system, "org.freedesktop.login1", "/org/freedesktop/login1",
+                                 "org.freedesktop.login1.Manager", "Inhibit",
+                                 {QString("sleep:idle"), QString("Quorvane"), QString("Work in progress"),
+                                  QString("block")});
+    if (r.type() == QDBusMessage::ReplyMessage && !r.arguments().isEmpty())
+      tAwake.sleepLock = qvariant_cast<QDBusUnixFileDescriptor>(r.arguments().first());
   }
-  if (displayToo && QDBusConnection::sessionBus().isConnected()) {
-    QDBusInterface ss("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                      "org.freedesktop.ScreenSaver", QDBusConnection::sessionBus());
-    if (ss.isValid()) {
-      QDBusReply<uint> r = ss.call("Inhibit", "Quorvane", "Work in progress");
-      if (r.isValid()) tAwake.screenCookie = r.value();
-    }
+  QDBusConnection session = QDBusConnection::sessionBus();
+  if (displayToo && session.isConnected()) {
+    QDBusMessage r = CallService(session, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                 "org.freedesktop.ScreenSaver", "Inhibit",
+                                 {QString("Quorvane"), QString("Work in progress")});
+    if (r.type() == QDBusMessage::ReplyMessage && !r.arguments().isEmpty())
+      tAwake.screenCookie = r.arguments().first().toUInt();
   }
 }
 

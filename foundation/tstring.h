@@ -328,6 +328,14 @@ class TString {
   }
 };
 
+// A text followed by a string.
+template <class T, int bNoCase, int nGrow>
+TString<T, bNoCase, nGrow> operator+(const T* text, const TString<T, bNoCase, nGrow>& s) {
+  TString<T, bNoCase, nGrow> r(text);
+  r += s;
+  return r;
+}
+
 typedef TString<WCHAR, 0, 8> TStringW;
 typedef TString<WCHAR, 1, 8> TStringNoCaseW;
 typedef TString<char, 0, 8> TStringA;

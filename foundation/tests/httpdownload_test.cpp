@@ -109,7 +109,7 @@ TEST(HttpHelpers, ParseHttpDate) {
 TEST(HttpBuffer, WholeBodyWithRequestLinesAndProgress) {
   std::string body = Pattern(30000);
   Server server([&](const std::string&, int fd, int) {
-    // The header comes in pieces: it is read until its blank line.
+    // The header comes in three sends: it is read until its blank line.
     std::string answer = Ok(body);
     Server::Send(fd, answer.substr(0, 10));
     Server::Pause(50);
@@ -219,7 +219,7 @@ TEST(HttpBuffer, SlowServerWithinTimeoutAndSilentServerTimesOut) {
   std::string body = Pattern(3000);
   Server server([&](const std::string& request, int fd, int) {
     if (RequestLine(request).find("/silent") != std::string::npos) {
-      Server::Pause(2500);
+      Server::Pause(1500);
       return;
     }
     std::string answer = Ok(body);
@@ -233,8 +233,12 @@ TEST(HttpBuffer, SlowServerWithinTimeoutAndSilentServerTimesOut) {
   client.SetWaitRetries(0);
   std::vector<BYTE> buffer(4000);
   int length = 0;
+  EXPECT_WEQ(u"0/S", client.GetSpeedText());
   EXPECT_EQ(client.DownloadToBuffer(server.Url("/slow").c_str(), buffer.data(), 4000, &length), 0);
   EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + length), body);
+  // 3000 bytes in 1.2 s or a little more: between 1K and 2K a second.
+  std::string speed = U8(client.GetSpeedText());
+  EXPECT_TRUE(speed == "2K/S" || speed == "1K/S") << speed;
 
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(client.DownloadToBuffer(server.Url("/silent").c_str(), buffer.data(), 4000, &length), -1);

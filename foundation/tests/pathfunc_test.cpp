@@ -52,6 +52,12 @@ TEST(PathText, WildcardTable) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(MatchWildcard(c.pattern, c.text), c.match) << U8(c.pattern) << " ~ " << U8(c.text);
+  // Many stars against a long near-miss text: finishes (no exponential backtracking).
+  std::u16string stars, text(250, u'a');
+  for (int i = 0; i < 40; ++i) stars += u"*a";
+  stars += u"b";
+  EXPECT_FALSE(MatchWildcard(stars.c_str(), (text + u"c").c_str()));
+  EXPECT_TRUE(MatchWildcard(stars.c_str(), (text + u"b").c_str()));
 
   struct ListCase { const char16_t *list, *text; bool match; } lists[] = {
       {u"jpg;png;", u"PNG", true}, {u"jpg;;png", u"gif", true}, {u"jpg;png", u"gif", false},
@@ -103,6 +109,9 @@ TEST_F(Files, OpenReadWriteSeekAndSize) {
   EXPECT_EQ(GetFileSizeByPath(W("f.bin").c_str()), 5);
   EXPECT_EQ(GetFileSizeByPath(W("missing").c_str()), -1);
   EXPECT_EQ(GetFileSizeByPath(u""), 0);
+  EXPECT_GT(GetDiskFreeBytes(qv::FromUtf8(dir).c_str()), 0u);
+  EXPECT_EQ(GetDiskFreeBytes(u""), 0u);
+  EXPECT_EQ(GetDiskFreeBytes(W("missing/x").c_str()), 0u);
   WCHAR text[32];
   EXPECT_EQ(GetPathSizeText(W("f.bin").c_str(), text, 32), 5);
   EXPECT_WEQ(u"<1K", text);

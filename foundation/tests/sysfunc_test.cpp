@@ -83,15 +83,18 @@ TEST(Drives, FixedDriveAndMostFreeSpace) {
   EXPECT_FALSE(IsFixedDrive(u"relative/path"));
   EXPECT_FALSE(IsFixedDrive(u"/proc/self"));  // a pseudo file system is no drive
   EXPECT_TRUE(IsFixedDrive(u"/dev/shm"));      // tmpfs counts as a RAM disk
+  char tmpl[] = "/tmp/qvdriveXXXXXX";          // a local disk or a RAM disk
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  EXPECT_TRUE(IsFixedDrive(qv::FromUtf8(tmpl).c_str()));
+  rmdir(tmpl);
   TStringW best = GetDriveWithMostFreeSpace();
   ASSERT_FALSE(best.IsEmpty());
   EXPECT_EQ(best.c_str()[0], u'/');
 }
 
-TEST(KeepSystemAwake, WithoutBusOrApplicationDoesNothing) {
-  KeepSystemAwake(true);  // must neither block nor crash
+TEST(KeepSystemAwake, WithoutApplicationDoesNothing) {
+  KeepSystemAwake(true);  // no application object: returns at once
   std::thread([] { KeepSystemAwake(false); }).join();
-  SUCCEED();
 }
 
 TEST(Versions, AnsweredAsWindows8) {

@@ -13,6 +13,10 @@ TEST(TString, CapacityGrowsToNextStepAbove) {
   }
   TString<WCHAR, 0, 1024> big(u"x");
   EXPECT_EQ(big.GetCapacity(), 1024);
+  TString<char, 0, 4096> ini("[General]\r\n");
+  EXPECT_EQ(ini.GetCapacity(), 4096);
+  ini.Append("Key=Value\r\n");
+  EXPECT_STREQ(ini.c_str(), "[General]\r\nKey=Value\r\n");
 }
 
 TEST(TString, NullAndEmptyTexts) {
@@ -45,6 +49,7 @@ TEST(TString, AppendConcatAndAliasing) {
   EXPECT_WEQ(u"abcdefghijijabcdefghijij", s.c_str());
   TStringW t = TStringW(u"x") + u"y" + TStringW(u"z");
   EXPECT_WEQ(u"xyz", t.c_str());
+  EXPECT_WEQ(u"/dir/name", (u"/dir/" + TStringW(u"name")).c_str());
   EXPECT_EQ(t.GetLength(), 3);
 }
 

@@ -1,0 +1,74 @@
+#include "kxuilib/base/ribbon_bar.h"
+
+#include <QLabel>
+#include <QSizePolicy>
+
+#include "platform/ui/skin.h"
+
+QRect CQVCaptionButton::GetScreenRect() const { return QRect(mapToGlobal(QPoint(0, 0)), size()); }
+
+CQVRibbonBar::CQVRibbonBar(QWidget* parent) : QToolBar(parent), title_(new QLabel) {
+  setMovable(false);
+  setFloatable(false);
+  title_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  addWidget(title_);
+  QObject::connect(qv::GetSkinNotifier(), &qv::SkinNotifier::skinChanged, this, [this] { update(); });
+}
+
+bool CQVRibbonBar::Create(qv::CFrameWnd* frame, UINT id) {
+  if (!frame || frame_) return false;
+  frame_ = frame;
+  setParent(frame);
+  setObjectName(frame->LayoutNameForBar(id));
+  // First in the top area, on a row of its own.
+  QList<QToolBar*> top;
+  for (QToolBar* t : frame->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+    if (t != this && frame->toolBarArea(t) == Qt::TopToolBarArea) top << t;
+  if (top.isEmpty()) {
+    frame->addToolBar(Qt::TopToolBarArea, this);
+  } else {
+    frame->insertToolBar(top.first(), this);
+    frame->insertToolBarBreak(top.first());
+  }
+  title_->setText(frame->windowTitle());
+  QObject::connect(frame, &QWidget::windowTitleChanged, title_, &QLabel::setText);
+  return true;
+}
+
+CQVCaptionButton* CQVRibbonBar::AddCaptionButton(const QString& text, const QString& toolTip, UINT id,
+                                                 const QIcon& icon) {
+  if (!id) return nullptr;
+  auto* button = new CQVCaptionButton(id);
+  button->setAutoRaise(true);
+  button->setIcon(icon);
+  button->setText(text);
+  button->setToolTip(toolTip);
+  button->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+  button->setObjectName(QString::number(id));
+  QObject::connect(button, &QToolButton::clicked, this, [this, id] {
+    if (frame_) frame_->RunCommand(id);
+  });
+  addWidget(button);
+  buttons_.push_back(button);
+  return button;
+}
+
+CQVCaptionButton* CQVRibbonBar::FindCaptionButton(UINT id) const {
+  for (CQVCaptionButton* b : buttons_)
+    if (b->GetID() == id) return b;
+  return nullptr;
+}
+
+QString CQVRibbonBar::GetCaptionText() const { return title_->text(); }
+
+void CQVRibbonBar::OnUpdateCmdUI(qv::CCmdUpdater& updater) {
+  for (CQVCaptionButton* b : buttons_) {
+    bool handled = false;
+    const qv::CCmdUI& state = updater.Query(b->GetID(), &handled);
+    b->setEnabled(handled && state.IsEnabled());
+    if (handled && state.IsCheckSet()) {
+      b->setCheckable(true);
+      b->setChecked(state.GetCheck() != 0);
+    }
+  }
+}

@@ -1,0 +1,297 @@
+// A demo frame built the way the suite's windows are: menus, toolbars, tabbed
+// panes, a status bar with the zoom slider, the caption bar and documents.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include "kxuilib/base/docking_control_bar.h"
+#include "kxuilib/base/qv_toolbar.h"
+#include "kxuilib/base/ribbon_bar.h"
+#include "kxuilib/base/ribbon_slider.h"
+#include "kxuilib/base/spin_edit_toolbar_button.h"
+#include "kxuilib/base/timer_toolbar_button.h"
+#include "platform/ui/mdi.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/status_bar.h"
+#include "platform/ui/tests/ui_fixtures.h"
+#include "platform/ui/tests/ui_test_app.h"
+#include "platform/ui/win_app.h"
+
+namespace {
+
+using qv::CCmdUI;
+
+const qv::MenuTable kDemoMenu = {
+    {0, u"File", {{32926, u"New"}, {32965, u"Print"}, {0}, {57665, u"Exit"}}},
+    {0, u"View", {{33105, u"Show grid"}, {0, u"Window", {{33125, u"Layer"}}}}},
+};
+
+class DemoDoc : public qv::CMDIChildWnd {
+ public:
+  DemoDoc() : view(new qv::CView) {}
+  int OnCreate() override {
+    SetView(view);
+    return 0;
+  }
+  qv::CView* view;
+};
+
+class DemoFrame : public qv::CMDIFrameWnd {
+ public:
+  DemoFrame() {
+    OnCommand(32926, [this] { NewDocument(); });
+    OnCommand(32965, [this] { ++printed; });
+    OnUpdate(32965, [this](CCmdUI* ui) { ui->Enable(MDIGetActive() != nullptr); });
+    for (UINT id : {32960u, 33105u}) {
+      OnCommand(id, [this] { grid = !grid; });
+      OnUpdate(id, [this](CCmdUI* ui) { ui->SetCheck(grid); });
+    }
+    OnCommand(124, [this] { smallFilter = !smallFilter; });
+    OnUpdate(124, [this](CCmdUI* ui) { ui->SetCheck(smallFilter); });
+    OnCommand(32959, [this] { sliderSeen.push_back(slider->GetPos()); });
+    OnCommand(334, [this] { ++skinMenus; });
+    OnCommand(31011, [this] { ++zoomIns; });
+    OnCommand(33328, [this] { brushSize = CQVToolbarSpinEditBoxButton::FindSpinBox(tools, 33328)->value(); });
+    OnCommand(34000, [this] { ShowFullScreen(); });
+    OnCommand(33125, [this] { layer->setVisible(layer->isHidden()); });
+    OnUpdate(33125, [this](CCmdUI* ui) { ui->SetCheck(!layer->isHidden()); });
+  }
+
+  int OnCreate() override {
+    qv::LoadMenuBar(this, kDemoMenu);
+    caption = new CQVRibbonBar;
+    if (!caption->Create(this)) return -1;
+    caption->AddCaptionButton("", "Crop", 33200, QIcon());
+    caption->AddCaptionButton("", "Skin", 334, QIcon());
+    caption->AddCaptionButton("", "Full Screen ( ESC )", 34000, QIcon());
+
+    standard = new CQVToolbar;
+    if (!standard->CreateEx(this, 59392)) return -1;
+    standard->LoadToolBar({32926, 32965, 0, 31011, 31012}, 442, 442, true);
+    zoomIn = std::make_unique<CQVTimerToolbarButton>(31011, 2, this, 31011, 30);
+    standard->ReplaceButton(31011, *zoomIn);
+
+    tools = new CQVToolbar;
+    if (!tools->CreateEx(this, 120, Qt::LeftToolBarArea)) return -1;
+    tools->LoadToolBar({31001, 33327, 33328}, 442, 0, true);
+    CQVToolbarSpinEditBoxButton size(33328, 0, 128, 60);
+    size.SetRange(1, 1000);
+    size.SetPos(50);
+    tools->ReplaceButton(33328, size);
+
+    main = new CQVDockingControlBar;
+    filter = new CQVDockingControlBar;
+    layer = new CQVDockingControlBar;
+    if (!main->Create("Light Shadow", this, QSize(140, 140), 32784)) return -1;
+    if (!filter->Create("Filter", this, QSize(140, 140), 32773)) return -1;
+    if (!layer->Create("Layer List View", this, QSize(150, 170), 32772, Qt::BottomDockWidgetArea)) return -1;
+    main->FloatCenter(0.6);
+    filter->AttachToTabWnd(main, false);
+
+    status = new qv::CStatusBar;
+    setStatusBar(status);
+    status->AddPane(32961, "Ready", true, QIcon(), "Select Tool: Round Rect");
+    status->AddSeparator();
+    status->AddCheckBox(124, "Small File Filter");
+    status->AddPane(32960, "Grid", false, QIcon(), "Grid", true);
+    status->AddPane(32965, "Print", false, QIcon(), "Print", true);
+    zoomPane = status->AddPane(32958, "100%", false, QIcon(), "1000%", true);
+    slider = new CQVRibbonSlider(32959, 100, 0);
+    slider->SetZoomButtons();
+    slider->SetPageSize(150);
+    slider->SetRange(0, 3000);
+    slider->SetPos(1500);
+    status->AddElement(32959, slider, true);
+    EnableFullScreenMode(34000);
+    return 0;
+  }
+
+  void NewDocument() {
+    auto* doc = new DemoDoc;
+    if (doc->Create(this, QString("Untitled %1").arg(GetMDIChildren().size() + 1))) doc->show();
+  }
+
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == WM_TIMER) timerIds.push_back(w);
+    return CMDIFrameWnd::WindowProc(msg, w, l);
+  }
+
+  CQVRibbonBar* caption = nullptr;
+  CQVToolbar* standard = nullptr;
+  CQVToolbar* tools = nullptr;
+  CQVDockingControlBar *main = nullptr, *filter = nullptr, *layer = nullptr;
+  qv::CStatusBar* status = nullptr;
+  qv::CStatusBarPane* zoomPane = nullptr;
+  CQVRibbonSlider* slider = nullptr;
+  std::unique_ptr<CQVTimerToolbarButton> zoomIn;
+  bool grid = false;
+  bool smallFilter = true;
+  int printed = 0;
+  int skinMenus = 0;
+  int zoomIns = 0;
+  int brushSize = 0;
+  std::vector<int> sliderSeen;
+  std::vector<WPARAM> timerIds;
+};
+
+class DemoFrameTest : public qvtest::AppTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    qv::SetImageResourceRoot(dir.path());
+    ASSERT_TRUE(qvtest::WriteStrip(dir, 442, {Qt::red, Qt::green, Qt::blue, Qt::gray, Qt::cyan}));
+    frame = std::make_unique<DemoFrame>();
+    frame->m_bAutoDelete = FALSE;
+    frame->resize(1000, 700);
+    ASSERT_TRUE(frame->Create("Editor"));
+    frame->show();
+    qvtest::Pump(10);
+  }
+  QMenu* Menu(int i) { return frame->menuBar()->actions()[i]->menu(); }
+
+  QTemporaryDir dir;
+  qv::CWinApp app;
+  std::unique_ptr<DemoFrame> frame;
+};
+
+TEST_F(DemoFrameTest, BuildsMenusBarsPanesStatusAndDocuments) {
+  EXPECT_EQ(frame->menuBar()->actions().size(), 2);
+  EXPECT_EQ(frame->caption->GetCaptionButtonCount(), 3);
+  EXPECT_EQ(frame->caption->GetCaptionText(), "Editor");
+  EXPECT_EQ(frame->toolBarArea(frame->caption), Qt::TopToolBarArea);
+  EXPECT_EQ(frame->toolBarArea(frame->tools), Qt::LeftToolBarArea);
+  EXPECT_TRUE(frame->standard->IsLocked());
+  EXPECT_TRUE(frame->tabifiedDockWidgets(frame->main).contains(frame->filter));
+  EXPECT_EQ(frame->status->FindPane(32958), frame->zoomPane);
+  EXPECT_EQ(frame->status->FindElement(32959), frame->slider);
+  EXPECT_EQ(frame->zoomPane->GetText(), "100%");
+
+  Menu(0)->actions()[0]->trigger();  // File > New
+  qobject_cast<QToolButton*>(frame->standard->GetButtonWidget(0))->click();  // New on the toolbar
+  ASSERT_EQ(frame->GetMDIChildren().size(), 2u);
+  EXPECT_EQ(frame->GetMDIClient()->viewMode(), QMdiArea::TabbedView);
+}
+
+TEST_F(DemoFrameTest, UpdateHandlersDriveMenuToolbarStatusAndCaptionItems) {
+  frame->UpdateCmdUI();
+  // One id in the menu, on the toolbar and in the status bar: no document, no print.
+  QAction* print = qv::FindMenuItem(Menu(0), 32965);
+  EXPECT_FALSE(print->isEnabled());
+  EXPECT_FALSE(frame->standard->GetButtonWidget(1)->isEnabled());
+  EXPECT_FALSE(frame->status->FindPane(32965)->isEnabled());
+  EXPECT_TRUE(frame->status->FindPane(32961)->isEnabled());  // a static pane nobody handles
+  EXPECT_FALSE(frame->status->FindPane(32958)->isEnabled());  // a clickable one nobody handles
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(frame->status->FindElement(124))->isChecked());
+  EXPECT_TRUE(frame->caption->FindCaptionButton(334)->isEnabled());
+  EXPECT_FALSE(frame->caption->FindCaptionButton(33200)->isEnabled());
+
+  frame->NewDocument();
+  frame->UpdateCmdUI();
+  EXPECT_TRUE(print->isEnabled());
+  EXPECT_TRUE(frame->standard->GetButtonWidget(1)->isEnabled());
+  frame->status->FindPane(32965)->click();
+  EXPECT_EQ(frame->printed, 1);
+
+  // Check marks follow the handlers wherever the id shows.
+  frame->status->FindPane(32960)->click();
+  EXPECT_TRUE(frame->grid);
+  EXPECT_TRUE(frame->status->FindPane(32960)->isChecked());
+  EXPECT_TRUE(qv::FindMenuItem(Menu(1), 33105)->isChecked());
+  qobject_cast<QCheckBox*>(frame->status->FindElement(124))->click();
+  EXPECT_FALSE(frame->smallFilter);
+  EXPECT_FALSE(qobject_cast<QCheckBox*>(frame->status->FindElement(124))->isChecked());
+
+  frame->caption->FindCaptionButton(334)->click();
+  EXPECT_EQ(frame->skinMenus, 1);
+  QRect r = frame->caption->FindCaptionButton(334)->GetScreenRect();
+  EXPECT_EQ(r.size(), frame->caption->FindCaptionButton(334)->size());
+}
+
+TEST_F(DemoFrameTest, ZoomSliderRoutesItsIdAndSteps) {
+  frame->slider->GetSlider()->setValue(750);
+  frame->slider->StepUp();
+  qobject_cast<QToolButton*>(frame->slider->GetStepButton(false))->click();
+  frame->slider->SetPos(1500);  // from code: no command
+  frame->slider->SetPos(3000);
+  frame->slider->StepUp();      // at the end: nothing moves, nothing runs
+  EXPECT_EQ(frame->sliderSeen, (std::vector<int>{750, 900, 750}));
+  EXPECT_TRUE(frame->slider->GetStepButton(true)->isVisibleTo(frame.get()));
+  EXPECT_EQ(frame->slider->GetRangeMax(), 3000);
+}
+
+TEST_F(DemoFrameTest, TimerButtonRepeatsWhileHeldAndSpinBoxRoutes) {
+  auto* zoom = qobject_cast<QToolButton*>(frame->standard->GetButtonWidget(frame->standard->CommandToIndex(31011)));
+  ASSERT_NE(zoom, nullptr);
+  EXPECT_EQ(qvtest::IconColour(zoom->icon()), QColor(Qt::blue));  // image 2 of the strip
+  QTest::mousePress(zoom, Qt::LeftButton);
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return frame->timerIds.size() >= 3; }));
+  QTest::mouseRelease(zoom, Qt::LeftButton);
+  for (WPARAM id : frame->timerIds) EXPECT_EQ(id, 31011u);
+  size_t at = frame->timerIds.size();
+  qvtest::Pump(120);
+  EXPECT_EQ(frame->timerIds.size(), at);
+  EXPECT_EQ(frame->zoomIns, 1);  // the press and release were one click
+
+  QSpinBox* box = CQVToolbarSpinEditBoxButton::FindSpinBox(frame->tools, 33328);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->value(), 50);
+  EXPECT_EQ(box->maximum(), 1000);
+  box->setValue(120);
+  EXPECT_EQ(frame->brushSize, 120);
+  EXPECT_EQ(CQVToolbarSpinEditBoxButton::FindSpinBox(frame->tools, 31001), nullptr);
+}
+
+TEST_F(DemoFrameTest, FloatCenterPlacesAFloatedPane) {
+  frame->main->setFloating(true);
+  qvtest::Pump(10);
+  QRect outer = frame->geometry();
+  EXPECT_NEAR(frame->main->width(), outer.width() * 0.6, 2);
+  EXPECT_NEAR(frame->main->height(), outer.height() * 0.6, 2);
+  EXPECT_NEAR(frame->main->geometry().center().x(), outer.center().x(), 2);
+  EXPECT_NEAR(frame->main->geometry().center().y(), outer.center().y(), 2);
+}
+
+TEST_F(DemoFrameTest, FullScreenRestoresExactlyTheVisibleBars) {
+  frame->layer->hide();
+  frame->tools->hide();
+  qvtest::Pump(10);
+  std::vector<QWidget*> bars = {frame->menuBar(), frame->caption, frame->standard, frame->tools,
+                                frame->main, frame->filter, frame->layer, frame->status};
+  std::vector<bool> before;
+  for (QWidget* b : bars) before.push_back(b->isHidden());
+
+  frame->caption->FindCaptionButton(34000)->click();
+  qvtest::Pump(10);
+  ASSERT_TRUE(frame->IsFullScreen());
+  EXPECT_TRUE(frame->isFullScreen());
+  for (QWidget* b : bars) EXPECT_TRUE(b->isHidden());
+  ASSERT_NE(frame->GetFullScreenBar(), nullptr);
+  EXPECT_TRUE(frame->GetFullScreenBar()->isVisible());
+
+  frame->GetFullScreenButton()->click();  // its first button leaves
+  qvtest::Pump(10);
+  EXPECT_FALSE(frame->IsFullScreen());
+  EXPECT_FALSE(frame->isFullScreen());
+  EXPECT_FALSE(frame->GetFullScreenBar()->isVisible());
+  for (size_t i = 0; i < bars.size(); ++i) EXPECT_EQ(bars[i]->isHidden(), before[i]) << i;
+
+  // A maximised frame comes back maximised.
+  frame->showMaximized();
+  qvtest::Pump(10);
+  frame->ShowFullScreen();
+  frame->ShowFullScreen();
+  qvtest::Pump(10);
+  EXPECT_TRUE(frame->isMaximized());
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// An outlook bar: pages in a stack with a row of icon tabs; a hook runs
+// before a tab becomes active and may keep the current one.
+#pragma once
+
+#include <QIcon>
+
+#include <vector>
+
+#include "platform/ui/dock_pane.h"
+
+class QButtonGroup;
+class QStackedWidget;
+class QToolButton;
+
+namespace qv {
+
+class COutlookBar : public CDockablePane {
+ public:
+  explicit COutlookBar(QWidget* parent = nullptr);
+
+  // The bar owns page; returns the tab's index.
+  int AddTab(QWidget* page, const QString& caption, const QIcon& icon = QIcon());
+  int GetTabCount() const { return static_cast<int>(tabs_.size()); }
+  QWidget* GetTab(int index) const;
+  int GetActiveTab() const;
+  // False for a bad index or when the hook refuses.
+  bool SetActiveTab(int index);
+  void SetTabText(int index, const QString& text);
+  QString GetTabText(int index) const;
+  QToolButton* GetTabButton(int index) const;
+
+  // Before tab index becomes active; false keeps the current tab.
+  virtual bool OnBeforeTabActivate(int index);
+
+ private:
+  QStackedWidget* stack_;
+  QWidget* tabRow_;
+  QButtonGroup* group_;
+  std::vector<QToolButton*> tabs_;
+};
+
+}  // namespace qv

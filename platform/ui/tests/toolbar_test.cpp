@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/tests/ui_fixtures.h"
+#include "platform/ui/tests/ui_test_app.h"
+#include "platform/ui/toolbar.h"
+
+namespace {
+
+using qv::CCmdUI;
+std::vector<UINT> gRan;
+
+class BarFrame : public qv::CFrameWnd {
+ public:
+  BarFrame() {
+    OnCommandRange(100, 199, [](UINT id) { gRan.push_back(id); });
+    OnCommandRange(31000, 33000, [](UINT id) { gRan.push_back(id); });
+    OnUpdate(100, [this](CCmdUI* ui) { ui->SetCheck(check100); });
+    OnUpdate(101, [this](CCmdUI* ui) { ui->Enable(enable101); });
+  }
+  BOOL GetToolbarButtonToolTipText(UINT id, QString& text) override {
+    text = QString("tip %1").arg(id);
+    return TRUE;
+  }
+  bool check100 = true;
+  bool enable101 = false;
+};
+
+class ToolbarTest : public qvtest::AppTest {
+ protected:
+  void SetUp() override {
+    gRan.clear();
+    ASSERT_TRUE(dir.isValid());
+    qv::SetImageResourceRoot(dir.path());
+    ASSERT_TRUE(qvtest::WriteStrip(dir, 442, {Qt::red, QColor(255, 0, 255), Qt::blue}));
+    ASSERT_TRUE(qvtest::WriteStrip(dir, 443, {Qt::green, Qt::green, Qt::yellow}));
+    ASSERT_TRUE(frame.Create());
+  }
+  QTemporaryDir dir;
+  BarFrame frame;
+};
+
+TEST_F(ToolbarTest, BuiltFromIdsWithColdAndHotStrips) {
+  auto* bar = new qv::CToolBar(&frame);
+  ASSERT_TRUE(bar->LoadToolBar(&frame, 59392, {100, 101, 0, 102}, 442, 443));
+  frame.addToolBar(bar);
+  ASSERT_EQ(bar->GetCount(), 4);
+  EXPECT_TRUE(bar->IsSeparator(2));
+  EXPECT_EQ(bar->GetItemID(3), 102u);
+  EXPECT_EQ(bar->CommandToIndex(102), 3);
+  EXPECT_EQ(bar->CommandToIndex(555), -1);
+  EXPECT_EQ(bar->objectName(), "Bar-59392");
+
+  EXPECT_EQ(qvtest::IconColour(bar->GetButtonIcon(0)), QColor(Qt::red));
+  EXPECT_EQ(qvtest::IconColour(bar->GetButtonIcon(3)), QColor(Qt::blue));  // images skip the separator
+  EXPECT_EQ(qvtest::IconColour(bar->GetButtonIcon(3), QIcon::Active), QColor(Qt::yellow));
+  EXPECT_EQ(qvtest::IconColour(bar->GetButtonIcon(1)).alpha(), 0);  // magenta is transparent
+
+  // A second bar with the same id gets its own name; a missing picture
+  // leaves buttons without icons.
+  auto* other = new qv::CToolBar(&frame);
+  ASSERT_TRUE(other->LoadToolBar(&frame, 59392, {103, 104}, 999));
+  EXPECT_EQ(other->objectName(), "Bar-59392-1");
+  EXPECT_EQ(other->GetCount(), 2);
+  EXPECT_TRUE(other->GetButtonIcon(0).isNull());
+  QImage whole = qv::LoadIconResource(443).pixmap(QSize(48, 16)).toImage();  // the strip as one picture
+  ASSERT_EQ(whole.size(), QSize(48, 16));
+  EXPECT_EQ(whole.pixelColor(40, 8), QColor(Qt::yellow));
+  EXPECT_TRUE(qv::LoadIconResource(999).isNull());
+  qv::CToolBarImages none;
+  EXPECT_FALSE(none.Load(999));
+  EXPECT_EQ(none.GetCount(), 0);
+  EXPECT_TRUE(none.GetIcon(0).isNull());
+  EXPECT_FALSE(other->LoadToolBar(nullptr, 1, {1}, 442));
+}
+
+TEST_F(ToolbarTest, UpdateHandlersDriveButtonsAndTheStyleHook) {
+  auto* bar = new qv::CToolBar(&frame);
+  bar->LoadToolBar(&frame, 1, {100, 101, 0, 150, 250}, 442);
+  frame.addToolBar(bar);
+  frame.UpdateCmdUI();
+  auto* b100 = qobject_cast<QToolButton*>(bar->GetButtonWidget(0));
+  EXPECT_TRUE(b100->isChecked());
+  EXPECT_EQ(bar->GetButtonStyle(0) & qv::TBBS_CHECKED, qv::TBBS_CHECKED);
+  EXPECT_FALSE(bar->GetButtonWidget(1)->isEnabled());
+  EXPECT_TRUE(bar->GetButtonWidget(3)->isEnabled());
+  EXPECT_FALSE(bar->GetButtonWidget(4)->isEnabled());  // nobody handles 250
+
+  frame.check100 = false;
+  frame.enable101 = true;
+  frame.UpdateCmdUI();
+  EXPECT_FALSE(b100->isChecked());
+  EXPECT_TRUE(bar->GetButtonWidget(1)->isEnabled());
+
+  qobject_cast<QToolButton*>(bar->GetButtonWidget(3))->click();
+  EXPECT_EQ(gRan, std::vector<UINT>{150});
+  EXPECT_EQ(bar->GetButtonToolTip(3), "tip 150");
+}
+
+// Exactly one button pressed, whatever the update handlers say.
+class OnePressedBar : public qv::CToolBar {
+ public:
+  using CToolBar::CToolBar;
+  void SetButtonStyle(int index, UINT style) override {
+    style = index == pressed ? (style | qv::TBBS_CHECKED) : (style & ~qv::TBBS_CHECKED);
+    CToolBar::SetButtonStyle(index, style);
+  }
+  int pressed = 2;
+};
+
+TEST_F(ToolbarTest, StyleHookOverrulesUpdateResults) {
+  auto* bar = new OnePressedBar(&frame);
+  bar->LoadToolBar(&frame, 2, {100, 150, 151}, 442);
+  frame.addToolBar(bar);
+  frame.UpdateCmdUI();  // 100 asks to be checked
+  EXPECT_FALSE(qobject_cast<QToolButton*>(bar->GetButtonWidget(0))->isChecked());
+  EXPECT_TRUE(qobject_cast<QToolButton*>(bar->GetButtonWidget(2))->isChecked());
+}
+
+class LabelTemplate : public qv::CToolbarButtonTemplate {
+ public:
+  QWidget* CreateWidget(qv::CToolBar*) const override { return new QLineEdit(text); }
+  QString text = "50";
+};
+
+TEST_F(ToolbarTest, ReplaceTextAndShowHideRanges) {
+  auto* bar = new qv::CToolBar(&frame);
+  bar->LoadToolBar(&frame, 3, {100, 101, 0, 102, 103}, 442);
+  frame.addToolBar(bar);
+  frame.show();
+
+  auto* edit = new QLineEdit;
+  ASSERT_TRUE(bar->ReplaceButton(101, edit));
+  EXPECT_EQ(bar->GetButtonWidget(1), edit);
+  EXPECT_EQ(bar->CommandToIndex(101), 1);
+  EXPECT_EQ(bar->widgetForAction(bar->actions()[1]), edit);  // in place
+  EXPECT_EQ(bar->actions().size(), 5);
+  EXPECT_FALSE(bar->ReplaceButton(999, new QLineEdit));
+
+  LabelTemplate templ;
+  ASSERT_TRUE(bar->ReplaceButton(103, templ));
+  templ.text = "changed";  // the toolbar keeps its own copy
+  EXPECT_EQ(qobject_cast<QLineEdit*>(bar->GetButtonWidget(4))->text(), "50");
+
+  bar->SetToolBarBtnText(0, "File");
+  EXPECT_EQ(bar->GetButtonText(0), "File");
+  auto* b0 = qobject_cast<QToolButton*>(bar->GetButtonWidget(0));
+  EXPECT_EQ(b0->text(), "File");
+  EXPECT_EQ(b0->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+
+  bar->HideButtons(100, 102);
+  qvtest::Pump(10);
+  EXPECT_FALSE(bar->IsButtonVisible(0));
+  EXPECT_FALSE(bar->IsButtonVisible(3));
+  EXPECT_TRUE(bar->IsButtonVisible(4));
+  EXPECT_FALSE(b0->isVisible());
+  EXPECT_TRUE(bar->GetButtonWidget(4)->isVisible());
+  bar->ShowButtons(100, 100, true);
+  qvtest::Pump(10);
+  EXPECT_TRUE(b0->isVisible());
+  EXPECT_FALSE(bar->GetButtonWidget(3)->isVisible());
+}
+
+TEST_F(ToolbarTest, DropDownShowsTheLastToolChosen) {
+  ASSERT_TRUE(qvtest::WriteStrip(dir, 287, {Qt::cyan, Qt::magenta, Qt::darkGreen}));
+  qv::CToolBar group(&frame);
+  group.LoadToolBar(&frame, 285, {31002, 32854, 32858}, 287);
+  auto* tools = new qv::CToolBar(&frame);
+  tools->LoadToolBar(&frame, 120, {31001, 31002, 32833}, 442);
+  frame.addToolBar(tools);
+  ASSERT_TRUE(tools->ReplaceWithDropDown(31002, &group, "Select Tool"));
+  auto* button = qobject_cast<QToolButton*>(tools->GetButtonWidget(1));
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(button->menu(), nullptr);
+  EXPECT_EQ(qvtest::IconColour(button->icon()), QColor(Qt::cyan));
+  ASSERT_EQ(button->menu()->actions().size(), 3);
+
+  button->menu()->actions()[2]->trigger();
+  EXPECT_EQ(gRan, std::vector<UINT>{32858});
+  EXPECT_EQ(tools->GetItemID(1), 32858u);
+  EXPECT_EQ(tools->CommandToIndex(32858), 1);
+  EXPECT_EQ(tools->CommandToIndex(31002), -1);
+  EXPECT_EQ(qvtest::IconColour(button->icon()), QColor(Qt::darkGreen));
+  button->click();
+  EXPECT_EQ(gRan, (std::vector<UINT>{32858, 32858}));
+  EXPECT_EQ(tools->GetButtonToolTip(1), "tip 32858");
+}
+
+// Two columns, rows of equal height, hidden buttons take no room.
+class GridBar : public qv::CToolBar {
+ public:
+  using CToolBar::CToolBar;
+  QSize CalcSize(bool) override {
+    int n = 0;
+    for (int i = 0; i < GetCount(); ++i) n += IsButtonVisible(i) ? 1 : 0;
+    return QSize(2 * GetColumnWidth(), (n + 1) / 2 * GetRowHeight());
+  }
+  void AdjustLocations() override {
+    int k = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+      if (!IsButtonVisible(i)) continue;
+      SetButtonRect(i, QRect((k % 2) * GetColumnWidth(), (k / 2) * GetRowHeight(), GetColumnWidth(), GetRowHeight()));
+      ++k;
+    }
+  }
+};
+
+TEST_F(ToolbarTest, CustomLayoutPlacesButtonsItself) {
+  auto* bar = new GridBar(&frame);
+  bar->EnableCustomLayout(true);
+  bar->setOrientation(Qt::Vertical);
+  bar->LoadToolBar(&frame, 120, {100, 101, 102, 103, 104}, 442);
+  frame.addToolBar(Qt::LeftToolBarArea, bar);
+  frame.show();
+  qvtest::Pump(10);
+  const int c = bar->GetColumnWidth(), r = bar->GetRowHeight();
+  ASSERT_GT(c, 0);
+  EXPECT_EQ(bar->GetButtonRect(3), QRect(c, r, c, r));
+  EXPECT_EQ(bar->CalcSize(true), QSize(2 * c, 3 * r));
+
+  bar->HideButtons(101, 101);
+  EXPECT_EQ(bar->GetButtonRect(2), QRect(c, 0, c, r));
+  EXPECT_EQ(bar->CalcSize(true), QSize(2 * c, 2 * r));
+  EXPECT_FALSE(bar->GetButtonWidget(1)->isVisible());
+
+  // Its buttons still run and update as any other.
+  frame.UpdateCmdUI();
+  EXPECT_TRUE(qobject_cast<QToolButton*>(bar->GetButtonWidget(0))->isChecked());
+  qobject_cast<QToolButton*>(bar->GetButtonWidget(4))->click();
+  EXPECT_EQ(gRan, std::vector<UINT>{104});
+}
+
+}  // namespace

@@ -1,0 +1,349 @@
+#include "platform/ui/toolbar.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFrame>
+#include <QHelpEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QToolTip>
+
+namespace qv {
+
+// The surface of a custom-layout toolbar: its size and placement are the toolbar's.
+class CToolBar::Surface : public QWidget {
+ public:
+  explicit Surface(CToolBar* bar) : QWidget(bar), bar_(bar) {}
+  QSize sizeHint() const override { return bar_->CalcSize(bar_->orientation() == Qt::Vertical); }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { bar_->AdjustLocations(); }
+
+ private:
+  CToolBar* bar_;
+};
+
+CToolBar::CToolBar(QWidget* parent) : QToolBar(parent) {}
+
+CToolBar::~CToolBar() = default;
+
+bool CToolBar::LoadToolBar(CFrameWnd* frame, UINT barId, const std::vector<UINT>& ids, UINT coldBitmap,
+                           UINT hotBitmap, const QSize& imageSize) {
+  CToolBarImages cold, hot;
+  for (CToolBarImages* strip : {&cold, &hot}) {
+    strip->SetImageSize(imageSize);
+    strip->SetTransparentColor(QColor(255, 0, 255));
+  }
+  cold.Load(coldBitmap);
+  if (hotBitmap) hot.Load(hotBitmap);
+  return LoadButtons(frame, barId, ids, cold, hotBitmap ? &hot : nullptr);
+}
+
+bool CToolBar::LoadButtons(CFrameWnd* frame, UINT barId, const std::vector<UINT>& ids, const CToolBarImages& cold,
+                           const CToolBarImages* hot) {
+  if (!frame) return false;
+  frame_ = frame;
+  barId_ = barId;
+  if (objectName().isEmpty()) setObjectName(frame->LayoutNameForBar(barId));
+  cold_ = cold;
+  hot_ = hot ? *hot : CToolBarImages();
+  setIconSize(cold_.GetImageSize());
+  for (Button& b : buttons_) {
+    if (b.slot) {
+      removeAction(b.slot);
+      delete b.slot;
+    } else {
+      delete b.widget;
+    }
+  }
+  buttons_.clear();
+  int image = 0;
+  for (UINT id : ids) {
+    Button b;
+    b.id = id;
+    b.separator = id == 0;
+    b.style = b.separator ? TBBS_SEPARATOR : TBBS_BUTTON;
+    if (!b.separator) b.image = image++;
+    buttons_.push_back(b);
+    int index = GetCount() - 1;
+    if (b.separator) {
+      if (custom_) {
+        auto* line = new QFrame;
+        line->setFrameShape(QFrame::HLine);
+        line->setFixedHeight(8);
+        PlaceWidget(index, line);
+      } else {
+        buttons_.back().slot = addSeparator();
+      }
+    } else {
+      PlaceWidget(index, MakeButton(index));
+    }
+  }
+  RecalcCustomLayout();
+  return true;
+}
+
+QIcon CToolBar::IconFor(const CToolBar* bar, int image) const {
+  QIcon icon;
+  QImage cold = bar->cold_.GetImage(image);
+  if (!cold.isNull()) icon.addPixmap(QPixmap::fromImage(cold), QIcon::Normal);
+  QImage hot = bar->hot_.GetImage(image);
+  if (!hot.isNull()) icon.addPixmap(QPixmap::fromImage(hot), QIcon::Active);
+  return icon;
+}
+
+QToolButton* CToolBar::MakeButton(int index) {
+  auto* tb = new QToolButton;
+  tb->setAutoRaise(true);
+  tb->setIcon(IconFor(this, buttons_[index].image));
+  tb->setIconSize(cold_.GetImageSize());
+  QObject::connect(tb, &QToolButton::clicked, this, [this, index] { RunButton(index); });
+  return tb;
+}
+
+void CToolBar::PlaceWidget(int index, QWidget* widget) {
+  Button& b = buttons_[index];
+  widget->installEventFilter(this);
+  if (custom_) {
+    if (b.widget) b.widget->deleteLater();
+    widget->setParent(surface_);
+    widget->setVisible(b.visible);
+  } else if (b.slot) {
+    // The old place takes its widget with it.
+    QAction* old = b.slot;
+    b.slot = insertWidget(old, widget);
+    removeAction(old);
+    delete old;
+    b.slot->setVisible(b.visible);
+  } else {
+    b.slot = addWidget(widget);
+    b.slot->setVisible(b.visible);
+  }
+  b.widget = widget;
+}
+
+void CToolBar::RunButton(int index) {
+  if (frame_ && index >= 0 && index < GetCount()) frame_->RunCommand(GetItemID(index));
+}
+
+UINT CToolBar::GetItemID(int index) const {
+  if (index < 0 || index >= GetCount()) return 0;
+  const Button& b = buttons_[index];
+  return b.group ? b.current : b.id;
+}
+
+int CToolBar::CommandToIndex(UINT id) const {
+  for (int i = 0; i < GetCount(); ++i)
+    if (!buttons_[i].separator && GetItemID(i) == id) return i;
+  return -1;
+}
+
+bool CToolBar::IsSeparator(int index) const { return index >= 0 && index < GetCount() && buttons_[index].separator; }
+
+QWidget* CToolBar::GetButtonWidget(int index) const {
+  return index >= 0 && index < GetCount() ? buttons_[index].widget : nullptr;
+}
+
+QIcon CToolBar::GetButtonIcon(int index) const {
+  auto* tb = qobject_cast<QToolButton*>(GetButtonWidget(index));
+  return tb ? tb->icon() : QIcon();
+}
+
+bool CToolBar::ReplaceButton(UINT id, QWidget* widget) {
+  int index = CommandToIndex(id);
+  if (index < 0 || !widget) return false;
+  buttons_[index].group = nullptr;
+  PlaceWidget(index, widget);
+  RecalcCustomLayout();
+  return true;
+}
+
+bool CToolBar::ReplaceButton(UINT id, const CToolbarButtonTemplate& button) {
+  if (CommandToIndex(id) < 0) return false;
+  return ReplaceButton(id, button.CreateWidget(this));
+}
+
+bool CToolBar::ReplaceWithDropDown(UINT id, CToolBar* group, const QString& text) {
+  int index = CommandToIndex(id);
+  if (index < 0 || !group) return false;
+  auto* tb = new QToolButton;
+  tb->setAutoRaise(true);
+  tb->setIconSize(cold_.GetImageSize());
+  tb->setPopupMode(QToolButton::DelayedPopup);  // a long press offers the group
+  auto* menu = new QMenu(tb);
+  for (int g = 0; g < group->GetCount(); ++g) {
+    if (group->IsSeparator(g)) continue;
+    UINT tool = group->GetItemID(g);
+    QIcon icon = IconFor(group, group->buttons_[g].image);
+    QString label = frame_ ? frame_->GetCommandToolTip(tool) : QString();
+    QAction* a = menu->addAction(icon, label.section(QLatin1Char('\n'), 0, 0));
+    a->setData(tool);
+    QObject::connect(a, &QAction::triggered, this, [this, index, tool, icon, tb] {
+      buttons_[index].current = tool;
+      tb->setIcon(icon);
+      RunButton(index);
+    });
+    if (tool == id) tb->setIcon(icon);
+  }
+  tb->setMenu(menu);
+  if (tb->icon().isNull()) tb->setIcon(IconFor(this, buttons_[index].image));
+  QObject::connect(tb, &QToolButton::clicked, this, [this, index] { RunButton(index); });
+  PlaceWidget(index, tb);
+  Button& b = buttons_[index];
+  b.group = group;
+  b.current = id;
+  tb->setProperty("qvButtonText", text);
+  RecalcCustomLayout();
+  return true;
+}
+
+void CToolBar::SetToolBarBtnText(int index, const QString& text, bool showImage, bool showText) {
+  auto* tb = qobject_cast<QToolButton*>(GetButtonWidget(index));
+  if (!tb) return;
+  tb->setText(text);
+  tb->setProperty("qvButtonText", text);
+  tb->setToolButtonStyle(showText ? (showImage ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly)
+                                  : Qt::ToolButtonIconOnly);
+  RecalcCustomLayout();
+}
+
+QString CToolBar::GetButtonText(int index) const {
+  QWidget* w = GetButtonWidget(index);
+  return w ? w->property("qvButtonText").toString() : QString();
+}
+
+void CToolBar::ShowButtons(UINT firstId, UINT lastId, bool show) {
+  for (Button& b : buttons_) {
+    if (b.separator || b.id < firstId || b.id > lastId) continue;
+    b.visible = show;
+    if (custom_)
+      b.widget->setVisible(show);
+    else if (b.slot)
+      b.slot->setVisible(show);
+  }
+  RecalcCustomLayout();
+}
+
+bool CToolBar::IsButtonVisible(int index) const { return index >= 0 && index < GetCount() && buttons_[index].visible; }
+
+void CToolBar::SetButtonStyle(int index, UINT style) {
+  if (index < 0 || index >= GetCount()) return;
+  Button& b = buttons_[index];
+  b.style = style;
+  if (b.separator || !b.widget) return;
+  b.widget->setEnabled(!(style & TBBS_DISABLED));
+  if (auto* tb = qobject_cast<QToolButton*>(b.widget)) {
+    bool checked = (style & TBBS_CHECKED) != 0;
+    if (checked || (style & TBBS_CHECKBOX)) tb->setCheckable(true);
+    if (tb->isCheckable()) tb->setChecked(checked);
+  }
+}
+
+UINT CToolBar::GetButtonStyle(int index) const {
+  return index >= 0 && index < GetCount() ? buttons_[index].style : 0;
+}
+
+void CToolBar::OnUpdateCmdUI(CCmdUpdater& updater) {
+  for (int i = 0; i < GetCount(); ++i) {
+    if (buttons_[i].separator) continue;
+    bool handled = false;
+    const CCmdUI& state = updater.Query(GetItemID(i), &handled);
+    UINT style = buttons_[i].style & ~TBBS_DISABLED;
+    if (!handled || !state.IsEnabled()) style |= TBBS_DISABLED;
+    if (state.IsCheckSet()) style = state.GetCheck() ? (style | TBBS_CHECKED) : (style & ~TBBS_CHECKED);
+    SetButtonStyle(i, style);
+  }
+}
+
+QString CToolBar::GetButtonToolTip(int index) const {
+  return frame_ ? frame_->GetCommandToolTip(GetItemID(index)) : QString();
+}
+
+bool CToolBar::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    for (int i = 0; i < GetCount(); ++i) {
+      if (buttons_[i].widget != watched || buttons_[i].separator) continue;
+      QString text = GetButtonToolTip(i);
+      if (text.isEmpty())
+        QToolTip::hideText();
+      else
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text, buttons_[i].widget);
+      return true;
+    }
+  }
+  return QToolBar::eventFilter(watched, e);
+}
+
+// Custom layout -------------------------------------------------------------
+
+void CToolBar::EnableCustomLayout(bool on) {
+  if (on == custom_ || !buttons_.empty()) return;
+  custom_ = on;
+  if (on && !surface_) {
+    surface_ = new Surface(this);
+    addWidget(surface_);
+  }
+}
+
+QSize CToolBar::GetButtonSize(int index) const {
+  QWidget* w = GetButtonWidget(index);
+  return w ? w->sizeHint() : QSize();
+}
+
+int CToolBar::GetColumnWidth() const {
+  int w = 0;
+  for (int i = 0; i < GetCount(); ++i)
+    if (!buttons_[i].separator) w = qMax(w, GetButtonSize(i).width());
+  return w ? w : iconSize().width() + 8;
+}
+
+int CToolBar::GetRowHeight() const {
+  int h = 0;
+  for (int i = 0; i < GetCount(); ++i)
+    if (!buttons_[i].separator) h = qMax(h, GetButtonSize(i).height());
+  return h ? h : iconSize().height() + 8;
+}
+
+QSize CToolBar::CalcSize(bool) {
+  // Without a layout of its own: one column of the visible buttons.
+  int w = 0, h = 0;
+  for (int i = 0; i < GetCount(); ++i) {
+    if (!buttons_[i].visible) continue;
+    QSize s = GetButtonSize(i);
+    w = qMax(w, s.width());
+    h += s.height();
+  }
+  return QSize(w, h);
+}
+
+void CToolBar::AdjustLocations() {
+  int y = 0;
+  for (int i = 0; i < GetCount(); ++i) {
+    if (!buttons_[i].visible) continue;
+    QSize s = GetButtonSize(i);
+    SetButtonRect(i, QRect(QPoint(0, y), s));
+    y += s.height();
+  }
+}
+
+void CToolBar::SetButtonRect(int index, const QRect& rect) {
+  if (QWidget* w = GetButtonWidget(index)) w->setGeometry(rect);
+}
+
+QRect CToolBar::GetButtonRect(int index) const {
+  QWidget* w = GetButtonWidget(index);
+  return w ? w->geometry() : QRect();
+}
+
+void CToolBar::RecalcCustomLayout() {
+  if (!custom_ || !surface_) return;
+  surface_->updateGeometry();
+  surface_->resize(surface_->sizeHint());
+  AdjustLocations();
+  if (layout()) layout()->invalidate();
+}
+
+}  // namespace qv
