@@ -9,6 +9,9 @@
 #include <cstring>
 
 #include "core/x11screen.h"
+#ifdef QV_HAVE_UI_TEXT
+#include "platform/ui/ui_text.h"
+#endif
 
 // Constructed in this order when the library loads, destroyed in reverse.
 CNRCore gNRCore;
