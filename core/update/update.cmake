@@ -10,4 +10,6 @@ if(COMMAND qv_add_test)
   qv_add_test(NAME core_update_query_test
     SOURCES ${UPDATE_TEST_DIR}/update_query_test.cpp ${UPDATE_TEST_DIR}/core_fixture.cpp
     LIBS NRCoreX64 qv_ui LABELS unit gui)
+  qv_add_test(NAME core_update_signature_test SOURCES ${UPDATE_TEST_DIR}/update_signature_test.cpp
+    LIBS NRCoreX64 LABELS peer)
 endif()
