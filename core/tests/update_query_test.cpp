@@ -14,11 +14,13 @@
 #include "core/nrcore.h"
 #include "core/tests/core_fixture.h"
 #include "foundation/convert.h"
-#include "foundation/tests/httpserver.h"
-#include "platform/ui/msg_wnd.h"
+#include "core/tests/update_fixture.h"
 
 using coretest::U8;
 using coretest::W;
+using updatetest::HostWindow;
+using updatetest::Posted;
+using updatetest::UpdateServer;
 
 namespace {
 
@@ -29,77 +31,6 @@ bool FixedOnline() { return gOnline; }
 
 int64_t UtcTime(int y, int m, int d, int hh = 12) { return MakeTime64UTC(y, m, d, hh, 0, 0); }
 
-struct Posted {
-  UINT msg;
-  WPARAM wParam;
-};
-
-class HostWindow : public QObject, public qv::CMsgWnd {
- public:
-  HostWindow() : qv::CMsgWnd(this) {}
-  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg >= WM_NRQUERY_NEWVERSION && msg <= WM_NRQUERY_UNREADABLE) got.push_back({msg, wParam});
-    return qv::CMsgWnd::WindowProc(msg, wParam, lParam);
-  }
-  // Lets posted messages arrive; returns what came within the time.
-  std::vector<Posted> Take(int ms = 300) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::vector<Posted> r;
-    r.swap(got);
-    return r;
-  }
-  std::vector<Posted> got;
-};
-
-// Serves named files from a map; anything else is 404. Counts each path's requests.
-class UpdateServer {
- public:
-  UpdateServer()
-      : server([this](const std::string& request, int fd, int) {
-          std::string path = request.substr(4, request.find(' ', 4) - 4);
-          std::string body;
-          bool found;
-          {
-            std::lock_guard<std::mutex> lock(mutex);
-            auto it = files.find(path.substr(0, path.find('?')));
-            found = it != files.end();
-            if (found) body = it->second;
-          }
-          if (!found) {
-            LoopbackHttpServer::Send(fd, LoopbackHttpServer::Header(404, "Not Found", "Content-Length: 0\r\n"));
-            return;
-          }
-          LoopbackHttpServer::Send(fd, LoopbackHttpServer::Header(200, "OK",
-              "Content-Length: " + std::to_string(body.size()) + "\r\n") + body);
-        }) {}
-  void Put(const std::string& path, const std::string& body) {
-    std::lock_guard<std::mutex> lock(mutex);
-    files[path] = body;
-  }
-  // Request targets ("/path?query") in arrival order, percent-escapes decoded.
-  std::vector<std::string> Targets() {
-    std::vector<std::string> r;
-    for (const std::string& req : server.Requests()) {
-      std::string t = req.substr(4, req.find(' ', 4) - 4), plain;
-      for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '%' && i + 2 < t.size()) {
-          plain += static_cast<char>(std::stoi(t.substr(i + 1, 2), nullptr, 16));
-          i += 2;
-        } else {
-          plain += t[i];
-        }
-      }
-      r.push_back(plain);
-    }
-    return r;
-  }
-  std::mutex mutex;
-  std::map<std::string, std::string> files;
-  LoopbackHttpServer server;
-};
-
 class UpdateQuery : public coretest::PrivateHome {
  protected:
   void SetUp() override {
@@ -107,10 +38,10 @@ class UpdateQuery : public coretest::PrivateHome {
     coretest::App();
     setenv("TZ", "UTC", 1);
     tzset();
-    base = web.server.Url("");
-    daily = W(web.server.Url("/stat/daily"));
-    month = W(web.server.Url("/stat/month?src=app"));
-    first = W(web.server.Url("/stat/first?"));
+    base = web.Url("");
+    daily = W(web.Url("/stat/daily"));
+    month = W(web.Url("/stat/month?src=app"));
+    first = W(web.Url("/stat/first?"));
     config = ST_NRQueryConfig{u"Quorvane Shows", u"1.2.9", base.c_str(), "/update.ini", "/update_cn.ini",
                               u"Nortaven\\Quorvane\\UpdateTest", daily.c_str(), month.c_str(), first.c_str(),
                               24, items, ""};
@@ -215,7 +146,7 @@ TEST_F(UpdateQuery, ResultsOfTheOtherChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    web.files.clear();
+    web.Clear();
     if (!c.file.empty()) web.Put("/update.ini", c.file);
     CNRQuery q;
     Start(q);
