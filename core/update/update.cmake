@@ -16,4 +16,6 @@ if(COMMAND qv_add_test)
   qv_add_test(NAME core_update_dialog_test
     SOURCES ${UPDATE_TEST_DIR}/update_dialog_test.cpp ${UPDATE_TEST_DIR}/core_fixture.cpp
     LIBS NRCoreX64 qv_ui OpenSSL::Crypto LABELS gui)
+  qv_add_test(NAME core_update_torrent_test SOURCES ${UPDATE_TEST_DIR}/update_torrent_test.cpp
+    LIBS NRCoreX64 PkgConfig::LIBTORRENT LABELS peer)
 endif()
