@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCommandLinkButton>
+#include <QDate>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -17,9 +18,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <libtorrent/magnet_uri.hpp>
+
 #include "core/nrcore.h"
 #include "core/tests/core_fixture.h"
 #include "core/tests/update_fixture.h"
+#include "core/tests/update_torrent_fixture.h"
 #include "core/update/nrquery.h"
 #include "foundation/convert.h"
 #include "foundation/pathfunc.h"
@@ -260,6 +264,66 @@ TEST_F(UpdateDialog, CancelAskedWhileDownloading) {
   ASSERT_TRUE(PumpUntil([&] { return dlg.isNull(); }, 5000));
   EXPECT_FALSE(Exists(downloads + "slow.exe"));  // stopped before the end
   EXPECT_FALSE(query.m_bDownloading);
+}
+
+TEST_F(UpdateDialog, TorrentDownloadsGoToADatedFolder) {
+  std::string seed = home + "/seed";
+  ASSERT_TRUE(CreateFolderPath(W(seed).c_str()));
+  std::ofstream(seed + "/setup.exe", std::ios::binary) << installer;
+  auto withInstaller = updatetest::MakeTorrent(seed, "setup.exe", home + "/setup.torrent");
+  std::ofstream(seed + "/readme.txt", std::ios::binary) << std::string(50000, 'r');
+  auto withoutInstaller = updatetest::MakeTorrent(seed, "readme.txt", home + "/readme.torrent");
+  updatetest::LoopbackSeeder seeder1(withInstaller, seed), seeder2(withoutInstaller, seed);
+  std::string dated = downloads + "Quorvane Shows" + QDate::currentDate().toString("yyyy_MM_dd").toStdString();
+  auto Prepare = [&](QPointer<CDlgUpdate>& dlg) {
+    dlg = Open();
+    dlg->Torrent().SetLoopbackOnly(true);
+    dlg->Torrent().AddKnownPeer("127.0.0.1", seeder1.Port());
+    dlg->Torrent().AddKnownPeer("127.0.0.1", seeder2.Port());
+  };
+
+  // A magnet link: no HTTP request; the verified installer starts in the dated folder.
+  Offer(lt::make_magnet_uri(*withInstaller), maker.Sign(installer));
+  QPointer<CDlgUpdate> dlg;
+  Prepare(dlg);
+  Click(dlg);
+  ASSERT_TRUE(PumpUntil([&] { return dlg.isNull(); }, 60000)) << Report(dlg);
+  EXPECT_EQ(ReadAll(dated + "/setup.exe"), installer);
+  EXPECT_TRUE(PumpUntil([&] { return Exists(dated + "/started.txt"); }, 5000));
+  EXPECT_TRUE(web.server.Requests().empty());
+
+  // A .TORRENT address is fetched over HTTP, then deleted; without an installer
+  // in it the dialog says so and offers Retry.
+  web.Put("/dl/Readme.TORRENT", ReadAll(home + "/readme.torrent"));
+  Offer(web.Url("/dl/Readme.TORRENT"), "");
+  Prepare(dlg);
+  std::remove((dated + "/setup.exe").c_str());
+  Click(dlg);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->Ui()->pbtDownload->isEnabled(); }, 60000));
+  EXPECT_EQ(Report(dlg), "The download holds no installer.");
+  EXPECT_EQ(ReadAll(dated + "/readme.txt"), std::string(50000, 'r'));
+  EXPECT_FALSE(Exists(dated + "/Readme.TORRENT"));
+  delete dlg.data();
+
+  // An invalid magnet link fails at once.
+  Offer("magnet:?xt=urn:btih:zz", "");
+  Prepare(dlg);
+  Click(dlg);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->Ui()->pbtDownload->isEnabled(); }, 10000));
+  EXPECT_EQ(Report(dlg), "Fail to download from Server!   ");
+  delete dlg.data();
+}
+
+TEST_F(UpdateDialog, ShownModelessByTheClient) {
+  query.ShowUpdateDialog(nullptr);
+  CDlgUpdate* shown = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<CDlgUpdate*>(w)) shown = d;
+  ASSERT_NE(shown, nullptr);
+  QPointer<CDlgUpdate> dlg = shown;
+  EXPECT_TRUE(dlg->isVisible());
+  dlg->close();
+  EXPECT_TRUE(PumpUntil([&] { return dlg.isNull(); }, 2000));
 }
 
 TEST_F(UpdateDialog, TorrentProgressText) {

@@ -27,6 +27,7 @@
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_info.hpp>
 
+#include "core/tests/update_torrent_fixture.h"
 #include "platform/win/text.h"
 
 namespace lt = libtorrent;
@@ -38,29 +39,6 @@ std::string ReadAll(const std::string& path) {
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
-}
-
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  socklen_t len = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-bool Listening(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-  close(fd);
-  return ok;
 }
 
 // Records progress; can stop itself at a percentage; a watchdog stops a
@@ -123,19 +101,12 @@ class Torrent : public ::testing::Test {
     payload.resize(n);
     for (size_t i = 0; i < n; ++i) payload[i] = static_cast<char>((i * 7919 + i / 251) & 0xFF);
     std::ofstream(seed + "/" + name, std::ios::binary) << payload;
-    lt::file_storage fs;
-    lt::add_files(fs, seed + "/" + name);
-    lt::create_torrent ct(fs, 16 * 1024, lt::create_torrent::v1_only);
-    lt::set_piece_hashes(ct, seed);
-    std::vector<char> bytes;
-    lt::bencode(std::back_inserter(bytes), ct.generate());
     torrentFile = dir + "/" + name + ".torrent";
-    std::ofstream(torrentFile, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return std::make_shared<lt::torrent_info>(torrentFile);
+    return updatetest::MakeTorrent(seed, name, torrentFile);
   }
   // aria2c seeding the torrent on 127.0.0.1; returns its port.
   int SeedWithAria2(const char* uploadLimit = "0") {
-    int port = FreePort();
+    int port = updatetest::FreePort();
     std::vector<std::string> args = {"aria2c", "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false",
         "--enable-peer-exchange=false", "--disable-ipv6=true", "--interface=127.0.0.1",
         "--listen-port=" + std::to_string(port), "--seed-ratio=0.0", "--bt-seed-unverified=true",
@@ -149,8 +120,7 @@ class Torrent : public ::testing::Test {
       execvp("aria2c", argv.data());
       _exit(127);
     }
-    for (int i = 0; i < 100 && !Listening(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(Listening(port)) << "aria2c does not listen";
+    EXPECT_TRUE(updatetest::WaitListening(port)) << "aria2c does not listen";
     return port;
   }
   std::string ResumeFile(const lt::torrent_info& ti) {
@@ -192,22 +162,8 @@ TEST_F(Torrent, FetchesFromAria2cAndKeepsItsState) {
 
 TEST_F(Torrent, FetchesAMagnetLinkFromASecondSession) {
   auto ti = Make("setup.exe", 300 * 1024);
-  int port = FreePort();
-  lt::settings_pack sp;
-  sp.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:" + std::to_string(port));
-  for (auto b : {lt::settings_pack::enable_dht, lt::settings_pack::enable_lsd, lt::settings_pack::enable_upnp,
-                 lt::settings_pack::enable_natpmp, lt::settings_pack::enable_outgoing_utp,
-                 lt::settings_pack::enable_incoming_utp})
-    sp.set_bool(b, false);
-  lt::session seeder(sp);
-  lt::add_torrent_params p;
-  p.ti = ti;
-  p.save_path = seed;
-  p.flags |= lt::torrent_flags::seed_mode;
-  p.flags &= ~(lt::torrent_flags::paused | lt::torrent_flags::auto_managed);  // seeding from the start
-  seeder.add_torrent(p);
-  for (int i = 0; i < 100 && !Listening(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-
+  updatetest::LoopbackSeeder seeder(ti, seed);
+  int port = seeder.Port();
   Recorder r(port);
   ASSERT_TRUE(r.Run(lt::make_magnet_uri(*ti), save));
   EXPECT_EQ(ReadAll(save + "/setup.exe"), payload);

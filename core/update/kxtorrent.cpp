@@ -146,6 +146,7 @@ bool CKXTorrent::RunTorrentSession(const std::string& url, const std::string& fo
     sp.set_bool(lt::settings_pack::enable_natpmp, false);
     sp.set_bool(lt::settings_pack::enable_outgoing_utp, false);
     sp.set_bool(lt::settings_pack::enable_incoming_utp, false);
+    sp.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);  // every peer is 127.0.0.1
   }
 
   std::string resumeDir = PathAppend(folder, kResumeFolder);

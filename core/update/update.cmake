@@ -15,7 +15,7 @@ if(COMMAND qv_add_test)
     LIBS NRCoreX64 LABELS peer)
   qv_add_test(NAME core_update_dialog_test
     SOURCES ${UPDATE_TEST_DIR}/update_dialog_test.cpp ${UPDATE_TEST_DIR}/core_fixture.cpp
-    LIBS NRCoreX64 qv_ui OpenSSL::Crypto LABELS gui)
+    LIBS NRCoreX64 qv_ui OpenSSL::Crypto PkgConfig::LIBTORRENT LABELS gui)
   qv_add_test(NAME core_update_torrent_test SOURCES ${UPDATE_TEST_DIR}/update_torrent_test.cpp
     LIBS NRCoreX64 PkgConfig::LIBTORRENT LABELS peer)
 endif()
