@@ -206,10 +206,12 @@ TEST_F(Torrent, NothingToDownloadEndsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15)) << c.name;
     EXPECT_TRUE(r.progress.empty()) << c.name;
   }
-  // A save folder whose resume folder cannot be made: told, and the session goes on.
+  // A save folder whose resume folder cannot be made: told, and the session
+  // goes on (here until the watchdog stops it, as no peer is known).
+  auto ti = Make("setup.exe", 1000);
   std::ofstream(dir + "/plain") << "x";
   Recorder r(0);
-  EXPECT_FALSE(r.Run("magnet:?xt=urn:btih:zz", dir + "/plain", 20));
+  EXPECT_FALSE(r.Run(lt::make_magnet_uri(*ti), dir + "/plain", 2));
   ASSERT_EQ(r.messages.size(), 1u);
   EXPECT_EQ(r.messages[0].rfind("failed to create resume file directory: (", 0), 0u);
 }

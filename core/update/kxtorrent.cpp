@@ -116,6 +116,15 @@ bool CKXTorrent::Download(const WCHAR* url, const WCHAR* saveFolder) {
 
 bool CKXTorrent::RunTorrentSession(const std::string& url, const std::string& folder) {
   m_bCompleted = m_bDone = false;
+  // Nothing to download ends at once, before the resume files of earlier
+  // downloads in the folder could be taken for this one.
+  lt::error_code ec;
+  if (url.compare(0, 7, "magnet:") == 0) {
+    lt::parse_magnet_uri(url, ec);
+  } else {
+    lt::torrent_info probe(url, ec);
+  }
+  if (ec) return false;
   m_nOutstandingResume = 0;
   OnRange(100);
 
@@ -160,7 +169,7 @@ bool CKXTorrent::RunTorrentSession(const std::string& url, const std::string& fo
   std::vector<lt::torrent_status> torrents;
   m_pTorrents = &torrents;
   lt::session ses(std::move(params));
-  // Nothing to download is an end, not a wait for the stop flag.
+  // A torrent file changed since the probe is an end, not a wait for the stop flag.
   bool added = url.compare(0, 7, "magnet:") == 0 ? AddMagnet(ses, url, folder) : AddTorrentFile(ses, url, folder);
   if (!added) m_bDone = true;
   std::thread loader([this, &ses, &folder] { LoadResumeFiles(ses, folder); });
