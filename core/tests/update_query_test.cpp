@@ -5,7 +5,9 @@
 #include <QObject>
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -179,6 +181,29 @@ TEST_F(UpdateQuery, UpdateFileIsReadUpToItsLimitAndNotWithoutAServer) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].msg, WM_NRQUERY_UNREADABLE);
   EXPECT_EQ(web.Targets().size(), before);
+}
+
+TEST_F(UpdateQuery, TestSwitchReadsTheFileBesideTheProgram) {
+  std::string name = "update_local_test.ini";
+  std::ofstream(coretest::ProgramFolder() + name) << "[Update]\nLatestVersion=1.2.9\n";
+  config.szUpdateFile = "update_local_test.ini";
+  CNRQuery q;
+  q.m_cfg.SetSubKey(config.szSubKey);
+  q.m_cfg.SetInt(u"UpdateTest", u"UseLocalFile", 1);
+  Start(q);
+  ASSERT_TRUE(q.m_bUseLocalFile);
+  EXPECT_FALSE(q.m_bStartupUpdate);
+  q.CheckUpdate(true);
+  auto got = host.Take(150);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].msg, WM_NRQUERY_NONEWVERSION);
+  std::ofstream(coretest::ProgramFolder() + name, std::ios::trunc).close();  // empty: unreadable
+  q.CheckUpdate(true);
+  got = host.Take(150);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].msg, WM_NRQUERY_UNREADABLE);
+  std::remove((coretest::ProgramFolder() + name).c_str());
+  EXPECT_TRUE(web.Targets().empty());
 }
 
 TEST_F(UpdateQuery, ChineseInterfaceReadsItsOwnFile) {
