@@ -130,51 +130,64 @@ LSTATUS OpenDb(Store& s, const std::string& path) {
   sqlite3_extended_result_codes(db, 1);
   // WAL: readers never block the writer; NORMAL sync keeps every commit
   // through a crashed process (only power loss may drop the last commits).
-  rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db,
-                            "INSERT OR IGNORE INTO keys(id, parent, name, fold, class, mtime) "
-                            "VALUES(?1, 0, ?2, ?3, NULL, 0)",
-                            -1, &st, nullptr);
-    for (int64_t i = 0; rc == SQLITE_OK && i < regstore::kRootIds; ++i) {
-      std::u16string name(kRootNames[i]);
-      std::u16string be(name.size(), u'\0');
-      for (size_t k = 0; k < name.size(); ++k)
-        be[k] = static_cast<char16_t>(((name[k] & 0xFF) << 8) | (name[k] >> 8));
-      sqlite3_bind_int64(st, 1, i + 1);
-      sqlite3_bind_blob(st, 2, name.data(), static_cast<int>(name.size() * 2), SQLITE_TRANSIENT);
-      sqlite3_bind_blob(st, 3, be.data(), static_cast<int>(be.size() * 2), SQLITE_TRANSIENT);
-      rc = sqlite3_step(st);
-      if (rc == SQLITE_DONE) rc = SQLITE_OK;
-      sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-  }
-  if (rc == SQLITE_OK) {
-    // Volatile keys of an earlier boot are gone, as after a restart of Windows.
-    // Their sub-keys are volatile and of the same boot too.
-    const std::string& boot = regstore::BootId();
-    for (const char* sql : {"DELETE FROM vals WHERE key IN (SELECT id FROM keys WHERE boot <> ?1)",
-                            "DELETE FROM keys WHERE boot <> ?1"}) {
+  // Several processes opening a new store at once race for the switch to WAL
+  // and the schema; SQLite answers some of those with BUSY at once instead of
+  // waiting, so the whole set-up is tried again until the busy time-out.
+  auto setUp = [&]() -> int {
+    int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
       sqlite3_stmt* st = nullptr;
-      rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-      if (rc == SQLITE_OK) {
-        sqlite3_bind_blob(st, 1, boot.data(), static_cast<int>(boot.size()), SQLITE_STATIC);
+      rc = sqlite3_prepare_v2(db,
+                              "INSERT OR IGNORE INTO keys(id, parent, name, fold, class, mtime) "
+                              "VALUES(?1, 0, ?2, ?3, NULL, 0)",
+                              -1, &st, nullptr);
+      for (int64_t i = 0; rc == SQLITE_OK && i < regstore::kRootIds; ++i) {
+        std::u16string name(kRootNames[i]);
+        std::u16string be(name.size(), u'\0');
+        for (size_t k = 0; k < name.size(); ++k)
+          be[k] = static_cast<char16_t>(((name[k] & 0xFF) << 8) | (name[k] >> 8));
+        sqlite3_bind_int64(st, 1, i + 1);
+        sqlite3_bind_blob(st, 2, name.data(), static_cast<int>(name.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(st, 3, be.data(), static_cast<int>(be.size() * 2), SQLITE_TRANSIENT);
         rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        sqlite3_reset(st);
       }
       sqlite3_finalize(st);
-      if (rc != SQLITE_OK) break;
     }
+    if (rc == SQLITE_OK) {
+      // Volatile keys of an earlier boot are gone, as after a restart of Windows.
+      // Their sub-keys are volatile and of the same boot too.
+      const std::string& boot = regstore::BootId();
+      for (const char* sql : {"DELETE FROM vals WHERE key IN (SELECT id FROM keys WHERE boot <> ?1)",
+                              "DELETE FROM keys WHERE boot <> ?1"}) {
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+          sqlite3_bind_blob(st, 1, boot.data(), static_cast<int>(boot.size()), SQLITE_STATIC);
+          rc = sqlite3_step(st);
+          if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK) break;
+      }
+    }
+    if (rc == SQLITE_OK) {
+      const std::string v = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+      rc = sqlite3_exec(db, v.c_str(), nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc;
+  };
+  for (int waited = 0;; waited += 10) {
+    rc = setUp();
+    const int primary = rc & 0xFF;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || waited >= kBusyTimeoutMs) break;
+    usleep(10 * 1000);
   }
-  if (rc == SQLITE_OK) {
-    const std::string v = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
-    rc = sqlite3_exec(db, v.c_str(), nullptr, nullptr, nullptr);
-  }
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db);
     return MapSqlite(rc);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -453,6 +454,20 @@ TEST_F(Registry, ThreadsAndProcessesWritingTogetherLoseNothing) {
   }
   RegCloseKey(k);
   EXPECT_EQ(IntegrityCheck(), "ok");
+}
+
+// Programs starting together each open a store nobody has made yet.
+TEST_F(Registry, ProcessesOpeningANewStoreTogetherAllSucceed) {
+  for (int round = 0; round < 15; ++round) {
+    const std::string folder = root_ + "/config" + std::to_string(round);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    std::vector<std::unique_ptr<ChildProcess>> writers;
+    for (int i = 0; i < 6; ++i) {
+      writers.push_back(std::make_unique<ChildProcess>(
+          std::vector<std::string>{"write", "p" + std::to_string(i) + "_", "2"}));
+    }
+    for (auto& w : writers) EXPECT_EQ(w->Wait(), 0) << "round " << round;
+  }
 }
 
 TEST_F(Registry, KilledWriterLeavesTheStoreReadable) {
