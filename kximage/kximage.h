@@ -61,4 +61,5 @@ class CKXImage : public CxImage {
 
   // ---- effect, adjustment, beauty and transition operations ----
   // Declared here by the effects part of the library, in effects/*.cpp.
+#include "kximage/effects/kximage_effects.inc"
 };

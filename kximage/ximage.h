@@ -309,6 +309,7 @@ class CxImage {
 
   // ---- filters (Filter, GaussianBlur, Noise, Negative, Edge, ShiftRGB …) ----
   // Declared here by the effects part of the library, in effects/*.cpp.
+#include "kximage/effects/cximage_effects.inc"
 
  protected:
   struct CXIMAGEINFO {

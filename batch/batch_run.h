@@ -1,0 +1,16 @@
+// The steps every picture command shares: "Loading", load, the command's
+// line, the operation in place, the save in the input's format, "Complete".
+#pragma once
+
+#include <functional>
+
+#include "kximage/kximage.h"
+
+// Loads inFile into img; prints the load error. False when nothing usable loaded.
+bool BatchLoadPicture(CxImage& img, const WCHAR* inFile);
+// Saves img to outFile in the format of inFile's extension (through a
+// temporary file renamed over the target); prints "Complete" or the error.
+bool BatchSavePicture(CxImage& img, const WCHAR* inFile, const WCHAR* outFile);
+// Load, print word, op, save.
+bool BatchRunPicture(const WCHAR* inFile, const WCHAR* outFile, const char* word,
+                     const std::function<void(CKXImage&)>& op);

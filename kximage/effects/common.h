@@ -1,0 +1,139 @@
+// Plumbing the effect families share: depth check, a snapshot of the
+// pixels, per-pixel and per-row application through the one row loop
+// (selection blended, alpha kept), bilinear sampling and blurs.
+#pragma once
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "kximage/core/dib.h"
+#include "kximage/core/parallel.h"
+#include "kximage/kximage.h"
+
+namespace kx {
+namespace fx {
+
+// Valid and at 24 or 32 bits (palettes are raised to 24); false otherwise.
+bool Prepare(CxImage& img);
+inline int Channels(const CxImage& img) { return img.GetBpp() / 8; }
+
+// A copy of the pixel rows, read while the picture is rewritten.
+struct Snapshot {
+  std::vector<BYTE> data;
+  long w = 0, h = 0, stride = 0;
+  int c = 3;
+  explicit Snapshot(const CxImage& img);
+  Snapshot(long w_, long h_, int c_) : w(w_), h(h_), stride(w_ * c_), c(c_) { data.assign(size_t(stride) * h, 0); }
+  const BYTE* Row(long y) const { return data.data() + size_t(y) * stride; }
+  BYTE* Row(long y) { return data.data() + size_t(y) * stride; }
+  const BYTE* At(long x, long y) const { return Row(y) + size_t(x) * c; }
+};
+
+// Rows [y0, y1) the selection touches (all rows without one).
+void RowSpan(const CxImage& img, long& y0, long& y1);
+
+// Writes the kernel's new row (w * channels bytes) into the picture,
+// blended by the selection; the alpha byte of 32-bit pixels is kept unless
+// writeAlpha. Returns false when the escape flag stopped it.
+bool MapRows(CxImage& img, const std::function<void(long y, BYTE* out)>& kernel, bool writeAlpha = false);
+
+// fn(b, g, r) on every selected pixel, blended by the selection.
+template <class F>
+bool PerPixel(CxImage& img, F fn) {
+  if (!Prepare(img)) return false;
+  const long w = img.GetWidth();
+  const int c = Channels(img);
+  long y0, y1;
+  RowSpan(img, y0, y1);
+  return ForEachRow(img, y0, y1, [&](long y, const BYTE* sel) {
+    BYTE* p = img.GetBits(y);
+    for (long x = 0; x < w; ++x, p += c) {
+      BYTE s = sel ? sel[x] : 255;
+      if (!s) continue;
+      BYTE b = p[0], g = p[1], r = p[2];
+      fn(b, g, r);
+      if (s == 255) {
+        p[0] = b; p[1] = g; p[2] = r;
+      } else {
+        p[0] = BYTE(p[0] + ((int(b) - p[0]) * s) / 255);
+        p[1] = BYTE(p[1] + ((int(g) - p[1]) * s) / 255);
+        p[2] = BYTE(p[2] + ((int(r) - p[2]) * s) / 255);
+      }
+    }
+  });
+}
+
+// Three tables (blue, green, red) applied to the selected pixels.
+bool ApplyLut(CxImage& img, const BYTE* lb, const BYTE* lg, const BYTE* lr);
+
+// Bilinear sample of all channels at (x, y), clamped to the edges.
+inline void Bilinear(const Snapshot& s, float x, float y, BYTE* out) {
+  x = std::min(std::max(x, 0.0f), float(s.w - 1));
+  y = std::min(std::max(y, 0.0f), float(s.h - 1));
+  long x0 = long(x), y0 = long(y);
+  long x1 = std::min(x0 + 1, s.w - 1), y1 = std::min(y0 + 1, s.h - 1);
+  int fx = int((x - x0) * 256), fy = int((y - y0) * 256);
+  const BYTE* a = s.At(x0, y0);
+  const BYTE* b = s.At(x1, y0);
+  const BYTE* c = s.At(x0, y1);
+  const BYTE* d = s.At(x1, y1);
+  for (int k = 0; k < s.c; ++k) {
+    int top = a[k] * (256 - fx) + b[k] * fx;
+    int bot = c[k] * (256 - fx) + d[k] * fx;
+    out[k] = BYTE((top * (256 - fy) + bot * fy + 32768) >> 16);
+  }
+}
+
+// Inverse mapping: map(x, y, sx, sy) gives the source point of (x, y).
+template <class Map>
+bool Distort(CxImage& img, Map map) {
+  if (!Prepare(img)) return false;
+  Snapshot src(img);
+  const long w = src.w;
+  const int c = src.c;
+  return MapRows(img, [&](long y, BYTE* out) {
+    for (long x = 0; x < w; ++x) {
+      float sx, sy;
+      map(x, y, sx, sy);
+      Bilinear(src, sx, sy, out + x * c);
+    }
+  });
+}
+
+// Gaussian blur of a c-channel byte buffer in place (sigma in pixels),
+// separable; large sigmas by three box passes of running sums. Lines run
+// through owner's loop (escape flag, progress); false when stopped.
+bool BlurBuffer(CxImage& owner, Snapshot& buf, float sigma);
+// The same on a single-channel float plane, w x h, no escape checks.
+void BlurPlane(std::vector<float>& plane, long w, long h, float sigma);
+
+// Luminance 0..255.
+inline int Luma(int r, int g, int b) { return (r * 77 + g * 150 + b * 29) >> 8; }
+
+// RGB <-> HSL, h in [0, 6), s and l in [0, 1].
+void RgbToHsl(int r, int g, int b, float& h, float& s, float& l);
+void HslToRgb(float h, float s, float l, int& r, int& g, int& b);
+
+// Deterministic per-pixel noise (the same picture gives the same result).
+inline uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed) {
+  uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u ^ seed * 0xC2B2AE3Du;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  h *= 0x297A2D39u;
+  h ^= h >> 15;
+  return h;
+}
+
+// Centre in picture pixels: (0, 0) stands for the picture's centre.
+inline void Centre(const CxImage& img, double& cx, double& cy) {
+  if (cx == 0.0 && cy == 0.0) {
+    cx = img.GetWidth() / 2.0;
+    cy = img.GetHeight() / 2.0;
+  }
+}
+
+}  // namespace fx
+}  // namespace kx
