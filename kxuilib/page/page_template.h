@@ -26,6 +26,7 @@ struct ST_PageSlot {
   int border = 0;                  // border line width
   DWORD borderColor = 0xFFFFFFFF;  // 0xAARRGGBB
   DWORD fillColor = 0xFFFFE488;
+  int layer = -1;  // index of the slot's layer on a canvas, -1 before one is made
 };
 
 struct ST_PageBox {
