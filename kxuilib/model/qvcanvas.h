@@ -242,6 +242,13 @@ class CQVCanvas {
   // A shape layer of w x h drawn from shape, centred, on top and current.
   CLayerInfo* AddLayerShape(const CShapeInfo& shape, int w, int h);
   bool UpdateLayerShape(const CShapeInfo& shape, BYTE bNewStep = 1);
+  // A record-backed layer of kind with its drawn picture, on top and current.
+  CLayerInfo* AddRecordLayer(const CxImage& pic, const std::u16string& name, int kind,
+                             std::unique_ptr<CLayerRecord> rec);
+  // l takes a new record and its picture, its top-left at at; bNewStep
+  // records an undo step first.
+  bool ReplaceLayerRecord(CLayerInfo* l, std::unique_ptr<CLayerRecord> rec, const CxImage& pic, CKXPointF at,
+                          bool bNewStep);
   // The page description of a template or scene beside path (its ".xml"):
   // one slot per shape or slot layer. bTransparent lays the background over
   // the photos; bTemplate lets them be swapped.

@@ -18,13 +18,7 @@ CLayerInfo* CQVCanvas::AddLayerText(const CWordArtInfo& info, int kind) {
   if (kind != LAYER_TEXT && kind != LAYER_WATERMARK) return nullptr;
   CKXImage pic;
   if (!info.DrawEffectText(pic, true)) return nullptr;
-  CQVCanvasLock lock(*this);
-  std::u16string name = FirstLine(info.m_strText);
-  CLayerInfo* l = AddLayerImage(pic, name);
-  if (!l) return nullptr;
-  l->SetType(kind);
-  l->SetRecord(std::make_unique<CWordArtRecord>(info));
-  return l;
+  return AddRecordLayer(pic, FirstLine(info.m_strText), kind, std::make_unique<CWordArtRecord>(info));
 }
 
 bool CQVCanvas::UpdateLayerText(const CWordArtInfo& info, BYTE bNewStep) {
@@ -33,13 +27,8 @@ bool CQVCanvas::UpdateLayerText(const CWordArtInfo& info, BYTE bNewStep) {
   if (!l || (l->GetType() != LAYER_TEXT && l->GetType() != LAYER_WATERMARK)) return false;
   CKXImage pic;
   if (!info.DrawEffectText(pic, true)) return false;
-  if (bNewStep && IsHistoryOn()) AddChangeLayerData(l, 3);
+  // Redrawn about its centre, so a longer text grows both ways.
   const CKXPointF c = l->GetRealCenter();
-  l->SetRecord(std::make_unique<CWordArtRecord>(info));
-  if (!l->SetImage(pic)) return false;
-  l->Backup();
-  l->SetReal(CKXPointF(std::floor(c.x - l->GetWidth() / 2.f), std::floor(c.y - l->GetHeight() / 2.f)));
-  UpdateRealToLocation(l);
-  DestoryImageCanvas();
-  return true;
+  const CKXPointF at(std::floor(c.x - pic.GetWidth() / 2.f), std::floor(c.y - pic.GetHeight() / 2.f));
+  return ReplaceLayerRecord(l, std::make_unique<CWordArtRecord>(info), pic, at, bNewStep != 0);
 }
