@@ -1,0 +1,32 @@
+// Zip archives held in memory: written whole, read entry by entry with
+// every name checked and every size bounded. Nothing is extracted to disk.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+using ZipEntries = std::vector<std::pair<QString, QByteArray>>;
+
+// The archive of entries (deflated) into out.
+bool WriteZipToMemory(const ZipEntries& entries, QByteArray& out);
+
+struct ZipReadLimits {
+  int maxEntries = 0;
+  qint64 maxTotal = 0;                         // bytes read over all entries
+  std::function<qint64(const QString&)> maxEntry;  // per entry; 0 skips it unread
+};
+
+// Reads the wanted entries of data into out. False (out empty) for a broken
+// archive, a name that is not plain (folders, "..", absolute, odd
+// characters), a name twice, too many entries, or an entry over its limit
+// whatever its header claims.
+bool ReadZipFromMemory(const QByteArray& data, const ZipReadLimits& limits, std::map<QString, QByteArray>& out);
+
+// bytes written to a temporary file beside path and renamed over it.
+bool SaveFileReplacing(const QString& path, const QByteArray& bytes);
+// The whole file, when it is at most maxBytes.
+bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& out);
