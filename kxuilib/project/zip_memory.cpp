@@ -6,8 +6,11 @@
 #include <quazipnewinfo.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include "kxuilib/project/layer_xml.h"
 
@@ -47,7 +50,8 @@ bool ReadZipFromMemory(const QByteArray& data, const ZipReadLimits& limits, std:
   int count = 0;
   for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
     const QString name = zip.getCurrentFileName();
-    if (++count > limits.maxEntries || !IsPlainEntryName(name.toStdU16String()) || seen[name]) return false;
+    const bool nameOk = limits.bSubfolders ? IsSafeRelativePath(name) : IsPlainEntryName(name.toStdU16String());
+    if (++count > limits.maxEntries || !nameOk || seen[name]) return false;
     seen[name] = true;
     const qint64 limit = limits.maxEntry ? limits.maxEntry(name) : 0;
     if (limit <= 0) continue;
@@ -89,4 +93,59 @@ bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& out) {
   if (!f.open(QIODevice::ReadOnly) || f.size() > maxBytes) return false;
   out = f.readAll();
   return out.size() == f.size();
+}
+
+bool IsSafeRelativePath(const QString& path) {
+  if (path.isEmpty() || path.size() > 1024) return false;
+  for (const QString& part : path.split(QLatin1Char('/'))) {
+    if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) return false;
+    for (QChar c : part)
+      if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('_') &&
+          c != QLatin1Char('-'))
+        return false;
+  }
+  return true;
+}
+
+bool CompressFolderToZip(const WCHAR* folder, const WCHAR* zipFile) {
+  if (!folder || !zipFile) return false;
+  const QDir root(QString::fromUtf16(folder));
+  if (!root.exists()) return false;
+  ZipEntries entries;
+  QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    entries.emplace_back(root.relativeFilePath(file), f.readAll());
+  }
+  QByteArray zip;
+  return WriteZipToMemory(entries, zip) && SaveFileReplacing(QString::fromUtf16(zipFile), zip);
+}
+
+bool ExtractZipToFolder(const WCHAR* zipFile, const WCHAR* folder) {
+  if (!zipFile || !folder) return false;
+  QByteArray data;
+  if (!ReadWholeFile(QString::fromUtf16(zipFile), qint64(1) << 30, data)) return false;
+  ZipReadLimits lim;
+  lim.maxEntries = 10000;
+  lim.maxTotal = qint64(2) << 30;
+  lim.maxEntry = [](const QString&) { return qint64(256) << 20; };
+  lim.bSubfolders = true;
+  std::map<QString, QByteArray> entries;
+  if (!ReadZipFromMemory(data, lim, entries)) return false;
+  const QDir root(QString::fromUtf16(folder));
+  if (!root.exists() && !QDir().mkpath(root.path())) return false;
+  for (const auto& e : entries) {
+    const QString target = root.filePath(e.first);
+    if (!QDir().mkpath(QFileInfo(target).path()) || !SaveFileReplacing(target, e.second)) return false;
+  }
+  return true;
+}
+
+std::u16string CreateWorkFolder(const WCHAR* prefix) {
+  QTemporaryDir dir(QDir::temp().filePath(QString::fromUtf16(prefix ? prefix : u"qv") + QStringLiteral("-XXXXXX")));
+  if (!dir.isValid()) return {};
+  dir.setAutoRemove(false);
+  return dir.path().toStdU16String();
 }
