@@ -157,7 +157,10 @@ bool CQVCanvas::ExportLayerToXML(slim::XmlNode* parent, int index, CLayerInfo* l
   if (!parent || !l) return false;
   CQVCanvasLock lock(*this);
   const std::u16string picture = bPicture ? QString("Image%1.webp").arg(index).toStdU16String() : std::u16string();
-  return WriteLayerElement(parent, *l, index, picture, {}) != nullptr;
+  slim::XmlNode* n = WriteLayerElement(parent, *l, index, picture, {});
+  const int slot = SlotIndexOf(m_layers, m_layers.IndexOf(l));
+  if (n && slot >= 0) n->setAttribute(u"Slot", slot);
+  return n != nullptr;
 }
 
 bool CQVCanvas::CreateSlotFromQPD(const slim::XmlNode* page, CPageParser& parser, const WCHAR* folder) {
@@ -166,6 +169,7 @@ bool CQVCanvas::CreateSlotFromQPD(const slim::XmlNode* page, CPageParser& parser
   // Every layer is read before the canvas changes; the background (index 0)
   // is the caller's.
   std::vector<std::unique_ptr<CLayerInfo>> list;
+  std::vector<int> slotOf;  // the slot each layer fills, -1 for none
   for (const slim::XmlNode* n = layers->findChild(u"Layer"); n; n = n->findNextSibling(u"Layer")) {
     auto l = std::make_unique<CLayerInfo>();
     CLayerInfo probe;
@@ -178,17 +182,16 @@ bool CQVCanvas::CreateSlotFromQPD(const slim::XmlNode* page, CPageParser& parser
     if (!pic.LoadFile(file.c_str()) || !l->SetImage(pic)) return false;
     ReadLayerElement(n, *l);
     l->Backup();
+    slotOf.push_back(l->GetType() == LAYER_SLOT ? n->readAttributeAsInt(u"Slot", -1) : -1);
     list.push_back(std::move(l));
   }
   CQVCanvasLock lock(*this);
   if (!m_layers.GetCanvasLayer()) return false;
   parser.Lock();
-  size_t slot = 0;
-  for (auto& l : list) {
-    const bool isSlot = l->GetType() == LAYER_SLOT;
-    CLayerInfo* p = m_layers.InsertLayer(m_layers.GetCount(), std::move(l));
+  for (size_t i = 0; i < list.size(); ++i) {
+    CLayerInfo* p = m_layers.InsertLayer(m_layers.GetCount(), std::move(list[i]));
     UpdateRealToLocation(p);
-    if (isSlot && slot < parser.m_arrItem.size()) parser.m_arrItem[slot++].layer = m_layers.IndexOf(p);
+    if (slotOf[i] >= 0 && slotOf[i] < int(parser.m_arrItem.size())) parser.m_arrItem[slotOf[i]].layer = m_layers.IndexOf(p);
   }
   parser.UnLock();
   m_layers.SetCurrentLayer(m_layers.GetCount() - 1);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kxuilib/model/layeredmanage.h"
 #include "kxuilib/shapes/shapeinfo.h"
 #include "kxuilib/wordart/wordartinfo.h"
 #include "platform/slimxml/slimxml.h"
@@ -68,6 +69,14 @@ slim::XmlNode* WriteLayerElement(slim::XmlNode* parent, const CLayerInfo& l, int
   if (!picture.empty()) n->setAttribute(u"Picture", picture.c_str());
   if (!backup.empty()) n->setAttribute(u"Backup", backup.c_str());
   return n;
+}
+
+int SlotIndexOf(const CLayeredManage& list, int index) {
+  const CLayerInfo* l = list.GetLayer(index);
+  if (!l || l->GetType() != LAYER_SLOT) return -1;
+  int slot = 0;
+  for (int i = 0; i < index; ++i) slot += list.GetLayer(i)->GetType() == LAYER_SLOT;
+  return slot;
 }
 
 bool ReadLayerElement(const slim::XmlNode* n, CLayerInfo& l) {

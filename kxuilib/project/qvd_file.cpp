@@ -103,7 +103,8 @@ bool CQVCanvas::SaveToQVD(const WCHAR* path, int bPreview, int bBackup) {
         backup = PictureName("backup", i);
         entries.emplace_back(backup, backupPng);
       }
-      WriteLayerElement(layers, *l, i, pic.toStdU16String(), backup.toStdU16String());
+      slim::XmlNode* n = WriteLayerElement(layers, *l, i, pic.toStdU16String(), backup.toStdU16String());
+      if (SlotIndexOf(m_layers, i) >= 0) n->setAttribute(u"Slot", SlotIndexOf(m_layers, i));
     }
     std::vector<BYTE> xml;
     if (!doc.saveToMemory(xml, slim::UTF_8)) return false;

@@ -117,6 +117,7 @@ TEST_F(PageCanvas, SlotLayersFromATemplateAndAPageDocument) {
     EXPECT_FLOAT_EQ(a->GetAngle(), b->GetAngle());
     EXPECT_EQ(a->GetWidth(), b->GetWidth());
   }
+  EXPECT_EQ(p2.m_arrItem[0].layer, 1);
   EXPECT_EQ(p2.m_arrItem[1].layer, 2);
 
   // A picture name that leaves the folder is refused and nothing is added.
