@@ -109,6 +109,17 @@ TEST(WordArt, EachEffectChangesPixelsWhereItShould) {
   EXPECT_GT(ct.red(), ct.blue());
   EXPECT_GT(cb.blue(), cb.red());
 
+  // The gradient outline runs from the first outline colour at the top to the second at the bottom.
+  CWordArtInfo gradOutline = plain;
+  gradOutline.m_nTextEffect = WORDART_GRADIENT_OUTLINE;
+  gradOutline.m_crOutline1 = QColor(255, 0, 0);
+  gradOutline.m_crOutline2 = QColor(0, 0, 255);
+  gradOutline.m_nOutlineThickness1 = 5;
+  const QImage go = Draw(gradOutline);
+  const QColor gt = At(go, gradOutline, e.x() - 3, top + 2), gb = At(go, gradOutline, e.x() - 3, bottom - 2);
+  EXPECT_GT(gt.red(), gt.blue());
+  EXPECT_GT(gb.blue(), gb.red());
+
   CWordArtInfo extruded = plain;
   extruded.m_bExtrudedText = 1;
   extruded.m_crText = QColor(200, 200, 200);
