@@ -1,7 +1,7 @@
 #include "batch/page_command.h"
 
 #include "batch/batch_run.h"
-#include "batch/page_template.h"
+#include "kxuilib/page/page_template.h"
 #include "batch/qvbatch.h"
 #include "kximage/graphicscombine.h"
 #include "kximage/kxgraphics.h"

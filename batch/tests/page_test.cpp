@@ -2,7 +2,7 @@
 // checked by their pixels.
 #include <gtest/gtest.h>
 
-#include "batch/page_template.h"
+#include "kxuilib/page/page_template.h"
 #include "batch_support.h"
 
 namespace {

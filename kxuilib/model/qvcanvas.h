@@ -17,6 +17,14 @@
 #include "kxuilib/model/historymanage.h"
 #include "kxuilib/model/layeredmanage.h"
 
+// Content records and files live in their own components of the library.
+class CWordArtInfo;
+class CShapeInfo;
+class CPageParser;
+namespace slim {
+class XmlNode;
+}
+
 // What a worker takes of a layer: an id and copies, never the layer.
 struct CLayerSnapshot {
   uint64_t nId = 0;
@@ -224,6 +232,39 @@ class CQVCanvas {
   bool SaveToImage(const WCHAR* path, const CxImage* pic = nullptr);
   // The current layer as shown (rotation drawn) in type (0: by extension).
   bool ExportCurrentLayer(const WCHAR* path, DWORD type);
+
+  // ---- content (word art, shapes, pages, project files) ----
+  // A text (or watermark, kind 9) layer drawn from info, on top and current.
+  CLayerInfo* AddLayerText(const CWordArtInfo& info, int kind = LAYER_TEXT);
+  // The current text or watermark layer redrawn from info about its centre;
+  // bNewStep records an undo step first. False for other layers.
+  bool UpdateLayerText(const CWordArtInfo& info, BYTE bNewStep = 1);
+  // A shape layer of w x h drawn from shape, centred, on top and current.
+  CLayerInfo* AddLayerShape(const CShapeInfo& shape, int w, int h);
+  bool UpdateLayerShape(const CShapeInfo& shape, BYTE bNewStep = 1);
+  // A record-backed layer of kind with its drawn picture, on top and current.
+  CLayerInfo* AddRecordLayer(const CxImage& pic, const std::u16string& name, int kind,
+                             std::unique_ptr<CLayerRecord> rec);
+  // l takes a new record and its picture, its top-left at at; bNewStep
+  // records an undo step first.
+  bool ReplaceLayerRecord(CLayerInfo* l, std::unique_ptr<CLayerRecord> rec, const CxImage& pic, CKXPointF at,
+                          bool bNewStep);
+  // The page description of a template or scene beside path (its ".xml"):
+  // one slot per shape or slot layer. bTransparent lays the background over
+  // the photos; bTemplate lets them be swapped.
+  bool SaveToPages(const WCHAR* path, bool bTransparent, bool bTemplate);
+  // Slot layers (kind 4) from a page description, filling parser too.
+  bool CreateSlotFromPageXML(const WCHAR* xmlPath, CPageParser& parser);
+  // One layer as a child element of parent; bPicture names its picture file
+  // ("Image%d.webp" by index).
+  bool ExportLayerToXML(slim::XmlNode* parent, int index, CLayerInfo* l, bool bPicture);
+  // Layers above the canvas rebuilt from a page document's element (pictures
+  // from folder); the slot layers are given to parser's items.
+  bool CreateSlotFromQPD(const slim::XmlNode* page, CPageParser& parser, const WCHAR* folder);
+  // Project files (.qvd, .QNimage): false leaves the canvas (open) or the
+  // old file (save) as it was.
+  bool SaveToQVD(const WCHAR* path, int bPreview = 1, int bBackup = 1);
+  bool OpenFromQVD(const WCHAR* path);
 
   // ---- workers ----
   bool TakeLayerSnapshot(uint64_t id, CLayerSnapshot& out);

@@ -99,6 +99,25 @@ struct SIZE {
   LONG cy;
 };
 
+// Logical font record, as the text-style records keep it.
+constexpr int LF_FACESIZE = 32;
+struct LOGFONTW {
+  LONG lfHeight;  // negative: character height in pixels; positive: cell height
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;  // 400 normal, 700 bold
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  WCHAR lfFaceName[LF_FACESIZE];
+};
+
 struct FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;

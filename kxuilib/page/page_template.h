@@ -26,12 +26,16 @@ struct ST_PageSlot {
   int border = 0;                  // border line width
   DWORD borderColor = 0xFFFFFFFF;  // 0xAARRGGBB
   DWORD fillColor = 0xFFFFE488;
+  int layer = -1;  // index of the slot's layer on a canvas, -1 before one is made
 };
 
 struct ST_PageBox {
   float x = 0, y = 0, width = 0, height = 0;  // from the top left of the page
 };
 
+// Qt's "slots" keyword macro must not rename the member below.
+#pragma push_macro("slots")
+#undef slots
 struct ST_PageTemplate {
   bool bMove = false;
   bool bTransparent = false;  // the background is laid over the photos
@@ -45,6 +49,7 @@ struct ST_PageTemplate {
   void Clear();
   int GetSlotCount() const { return static_cast<int>(slots.size()); }
 };
+#pragma pop_macro("slots")
 
 // Empties tpl and reads the file; false when it cannot be read or has no
 // "Slots" root (tpl then has no slots and both flags false).

@@ -1,4 +1,4 @@
-#include "batch/page_template.h"
+#include "kxuilib/page/page_template.h"
 
 #include <string>
 

@@ -1,0 +1,178 @@
+#include "kxuilib/project/qvd_file.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+#include "kxuilib/model/qvcanvas.h"
+#include "kxuilib/project/layer_xml.h"
+#include "kxuilib/project/zip_memory.h"
+#include "platform/slimxml/slimxml.h"
+
+namespace {
+
+const QString kIndexName = QStringLiteral("project.xml");
+const QString kPreviewName = QStringLiteral("preview.png");
+constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+constexpr qint64 kMaxIndexBytes = 4 << 20;
+constexpr qint64 kMaxPictureBytes = qint64(256) << 20;
+constexpr int kMaxPictureSide = 30000;
+constexpr qint64 kMaxPicturePixels = qint64(16384) * 16384;
+
+QString PictureName(const char* stem, int i) { return QString::fromLatin1("%1%2.png").arg(QLatin1String(stem)).arg(i); }
+
+bool EncodePng(const CKXImage& pic, QByteArray& out) {
+  QImage img = pic.ToQImage();
+  if (img.isNull()) return false;
+  img = img.convertToFormat(QImage::Format_ARGB32);
+  QBuffer buf(&out);
+  return buf.open(QIODevice::WriteOnly) && img.save(&buf, "PNG");
+}
+
+// A picture entry decoded after its header's size has been checked.
+bool DecodePng(const QByteArray& bytes, CKXImage& out) {
+  QByteArray copy = bytes;
+  QBuffer buf(&copy);
+  buf.open(QIODevice::ReadOnly);
+  QImageReader reader(&buf, "PNG");
+  const QSize s = reader.size();
+  if (!s.isValid() || s.width() > kMaxPictureSide || s.height() > kMaxPictureSide ||
+      qint64(s.width()) * s.height() > kMaxPicturePixels)
+    return false;
+  QImage img = reader.read();
+  if (img.isNull()) return false;
+  return out.CreateFromQImage(img.convertToFormat(QImage::Format_ARGB32));
+}
+
+ZipReadLimits ProjectLimits(bool previewOnly) {
+  ZipReadLimits lim;
+  lim.maxEntries = 2 * kQvdMaxLayers + 2;
+  lim.maxTotal = kMaxFileBytes * 2;
+  lim.maxEntry = [previewOnly](const QString& name) -> qint64 {
+    if (name == kPreviewName) return kMaxPictureBytes;
+    if (previewOnly) return 0;
+    return name == kIndexName ? kMaxIndexBytes : kMaxPictureBytes;
+  };
+  return lim;
+}
+
+bool ReadProject(const WCHAR* path, bool previewOnly, std::map<QString, QByteArray>& entries) {
+  QByteArray data;
+  return path && ReadWholeFile(QString::fromUtf16(path), kMaxFileBytes, data) &&
+         ReadZipFromMemory(data, ProjectLimits(previewOnly), entries);
+}
+
+}  // namespace
+
+bool LoadQVDPreview(CKXImage& out, const WCHAR* path) {
+  std::map<QString, QByteArray> entries;
+  if (!ReadProject(path, true, entries)) return false;
+  auto it = entries.find(kPreviewName);
+  return it != entries.end() && DecodePng(it->second, out);
+}
+
+bool CQVCanvas::SaveToQVD(const WCHAR* path, int bPreview, int bBackup) {
+  if (!path) return false;
+  ZipEntries entries;
+  {
+    CQVCanvasLock lock(*this);
+    if (!m_layers.GetCanvasLayer() || m_layers.GetCount() > kQvdMaxLayers) return false;
+    slim::XmlDocument doc;
+    slim::XmlNode* root = doc.addChild(u"QVProject");
+    root->setAttribute(u"Version", kQvdVersion);
+    root->setAttribute(u"Width", m_geom.nWidth);
+    root->setAttribute(u"Height", m_geom.nHeight);
+    root->setAttribute(u"XDPI", int(m_geom.nXDPI));
+    root->setAttribute(u"YDPI", int(m_geom.nYDPI));
+    root->setAttribute(u"JpegQuality", int(m_nJpegQuality));
+    root->setAttribute(u"LayerNo", m_nLayerNo);
+    root->setAttribute(u"NextGroup", m_nNextGroup);
+    root->setAttribute(u"Current", m_layers.GetCurrentIndex());
+    root->setAttribute(u"Count", m_layers.GetCount());
+    slim::XmlNode* layers = root->addChild(u"Layers");
+    for (int i = 0; i < m_layers.GetCount(); ++i) {
+      CLayerInfo* l = m_layers.GetLayer(i);
+      QByteArray png, backupPng;
+      if (!EncodePng(l->Image(), png)) return false;
+      const QString pic = PictureName("layer", i);
+      QString backup;
+      entries.emplace_back(pic, png);
+      if (bBackup && l->BackupPicture().IsValid()) {
+        if (!EncodePng(l->BackupPicture(), backupPng)) return false;
+        backup = PictureName("backup", i);
+        entries.emplace_back(backup, backupPng);
+      }
+      slim::XmlNode* n = WriteLayerElement(layers, *l, i, pic.toStdU16String(), backup.toStdU16String());
+      if (SlotIndexOf(m_layers, i) >= 0) n->setAttribute(u"Slot", SlotIndexOf(m_layers, i));
+    }
+    std::vector<BYTE> xml;
+    if (!doc.saveToMemory(xml, slim::UTF_8)) return false;
+    entries.insert(entries.begin(), {kIndexName, QByteArray(reinterpret_cast<const char*>(xml.data()), int(xml.size()))});
+    if (bPreview) {
+      CKXImage merged;
+      QByteArray png;
+      if (!MergeAllLayerToImage(merged) || !EncodePng(merged, png)) return false;
+      entries.emplace_back(kPreviewName, png);
+    }
+  }
+  QByteArray zip;
+  return WriteZipToMemory(entries, zip) && SaveFileReplacing(QString::fromUtf16(path), zip);
+}
+
+bool CQVCanvas::OpenFromQVD(const WCHAR* path) {
+  std::map<QString, QByteArray> entries;
+  if (!ReadProject(path, false, entries)) return false;
+  auto idx = entries.find(kIndexName);
+  if (idx == entries.end()) return false;
+  slim::XmlDocument doc;
+  if (!doc.loadFromMemory(idx->second.constData(), size_t(idx->second.size()))) return false;
+  const slim::XmlNode* root = doc.getRootElement();
+  if (!root || std::u16string(root->getName()) != u"QVProject") return false;
+  const int version = root->readAttributeAsInt(u"Version", 0);
+  if (version < 1 || version > kQvdVersion) return false;  // a newer suite wrote it
+  const int w = root->readAttributeAsInt(u"Width", 0), h = root->readAttributeAsInt(u"Height", 0);
+  const int count = root->readAttributeAsInt(u"Count", -1);
+  if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide || count < 1 || count > kQvdMaxLayers)
+    return false;
+  const int xdpi = root->readAttributeAsInt(u"XDPI", 96), ydpi = root->readAttributeAsInt(u"YDPI", 96);
+  const slim::XmlNode* layers = root->findChild(u"Layers");
+  if (!layers) return false;
+
+  // Everything is read and checked before the canvas is touched.
+  std::vector<std::unique_ptr<CLayerInfo>> list;
+  for (const slim::XmlNode* n = layers->findChild(u"Layer"); n; n = n->findNextSibling(u"Layer")) {
+    if (int(list.size()) >= count) return false;
+    auto l = std::make_unique<CLayerInfo>();
+    CKXImage pic;
+    auto picIt = entries.find(QString::fromUtf16(n->readAttributeAsString(u"Picture", u"")));
+    if (picIt == entries.end() || !DecodePng(picIt->second, pic) || !l->SetImage(pic)) return false;
+    const std::u16string backupName = n->readAttributeAsString(u"Backup", u"");
+    if (!backupName.empty()) {
+      auto b = entries.find(QString::fromStdU16String(backupName));
+      if (b == entries.end() || !DecodePng(b->second, l->BackupPicture())) return false;
+    }
+    if (!ReadLayerElement(n, *l)) return false;
+    const bool first = list.empty();
+    if (first != (l->GetType() == LAYER_CANVAS)) return false;  // the canvas layer comes first, once
+    if (first && (l->Image().GetWidth() != DWORD(w) || l->Image().GetHeight() != DWORD(h))) return false;
+    list.push_back(std::move(l));
+  }
+  if (int(list.size()) != count) return false;
+  list[0]->Image().SetXDPI(xdpi);
+  list[0]->Image().SetYDPI(ydpi);
+
+  CQVCanvasLock lock(*this);
+  Clear();
+  for (auto& l : list) m_layers.InsertLayer(m_layers.GetCount(), std::move(l));
+  m_layers.SetCurrentLayer(std::clamp(root->readAttributeAsInt(u"Current", 0), 0, count - 1));
+  m_history.Clear();
+  m_history.GetHistorySizeFromImageSize(w, h);
+  m_nJpegQuality = BYTE(std::clamp(root->readAttributeAsInt(u"JpegQuality", 90), 0, 100));
+  m_layers.GetCanvasLayer()->Image().SetJpegQuality(m_nJpegQuality);
+  m_nLayerNo = std::max(1, root->readAttributeAsInt(u"LayerNo", 1));
+  m_nNextGroup = std::max(0, root->readAttributeAsInt(u"NextGroup", 0));
+  SyncGeometry();
+  UpdateAllLayersRealToLocation();
+  return UpdateCanvas();
+}

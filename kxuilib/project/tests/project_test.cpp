@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "kxuilib/model/qvcanvas.h"
+#include "kxuilib/project/qvd_file.h"
+#include "kxuilib/project/zip_memory.h"
+#include "kxuilib/shapes/shapeinfo.h"
+#include "kxuilib/wordart/wordartinfo.h"
+
+namespace {
+
+std::u16string U(const QString& s) { return s.toStdU16String(); }
+
+QImage Pixels(const CKXImage& pic) { return pic.ToQImage().convertToFormat(QImage::Format_ARGB32); }
+
+CKXImage Gradient(int w, int h) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgba(x * 4 % 256, y * 5 % 256, 77, (x + y) % 256));
+  CKXImage pic;
+  pic.CreateFromQImage(img);
+  return pic;
+}
+
+// A canvas with one layer of every kind.
+void MakeProject(CQVCanvas& c) {
+  ASSERT_TRUE(c.CreateCanvas(RGBQUAD{10, 20, 30, 255}, 160, 120, 300));
+  CLayerInfo* pic = c.AddLayerImage(Gradient(40, 30), u"Photo ü");
+  ASSERT_NE(pic, nullptr);
+  pic->SetAlpha(128);
+  pic->Rotate(0.5f);
+  pic->SetReal(CKXPointF(12.5f, 7.25f));
+  pic->Shadow().bOn = 1;
+  pic->Shadow().nX = 9;
+  pic->Outline().bOn = 1;
+  pic->Outline().nThick = 3;
+  pic->SetLocked(true);
+  CWordArtInfo w;
+  w.m_strText = u"Hi";
+  w.m_nReserved2[1] = 77;
+  ASSERT_NE(c.AddLayerText(w), nullptr);
+  ASSERT_NE(c.AddLayerText(w, LAYER_WATERMARK), nullptr);
+  CShapeInfo s;
+  s.m_nIndex = 2;
+  ASSERT_NE(c.AddLayerShape(s, 30, 20), nullptr);
+  for (int kind : {LAYER_SLOT, LAYER_FRAME_OVERLAY, LAYER_MATERIAL, LAYER_SWAP_GHOST}) {
+    CLayerInfo* l = c.AddLayerImage(Gradient(10 + kind, 8));
+    ASSERT_NE(l, nullptr);
+    l->SetType(kind);
+    l->SetVisible(kind != LAYER_SWAP_GHOST);
+  }
+  c.SetCurrentLayer(2);
+}
+
+void ExpectSameLayers(CQVCanvas& a, CQVCanvas& b) {
+  ASSERT_EQ(a.LayerListCount(), b.LayerListCount());
+  EXPECT_EQ(a.GetGeometry(), b.GetGeometry());
+  EXPECT_EQ(a.GetLayeredManage().GetCurrentIndex(), b.GetLayeredManage().GetCurrentIndex());
+  for (int i = 0; i < a.LayerListCount(); ++i) {
+    CLayerInfo* x = a.GetLayeredManage().GetLayer(i);
+    CLayerInfo* y = b.GetLayeredManage().GetLayer(i);
+    const CLayerAttributes &p = x->Attr(), &q = y->Attr();
+    EXPECT_EQ(p.nType, q.nType) << i;
+    EXPECT_EQ(p.strName, q.strName) << i;
+    EXPECT_EQ(p.bLocked, q.bLocked);
+    EXPECT_EQ(p.bVisible, q.bVisible);
+    EXPECT_EQ(p.nAlpha, q.nAlpha);
+    EXPECT_FLOAT_EQ(p.fAngle, q.fAngle);
+    EXPECT_FLOAT_EQ(p.ptReal.x, q.ptReal.x);
+    EXPECT_FLOAT_EQ(p.ptReal.y, q.ptReal.y);
+    EXPECT_EQ(p.nWidth, q.nWidth);
+    EXPECT_EQ(p.shadow.bOn, q.shadow.bOn);
+    EXPECT_EQ(p.shadow.nX, q.shadow.nX);
+    EXPECT_EQ(p.outline.nThick, q.outline.nThick);
+    EXPECT_EQ(Pixels(x->Image()), Pixels(y->Image())) << i;
+    EXPECT_EQ(Pixels(x->BackupPicture()), Pixels(y->BackupPicture())) << i;
+    EXPECT_EQ(GetLayerWordArt(x) != nullptr, GetLayerWordArt(y) != nullptr);
+    if (GetLayerWordArt(x)) EXPECT_TRUE(*GetLayerWordArt(x) == *GetLayerWordArt(y));
+    EXPECT_EQ(GetLayerShape(x) != nullptr, GetLayerShape(y) != nullptr);
+    if (GetLayerShape(x)) EXPECT_TRUE(*GetLayerShape(x) == *GetLayerShape(y));
+  }
+}
+
+QString RunTool(const QString& program, const QStringList& args, int* code = nullptr) {
+  QProcess p;
+  p.start(program, args);
+  p.waitForFinished(20000);
+  if (code) *code = p.exitCode();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// An archive of the given entries, written with QuaZip as an attacker would.
+void WriteZip(const QString& path, const ZipEntries& entries) {
+  QuaZip zip(path);
+  ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+  for (const auto& e : entries) {
+    QuaZipFile f(&zip);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly, QuaZipNewInfo(e.first)));
+    f.write(e.second);
+    f.close();
+  }
+  zip.close();
+}
+
+class Project : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { LoadShapeLibraries(QString(QV_BIN_DIR).toStdU16String().c_str()); }
+  QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(Project, EveryLayerKindRoundTrips) {
+  CQVCanvas c;
+  MakeProject(c);
+  const QString path = dir.filePath("doc.qvd");
+  ASSERT_TRUE(c.SaveToQVD(U(path).c_str(), 1, 1));
+
+  const QString listing = RunTool("unzip", {"-l", path});
+  for (const char* name : {"project.xml", "layer0.png", "layer8.png", "backup1.png", "preview.png"})
+    EXPECT_TRUE(listing.contains(name)) << name;
+  int code = -1;
+  RunTool("sh", {"-c", "unzip -p '" + path + "' project.xml | xmllint --noout -"}, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(RunTool("sh", {"-c", "unzip -p '" + path + "' layer1.png | file -"}).contains("RGBA"));
+
+  CQVCanvas back;
+  ASSERT_TRUE(back.CreateCanvas(RGBQUAD{0, 0, 0, 255}, 10, 10));
+  ASSERT_TRUE(back.OpenFromQVD(U(path).c_str()));
+  ExpectSameLayers(c, back);
+  EXPECT_EQ(back.GetLayeredManage().GetCanvasLayer()->Image().GetXDPI(), 300);
+
+  CKXImage preview, merged;
+  ASSERT_TRUE(LoadQVDPreview(preview, U(path).c_str()));
+  ASSERT_TRUE(c.MergeAllLayerToImage(merged));
+  EXPECT_EQ(Pixels(preview), Pixels(merged));
+
+  // The same format under the picture-project name, without backups and preview.
+  const QString qn = dir.filePath("doc.QNimage");
+  ASSERT_TRUE(c.SaveToQVD(U(qn).c_str(), 0, 0));
+  EXPECT_FALSE(LoadQVDPreview(preview, U(qn).c_str()));
+  EXPECT_FALSE(RunTool("unzip", {"-l", qn}).contains("backup"));
+  CQVCanvas again;
+  ASSERT_TRUE(again.OpenFromQVD(U(qn).c_str()));
+  EXPECT_EQ(again.LayerListCount(), c.LayerListCount());
+}
+
+TEST_F(Project, HostileArchivesAreRefusedAndChangeNothing) {
+  CQVCanvas good;
+  MakeProject(good);
+  const QString goodPath = dir.filePath("good.qvd");
+  ASSERT_TRUE(good.SaveToQVD(U(goodPath).c_str(), 1, 1));
+  QByteArray data;
+  ASSERT_TRUE(ReadWholeFile(goodPath, 1 << 30, data));
+  ZipReadLimits all{4096, qint64(1) << 32, [](const QString&) { return qint64(1) << 30; }};
+  std::map<QString, QByteArray> e;
+  ASSERT_TRUE(ReadZipFromMemory(data, all, e));
+  const QByteArray index = e["project.xml"];
+  auto with = [&](const QString& name, const QByteArray& bytes) {
+    ZipEntries out;
+    for (const auto& kv : e)
+      if (kv.first != name) out.emplace_back(kv.first, kv.second);
+    if (!bytes.isNull()) out.emplace_back(name, bytes);
+    return out;
+  };
+  QByteArray newer = index;
+  newer.replace("Version=\"1\"", "Version=\"2\"");
+  ASSERT_NE(newer, index);
+  QByteArray missing = index;
+  missing.replace("layer3.png", "layer99.png");
+  ZipEntries escaping = with("project.xml", index);
+  escaping.emplace_back("../x", "gotcha");
+  ZipEntries absolute = with("project.xml", index);
+  absolute.emplace_back(dir.filePath("abs_x"), "gotcha");
+  ZipEntries folder = with("project.xml", index);
+  folder.emplace_back("sub/x", "gotcha");
+  const struct {
+    const char* what;
+    ZipEntries entries;
+  } cases[] = {
+      {"escaping name", escaping},
+      {"absolute name", absolute},
+      {"inner folder", folder},
+      {"index bomb", with("project.xml", index + QByteArray(6 << 20, ' '))},
+      {"missing layer", with("project.xml", missing)},
+      {"newer version", with("project.xml", newer)},
+      {"no index", with("project.xml", QByteArray())},
+      {"broken picture", with("layer2.png", QByteArray("not a png"))},
+  };
+  CQVCanvas c;
+  ASSERT_TRUE(c.CreateCanvas(RGBQUAD{1, 2, 3, 255}, 33, 22));
+  int n = 0;
+  for (const auto& k : cases) {
+    // Each archive in its own folder inside dir: "../x" would land in dir.
+    const QString inner = dir.filePath(QString("case%1").arg(n++));
+    QDir().mkpath(inner);
+    const QString path = inner + "/bad.qvd";
+    WriteZip(path, k.entries);
+    EXPECT_FALSE(c.OpenFromQVD(U(path).c_str())) << k.what;
+    EXPECT_EQ(c.LayerListCount(), 1) << k.what;
+    EXPECT_EQ(c.GetWidth(), 33) << k.what;
+    EXPECT_EQ(QDir(inner).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"bad.qvd"});
+  }
+  EXPECT_FALSE(QFile::exists(dir.filePath("abs_x")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("x")));
+  QFile junk(dir.filePath("junk.qvd"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("PK\x03\x04 not really");
+  junk.close();
+  EXPECT_FALSE(c.OpenFromQVD(U(junk.fileName()).c_str()));
+  EXPECT_FALSE(c.OpenFromQVD(u"/nonexistent/a.qvd"));
+  EXPECT_EQ(c.LayerListCount(), 1);
+}
+
+TEST_F(Project, ReadOnlyTargetFailsAndKeepsTheOldFile) {
+  CQVCanvas c;
+  MakeProject(c);
+  QDir(dir.path()).mkdir("ro");
+  const QString folder = dir.filePath("ro"), path = folder + "/doc.qvd";
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old contents");
+  old.close();
+  // root ignores permissions; an immutable folder stops it too.
+  const bool root = geteuid() == 0;
+  if (root)
+    ASSERT_EQ(QProcess::execute("chattr", {"+i", folder}), 0);
+  else
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+  const bool saved = c.SaveToQVD(U(path).c_str(), 1, 1);
+  if (root)
+    QProcess::execute("chattr", {"-i", folder});
+  else
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_FALSE(saved);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), QByteArray("old contents"));
+  EXPECT_EQ(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"doc.qvd"});
+  // An empty canvas has nothing to save.
+  CQVCanvas empty;
+  EXPECT_FALSE(empty.SaveToQVD(U(dir.filePath("e.qvd")).c_str(), 1, 1));
+  EXPECT_FALSE(QFile::exists(dir.filePath("e.qvd")));
+}

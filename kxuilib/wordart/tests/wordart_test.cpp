@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <thread>
+#include <vector>
+
+#include "kxuilib/model/qvcanvas.h"
+#include "kxuilib/wordart/wordartinfo.h"
+#include "platform/slimxml/slimxml.h"
+
+namespace {
+
+// A big plain "H": black, no outline, no shadow.
+CWordArtInfo PlainH() {
+  CWordArtInfo w;
+  w.m_strText = u"H";
+  w.m_lfFont.lfHeight = -80;
+  w.m_nTextEffect = WORDART_NO_OUTLINE;
+  w.m_crText = QColor(0, 0, 0);
+  return w;
+}
+
+QImage Draw(const CWordArtInfo& w, bool transparent = true) {
+  CKXImage pic;
+  EXPECT_TRUE(w.DrawEffectText(pic, transparent));
+  return pic.ToQImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Pixel of img at a point given in the plain picture's coordinates.
+QColor At(const QImage& img, const CWordArtInfo& w, int x, int y) {
+  const int d = w.GetEffectPadding() - PlainH().GetEffectPadding();
+  return img.pixelColor(x + d, y + d);
+}
+
+// Left edge of the H's left stem on a row above the bar, in the plain picture.
+QPoint LeftEdge(const QImage& plain) {
+  const int y = plain.height() * 3 / 10;
+  for (int x = 0; x < plain.width(); ++x)
+    if (plain.pixelColor(x, y).alpha() > 128) return QPoint(x, y);
+  return QPoint(-1, -1);
+}
+
+}  // namespace
+
+TEST(WordArt, EachEffectChangesPixelsWhereItShould) {
+  const CWordArtInfo plain = PlainH();
+  const QImage base = Draw(plain);
+  const QPoint e = LeftEdge(base);
+  ASSERT_GE(e.x(), 0);
+  EXPECT_EQ(base.pixelColor(e.x() - 3, e.y()).alpha(), 0);
+
+  CWordArtInfo outline = plain;
+  outline.m_nTextEffect = WORDART_SINGLE_OUTLINE;
+  outline.m_crOutline1 = QColor(255, 0, 0);
+  outline.m_nOutlineThickness1 = 5;
+  const QImage o = Draw(outline);
+  EXPECT_EQ(At(o, outline, e.x() - 3, e.y()), QColor(255, 0, 0));        // just outside
+  EXPECT_EQ(At(o, outline, e.x() - 9, e.y()).alpha(), 0);                  // beyond it
+  EXPECT_EQ(At(o, outline, e.x() + 2, e.y()).rgb(), QColor(0, 0, 0).rgb());  // the glyph stays
+
+  CWordArtInfo dbl = outline;
+  dbl.m_nTextEffect = WORDART_DOUBLE_OUTLINE;
+  dbl.m_crOutline2 = QColor(0, 0, 255);
+  dbl.m_nOutlineThickness2 = 5;
+  const QImage d = Draw(dbl);
+  EXPECT_EQ(At(d, dbl, e.x() - 3, e.y()), QColor(255, 0, 0));
+  EXPECT_EQ(At(d, dbl, e.x() - 8, e.y()), QColor(0, 0, 255));
+
+  CWordArtInfo glow = plain;
+  glow.m_nTextEffect = WORDART_GLOW;
+  glow.m_crOutline1 = QColor(0, 255, 0);
+  glow.m_nOutlineThickness1 = 6;
+  const QImage g = Draw(glow);
+  const int a1 = At(g, glow, e.x() - 3, e.y()).alpha(), a2 = At(g, glow, e.x() - 9, e.y()).alpha(),
+            a3 = At(g, glow, e.x() - 15, e.y()).alpha();
+  EXPECT_GT(a1, a2);
+  EXPECT_GT(a2, a3);
+  EXPECT_GT(a2, 0);
+
+  CWordArtInfo shadow = plain;
+  shadow.m_bEnableShadow = 1;
+  shadow.m_crShadow = QColor(0, 0, 255);
+  shadow.m_nShadowAlpha = 255;
+  shadow.m_nShadowThickness = 0;
+  shadow.m_nShadowX = 12;
+  shadow.m_nShadowY = 0;
+  const QImage s = Draw(shadow);
+  // No shadow left of the stem; the stem's shadow shows in the H's gap.
+  EXPECT_EQ(At(s, shadow, e.x() - 2, e.y()).alpha(), 0);
+  bool blueInGap = false;
+  for (int x = e.x(); x < e.x() + 40; ++x)
+    if (base.pixelColor(x, e.y()).alpha() == 0 && At(s, shadow, x, e.y()) == QColor(0, 0, 255)) blueInGap = true;
+  EXPECT_TRUE(blueInGap);
+
+
+  CWordArtInfo grad = plain;
+  grad.m_bTextGradient = 1;
+  grad.m_crText = QColor(255, 0, 0);
+  grad.m_crGradient = QColor(0, 0, 255);
+  const QImage gr = Draw(grad);
+  int top = -1, bottom = -1;
+  for (int y = 0; y < base.height(); ++y)
+    if (base.pixelColor(e.x() + 3, y).alpha() == 255) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  ASSERT_LT(top, bottom);
+  const QColor ct = gr.pixelColor(e.x() + 3, top + 1), cb = gr.pixelColor(e.x() + 3, bottom - 1);
+  EXPECT_GT(ct.red(), ct.blue());
+  EXPECT_GT(cb.blue(), cb.red());
+
+  // The gradient outline runs from the first outline colour at the top to the second at the bottom.
+  CWordArtInfo gradOutline = plain;
+  gradOutline.m_nTextEffect = WORDART_GRADIENT_OUTLINE;
+  gradOutline.m_crOutline1 = QColor(255, 0, 0);
+  gradOutline.m_crOutline2 = QColor(0, 0, 255);
+  gradOutline.m_nOutlineThickness1 = 5;
+  const QImage go = Draw(gradOutline);
+  const QColor gt = At(go, gradOutline, e.x() - 3, top + 2), gb = At(go, gradOutline, e.x() - 3, bottom - 2);
+  EXPECT_GT(gt.red(), gt.blue());
+  EXPECT_GT(gb.blue(), gb.red());
+
+  CWordArtInfo extruded = plain;
+  extruded.m_bExtrudedText = 1;
+  extruded.m_crText = QColor(200, 200, 200);
+  const QImage ex = Draw(extruded);
+  EXPECT_GT(ex.width(), base.width());
+
+  // Opaque on white when no transparency is asked.
+  const QImage white = Draw(plain, false);
+  EXPECT_EQ(white.pixelColor(0, 0), QColor(255, 255, 255));
+}
+
+TEST(WordArt, TextSizeAsTheCallersMeasure) {
+  CWordArtInfo w = PlainH();
+  const SIZE empty = w.GetTextSize(u"");
+  EXPECT_EQ(empty.cx, 0);
+  EXPECT_EQ(empty.cy, 0);
+  const SIZE spaced = w.GetTextSize(u"w w"), tight = w.GetTextSize(u"ww");
+  EXPECT_GT(spaced.cx - tight.cx, 0);
+  EXPECT_EQ(spaced.cy, tight.cy);
+  const SIZE two = w.GetTextSize(u"ww\nww");
+  EXPECT_NEAR(two.cy, 2 * tight.cy, 1);
+  EXPECT_EQ(two.cx, tight.cx);
+  // The picture is the text plus the effects' padding on each side.
+  w.m_strText = u"ww";
+  CKXImage pic;
+  ASSERT_TRUE(w.DrawEffectText(pic));
+  EXPECT_EQ(int(pic.GetWidth()), tight.cx + 2 * w.GetEffectPadding());
+  EXPECT_EQ(int(pic.GetHeight()), tight.cy + 2 * w.GetEffectPadding());
+  w.m_strText = u"";
+  EXPECT_FALSE(w.DrawEffectText(pic));
+  // A face Linux lacks still draws, and the record keeps its name.
+  w.SetFaceName(u"Arial Black");
+  w.m_strText = u"A";
+  EXPECT_TRUE(w.DrawEffectText(pic));
+  EXPECT_EQ(std::u16string(w.m_lfFont.lfFaceName), u"Arial Black");
+}
+
+TEST(WordArt, TwoThreadsDrawTheSerialResult) {
+  std::vector<CWordArtInfo> styles(3, PlainH());
+  styles[0].m_nTextEffect = WORDART_GLOW;
+  styles[1].m_nTextEffect = WORDART_DOUBLE_OUTLINE;
+  styles[1].m_bEnableShadow = 1;
+  styles[2].m_bTextGradient = 1;
+  styles[2].m_strText = u"Wq\n[date]";
+  std::vector<QImage> serial;
+  for (const auto& s : styles) serial.push_back(Draw(s));
+  bool same[2] = {true, true};
+  auto work = [&](int t) {
+    for (int round = 0; round < 4; ++round)
+      for (size_t i = 0; i < styles.size(); ++i) {
+        CKXImage pic;
+        if (!styles[i].DrawEffectText(pic, true) ||
+            pic.ToQImage().convertToFormat(QImage::Format_ARGB32) != serial[i])
+          same[t] = false;
+      }
+  };
+  std::thread a(work, 0), b(work, 1);
+  a.join();
+  b.join();
+  EXPECT_TRUE(same[0]);
+  EXPECT_TRUE(same[1]);
+}
+
+TEST(WordArt, EveryFieldSurvivesCopyAndXml) {
+  CWordArtInfo w;
+  w.m_crFirst = QColor(1, 2, 3, 4);
+  w.m_crText = QColor(5, 6, 7);
+  w.m_crGradient = QColor(8, 9, 10);
+  w.m_crOutline1 = QColor(11, 12, 13);
+  w.m_crOutline2 = QColor(14, 15, 16, 17);
+  w.m_nTextEffect = 6;
+  w.m_nReserved1 = 0xDEADBEEF;
+  w.m_strText = u"Line one\nzwei <&> \"drei\"";
+  w.m_strName = u"Style";
+  w.m_byReserved1 = 7;
+  w.m_nOutlineAlpha1 = 10;
+  w.m_nOutlineAlpha2 = 20;
+  w.m_nOutlineThickness1 = 9;
+  w.m_nOutlineThickness2 = -3;
+  w.m_lfFont.lfHeight = -33;
+  w.m_lfFont.lfWidth = 4;
+  w.m_lfFont.lfEscapement = 900;
+  w.m_lfFont.lfOrientation = 450;
+  w.m_lfFont.lfWeight = 700;
+  w.m_lfFont.lfItalic = 1;
+  w.m_lfFont.lfUnderline = 1;
+  w.m_lfFont.lfStrikeOut = 1;
+  w.m_lfFont.lfCharSet = 134;
+  w.m_lfFont.lfOutPrecision = 3;
+  w.m_lfFont.lfClipPrecision = 2;
+  w.m_lfFont.lfQuality = 5;
+  w.m_lfFont.lfPitchAndFamily = 34;
+  w.SetFaceName(u"Arial Black");
+  w.m_nShadowX = -4;
+  w.m_nShadowY = 6;
+  w.m_nShadowAlpha = 77;
+  w.m_bEnableShadow = 1;
+  w.m_crShadow = QColor(20, 30, 40);
+  w.m_nShadowThickness = 8;
+  w.m_byReserved2 = 2;
+  w.m_bTextGradient = 1;
+  w.m_byReserved3[0] = 3;
+  w.m_byReserved3[2] = 255;
+  w.m_bExtrudedText = 1;
+  w.m_nReserved2[0] = 1;
+  w.m_nReserved2[1] = 0xFFFFFFFF;
+  w.m_nReserved2[2] = 3;
+  w.m_nReserved3 = 44;
+  w.m_byReserved4 = 9;
+
+  CWordArtInfo copy = w;
+  EXPECT_TRUE(copy == w);
+  EXPECT_TRUE(CWordArtInfo() != w);
+
+  slim::XmlDocument doc;
+  w.SaveToXml(doc.addChild(u"WordArt"));
+  std::vector<BYTE> bytes;
+  ASSERT_TRUE(doc.saveToMemory(bytes));
+  slim::XmlDocument back;
+  ASSERT_TRUE(back.loadFromMemory(bytes.data(), bytes.size()));
+  CWordArtInfo loaded;
+  ASSERT_TRUE(loaded.LoadFromXml(back.getRootElement()));
+  EXPECT_TRUE(loaded == w);
+}
+
+TEST(WordArt, TextLayersOnTheCanvas) {
+  CQVCanvas c;
+  ASSERT_TRUE(c.CreateCanvas(RGBQUAD{255, 255, 255, 0}, 400, 300));
+  EXPECT_FALSE(c.UpdateLayerText(PlainH()));  // the canvas layer is no text layer
+  CWordArtInfo w = PlainH();
+  CLayerInfo* l = c.AddLayerText(w);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->GetType(), LAYER_TEXT);
+  EXPECT_EQ(l->GetName(), u"H");
+  ASSERT_NE(GetLayerWordArt(l), nullptr);
+  const int w0 = l->GetWidth();
+  const CKXPointF c0 = l->GetRealCenter();
+  w.m_strText = u"HHH";
+  ASSERT_TRUE(c.UpdateLayerText(w));
+  EXPECT_GT(l->GetWidth(), 2 * w0);
+  EXPECT_NEAR(l->GetRealCenter().x, c0.x, 1);
+  EXPECT_TRUE(*GetLayerWordArt(l) == w);
+  // The record redraws the same picture.
+  ASSERT_TRUE(l->DrawWordArt());
+  EXPECT_EQ(l->GetWidth(), int(Draw(w).width()));
+  EXPECT_TRUE(c.Undo());
+  EXPECT_EQ(c.GetCurrentLayer()->GetWidth(), w0);
+
+  CLayerInfo* mark = c.AddLayerText(PlainH(), LAYER_WATERMARK);
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(c.GetLayeredManage().IsWatermarkLayer());
+  EXPECT_EQ(c.AddLayerText(PlainH(), LAYER_SHAPE), nullptr);
+}

@@ -1,0 +1,34 @@
+// Text and watermark layers of the canvas.
+#include <cmath>
+
+#include "kxuilib/model/qvcanvas.h"
+#include "kxuilib/wordart/wordartinfo.h"
+
+namespace {
+
+std::u16string FirstLine(const TStringW& text) {
+  std::u16string s = text.c_str();
+  size_t end = s.find_first_of(u"\r\n");
+  return end == std::u16string::npos ? s : s.substr(0, end);
+}
+
+}  // namespace
+
+CLayerInfo* CQVCanvas::AddLayerText(const CWordArtInfo& info, int kind) {
+  if (kind != LAYER_TEXT && kind != LAYER_WATERMARK) return nullptr;
+  CKXImage pic;
+  if (!info.DrawEffectText(pic, true)) return nullptr;
+  return AddRecordLayer(pic, FirstLine(info.m_strText), kind, std::make_unique<CWordArtRecord>(info));
+}
+
+bool CQVCanvas::UpdateLayerText(const CWordArtInfo& info, BYTE bNewStep) {
+  CQVCanvasLock lock(*this);
+  CLayerInfo* l = GetCurrentLayer();
+  if (!l || (l->GetType() != LAYER_TEXT && l->GetType() != LAYER_WATERMARK)) return false;
+  CKXImage pic;
+  if (!info.DrawEffectText(pic, true)) return false;
+  // Redrawn about its centre, so a longer text grows both ways.
+  const CKXPointF c = l->GetRealCenter();
+  const CKXPointF at(std::floor(c.x - pic.GetWidth() / 2.f), std::floor(c.y - pic.GetHeight() / 2.f));
+  return ReplaceLayerRecord(l, std::make_unique<CWordArtRecord>(info), pic, at, bNewStep != 0);
+}

@@ -1,0 +1,331 @@
+#include "kxuilib/wordart/wordartinfo.h"
+
+#include <QDate>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "kxuilib/wordart/wordart_font.h"
+#include "platform/slimxml/slimxml.h"
+
+namespace {
+
+QString ToQ(const TStringW& s) { return QString::fromUtf16(s.c_str()); }
+
+QStringList SplitLines(const QString& text) {
+  QString t = text;
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return t.split(QLatin1Char('\n'));
+}
+
+// One horizontal and one vertical box pass over premultiplied ARGB, three
+// times: close enough to a Gaussian of the same radius.
+void BoxBlur(QImage& img, int radius) {
+  if (radius <= 0) return;
+  const int w = img.width(), h = img.height();
+  std::vector<uint32_t> line(std::max(w, h));
+  auto pass = [&](bool horizontal) {
+    const int n = horizontal ? w : h, lines = horizontal ? h : w;
+    for (int l = 0; l < lines; ++l) {
+      auto px = [&](int i) -> QRgb& {
+        return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(l))[i] : reinterpret_cast<QRgb*>(img.scanLine(i))[l];
+      };
+      for (int i = 0; i < n; ++i) line[i] = px(i);
+      int sum[4] = {0, 0, 0, 0};
+      auto add = [&](int i, int sign) {
+        if (i < 0 || i >= n) return;
+        const uint32_t c = line[i];
+        for (int k = 0; k < 4; ++k) sum[k] += sign * int((c >> (8 * k)) & 0xFF);
+      };
+      for (int i = -radius; i < radius; ++i) add(i, 1);
+      const int div = 2 * radius + 1;
+      for (int i = 0; i < n; ++i) {
+        add(i + radius, 1);
+        uint32_t c = 0;
+        for (int k = 0; k < 4; ++k) c |= uint32_t(sum[k] / div) << (8 * k);
+        px(i) = c;
+        add(i - radius, -1);
+      }
+    }
+  };
+  for (int k = 0; k < 3; ++k) {
+    pass(true);
+    pass(false);
+  }
+}
+
+QColor WithAlpha(QColor c, int alpha) {
+  c.setAlpha(std::clamp(alpha, 0, 255));
+  return c;
+}
+
+QPen RoundPen(const QBrush& brush, qreal width) {
+  return QPen(brush, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// A layer drawn by paint on transparent, blurred, then laid on target at offset.
+template <class Paint>
+void DrawBlurred(QPainter& target, QSize size, int radius, QPointF offset, Paint paint) {
+  QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  {
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+  }
+  BoxBlur(layer, radius);
+  target.drawImage(offset, layer);
+}
+
+bool HasOutline1(int effect) { return effect != WORDART_NO_OUTLINE && effect != WORDART_GLOW; }
+bool HasOutline2(int effect) {
+  return effect == WORDART_DOUBLE_OUTLINE || effect == WORDART_GLOW_DOUBLE_OUTLINE;
+}
+bool HasGlow(int effect) {
+  return effect == WORDART_GLOW || effect == WORDART_GLOW_OUTLINE || effect == WORDART_GLOW_DOUBLE_OUTLINE;
+}
+
+int ExtrudeDepth(const CWordArtInfo& w) {
+  return w.m_bExtrudedText ? std::max(3, std::abs(int(w.m_lfFont.lfHeight)) / 12) : 0;
+}
+
+}  // namespace
+
+CWordArtInfo::CWordArtInfo()
+    : m_crFirst(0, 0, 0),
+      m_crText(0, 0, 0),
+      m_crGradient(255, 0, 0),
+      m_crOutline1(255, 255, 255),
+      m_crOutline2(255, 0, 0),
+      m_crShadow(0, 0, 0) {
+  std::memset(&m_lfFont, 0, sizeof(m_lfFont));
+  m_lfFont.lfHeight = -48;
+  m_lfFont.lfWeight = 400;
+  m_lfFont.lfQuality = 2;
+  SetFaceName(u"Arial");
+}
+
+void CWordArtInfo::SetFaceName(const WCHAR* face) {
+  std::memset(m_lfFont.lfFaceName, 0, sizeof(m_lfFont.lfFaceName));
+  StrCopyNW(m_lfFont.lfFaceName, face, LF_FACESIZE);
+}
+
+bool CWordArtInfo::operator==(const CWordArtInfo& o) const {
+  return m_crFirst == o.m_crFirst && m_crText == o.m_crText && m_crGradient == o.m_crGradient &&
+         m_crOutline1 == o.m_crOutline1 && m_crOutline2 == o.m_crOutline2 && m_nTextEffect == o.m_nTextEffect &&
+         m_nReserved1 == o.m_nReserved1 && m_strText == o.m_strText && m_strName == o.m_strName &&
+         m_byReserved1 == o.m_byReserved1 && m_nOutlineAlpha1 == o.m_nOutlineAlpha1 &&
+         m_nOutlineAlpha2 == o.m_nOutlineAlpha2 && m_nOutlineThickness1 == o.m_nOutlineThickness1 &&
+         m_nOutlineThickness2 == o.m_nOutlineThickness2 && std::memcmp(&m_lfFont, &o.m_lfFont, sizeof(m_lfFont)) == 0 &&
+         m_nShadowX == o.m_nShadowX && m_nShadowY == o.m_nShadowY && m_nShadowAlpha == o.m_nShadowAlpha &&
+         m_bEnableShadow == o.m_bEnableShadow && m_crShadow == o.m_crShadow &&
+         m_nShadowThickness == o.m_nShadowThickness && m_byReserved2 == o.m_byReserved2 &&
+         m_bTextGradient == o.m_bTextGradient && std::memcmp(m_byReserved3, o.m_byReserved3, 3) == 0 &&
+         m_bExtrudedText == o.m_bExtrudedText && std::memcmp(m_nReserved2, o.m_nReserved2, sizeof(m_nReserved2)) == 0 &&
+         m_nReserved3 == o.m_nReserved3 && m_byReserved4 == o.m_byReserved4;
+}
+
+TStringW CWordArtInfo::GetDrawText() const {
+  QString t = ToQ(m_strText);
+  const QDate today = QDate::currentDate();
+  t.replace(QLatin1String("[date]"), today.toString(Qt::ISODate));
+  t.replace(QLatin1String("[month]"), today.toString(QStringLiteral("MMMM yyyy")));
+  return TStringW(reinterpret_cast<const WCHAR*>(t.utf16()));
+}
+
+SIZE CWordArtInfo::GetTextSize(const WCHAR* text) const {
+  const QString t = text ? QString::fromUtf16(text) : ToQ(GetDrawText());
+  if (t.isEmpty()) return SIZE{0, 0};
+  QFontMetricsF fm(WordArtFont(m_lfFont));
+  const QStringList lines = SplitLines(t);
+  qreal w = 0;
+  for (const QString& l : lines) w = std::max(w, fm.horizontalAdvance(l));
+  return SIZE{LONG(std::ceil(w)), LONG(std::ceil(fm.height() * lines.size()))};
+}
+
+int CWordArtInfo::GetEffectPadding() const {
+  const int t1 = std::max(0, int(m_nOutlineThickness1)), t2 = std::max(0, int(m_nOutlineThickness2));
+  int pad = 2;
+  if (HasOutline1(m_nTextEffect)) pad = std::max(pad, t1 + 2);
+  if (HasOutline2(m_nTextEffect)) pad = std::max(pad, t1 + t2 + 2);
+  if (HasGlow(m_nTextEffect)) pad = std::max(pad, 3 * t1 + 2);
+  if (m_bEnableShadow) {
+    const int blur = 3 * std::max(0, int(m_nShadowThickness));
+    pad = std::max(pad, std::max(std::abs(int(m_nShadowX)), std::abs(int(m_nShadowY))) + blur + 2);
+  }
+  return pad + ExtrudeDepth(*this);
+}
+
+bool CWordArtInfo::DrawEffectText(CKXImage& out, bool bTransparent) const {
+  const QString text = ToQ(GetDrawText());
+  const SIZE ts = GetTextSize(text.utf16() ? reinterpret_cast<const WCHAR*>(text.utf16()) : u"");
+  if (ts.cx <= 0 || ts.cy <= 0) return false;
+  const int pad = GetEffectPadding();
+  const QSize size(ts.cx + 2 * pad, ts.cy + 2 * pad);
+
+  const QFont font = WordArtFont(m_lfFont);
+  QFontMetricsF fm(font);
+  QPainterPath path;
+  const QStringList lines = SplitLines(text);
+  for (int i = 0; i < lines.size(); ++i) path.addText(pad, pad + fm.ascent() + i * fm.height(), font, lines[i]);
+  const QRectF box(pad, pad, ts.cx, ts.cy);
+  const int effect = m_nTextEffect;
+  const qreal t1 = std::max(0, int(m_nOutlineThickness1)), t2 = std::max(0, int(m_nOutlineThickness2));
+
+  QImage img(size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(bTransparent ? QColor(Qt::transparent) : QColor(Qt::white));
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+
+  if (const int depth = ExtrudeDepth(*this)) {
+    const QColor side = m_crText.darker(160);
+    for (int d = depth; d >= 1; --d) p.fillPath(path.translated(d, d), side);
+  }
+  if (m_bEnableShadow) {
+    const QColor c = WithAlpha(m_crShadow, int(std::min<uint32_t>(m_nShadowAlpha, 255)));
+    DrawBlurred(p, size, std::max(0, int(m_nShadowThickness)), QPointF(m_nShadowX, m_nShadowY),
+                [&](QPainter& q) { q.fillPath(path, c); });
+  }
+  if (HasGlow(effect) && t1 > 0) {
+    const QColor c = WithAlpha(m_crOutline1, m_nOutlineAlpha1);
+    DrawBlurred(p, size, int(t1), QPointF(0, 0), [&](QPainter& q) {
+      q.strokePath(path, RoundPen(c, 2 * t1));
+      q.fillPath(path, c);
+    });
+  }
+  if (HasOutline2(effect) && t1 + t2 > 0)
+    p.strokePath(path, RoundPen(WithAlpha(m_crOutline2, m_nOutlineAlpha2), 2 * (t1 + t2)));
+  if (HasOutline1(effect) && effect != WORDART_GRADIENT_OUTLINE && t1 > 0)
+    p.strokePath(path, RoundPen(WithAlpha(m_crOutline1, m_nOutlineAlpha1), 2 * t1));
+  if (effect == WORDART_GRADIENT_OUTLINE && t1 > 0) {
+    QLinearGradient g(box.topLeft(), box.bottomLeft());
+    g.setColorAt(0, WithAlpha(m_crOutline1, m_nOutlineAlpha1));
+    g.setColorAt(1, WithAlpha(m_crOutline2, m_nOutlineAlpha2));
+    p.strokePath(path, RoundPen(g, 2 * t1));
+  }
+  if (m_bTextGradient) {
+    QLinearGradient g(box.topLeft(), box.bottomLeft());
+    g.setColorAt(0, m_crText);
+    g.setColorAt(1, m_crGradient);
+    p.fillPath(path, g);
+  } else {
+    p.fillPath(path, m_crText);
+  }
+  p.end();
+  return out.CreateFromQImage(img.convertToFormat(QImage::Format_ARGB32));
+}
+
+namespace {
+
+void PutColor(slim::XmlNode* n, const WCHAR* name, const QColor& c) { n->setAttribute(name, unsigned(c.rgba())); }
+QColor GetColor(const slim::XmlNode* n, const WCHAR* name, const QColor& def) {
+  return QColor::fromRgba(QRgb(uint32_t(n->readAttributeAsInt64(name, def.rgba()))));
+}
+void PutU(slim::XmlNode* n, const WCHAR* name, uint32_t v) { n->setAttribute(name, unsigned(v)); }
+uint32_t GetU(const slim::XmlNode* n, const WCHAR* name, uint32_t def) {
+  return uint32_t(n->readAttributeAsInt64(name, def));
+}
+
+}  // namespace
+
+void CWordArtInfo::SaveToXml(slim::XmlNode* n) const {
+  PutColor(n, u"FirstColor", m_crFirst);
+  PutColor(n, u"TextColor", m_crText);
+  PutColor(n, u"GradientColor", m_crGradient);
+  PutColor(n, u"OutlineColor1", m_crOutline1);
+  PutColor(n, u"OutlineColor2", m_crOutline2);
+  n->setAttribute(u"TextEffect", int(m_nTextEffect));
+  PutU(n, u"Value1", m_nReserved1);
+  n->setAttribute(u"Text", m_strText.c_str());
+  n->setAttribute(u"Name", m_strName.c_str());
+  PutU(n, u"Byte1", m_byReserved1);
+  PutU(n, u"OutlineAlpha1", m_nOutlineAlpha1);
+  PutU(n, u"OutlineAlpha2", m_nOutlineAlpha2);
+  n->setAttribute(u"OutlineThickness1", int(m_nOutlineThickness1));
+  n->setAttribute(u"OutlineThickness2", int(m_nOutlineThickness2));
+  const LOGFONTW& f = m_lfFont;
+  const int fontInts[] = {f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight};
+  const WCHAR* intNames[] = {u"FontHeight", u"FontWidth", u"FontEscapement", u"FontOrientation", u"FontWeight"};
+  for (int i = 0; i < 5; ++i) n->setAttribute(intNames[i], fontInts[i]);
+  const BYTE fontBytes[] = {f.lfItalic,       f.lfUnderline,     f.lfStrikeOut, f.lfCharSet,
+                            f.lfOutPrecision, f.lfClipPrecision, f.lfQuality,   f.lfPitchAndFamily};
+  const WCHAR* byteNames[] = {u"FontItalic", u"FontUnderline", u"FontStrikeOut", u"FontCharSet",
+                              u"FontOutPrecision", u"FontClipPrecision", u"FontQuality", u"FontPitchAndFamily"};
+  for (int i = 0; i < 8; ++i) PutU(n, byteNames[i], fontBytes[i]);
+  n->setAttribute(u"FontFace", f.lfFaceName);
+  n->setAttribute(u"ShadowX", int(m_nShadowX));
+  n->setAttribute(u"ShadowY", int(m_nShadowY));
+  PutU(n, u"ShadowAlpha", m_nShadowAlpha);
+  PutU(n, u"bEnableShadow", m_bEnableShadow);
+  PutColor(n, u"ShadowColor", m_crShadow);
+  n->setAttribute(u"ShadowThickness", int(m_nShadowThickness));
+  PutU(n, u"Byte2", m_byReserved2);
+  PutU(n, u"bTextGradient", m_bTextGradient);
+  PutU(n, u"Byte3", m_byReserved3[0] | m_byReserved3[1] << 8 | m_byReserved3[2] << 16);
+  PutU(n, u"ExtrudedText", m_bExtrudedText);
+  PutU(n, u"Value2", m_nReserved2[0]);
+  PutU(n, u"Value3", m_nReserved2[1]);
+  PutU(n, u"Value4", m_nReserved2[2]);
+  PutU(n, u"Value5", m_nReserved3);
+  PutU(n, u"Byte4", m_byReserved4);
+}
+
+bool CWordArtInfo::LoadFromXml(const slim::XmlNode* n) {
+  if (!n) return false;
+  CWordArtInfo w;  // defaults for what is missing
+  w.m_crFirst = GetColor(n, u"FirstColor", m_crFirst);
+  w.m_crText = GetColor(n, u"TextColor", m_crText);
+  w.m_crGradient = GetColor(n, u"GradientColor", m_crGradient);
+  w.m_crOutline1 = GetColor(n, u"OutlineColor1", m_crOutline1);
+  w.m_crOutline2 = GetColor(n, u"OutlineColor2", m_crOutline2);
+  w.m_nTextEffect = n->readAttributeAsInt(u"TextEffect", m_nTextEffect);
+  w.m_nReserved1 = GetU(n, u"Value1", m_nReserved1);
+  w.m_strText = n->readAttributeAsString(u"Text", m_strText.c_str());
+  w.m_strName = n->readAttributeAsString(u"Name", m_strName.c_str());
+  w.m_byReserved1 = BYTE(GetU(n, u"Byte1", m_byReserved1));
+  w.m_nOutlineAlpha1 = BYTE(std::min<uint32_t>(255, GetU(n, u"OutlineAlpha1", m_nOutlineAlpha1)));
+  w.m_nOutlineAlpha2 = BYTE(std::min<uint32_t>(255, GetU(n, u"OutlineAlpha2", m_nOutlineAlpha2)));
+  w.m_nOutlineThickness1 = n->readAttributeAsInt(u"OutlineThickness1", m_nOutlineThickness1);
+  w.m_nOutlineThickness2 = n->readAttributeAsInt(u"OutlineThickness2", m_nOutlineThickness2);
+  LOGFONTW& f = w.m_lfFont;
+  f = m_lfFont;
+  LONG* fontInts[] = {&f.lfHeight, &f.lfWidth, &f.lfEscapement, &f.lfOrientation, &f.lfWeight};
+  const WCHAR* intNames[] = {u"FontHeight", u"FontWidth", u"FontEscapement", u"FontOrientation", u"FontWeight"};
+  for (int i = 0; i < 5; ++i) *fontInts[i] = n->readAttributeAsInt(intNames[i], *fontInts[i]);
+  BYTE* fontBytes[] = {&f.lfItalic,       &f.lfUnderline,     &f.lfStrikeOut, &f.lfCharSet,
+                       &f.lfOutPrecision, &f.lfClipPrecision, &f.lfQuality,   &f.lfPitchAndFamily};
+  const WCHAR* byteNames[] = {u"FontItalic", u"FontUnderline", u"FontStrikeOut", u"FontCharSet",
+                              u"FontOutPrecision", u"FontClipPrecision", u"FontQuality", u"FontPitchAndFamily"};
+  for (int i = 0; i < 8; ++i) *fontBytes[i] = BYTE(GetU(n, byteNames[i], *fontBytes[i]));
+  if (n->hasAttribute(u"FontFace")) w.SetFaceName(n->readAttributeAsString(u"FontFace", u""));
+  w.m_nShadowX = n->readAttributeAsInt(u"ShadowX", m_nShadowX);
+  w.m_nShadowY = n->readAttributeAsInt(u"ShadowY", m_nShadowY);
+  w.m_nShadowAlpha = std::min<uint32_t>(255, GetU(n, u"ShadowAlpha", m_nShadowAlpha));
+  w.m_bEnableShadow = BYTE(GetU(n, u"bEnableShadow", m_bEnableShadow));
+  w.m_crShadow = GetColor(n, u"ShadowColor", m_crShadow);
+  w.m_nShadowThickness = n->readAttributeAsInt(u"ShadowThickness", m_nShadowThickness);
+  w.m_byReserved2 = BYTE(GetU(n, u"Byte2", m_byReserved2));
+  w.m_bTextGradient = BYTE(GetU(n, u"bTextGradient", m_bTextGradient));
+  const uint32_t b3 = GetU(n, u"Byte3", m_byReserved3[0] | m_byReserved3[1] << 8 | m_byReserved3[2] << 16);
+  for (int i = 0; i < 3; ++i) w.m_byReserved3[i] = BYTE(b3 >> (8 * i));
+  w.m_bExtrudedText = BYTE(GetU(n, u"ExtrudedText", m_bExtrudedText));
+  w.m_nReserved2[0] = GetU(n, u"Value2", m_nReserved2[0]);
+  w.m_nReserved2[1] = GetU(n, u"Value3", m_nReserved2[1]);
+  w.m_nReserved2[2] = GetU(n, u"Value4", m_nReserved2[2]);
+  w.m_nReserved3 = GetU(n, u"Value5", m_nReserved3);
+  w.m_byReserved4 = BYTE(GetU(n, u"Byte4", m_byReserved4));
+  *this = w;
+  return true;
+}
+
+const CWordArtInfo* GetLayerWordArt(const CLayerInfo* l) {
+  const auto* rec = l ? dynamic_cast<const CWordArtRecord*>(l->GetRecord()) : nullptr;
+  return rec ? &rec->Info() : nullptr;
+}
