@@ -114,10 +114,15 @@ TEST_F(Dialogs, FramelessBaseRunsOverItsOwner) {
   // Each tick shows the next state of the cycle.
   QStringList cycle = {"abc", "bc", "c", ""};
   QString prev = bar->titleLabel()->text();
+  // The timer drives it...
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->titleLabel()->text() != prev; }, 2000));
+  // ...and ticks given one after another, with no events between them (so a
+  // late timer on a loaded machine cannot add one), walk the cycle in order.
+  prev = bar->titleLabel()->text();
   for (int i = 0; i < 6; ++i) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->titleLabel()->text() != prev; }, 2000));
+    ASSERT_TRUE(QMetaObject::invokeMethod(bar, "onRollTitle", Qt::DirectConnection));
     QString now = bar->titleLabel()->text();
-    if (i > 0) EXPECT_EQ(now, cycle[(cycle.indexOf(prev) + 1) % 4]) << prev.toStdString();
+    EXPECT_EQ(now, cycle[(cycle.indexOf(prev) + 1) % 4]) << prev.toStdString();
     prev = now;
   }
 
