@@ -1,5 +1,5 @@
 // The foundation's printf: Windows conventions for both character widths.
-// Numbers go through snprintf with a spec we build ourselves; texts are
+// Numbers go through snprintf with a C format we build ourselves; texts are
 // converted between UTF-16 and UTF-8 as they are copied.
 #include <cstdio>
 #include <string>
@@ -50,13 +50,13 @@ void Pad(Out<T>& out, const Out<T>& piece, int width, bool left) {
     for (int i = 0; i < fill; ++i) out += static_cast<T>(' ');
 }
 
-// Runs snprintf with a spec of our own making and appends the ASCII result.
+// Runs snprintf with a C format of our own making and appends the ASCII result.
 template <class T, class V>
-bool PutNumber(Out<T>& out, const std::string& spec, V value) {
-  int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+bool PutNumber(Out<T>& out, const std::string& cfmt, V value) {
+  int n = std::snprintf(nullptr, 0, cfmt.c_str(), value);
   if (n < 0 || n > kFormatMaxChars) return false;
   std::string buf(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(&buf[0], buf.size(), spec.c_str(), value);
+  std::snprintf(&buf[0], buf.size(), cfmt.c_str(), value);
   PutAscii(out, buf.data(), static_cast<size_t>(n));
   return true;
 }
@@ -165,9 +165,9 @@ int FormatCore(T* dst, int cap, const T* fmt, va_list args) {
     if (!conv) return -1;
     ++p;
     const bool left = flags.find('-') != std::string::npos;
-    std::string spec = "%" + flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    std::string cfmt = "%" + flags;
+    if (width >= 0) cfmt += std::to_string(width);
+    if (precision >= 0) cfmt += "." + std::to_string(precision);
 
     switch (conv) {
       case 'd':
@@ -198,9 +198,9 @@ int FormatCore(T* dst, int cap, const T* fmt, va_list args) {
             else uv = va_arg(args, unsigned);
             break;
         }
-        spec += "ll";
-        spec += static_cast<char>(conv);
-        bool ok = isSigned ? PutNumber(out, spec, sv) : PutNumber(out, spec, uv);
+        cfmt += "ll";
+        cfmt += static_cast<char>(conv);
+        bool ok = isSigned ? PutNumber(out, cfmt, sv) : PutNumber(out, cfmt, uv);
         if (!ok) return -1;
         break;
       }
@@ -213,8 +213,8 @@ int FormatCore(T* dst, int cap, const T* fmt, va_list args) {
       case 'a':
       case 'A': {
         double v = va_arg(args, double);
-        spec += static_cast<char>(conv);
-        if (!PutNumber(out, spec, v)) return -1;
+        cfmt += static_cast<char>(conv);
+        if (!PutNumber(out, cfmt, v)) return -1;
         break;
       }
       case 'p': {

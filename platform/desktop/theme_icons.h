@@ -10,7 +10,7 @@ enum class IconContext { Apps, MimeTypes };
 
 constexpr int kScalableIcon = 0;  // size of an SVG icon ("scalable" folder)
 
-// "image/x-qvd" -> "image-x-qvd", the name the MIME spec gives a type's icon.
+// "image/x-qvd" -> "image-x-qvd", the name shared-mime-info gives a type's icon.
 std::u16string MimeTypeIconName(const std::u16string& type);
 // The folder and file of an icon; empty for a bad name or size (PNG sizes 8-1024).
 std::string ThemeIconPath(IconContext ctx, int size, const std::u16string& name, bool svg);

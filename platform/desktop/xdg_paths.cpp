@@ -17,7 +17,7 @@ std::string StripSlashes(std::string s) {
   return s;
 }
 
-// The spec ignores relative values and falls back to the default under HOME.
+// The base-directory rules ignore relative values and falls back to the default under HOME.
 std::string HomeDir(const char* var, const char* underHome) {
   std::string v = Env(var);
   if (!v.empty() && v[0] == '/') return StripSlashes(v);

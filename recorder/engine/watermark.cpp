@@ -26,14 +26,14 @@ void MeasureWatermark(const QFont& font, const QString& text, double* width, dou
   *height = box.height();
 }
 
-QImage RenderWatermark(const WatermarkSpec& spec, int w, int h, QPoint* origin) {
-  if (spec.text.empty() || !QGuiApplication::instance() || w <= 0 || h <= 0) return QImage();
-  const QString text = QString::fromUtf16(spec.text.data(), static_cast<int>(spec.text.size()));
+QImage RenderWatermark(const WatermarkSpec& mark, int w, int h, QPoint* origin) {
+  if (mark.text.empty() || !QGuiApplication::instance() || w <= 0 || h <= 0) return QImage();
+  const QString text = QString::fromUtf16(mark.text.data(), static_cast<int>(mark.text.size()));
   double w18, h18;
   MeasureWatermark(CreateWatermarkFont(18), text, &w18, &h18);
   if (h18 <= 0) return QImage();
   // The outline ends up about WatermarkSize per cent of the region's height tall.
-  const int em = static_cast<int>(spec.size * 0.01 * h * 18 / h18);
+  const int em = static_cast<int>(mark.size * 0.01 * h * 18 / h18);
   if (em < 1) return QImage();
   const QFont font = CreateWatermarkFont(em);
   QPainterPath path;
@@ -43,7 +43,7 @@ QImage RenderWatermark(const WatermarkSpec& spec, int w, int h, QPoint* origin) 
   const int margin = static_cast<int>(0.01 * std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h));
   const int halfChar = static_cast<int>(tw / text.size() * 0.5);
   int x, y;
-  switch (spec.pos) {
+  switch (mark.pos) {
     case 0: x = margin; y = margin; break;
     case 1: x = margin; y = static_cast<int>(h - th - margin); break;
     case 2: x = static_cast<int>(w - tw - halfChar); y = margin; break;
@@ -66,9 +66,9 @@ QImage RenderWatermark(const WatermarkSpec& spec, int w, int h, QPoint* origin) 
   return overlay;
 }
 
-void DrawWatermark(QImage& image, const WatermarkSpec& spec) {
+void DrawWatermark(QImage& image, const WatermarkSpec& mark) {
   QPoint origin;
-  const QImage overlay = RenderWatermark(spec, image.width(), image.height(), &origin);
+  const QImage overlay = RenderWatermark(mark, image.width(), image.height(), &origin);
   if (overlay.isNull()) return;
   QPainter painter(&image);
   painter.drawImage(origin, overlay);

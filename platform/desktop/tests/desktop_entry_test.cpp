@@ -52,7 +52,7 @@ TEST(ExecValue, QuotesReservedCharactersAndRoundTrips) {
 }
 
 TEST(ExecValue, ShellSplitsItAsTheArgumentsWereGiven) {
-  // The spec's quoting is the shell's double quoting; let sh split it.
+  // Desktop-entry quoting is the shell's double quoting; let sh split it.
   std::vector<std::u16string> args = {u"/opt/My Pics/prog", u"a\"b", u"$HOME", u"`id`", u"x\\y",
                                       u"*", u"~", u"(1)"};
   std::u16string value;
