@@ -18,8 +18,16 @@ class PaletteMap {
  public:
   PaletteMap(const RGBQUAD* pal, DWORD n) : m_palCopy(pal, pal + std::max<DWORD>(1, n)), m_pal(m_palCopy.data()), m_n(std::max<DWORD>(1, n)), m_cell(32768) {
     for (DWORD i = 0; i < m_n; ++i) {
-      m_exact.emplace(Key(pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue), static_cast<BYTE>(i));
-      m_hasExact[Cell(pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue)] = 1;
+      const uint32_t key = Key(pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue);
+      m_exact.emplace(key, static_cast<BYTE>(i));
+      const long cell = Cell(pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue);
+      if (m_exactCount[cell] == 0) {
+        m_exactKey[cell] = key;
+        m_exactIndex[cell] = static_cast<BYTE>(i);
+        m_exactCount[cell] = 1;
+      } else if (m_exactKey[cell] != key) {
+        m_exactCount[cell] = 2;
+      }
     }
     kx::ParallelFor(32768, [&](long k) {
       m_cell[k] = Nearest(((k >> 10) << 3) + 4, (((k >> 5) & 31) << 3) + 4, ((k & 31) << 3) + 4);
@@ -30,8 +38,11 @@ class PaletteMap {
     g = kx::ClampByte(g);
     b = kx::ClampByte(b);
     const long cell = Cell(r, g, b);
-    // Only cells holding a palette colour need the (slower) exact look-up.
-    if (m_hasExact[cell]) {
+    // Only cells holding a palette colour need an exact look-up; the table
+    // only where the cell holds more than one.
+    if (m_exactCount[cell] == 1) {
+      if (m_exactKey[cell] == Key(r, g, b)) return m_exactIndex[cell];
+    } else if (m_exactCount[cell] > 1) {
       auto it = m_exact.find(Key(r, g, b));
       if (it != m_exact.end()) return it->second;
     }
@@ -77,7 +88,9 @@ class PaletteMap {
   const RGBQUAD* m_pal;
   DWORD m_n;
   std::vector<BYTE> m_cell;
-  std::vector<BYTE> m_hasExact = std::vector<BYTE>(32768, 0);
+  std::vector<BYTE> m_exactCount = std::vector<BYTE>(32768, 0);  // palette colours in the cell: 0, 1, 2 = more
+  std::vector<uint32_t> m_exactKey = std::vector<uint32_t>(32768, 0);
+  std::vector<BYTE> m_exactIndex = std::vector<BYTE>(32768, 0);
   std::unordered_map<uint32_t, BYTE> m_exact;
 };
 
