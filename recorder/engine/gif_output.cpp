@@ -82,22 +82,32 @@ class CGifRecordOutput : public IGifOutput {
     m_quantizer->SetColorTable(palette);
     m_quantizer.reset();
     bool ok = true;
-    for (CxImage* frame : m_frames) ok = ok && frame->DecreaseBpp(8, false, palette, 256);
-    if (ok) {
-      CxIOFile file;
-      CxImageGIF encoder;
-      encoder.SetComment(kGifComment);
-      encoder.SetLoops(kPlayOnce);
-      encoder.SetDisposalMethod(kDisposal);
-      ok = file.Open(m_path.c_str(), u"wb") &&
-           encoder.Encode(&file, m_frames.data(), static_cast<int>(m_frames.size()), false, false);
-      ok = file.Close() && ok;
+    try {
+      for (CxImage* frame : m_frames) ok = ok && frame->DecreaseBpp(8, false, palette, 256);
+      ok = ok && WriteFrames();
+    } catch (const std::bad_alloc&) {
+      ok = false;  // the library's working buffers did not fit
     }
     DeleteFrames();
     return ok;
   }
 
  private:
+  bool WriteFrames() {
+    CxIOFile file;
+    CxImageGIF encoder;
+    encoder.SetComment(kGifComment);
+    encoder.SetLoops(kPlayOnce);
+    encoder.SetDisposalMethod(kDisposal);
+    // Encoded in memory first (far smaller than the frames), so that a failed
+    // encode leaves the empty file rather than a cut-off animation.
+    CxMemFile gif;
+    if (!encoder.Encode(&gif, m_frames.data(), static_cast<int>(m_frames.size()), false, false)) return false;
+    DeleteFrames();
+    const std::vector<BYTE>& bytes = gif.GetData();
+    const bool ok = file.Open(m_path.c_str(), u"wb") && file.Write(bytes.data(), 1, bytes.size()) == bytes.size();
+    return file.Close() && ok;
+  }
   static DWORD DibStride(LONG width) { return (static_cast<DWORD>(width) * 3 + 3) & ~3u; }
   void DeleteFrames() {
     for (CxImage* frame : m_frames) delete frame;
