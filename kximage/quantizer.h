@@ -13,7 +13,8 @@ class CQuantizer {
   CQuantizer(const CQuantizer&) = delete;
   CQuantizer& operator=(const CQuantizer&) = delete;
 
-  // Adds the colours of a packed DIB (CxImage::GetDIB) of 1..32 bits.
+  // Adds the colours of a packed DIB (CxImage::GetDIB) of 1..32 bits; false
+  // for a bad header or when out of memory.
   bool ProcessImage(const void* hImage);
   // Colours found so far (at most nMaxColors).
   UINT GetColorCount() const;
@@ -23,6 +24,7 @@ class CQuantizer {
  private:
   struct Node;
   void AddColor(BYTE r, BYTE g, BYTE b);
+  bool AddPixels(const BYTE* bits, const RGBQUAD* pal, DWORD ncol, long w, long h, WORD bpp, DWORD stride);
   void ReduceTree();
   void Collect(const Node* n, RGBQUAD* out, UINT& i) const;
   Node* m_root = nullptr;

@@ -17,7 +17,18 @@ namespace {
 class PaletteMap {
  public:
   PaletteMap(const RGBQUAD* pal, DWORD n) : m_palCopy(pal, pal + std::max<DWORD>(1, n)), m_pal(m_palCopy.data()), m_n(std::max<DWORD>(1, n)), m_cell(32768) {
-    for (DWORD i = 0; i < m_n; ++i) m_exact.emplace(Key(pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue), static_cast<BYTE>(i));
+    for (DWORD i = 0; i < m_n; ++i) {
+      const uint32_t key = Key(pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue);
+      m_exact.emplace(key, static_cast<BYTE>(i));
+      const long cell = Cell(pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue);
+      if (m_exactCount[cell] == 0) {
+        m_exactKey[cell] = key;
+        m_exactIndex[cell] = static_cast<BYTE>(i);
+        m_exactCount[cell] = 1;
+      } else if (m_exactKey[cell] != key) {
+        m_exactCount[cell] = 2;
+      }
+    }
     kx::ParallelFor(32768, [&](long k) {
       m_cell[k] = Nearest(((k >> 10) << 3) + 4, (((k >> 5) & 31) << 3) + 4, ((k & 31) << 3) + 4);
     });
@@ -26,9 +37,16 @@ class PaletteMap {
     r = kx::ClampByte(r);
     g = kx::ClampByte(g);
     b = kx::ClampByte(b);
-    auto it = m_exact.find(Key(r, g, b));
-    if (it != m_exact.end()) return it->second;
-    return m_cell[((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)];
+    const long cell = Cell(r, g, b);
+    // Only cells holding a palette colour need an exact look-up; the table
+    // only where the cell holds more than one.
+    if (m_exactCount[cell] == 1) {
+      if (m_exactKey[cell] == Key(r, g, b)) return m_exactIndex[cell];
+    } else if (m_exactCount[cell] > 1) {
+      auto it = m_exact.find(Key(r, g, b));
+      if (it != m_exact.end()) return it->second;
+    }
+    return m_cell[cell];
   }
 
   bool Same(const RGBQUAD* pal, DWORD n) const {
@@ -52,6 +70,7 @@ class PaletteMap {
   }
 
  private:
+  static long Cell(long r, long g, long b) { return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); }
   static uint32_t Key(long r, long g, long b) { return static_cast<uint32_t>((r << 16) | (g << 8) | b); }
   BYTE Nearest(long r, long g, long b) const {
     long best = 0, bestd = 0x7fffffff;
@@ -69,6 +88,9 @@ class PaletteMap {
   const RGBQUAD* m_pal;
   DWORD m_n;
   std::vector<BYTE> m_cell;
+  std::vector<BYTE> m_exactCount = std::vector<BYTE>(32768, 0);  // palette colours in the cell: 0, 1, 2 = more
+  std::vector<uint32_t> m_exactKey = std::vector<uint32_t>(32768, 0);
+  std::vector<BYTE> m_exactIndex = std::vector<BYTE>(32768, 0);
   std::unordered_map<uint32_t, BYTE> m_exact;
 };
 
@@ -156,8 +178,14 @@ bool CxImage::DecreaseBpp(DWORD nbit, bool bErrorDiffusion, const RGBQUAD* ppal,
   const PaletteMap& map = *mapPtr;
   const long w = head.biWidth, h = head.biHeight;
   if (!bErrorDiffusion) {
+    const long step = head.biBitCount / 8;
     kx::ForEachRow(*this, [&](long y, const BYTE*) {
       BYTE* d = tmp.GetBits(y);
+      if (step >= 3) {  // 24 and 32 bits read straight from the row
+        const BYTE* s = GetBits(y);
+        for (long x = 0; x < w; ++x, s += step) kx::SetIndex(d, x, static_cast<WORD>(nbit), map.Find(s[2], s[1], s[0]));
+        return;
+      }
       for (long x = 0; x < w; ++x) {
         RGBQUAD c = GetPixelColor(x, y, false);
         kx::SetIndex(d, x, static_cast<WORD>(nbit), map.Find(c.rgbRed, c.rgbGreen, c.rgbBlue));

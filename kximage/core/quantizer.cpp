@@ -1,6 +1,7 @@
 #include "kximage/quantizer.h"
 
 #include <algorithm>
+#include <new>
 
 #include "kximage/core/dib.h"
 
@@ -83,6 +84,14 @@ bool CQuantizer::ProcessImage(const void* hImage) {
   const RGBQUAD* pal = reinterpret_cast<const RGBQUAD*>(static_cast<const BYTE*>(hImage) + bi->biSize);
   const BYTE* bits = reinterpret_cast<const BYTE*>(pal + ncol);
   const DWORD stride = kx::Stride(w, bpp);
+  try {
+    return AddPixels(bits, pal, ncol, w, h, bpp, stride);
+  } catch (const std::bad_alloc&) {
+    return false;  // the tree keeps the colours added so far
+  }
+}
+
+bool CQuantizer::AddPixels(const BYTE* bits, const RGBQUAD* pal, DWORD ncol, long w, long h, WORD bpp, DWORD stride) {
   for (long y = 0; y < h; ++y) {
     const BYTE* row = bits + static_cast<size_t>(y) * stride;
     for (long x = 0; x < w; ++x) {

@@ -188,14 +188,20 @@ TEST(Depth, DecreaseOntoGivenPaletteAndQuantiser) {
   EXPECT_EQ(b.GetBpp(), 8);
   EXPECT_EQ(std::memcmp(b.GetPalette(), pal, sizeof(pal)), 0);
   EXPECT_LT(kxt::MaxDiff(a, b), 64);
-  // Two colours map exactly.
-  CxImage two;
-  two.Create(4, 4, 24);
-  two.SetRectColor(0, 0, 2, 4, RGBQUAD{10, 20, 30, 0});
-  two.SetRectColor(2, 0, 4, 4, RGBQUAD{200, 100, 50, 0});
-  CxImage t2(two);
-  ASSERT_TRUE(t2.DecreaseBpp(8, true));
-  EXPECT_EQ(kxt::MaxDiff(two, t2), 0);
+  // A few colours map exactly, from either depth, with and without diffusion;
+  // the first two are close enough to share a cell of the nearest-colour map.
+  for (DWORD bpp : {24u, 32u})
+    for (bool diffuse : {false, true}) {
+      CxImage two;
+      two.Create(5, 4, bpp);
+      two.SetRectColor(0, 0, 1, 4, RGBQUAD{10, 20, 30, 0});
+      two.SetRectColor(1, 0, 2, 4, RGBQUAD{12, 21, 30, 0});
+      two.SetRectColor(2, 0, 5, 4, RGBQUAD{200, 100, 50, 0});
+      CxImage t2(two);
+      ASSERT_TRUE(t2.DecreaseBpp(8, diffuse));
+      EXPECT_EQ(kxt::MaxDiff(two, t2), 0) << bpp << " " << diffuse;
+      EXPECT_EQ(t2.GetPixelColor(4, 3, false).rgbRed, 50) << bpp << " " << diffuse;
+    }
 }
 
 TEST(Parallel, EveryRowOnceAndProgress) {

@@ -1,15 +1,16 @@
 #include "recorder/engine/gif_output.h"
 
-#include <gif_lib.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
-#include "platform/win/text.h"
-#include "recorder/engine/color_quantizer.h"
+#include "kximage/quantizer.h"
+#include "kximage/xfile.h"
+#include "kximage/ximage.h"
+#include "kximage/ximagegif.h"
 
 int GifFrameDelay(double frameRate) {
   if (frameRate <= 0) return 0;
@@ -19,97 +20,106 @@ int GifFrameDelay(double frameRate) {
 namespace {
 
 const char kGifComment[] = "QuorvaneTools";
-constexpr int kDisposal = 2;  // restore to background
+constexpr BYTE kDisposal = 2;  // restore to background
+// The library writes no loop block for 0: the recording plays once.
+constexpr int kPlayOnce = 0;
 
+// Half the machine's memory: the system would rather end the program than refuse memory.
+uint64_t FrameBudget() {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 2 : 0;
+}
+
+// The frames are the picture library's 24-bit pictures, one palette is built
+// over all of them as they come, and the animation is written at the end.
 class CGifRecordOutput : public IGifOutput {
  public:
+  ~CGifRecordOutput() override { DeleteFrames(); }
+
   bool Begin(const std::u16string& path, LONG width, LONG height, double frameRate) override {
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return false;
-    m_path = qv::ToUtf8(path);
-    FILE* f = std::fopen(m_path.c_str(), "wb");
-    if (!f) return false;
-    std::fclose(f);
+    DeleteFrames();
+    CxIOFile file;
+    if (!file.Open(path.c_str(), u"wb") || !file.Close()) return false;
+    m_path = path;
     m_width = width;
     m_height = height;
     m_delay = GifFrameDelay(frameRate);
-    m_stride = static_cast<DWORD>(width) * 3;
-    // The frames wait in memory until the end; half the machine's memory at
-    // most, since the system would rather end the program than refuse memory.
-    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    m_budget = pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 2 : 0;
+    m_budget = FrameBudget();
     m_stored = 0;
-    return true;
+    m_quantizer.reset(new (std::nothrow) CQuantizer(256, 7));
+    return m_quantizer != nullptr;
   }
 
   bool AddFrame(const BYTE* bits, DWORD stride) override {
-    const uint64_t bytes = static_cast<uint64_t>(m_stride) * m_height;
-    if (m_budget && m_stored + bytes > m_budget) return false;
-    std::vector<BYTE> frame;
-    try {
-      frame.resize(static_cast<size_t>(m_stride) * m_height);
-      for (LONG y = 0; y < m_height; ++y)
-        std::copy(bits + static_cast<size_t>(y) * stride, bits + static_cast<size_t>(y) * stride + m_stride,
-                  frame.begin() + static_cast<size_t>(y) * m_stride);
-      if (!m_quantizer.ProcessImage(frame.data(), m_width, m_height, m_stride)) return false;
-      m_frames.push_back(std::move(frame));
-      m_stored += bytes;
-    } catch (const std::bad_alloc&) {
+    if (!m_quantizer) return false;
+    CxImage* frame = new (std::nothrow) CxImage(0);
+    if (!frame) return false;
+    const uint64_t bytes = static_cast<uint64_t>(DibStride(m_width)) * m_height;
+    if ((m_budget && m_stored + bytes > m_budget) || !frame->Create(m_width, m_height, 24, 0)) {
+      delete frame;
       return false;
     }
-    return true;
+    const DWORD row = static_cast<DWORD>(m_width) * 3;
+    for (LONG y = 0; y < m_height; ++y)
+      std::memcpy(frame->GetBits(y), bits + static_cast<size_t>(y) * stride, row);
+    frame->SetFrameDelay(static_cast<DWORD>(m_delay));
+    try {
+      m_frames.push_back(frame);
+    } catch (const std::bad_alloc&) {
+      delete frame;
+      return false;
+    }
+    m_stored += bytes;
+    return m_quantizer->ProcessImage(frame->GetDIB());
   }
 
   int FrameCount() const override { return static_cast<int>(m_frames.size()); }
 
   bool Finish() override {
-    if (m_frames.empty()) return false;
-    RGBQUAD table[256] = {};
-    m_quantizer.SetColorTable(table);
-    GifColorType colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue};
-    CPaletteMapper mapper(table, std::max<UINT>(1, m_quantizer.GetColorCount()));
-
-    int error = 0;
-    GifFileType* gif = EGifOpenFileName(m_path.c_str(), false, &error);
-    if (!gif) return false;
-    EGifSetGifVersion(gif, true);
-    ColorMapObject* map = GifMakeMapObject(256, colours);
-    bool ok = map && EGifPutScreenDesc(gif, m_width, m_height, 8, 0, map) == GIF_OK &&
-              EGifPutComment(gif, kGifComment) == GIF_OK;
-    // No loop extension: the animation plays once.
-    std::vector<GifPixelType> line(static_cast<size_t>(m_width));
-    for (size_t f = 0; ok && f < m_frames.size(); ++f) {
-      GraphicsControlBlock gcb;
-      gcb.DisposalMode = kDisposal;
-      gcb.UserInputFlag = false;
-      gcb.DelayTime = m_delay;
-      gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-      GifByteType ext[4];
-      EGifGCBToExtension(&gcb, ext);
-      ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK &&
-           EGifPutImageDesc(gif, 0, 0, m_width, m_height, false, nullptr) == GIF_OK;
-      // The frames are bottom-up; GIF rows run top-down.
-      for (LONG y = m_height - 1; ok && y >= 0; --y) {
-        const BYTE* p = m_frames[f].data() + static_cast<size_t>(y) * m_stride;
-        for (LONG x = 0; x < m_width; ++x, p += 3) line[x] = mapper.Map(p[2], p[1], p[0]);
-        ok = EGifPutLine(gif, line.data(), m_width) == GIF_OK;
-      }
-      std::vector<BYTE>().swap(m_frames[f]);
+    if (m_frames.empty() || !m_quantizer) return false;
+    RGBQUAD palette[256] = {};
+    m_quantizer->SetColorTable(palette);
+    m_quantizer.reset();
+    bool ok = true;
+    try {
+      for (CxImage* frame : m_frames) ok = ok && frame->DecreaseBpp(8, false, palette, 256);
+      ok = ok && WriteFrames();
+    } catch (const std::bad_alloc&) {
+      ok = false;  // the library's working buffers did not fit
     }
-    if (map) GifFreeMapObject(map);
-    ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
-    m_frames.clear();
+    DeleteFrames();
     return ok;
   }
 
  private:
-  std::string m_path;
+  bool WriteFrames() {
+    CxIOFile file;
+    CxImageGIF encoder;
+    encoder.SetComment(kGifComment);
+    encoder.SetLoops(kPlayOnce);
+    encoder.SetDisposalMethod(kDisposal);
+    // Encoded in memory first (far smaller than the frames), so that a failed
+    // encode leaves the empty file rather than a cut-off animation.
+    CxMemFile gif;
+    if (!encoder.Encode(&gif, m_frames.data(), static_cast<int>(m_frames.size()), false, false)) return false;
+    DeleteFrames();
+    const std::vector<BYTE>& bytes = gif.GetData();
+    const bool ok = file.Open(m_path.c_str(), u"wb") && file.Write(bytes.data(), 1, bytes.size()) == bytes.size();
+    return file.Close() && ok;
+  }
+  static DWORD DibStride(LONG width) { return (static_cast<DWORD>(width) * 3 + 3) & ~3u; }
+  void DeleteFrames() {
+    for (CxImage* frame : m_frames) delete frame;
+    m_frames.clear();
+  }
+
+  std::u16string m_path;
   LONG m_width = 0, m_height = 0;
-  DWORD m_stride = 0;
   int m_delay = 0;
   uint64_t m_budget = 0, m_stored = 0;
-  CQuantizer m_quantizer{256, 7};
-  std::vector<std::vector<BYTE>> m_frames;
+  std::unique_ptr<CQuantizer> m_quantizer;
+  std::vector<CxImage*> m_frames;
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The GIF output of a recording, behind a small interface so that the picture
-// library's quantiser and GIF writer can take its place.
+// The GIF output of a recording: the frames as the picture library's
+// pictures, one palette from its quantiser, its GIF writer at the end.
 #pragma once
 
 #include <memory>
@@ -20,7 +20,6 @@ class IGifOutput {
   virtual int FrameCount() const = 0;
 };
 
-// Octree quantiser and giflib writer of the engine itself.
 std::unique_ptr<IGifOutput> CreateGifOutput();
 
 // Frame delay in hundredths of a second for a frame rate.

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <regex>
+#include <vector>
 
 #include "platform/win/text.h"
 #include "recorder/engine/gif_output.h"
@@ -26,6 +28,52 @@ TEST(RecordSettings, GifDelayIsHundredthsPerFrame) {
   EXPECT_EQ(GifFrameDelay(15), 7);
   EXPECT_EQ(GifFrameDelay(25), 4);
   EXPECT_EQ(GifFrameDelay(0), 0);
+}
+
+// Frames as the grabber gives them: 24-bit rows bottom-up with a padded stride.
+TEST(GifOutput, FramesKeepTheirOrderRowsAndDelay) {
+  const std::string dir = MakeTempDir();
+  const std::string path = dir + "/out.gif";
+  const LONG w = 33, h = 20;
+  const DWORD stride = 33 * 3 + 3;
+  std::unique_ptr<IGifOutput> gif = CreateGifOutput();
+  EXPECT_FALSE(gif->Begin(qv::FromUtf8(dir + "/missing/out.gif"), w, h, 10));
+  EXPECT_FALSE(gif->Begin(qv::FromUtf8(path), 0, h, 10));
+  ASSERT_TRUE(gif->Begin(qv::FromUtf8(path), w, h, 20));
+  EXPECT_EQ(FileSize(path), 0u);  // created empty at once
+  EXPECT_FALSE(gif->Finish());     // nothing to write yet
+  ASSERT_TRUE(gif->Begin(qv::FromUtf8(path), w, h, 20));
+  for (int f = 0; f < 3; ++f) {
+    // The bottom row (first in memory) is blue, the rest red; frame f darkens it.
+    std::vector<BYTE> bits(static_cast<size_t>(stride) * h, 0xEE);
+    for (LONG y = 0; y < h; ++y)
+      for (LONG x = 0; x < w; ++x) {
+        BYTE* p = &bits[static_cast<size_t>(y) * stride + x * 3];
+        p[0] = y == 0 ? static_cast<BYTE>(255 - f * 100) : 0;
+        p[1] = 0;
+        p[2] = y == 0 ? 0 : static_cast<BYTE>(255 - f * 100);
+      }
+    ASSERT_TRUE(gif->AddFrame(bits.data(), stride));
+  }
+  EXPECT_EQ(gif->FrameCount(), 3);
+  ASSERT_TRUE(gif->Finish());
+  std::string info;
+  ASSERT_EQ(RunProgram({"gifsicle", "--info", path}, &info), 0);
+  EXPECT_NE(info.find("3 images"), std::string::npos) << info;
+  EXPECT_NE(info.find("logical screen 33x20"), std::string::npos) << info;
+  EXPECT_NE(info.find("comment QuorvaneTools"), std::string::npos) << info;
+  EXPECT_EQ(info.find("loop"), std::string::npos) << info;  // plays once
+  EXPECT_NE(info.find("disposal background delay 0.05s"), std::string::npos) << info;
+  for (int f = 0; f < 3; ++f) {
+    const int level = 255 - f * 100;
+    std::string top, bottom;
+    const std::string frame = path + "[" + std::to_string(f) + "]";
+    RunProgram({"convert", frame, "-format", "%[pixel:p{5,0}]", "info:"}, &top);
+    RunProgram({"convert", frame, "-format", "%[pixel:p{5,19}]", "info:"}, &bottom);
+    EXPECT_EQ(top, "srgb(" + std::to_string(level) + ",0,0)") << f;
+    EXPECT_EQ(bottom, "srgb(0,0," + std::to_string(level) + ")") << f;
+  }
+  RemoveTree(dir);
 }
 
 TEST(RecordSettings, RecordFileNameInACreatedFolder) {
