@@ -1,6 +1,8 @@
 // Geometry: turns, crops with bottom-up rows, margins, resampling.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QImage>
 #include <QTransform>
 
@@ -160,6 +162,69 @@ TEST(Geometry, FreeRotation) {
   ASSERT_TRUE(z.RotaryZoom(90, 2, 1));
   EXPECT_EQ(z.GetWidth(), 40u);
   EXPECT_EQ(z.GetHeight(), 40u);
+}
+
+namespace {
+// The free turn written plainly, in doubles per pixel: the reference the
+// library's fixed-point walk must meet to within rounding.
+CKXImage PlainTurn(const CKXImage& src, float angle, RGBQUAD fill, bool smooth, bool keep) {
+  const long w = src.GetWidth(), h = src.GetHeight();
+  const bool alpha = fill.rgbReserved != 255 || src.GetBpp() == 32;
+  const double rad = -angle * M_PI / 180.0, ca = std::cos(rad), sa = std::sin(rad);
+  long nw = w, nh = h;
+  if (!keep) {
+    nw = std::max(1L, long(std::ceil(std::fabs(w * ca) + std::fabs(h * sa) - 1e-6)));
+    nh = std::max(1L, long(std::ceil(std::fabs(w * sa) + std::fabs(h * ca) - 1e-6)));
+  }
+  CKXImage out;
+  out.Create(nw, nh, alpha ? 32 : 24);
+  auto tap = [&](long x, long y) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return fill;
+    RGBQUAD c = src.GetPixelColor(x, y, true);
+    if (src.GetBpp() != 32) c.rgbReserved = 255;
+    return c;
+  };
+  for (long y = 0; y < nh; ++y)
+    for (long x = 0; x < nw; ++x) {
+      double dx = x + 0.5 - nw / 2.0, dy = y + 0.5 - nh / 2.0;
+      double sx = dx * ca + dy * sa + w / 2.0 - 0.5, sy = -dx * sa + dy * ca + h / 2.0 - 0.5;
+      RGBQUAD c;
+      if (!smooth) {
+        c = tap(long(std::floor(sx + 0.5)), long(std::floor(sy + 0.5)));
+      } else {
+        long x0 = long(std::floor(sx)), y0 = long(std::floor(sy));
+        // Weights in 256ths, as the library keeps them.
+        double fx = std::floor((sx - x0) * 256) / 256, fy = std::floor((sy - y0) * 256) / 256;
+        RGBQUAD p[4] = {tap(x0, y0), tap(x0 + 1, y0), tap(x0, y0 + 1), tap(x0 + 1, y0 + 1)};
+        BYTE* q[4] = {&p[0].rgbBlue, &p[1].rgbBlue, &p[2].rgbBlue, &p[3].rgbBlue};
+        BYTE v[4];
+        for (int k = 0; k < 4; ++k)
+          v[k] = BYTE(std::lround((q[0][k] * (1 - fx) + q[1][k] * fx) * (1 - fy) + (q[2][k] * (1 - fx) + q[3][k] * fx) * fy));
+        c = RGBQUAD{v[0], v[1], v[2], v[3]};
+      }
+      out.SetPixelColor(x, y, c, true);
+    }
+  return out;
+}
+}  // namespace
+
+TEST(Geometry, FreeRotationMatchesThePlainTurn) {
+  struct Case { WORD bpp; BYTE fillAlpha; bool smooth; bool keep; };
+  const Case cases[] = {{24, 255, true, false}, {24, 0, true, false}, {32, 255, true, true},
+                        {32, 0, true, false},   {24, 255, false, false}, {24, 0, false, true}};
+  const float angles[] = {17.f, 30.f, -45.f, 123.4f, 200.f, 301.7f, 0.3f};
+  for (const Case& k : cases)
+    for (float angle : angles) {
+      CKXImage src = kxt::Pattern(37, 23, k.bpp), turned;
+      const RGBQUAD fill{40, 90, 160, k.fillAlpha};
+      ASSERT_TRUE(src.Rotate2(angle, &turned, fill, k.smooth, k.keep));
+      CKXImage ref = PlainTurn(src, angle, fill, k.smooth, k.keep);
+      ASSERT_EQ(turned.GetBpp(), ref.GetBpp()) << angle;
+      ASSERT_EQ(turned.GetWidth(), ref.GetWidth()) << angle;
+      ASSERT_EQ(turned.GetHeight(), ref.GetHeight()) << angle;
+      EXPECT_LE(kxt::MaxDiff(turned, ref, true), 1) << "bpp " << k.bpp << " fill alpha " << int(k.fillAlpha)
+                                                     << " smooth " << k.smooth << " keep " << k.keep << " angle " << angle;
+    }
 }
 
 TEST(Selection, ShapesBoxAndOutline) {

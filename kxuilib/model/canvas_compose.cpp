@@ -97,12 +97,50 @@ bool CQVCanvas::DrawLayerOnCanvasCache(CLayerInfo* l) {
   return true;
 }
 
-bool CQVCanvas::MergeInto(bool dropHidden) {
+// Picture layers laid into the composition below them by seamless cloning;
+// other kinds (text, shapes, marks) are drawn as they are.
+bool CQVCanvas::SeamlessCompose(CKXImage& out) {
+  const int W = m_geom.nWidth, H = m_geom.nHeight;
+  if (W <= 0 || H <= 0 || !out.Create(DWORD(W), DWORD(H), 32)) return false;
+  out.Clear(0);
+  kxm::DrawLayer(out, *m_layers.GetLayer(0));
+  for (int i = 1; i < m_layers.GetCount(); ++i) {
+    CLayerInfo& l = *m_layers.GetLayer(i);
+    if (!l.GetVisible() || !l.Image().IsValid()) continue;
+    if (l.GetType() != LAYER_IMAGE) {
+      kxm::DrawLayer(out, l);
+      continue;
+    }
+    // The layer as shown, on a transparent piece of its bounds.
+    RECT b = kxm::LayerPixelBounds(l);
+    b = RECT{std::max<LONG>(b.left, 0), std::max<LONG>(b.top, 0), std::min<LONG>(b.right, W),
+             std::min<LONG>(b.bottom, H)};
+    if (b.right <= b.left || b.bottom <= b.top) continue;
+    CKXImage piece;
+    if (!piece.Create(DWORD(b.right - b.left), DWORD(b.bottom - b.top), 32)) return false;
+    piece.Clear(0);
+    kxm::DrawLayer(piece, l, CKXPointF(-float(b.left), -float(b.top)));
+    // The piece's bottom row counted from the canvas's bottom row.
+    if (!out.SeamlessClone(&piece, b.left, H - b.bottom)) return false;
+  }
+  out.SetXDPI(m_geom.nXDPI);
+  out.SetYDPI(m_geom.nYDPI);
+  out.SetJpegQuality(m_nJpegQuality);
+  return true;
+}
+
+bool CQVCanvas::MergeInto(bool dropHidden, bool seamless) {
   Guard g(m_mutex);
   CLayerInfo* c = m_layers.GetCanvasLayer();
   if (!c || m_layers.GetCount() < 2) return false;
   CKXImage merged;
-  if (!MergeAllLayerToImage(merged)) return false;
+  if (seamless) {
+    bool any = false;
+    for (int i = 1; i < m_layers.GetCount(); ++i) any |= m_layers.GetLayer(i)->GetVisible();
+    if (!any || !SeamlessCompose(merged)) return false;  // nothing to merge into the canvas
+  } else if (!MergeAllLayerToImage(merged)) {
+    return false;
+  }
   if (IsHistoryOn()) m_history.AddDocumentData(m_layers, m_geom);
   for (int i = m_layers.GetCount() - 1; i >= 1; --i) {
     CLayerInfo* l = m_layers.GetLayer(i);
@@ -121,8 +159,9 @@ bool CQVCanvas::MergeInto(bool dropHidden) {
   return UpdateCanvas();
 }
 
-bool CQVCanvas::MergeAllLayerToCanvas() { return MergeInto(true); }
-bool CQVCanvas::MergeAllVisibleLayerToCanvas() { return MergeInto(false); }
+bool CQVCanvas::MergeAllLayerToCanvas() { return MergeInto(true, false); }
+bool CQVCanvas::MergeAllVisibleLayerToCanvas() { return MergeInto(false, false); }
+bool CQVCanvas::SeamlessMergeToCanvas() { return MergeInto(false, true); }
 
 bool CQVCanvas::SaveToImage(const WCHAR* path, const CxImage* pic) {
   if (!path || !*path) return false;

@@ -75,15 +75,27 @@ void DrawPicture(CxImage& dst, const CxImage& pic, CKXPointF real, int w, int h,
   });
 }
 
-void DrawLayer(CxImage& dst, CLayerInfo& l) {
+void DrawLayer(CxImage& dst, CLayerInfo& l, CKXPointF offset) {
   if (!l.GetVisible() || !l.Image().IsValid()) return;
   const CLayerAttributes& a = l.Attr();
+  const CKXPointF at = a.ptReal + offset;
   if (a.shadow.bOn) {
     const CKXImage& s = l.ShadowPicture();
-    DrawPicture(dst, s, CKXPointF(a.ptReal.x + a.shadow.nX, a.ptReal.y + a.shadow.nY), a.nWidth, a.nHeight,
-                a.fAngle, a.nAlpha);
+    DrawPicture(dst, s, CKXPointF(at.x + a.shadow.nX, at.y + a.shadow.nY), a.nWidth, a.nHeight, a.fAngle, a.nAlpha);
   }
-  DrawPicture(dst, l.Image(), a.ptReal, a.nWidth, a.nHeight, a.fAngle, a.nAlpha);
+  DrawPicture(dst, l.Image(), at, a.nWidth, a.nHeight, a.fAngle, a.nAlpha);
+}
+
+RECT LayerPixelBounds(const CLayerInfo& l) {
+  RECT b = KXPixelBounds(l.GetRealBounds());
+  const CLayerAttributes& a = l.Attr();
+  if (a.shadow.bOn) {
+    b.left = std::min<LONG>(b.left, b.left + a.shadow.nX);
+    b.right = std::max<LONG>(b.right, b.right + a.shadow.nX);
+    b.top = std::min<LONG>(b.top, b.top + a.shadow.nY);
+    b.bottom = std::max<LONG>(b.bottom, b.bottom + a.shadow.nY);
+  }
+  return RECT{b.left - 1, b.top - 1, b.right + 1, b.bottom + 1};
 }
 
 bool ComposeLayers(CxImage& dst, const CLayeredManage& mgr, int w, int h) {

@@ -228,6 +228,11 @@ class CQVCanvas {
   bool MergeAllLayerToCanvas();
   // Visible layers become the canvas layer; hidden ones stay above it.
   bool MergeAllVisibleLayerToCanvas();
+  // As MergeAllVisibleLayerToCanvas, but each visible picture layer is laid
+  // into what lies below it by seamless cloning (its detail kept, its colours
+  // meeting the surround without a seam); false without a visible layer
+  // above the canvas layer. One history step.
+  bool SeamlessMergeToCanvas();
   // pic, or the merged canvas, written in the type of the extension.
   bool SaveToImage(const WCHAR* path, const CxImage* pic = nullptr);
   // The current layer as shown (rotation drawn) in type (0: by extension).
@@ -279,7 +284,8 @@ class CQVCanvas {
   void SyncGeometry();
   bool AlignLayers(int side);
   bool SetOutline(std::vector<CKXPointF> pts);
-  bool MergeInto(bool dropHidden);
+  bool MergeInto(bool dropHidden, bool seamless);
+  bool SeamlessCompose(CKXImage& out);
   std::u16string NextLayerName();
   bool IsHistoryOn() const { return m_bHistory; }
 

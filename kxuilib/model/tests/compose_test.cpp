@@ -1,6 +1,7 @@
 // Composition, merges, canvas inserts and layer expansion.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "canvas_fixture.h"
@@ -59,6 +60,64 @@ TEST(CanvasCompose, MergesKeepOrDropHiddenLayers) {
   EXPECT_EQ(c.LayerListCount(), 1);
   EXPECT_TRUE(Same(c.GetCanvasLayer()->Image(), before));
   EXPECT_FALSE(c.MergeAllLayerToCanvas());  // nothing left to merge
+}
+
+TEST(CanvasCompose, SeamlessMergeBlendsPictureLayersIntoTheCanvas) {
+  // A grey canvas, a red checkered picture layer on it, a hidden layer and
+  // a text layer beside it.
+  CQVCanvas c;
+  ASSERT_TRUE(c.CreateCanvas(Rgb(100, 100, 100), 48, 40));
+  CKXImage cloth = Solid(16, 16, Rgb(200, 60, 60));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      if ((x + y) % 2) cloth.SetPixelColor(x, y, Rgb(220, 80, 80), true);
+  c.AddLayerImage(cloth)->SetReal(CKXPointF(8, 10));
+  c.AddLayerImage(Solid(6, 6, Rgb(0, 0, 255)))->SetVisible(false);
+  CLayerInfo* text = c.AddLayerImage(Solid(4, 4, Rgb(0, 255, 0)));
+  text->SetType(LAYER_TEXT);
+  text->SetReal(CKXPointF(36, 4));
+  CKXImage plain;
+  ASSERT_TRUE(c.MergeAllLayerToImage(plain));
+  auto before = Fingerprint(c);
+  const int steps = c.GetHistory().Count();
+
+  ASSERT_TRUE(c.SeamlessMergeToCanvas());
+  ASSERT_EQ(c.LayerListCount(), 2);  // the hidden layer stays above
+  EXPECT_FALSE(c.GetLayeredManage().GetLayer(1)->GetVisible());
+  EXPECT_TRUE(c.IsCanvasLayer());
+  const CKXImage& merged = c.GetCanvasLayer()->Image();
+  ASSERT_EQ(merged.GetWidth(), 48u);
+  // The layer's edge meets the grey: far nearer to it than the plain merge.
+  double seam = 0, paste = 0;
+  for (int x = 8; x < 24; ++x)
+    for (int y : {10, 25}) {
+      seam += std::abs(At(merged, x, y).rgbRed - 100);
+      paste += std::abs(At(plain, x, y).rgbRed - 100);
+    }
+  EXPECT_LT(seam, paste / 3);
+  // Its checkers stay: neighbours inside still differ by about 20.
+  for (int x = 12; x < 20; ++x) EXPECT_NEAR(std::abs(At(merged, x + 1, 18).rgbRed - At(merged, x, 18).rgbRed), 20, 5);
+  // The text layer is drawn as it is; the canvas away from both is untouched.
+  EXPECT_TRUE(At(merged, 37, 5).rgbGreen == 255 && At(merged, 37, 5).rgbRed == 0);
+  EXPECT_EQ(At(merged, 44, 36).rgbRed, 100);
+  EXPECT_EQ(At(merged, 2, 2).rgbReserved, 255);
+  EXPECT_TRUE(Same(c.GetImageCanvas(), merged));
+
+  // One step: undo brings the layers back exactly.
+  EXPECT_EQ(c.GetHistory().Count(), steps + 1);
+  ASSERT_TRUE(c.Undo());
+  EXPECT_EQ(Fingerprint(c), before);
+
+  // Nothing visible above the canvas, or no layer above it: refused.
+  for (int i = 1; i < c.LayerListCount(); ++i) c.GetLayeredManage().GetLayer(i)->SetVisible(false);
+  before = Fingerprint(c);
+  const int position = c.GetHistory().GetPosition();
+  EXPECT_FALSE(c.SeamlessMergeToCanvas());
+  EXPECT_EQ(Fingerprint(c), before);
+  EXPECT_EQ(c.GetHistory().GetPosition(), position);
+  CQVCanvas single;
+  ASSERT_TRUE(single.CreateCanvas(Rgb(1, 2, 3), 4, 4));
+  EXPECT_FALSE(single.SeamlessMergeToCanvas());
 }
 
 TEST(CanvasCompose, ShadowIsDrawnAtItsOffsetBelowTheLayer) {

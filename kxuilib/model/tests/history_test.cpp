@@ -91,6 +91,7 @@ const Step kSteps[] = {
     {"merge visible", -1, [](CQVCanvas& c) { return c.MergeAllVisibleLayerToCanvas(); }},
     {"merge all", -1, [](CQVCanvas& c) { return c.MergeAllLayerToCanvas(); },
      [](CQVCanvas& c) { Layer(c, 1)->SetVisible(false); }},
+    {"seamless merge", -1, [](CQVCanvas& c) { return c.SeamlessMergeToCanvas(); }},
     {"hide all", -1, [](CQVCanvas& c) { return c.HideAllLayers(); }},
     {"front", 1, [](CQVCanvas& c) { return c.FrontCurrentLayer(); }},
     {"back", 2, [](CQVCanvas& c) { return c.BackCurrentLayer(); }},
