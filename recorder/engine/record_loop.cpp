@@ -285,7 +285,7 @@ int CRecordEngine::RecordLoop(LONG top, LONG left, LONG width, LONG height, int 
       grabLeft = std::max<LONG>(0, std::min<LONG>(m_movedRegion.left, grabber.ScreenWidth() - width));
       grabTop = std::max<LONG>(0, std::min<LONG>(m_movedRegion.top, grabber.ScreenHeight() - height));
     }
-    WatermarkSpec watermark;
+    WatermarkStyle watermark;
     {
       std::lock_guard<std::mutex> lock(m_stateLock);
       watermark.text = m_settings.Watermark;

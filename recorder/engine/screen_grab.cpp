@@ -65,7 +65,7 @@ struct CScreenGrabber::Impl {
   LONG imageW = 0, imageH = 0;
   std::vector<uint32_t> generic;  // 32-bit copy for screens that are not 32-bit BGRX
   std::vector<uint32_t> cursor;
-  WatermarkSpec mark;
+  WatermarkStyle mark;
   LONG markW = 0, markH = 0;
   QImage markImage;
   QPoint markOrigin;
@@ -171,13 +171,13 @@ struct CScreenGrabber::Impl {
   }
 
   // The watermark is drawn once per text, position, size and region size.
-  void DrawWatermark(uint32_t* px, int bpl, const WatermarkSpec& spec) {
-    if (spec.text != mark.text || spec.pos != mark.pos || spec.size != mark.size || imageW != markW ||
+  void DrawWatermark(uint32_t* px, int bpl, const WatermarkStyle& wanted) {
+    if (wanted.text != mark.text || wanted.pos != mark.pos || wanted.size != mark.size || imageW != markW ||
         imageH != markH) {
-      mark = spec;
+      mark = wanted;
       markW = imageW;
       markH = imageH;
-      markImage = RenderWatermark(spec, imageW, imageH, &markOrigin);
+      markImage = RenderWatermark(wanted, imageW, imageH, &markOrigin);
     }
     if (markImage.isNull()) return;
     BlendOver(px, bpl, imageW, imageH, markOrigin.x(), markOrigin.y(),
@@ -223,7 +223,7 @@ LONG CScreenGrabber::ScreenWidth() const { return m->dpy ? DisplayWidth(m->dpy, 
 LONG CScreenGrabber::ScreenHeight() const { return m->dpy ? DisplayHeight(m->dpy, DefaultScreen(m->dpy)) : 0; }
 
 bool CScreenGrabber::GrabScreenFrame(LONG left, LONG top, LONG width, LONG height, bool firstGrab,
-                                     const WatermarkSpec* watermark, IRegionFrame* regionFrame, ScreenFrame* frame) {
+                                     const WatermarkStyle* watermark, IRegionFrame* regionFrame, ScreenFrame* frame) {
   if (!m->dpy || !frame || width <= 0 || height <= 0 || left < 0 || top < 0 || left + width > ScreenWidth() ||
       top + height > ScreenHeight())
     return false;

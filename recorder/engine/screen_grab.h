@@ -43,7 +43,7 @@ class IRegionFrame {
 constexpr COLORREF kFrameGrabbing = 0xC8C8C8;
 constexpr COLORREF kFrameIdle = 0xB96B24;
 
-struct WatermarkSpec {
+struct WatermarkStyle {
   std::u16string text;
   DWORD pos = 3;
   DWORD size = 5;
@@ -55,9 +55,9 @@ QFont CreateWatermarkFont(int size);
 void MeasureWatermark(const QFont& font, const QString& text, double* width, double* height);
 // The watermark of a w x h region as a premultiplied picture and where its
 // top-left corner goes; null for an empty text. Needs a QGuiApplication for fonts.
-QImage RenderWatermark(const WatermarkSpec& spec, int w, int h, QPoint* origin);
+QImage RenderWatermark(const WatermarkStyle& mark, int w, int h, QPoint* origin);
 // Draws the watermark into a picture.
-void DrawWatermark(QImage& image, const WatermarkSpec& spec);
+void DrawWatermark(QImage& image, const WatermarkStyle& mark);
 
 class CScreenGrabber {
  public:
@@ -70,7 +70,7 @@ class CScreenGrabber {
   LONG ScreenHeight() const;
   // One frame of the region (clipped to the screen is refused: the region must lie
   // inside it). The frame marks are recoloured unless this is the first grab.
-  bool GrabScreenFrame(LONG left, LONG top, LONG width, LONG height, bool firstGrab, const WatermarkSpec* watermark,
+  bool GrabScreenFrame(LONG left, LONG top, LONG width, LONG height, bool firstGrab, const WatermarkStyle* watermark,
                        IRegionFrame* regionFrame, ScreenFrame* frame);
 
  private:

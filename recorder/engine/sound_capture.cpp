@@ -64,17 +64,17 @@ bool CSoundCapture::Start(const char* source, const WAVEFORMATEX& format, size_t
                           WriteFn write) {
   Stop();
   if (format.wFormatTag != 1 || format.wBitsPerSample != 16 || format.nBlockAlign == 0 || chunkBytes == 0) return false;
-  pa_sample_spec spec;
-  spec.format = PA_SAMPLE_S16LE;
-  spec.rate = format.nSamplesPerSec;
-  spec.channels = static_cast<uint8_t>(format.nChannels);
+  pa_sample_spec sample;
+  sample.format = PA_SAMPLE_S16LE;
+  sample.rate = format.nSamplesPerSec;
+  sample.channels = static_cast<uint8_t>(format.nChannels);
   // Small fragments, so that reads return often and stopping is quick.
   pa_buffer_attr attr;
   attr.maxlength = static_cast<uint32_t>(-1);
   attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = format.nAvgBytesPerSec / 50;
   int error = 0;
-  m_pa = pa_simple_new(nullptr, kClientName, PA_STREAM_RECORD, source, "recording", &spec, nullptr, &attr, &error);
+  m_pa = pa_simple_new(nullptr, kClientName, PA_STREAM_RECORD, source, "recording", &sample, nullptr, &attr, &error);
   if (!m_pa) return false;
   m_format = format;
   m_chunkBytes = chunkBytes - chunkBytes % format.nBlockAlign;

@@ -26,7 +26,7 @@ void MeasureWatermark(const QFont& font, const QString& text, double* width, dou
   *height = box.height();
 }
 
-QImage RenderWatermark(const WatermarkSpec& mark, int w, int h, QPoint* origin) {
+QImage RenderWatermark(const WatermarkStyle& mark, int w, int h, QPoint* origin) {
   if (mark.text.empty() || !QGuiApplication::instance() || w <= 0 || h <= 0) return QImage();
   const QString text = QString::fromUtf16(mark.text.data(), static_cast<int>(mark.text.size()));
   double w18, h18;
@@ -66,7 +66,7 @@ QImage RenderWatermark(const WatermarkSpec& mark, int w, int h, QPoint* origin) 
   return overlay;
 }
 
-void DrawWatermark(QImage& image, const WatermarkSpec& mark) {
+void DrawWatermark(QImage& image, const WatermarkStyle& mark) {
   QPoint origin;
   const QImage overlay = RenderWatermark(mark, image.width(), image.height(), &origin);
   if (overlay.isNull()) return;

@@ -115,7 +115,7 @@ TEST_F(Grab, DrawsTheCursorOnlyInsideTheRegion) {
 }
 
 TEST_F(Grab, WatermarkSitsAtItsCorner) {
-  WatermarkSpec wm;
+  WatermarkStyle wm;
   wm.text = u"Quorvane Tools";
   wm.size = 5;
   struct Case { DWORD pos; bool right, bottom; } cases[] = {{3, true, true}, {0, false, false}, {1, false, true}};
