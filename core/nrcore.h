@@ -42,6 +42,8 @@ class CNRCore {
   virtual bool ShowTest(CKXImage* image, void* p) { return false; }
   // The import-rule dialog on the caller's record; true when applied.
   virtual bool ShowDlgImportRule(QNR_QV_IMPORT_RULE* rule, QWidget* owner);
+  // Photo printing of the listed pictures (at least one path).
+  virtual void ShowDlgPrints(TStringList& paths, QWidget* owner);
 
   // The larger side of the primary screen exceeds 3200 pixels.
   static bool IsHighDPI();
