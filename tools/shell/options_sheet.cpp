@@ -32,10 +32,7 @@ const WCHAR kAutostartName[] = u"Quorvane";
 const WCHAR kContextMenuHandler[] = u"QuorvaneShell";
 const WCHAR kCheckNewVersionPath[] = u"HKCU\\Software\\Nortaven\\Quorvane\\iCheckNewVersion";
 
-std::u16string ProgramPath() {
-  CModulePathStr folder;
-  return std::u16string(folder.c_str()) + u"QuorvaneToolsX64";
-}
+std::u16string ProgramPath() { return std::u16string(theToolsApp.m_strProgramFolder.c_str()) + u"QuorvaneToolsX64"; }
 
 // Icons of the sheet: a strip of 64-pixel pictures.
 QIcon SheetIcon(UINT bitmap, int index) {
@@ -154,7 +151,7 @@ void CPageGeneral::SaveSetting() {
   }
 
   if (m_bContextMenu != m_bContextMenuOld) {
-    CModulePathStr folder;
+    const TStringW& folder = theToolsApp.m_strProgramFolder;
     TStringW installer(folder.c_str());
     installer += u"QVInstX64";
     int exitCode = -1;

@@ -29,6 +29,13 @@
 
 const WCHAR kToolsVersion[] = u"2.3.0";
 
+void InitShellResources() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Q_INIT_RESOURCE(shell);
+}
+
 CQuorvaneToolsApp theToolsApp;
 
 namespace {
@@ -79,6 +86,7 @@ QRect WorkArea() {
 
 CQuorvaneToolsApp::CQuorvaneToolsApp() : m_recentFiles(57616, QStringLiteral("Recent File List"), QStringLiteral("File%1"), 4) {
   theCfg.SetSubKey(u"Nortaven\\Quorvane\\QuorvaneTools");
+  m_strProgramFolder = CModulePathStr();
   // Only tells a second instance apart; both run.
   m_bSecondInstance = m_hMutex.Create(u"QuorvaneTools") == ERROR_ALREADY_EXISTS;
   m_nSkin = -1;
@@ -99,6 +107,7 @@ int CQuorvaneToolsApp::InitInstance(int argc, char** argv) {
     m_pQtApp = new QApplication(qtArgc, argv);
   }
   QApplication::setQuitOnLastWindowClosed(false);
+  InitShellResources();
   gNRCore.Init(u"Nortaven\\Quorvane\\QuorvaneTools");
   LoadQuorvaneConfigSettings();
   QuorvaneConfig.szAppName = u"QuorvaneTools";
@@ -115,34 +124,7 @@ int CQuorvaneToolsApp::InitInstance(int argc, char** argv) {
 
   if (!CreateStartPage()) return 0;
 
-  m_bToolStart = true;
-  struct {
-    bool set;
-    ToolKind kind;
-    void (CQuorvaneToolsApp::*open)();
-  } switches[] = {
-      {m_cmdUI.editor, ToolKind::Editor, &CQuorvaneToolsApp::OpenEditor},
-      {m_cmdUI.cosmet, ToolKind::Effect, &CQuorvaneToolsApp::OpenCosmetTool},
-      {m_cmdUI.page, ToolKind::Page, &CQuorvaneToolsApp::OpenPageTool},
-      {m_cmdUI.effect, ToolKind::Effect, &CQuorvaneToolsApp::OpenEffectTool},
-      {m_cmdUI.split, ToolKind::Split, &CQuorvaneToolsApp::OpenSplitTool},
-      {m_cmdUI.crop, ToolKind::Split, &CQuorvaneToolsApp::OpenCropTool},
-      {m_cmdUI.combine, ToolKind::Combine, &CQuorvaneToolsApp::OpenCombineTool},
-  };
-  bool opened = false;
-  for (const auto& s : switches) {
-    if (!s.set) continue;
-    // A tool that is not in this build starts on the start page, which
-    // says so.
-    if (!GetToolFrameMaker(s.kind)) m_pStartPage->ShowPage(SW_SHOW);
-    (this->*s.open)();
-    opened = true;
-    break;
-  }
-  if (!opened) {
-    m_bToolStart = false;
-    m_pStartPage->ShowPage(m_cmdUI.start ? SW_HIDE : SW_SHOW);
-  }
+  OpenStartWindow();
 
   if (m_bCheckNewVersion) m_query.CheckUpdateStartup();
   m_query.Statistics();
@@ -215,6 +197,33 @@ void CQuorvaneToolsApp::RegisterContextMenus() {
   RegisterShellMenus();
   m_toolbarImages.SetImageSize(QSize(24, 24));
   m_toolbarImages.Load(626);
+}
+
+void CQuorvaneToolsApp::OpenStartWindow() {
+  m_bToolStart = true;
+  struct {
+    bool set;
+    ToolKind kind;
+    void (CQuorvaneToolsApp::*open)();
+  } switches[] = {
+      {m_cmdUI.editor, ToolKind::Editor, &CQuorvaneToolsApp::OpenEditor},
+      {m_cmdUI.cosmet, ToolKind::Effect, &CQuorvaneToolsApp::OpenCosmetTool},
+      {m_cmdUI.page, ToolKind::Page, &CQuorvaneToolsApp::OpenPageTool},
+      {m_cmdUI.effect, ToolKind::Effect, &CQuorvaneToolsApp::OpenEffectTool},
+      {m_cmdUI.split, ToolKind::Split, &CQuorvaneToolsApp::OpenSplitTool},
+      {m_cmdUI.crop, ToolKind::Split, &CQuorvaneToolsApp::OpenCropTool},
+      {m_cmdUI.combine, ToolKind::Combine, &CQuorvaneToolsApp::OpenCombineTool},
+  };
+  for (const auto& s : switches) {
+    if (!s.set) continue;
+    // Only the first switch opens its tool. One that is not in this build
+    // starts on the start page, which says so.
+    if (!GetToolFrameMaker(s.kind) && m_pStartPage) m_pStartPage->ShowPage(SW_SHOW);
+    (this->*s.open)();
+    return;
+  }
+  m_bToolStart = false;
+  if (m_pStartPage) m_pStartPage->ShowPage(m_cmdUI.start ? SW_HIDE : SW_SHOW);
 }
 
 // Tool windows -----------------------------------------------------------------
@@ -559,7 +568,7 @@ bool CheckDataFolderAt(const WCHAR* source, const WCHAR* target, bool force) {
 }
 
 void CheckDataFolder(bool force) {
-  CModulePathStr source;
+  TStringW source = theToolsApp.m_strProgramFolder;
   source += u"Data";
   TStringW target = GetQVDataFolder(u"Data");
   CheckDataFolderAt(source.c_str(), target.c_str(), force);

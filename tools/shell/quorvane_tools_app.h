@@ -41,6 +41,9 @@ class CQuorvaneToolsApp : public qv::CWinApp {
 
   void OnMainWndDestroyed(qv::CWnd* wnd) override;
   void LoadAppSettings();
+  // The tool window of the first tool switch, else the start page (hidden
+  // with "/start").
+  void OpenStartWindow();
   void RegisterContextMenus();
   bool CreateStartPage();
 
@@ -118,6 +121,9 @@ class CQuorvaneToolsApp : public qv::CWinApp {
   ICaptureFrame* m_pCaptureFrame = nullptr;
   IAnimationFrame* m_pAnimationFrame = nullptr;
 
+  // Where the suite's programs and its Data folder are: the running program's folder.
+  TStringW m_strProgramFolder;
+
   int m_nSkin = -1;
   int m_nIconFontHeight = 0;
   qv::CRecentFileList m_recentFiles;
@@ -138,6 +144,8 @@ class CQuorvaneToolsApp : public qv::CWinApp {
 
 extern CQuorvaneToolsApp theToolsApp;
 
+// Makes the shell's compiled-in pictures available (once; InitInstance calls it).
+void InitShellResources();
 // The start-page background file of a skin ("BKBlack.webp" outside 0…6).
 const WCHAR* SkinBackgroundName(int skin);
 // Width of a docked thumbnail pane for items itemWidth pixels wide.

@@ -218,10 +218,18 @@ int CMainFrameStartPage::OnCreate() {
 }
 
 void CMainFrameStartPage::AddTiles() {
-  auto add = [this](const TileRow& row) {
+  // Pictures are drawn large; on the page they take about half a tile's height.
+  const int pictureHeight = m_sizeTile.height() * 48 / 100;
+  auto fit = [pictureHeight](QPixmap& pm) {
+    if (!pm.isNull() && pm.height() != pictureHeight) pm = pm.scaledToHeight(pictureHeight, Qt::SmoothTransformation);
+  };
+  auto add = [&](const TileRow& row) {
     CQVWinTile* tile =
         m_tiles->AddTile(QString(), row.picture, QColor(row.back), Qt::white, row.group, row.number, row.wide ? 1 : 0, 0);
-    if (tile && row.animated) tile->SetAnimationRes(row.picture, 2);
+    if (!tile) return;
+    if (row.animated) tile->SetAnimationRes(row.picture, 2);
+    fit(tile->m_picture);
+    for (QPixmap& frame : tile->m_frames) fit(frame);
   };
   for (const TileRow& row : kTileTable) add(row);
   HKEY key = nullptr;
@@ -340,7 +348,7 @@ void CMainFrameStartPage::ChangeSkin() {
 
 void CMainFrameStartPage::RunAndWait(const WCHAR* program, const WCHAR* parameters) {
   ShowPage(SW_HIDE);
-  CModulePathStr folder;
+  const TStringW& folder = theToolsApp.m_strProgramFolder;
   QString exe = Q(folder.c_str()) + Q(program);
   QStringList args;
   if (parameters && *parameters) args << Q(parameters);
@@ -454,8 +462,10 @@ void CMainFrameStartPage::OnCaptionButtonClick(UINT id) {
     DestroyWindow();
     return;
   }
-  UINT menu = id == ID_CAPTION_HELP ? IDR_MENU_HELP : id == ID_CAPTION_SETTING ? IDR_MENU_SETTING
-              : id == ID_CAPTION_SKIN ? IDR_MENU_SKIN : 0;
+  UINT menu = 0;
+  if (id == ID_CAPTION_HELP) menu = IDR_MENU_HELP;
+  if (id == ID_CAPTION_SETTING) menu = IDR_MENU_SETTING;
+  if (id == ID_CAPTION_SKIN) menu = IDR_MENU_SKIN;
   if (!menu || !m_tiles) return;
   auto* button = m_tiles->findChild<QToolButton*>(QString::number(id));
   QPoint at = button ? button->mapToGlobal(button->rect().bottomLeft()) : QCursor::pos();
