@@ -109,6 +109,11 @@ void CHotKeyCtrl::keyPressEvent(QKeyEvent* e) {
   if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta) return;
   // Backspace or Delete alone clears the key, as a hot-key field does.
   const Qt::KeyboardModifiers m = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  // Enter and Escape alone belong to the dialog (its default button, Cancel).
+  if (m == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
+    e->ignore();
+    return;
+  }
   WORD vk = 0, mods = 0;
   if (!((key == Qt::Key_Backspace || key == Qt::Key_Delete) && m == Qt::NoModifier)) {
     vk = VirtualKeyFromQt(key);

@@ -159,9 +159,14 @@ int CQuorvaneToolsApp::ExitInstance() {
 
 bool CQuorvaneToolsApp::SaveAllModified() { return true; }
 
+void CQuorvaneToolsApp::PostQuit() {
+  if (m_onQuit) return m_onQuit();
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
 void CQuorvaneToolsApp::OnMainWndDestroyed(qv::CWnd*) {
   // Closing the main window ends the program.
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  PostQuit();
 }
 
 void CQuorvaneToolsApp::LoadAppSettings() {
@@ -279,7 +284,7 @@ void CQuorvaneToolsApp::OnToolWindowGone() {
   if (m_pStartPage || m_pEditorFrame || m_pPageFrame || m_pEffectFrame || m_pCombineFrame || m_pSplitFrame ||
       m_pAnimationFrame)
     return;
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  PostQuit();
 }
 
 const TStringList* CQuorvaneToolsApp::PendingPictures() const {
@@ -439,7 +444,7 @@ void CQuorvaneToolsApp::OpenCamera() {
     case 4: OpenCombineTool(); break;
     default:
       // Saved only: without a notification area the page is the only way back.
-      if (m_pStartPage && !m_pStartPage->HasTrayIcon()) m_pStartPage->ShowPage(SW_SHOW);
+      if (m_pStartPage && !m_pStartPage->IsInNotificationArea()) m_pStartPage->ShowPage(SW_SHOW);
       break;
   }
 }

@@ -9,6 +9,8 @@
 class QApplication;
 #include <QString>
 
+#include <functional>
+
 #include "core/update/nrquery.h"
 #include "foundation/tstring.h"
 #include "kximage/kximage.h"
@@ -40,6 +42,9 @@ class CQuorvaneToolsApp : public qv::CWinApp {
   bool SaveAllModified();
 
   void OnMainWndDestroyed(qv::CWnd* wnd) override;
+  // Ends the event loop (later); m_onQuit, when set, is called instead.
+  void PostQuit();
+  std::function<void()> m_onQuit;
   void LoadAppSettings();
   // The tool window of the first tool switch, else the start page (hidden
   // with "/start").

@@ -174,6 +174,7 @@ int CMainFrameStartPage::OnCreate() {
   m_tiles = new CQVTileUI(this);
   m_tiles->setObjectName(QStringLiteral("1"));
   setCentralWidget(m_tiles);
+  m_tiles->resize(size());  // laid out for the page's size before it first shows
   m_tiles->SetSquareSize(m_sizeTile);
   m_tiles->SetGap(std::max(4, m_sizeTile.width() / 26));
   m_tiles->SetMargin(std::max(10, m_sizeTile.width() / 10));
@@ -506,7 +507,7 @@ LRESULT CMainFrameStartPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) 
 
 void CMainFrameStartPage::OnClose() {
   // With the icon in the notification area, closing only hides the page.
-  if (m_bTrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
+  if (IsInNotificationArea()) {
     ShowPage(SW_HIDE);
     m_bShowAfterCapture = 0;
     return;
@@ -531,7 +532,7 @@ void CMainFrameStartPage::OnActivate(UINT state, qv::CWnd* other, BOOL minimized
 }
 
 void CMainFrameStartPage::OnQueryEndSession() {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  theToolsApp.PostQuit();
 }
 
 void CMainFrameStartPage::OnPowerResume() { theToolsApp.ApplySkin(-1); }

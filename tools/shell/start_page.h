@@ -105,6 +105,8 @@ class CMainFrameStartPage : public qv::CFrameWnd {
   CQVTileUI* GetTiles() const { return m_tiles; }
   CQVWinTile* GetTile(UINT number) const;
   bool HasTrayIcon() const { return m_bTrayIcon; }
+  // The icon is there and a notification area shows it.
+  bool IsInNotificationArea() const { return m_bTrayIcon && QSystemTrayIcon::isSystemTrayAvailable(); }
   QSystemTrayIcon* GetTrayIcon() const { return m_trayIcon; }
   QString GetBackgroundPath() const { return m_strBackground; }
 
