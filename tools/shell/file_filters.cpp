@@ -246,22 +246,34 @@ bool ShowSaveFileDialog(QWidget* parent, const QString& title, const WCHAR* filt
   dlg->setFileMode(QFileDialog::AnyFile);
   const QStringList names = dlg->nameFilters();
   const TStringW filterText(filter);
+  int row = filterIndex >= 1 && filterIndex <= names.size() ? filterIndex : 1;
   // A name typed without extension gets the chosen type's (before the
   // dialog asks about overwriting).
-  auto useRow = [&dlg, names, filterText](const QString& name) {
-    QStringList pats = FilterRowPatterns(filterText.c_str(), names.indexOf(name) + 1);
+  auto useRow = [&dlg, &row, filterText](int r) {
+    row = r;
+    QStringList pats = FilterRowPatterns(filterText.c_str(), r);
     QString first = pats.isEmpty() ? QString() : pats.first();
     dlg->setDefaultSuffix(first.startsWith(QLatin1String("*.")) && first != QLatin1String("*.*") ? first.mid(2)
                                                                                                  : QString());
   };
-  QObject::connect(dlg.get(), &QFileDialog::filterSelected, dlg.get(), useRow);
-  if (filterIndex >= 1 && filterIndex <= names.size()) dlg->selectNameFilter(names[filterIndex - 1]);
-  useRow(dlg->selectedNameFilter());
+  // The dialog names a type by its whole filter or, with the details
+  // hidden, by its description.
+  QStringList descriptions;
+  for (const FilterRow& r : ParseFilter(filter)) descriptions << r.description;
+  auto rowOf = [names, descriptions](const QString& name) {
+    int i = names.indexOf(name);
+    return (i >= 0 ? i : descriptions.indexOf(name.trimmed())) + 1;
+  };
+  QObject::connect(dlg.get(), &QFileDialog::filterSelected, dlg.get(), [&useRow, rowOf](const QString& name) {
+    if (int r = rowOf(name)) useRow(r);
+  });
+  if (!names.isEmpty()) dlg->selectNameFilter(names[row - 1]);
+  useRow(row);
   if (!fileName.isEmpty()) dlg->selectFile(fileName);
   if (qv::RunModal(dlg.get()) != QDialog::Accepted) return false;
   QStringList chosen = dlg->selectedFiles();
   if (chosen.isEmpty()) return false;
-  int row = names.indexOf(dlg->selectedNameFilter()) + 1;
+  if (int r = rowOf(dlg->selectedNameFilter())) row = r;
   if (path) *path = chosen.first();
   if (chosenIndex) *chosenIndex = row;
   return true;

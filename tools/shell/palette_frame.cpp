@@ -73,25 +73,39 @@ void CShadowWnd::Reposition(bool visible) {
 }
 
 QImage CShadowWnd::RenderShadow(const QSize& size) const {
-  QImage img(size, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  const int n = std::max({kMarginLeft, kMarginTop, kMarginRight, kMarginBottom});
-  QRect ring(QPoint(0, 0), size);
-  for (int i = 0; i < n && ring.width() > 0 && ring.height() > 0; ++i) {
-    auto channel = [&](int outer, int inner) { return outer + i * (inner - outer) / n; };
-    QColor c(channel(m_clrOuter.red(), m_clrInner.red()), channel(m_clrOuter.green(), m_clrInner.green()),
-             channel(m_clrOuter.blue(), m_clrInner.blue()), kAlpha);
-    p.setPen(QPen(c, 2));
-    p.setBrush(Qt::NoBrush);
-    QRect r = ring.adjusted(0, 0, -1, -1);
-    if (kRadius > 0)
-      p.drawRoundedRect(r, kRadius, kRadius);
-    else
-      p.drawRect(r);
-    ring.adjust(1, 1, -1, -1);
+  // The rings are drawn opaque over each other, then shown at the shadow's alpha.
+  QImage rings(size, QImage::Format_ARGB32_Premultiplied);
+  rings.fill(Qt::transparent);
+  {
+    QPainter p(&rings);
+    const int n = std::max({kMarginLeft, kMarginTop, kMarginRight, kMarginBottom});
+    QRect ring(QPoint(0, 0), size);
+    for (int i = 0; i < n && ring.width() > 0 && ring.height() > 0; ++i) {
+      auto channel = [&](int outer, int inner) { return outer + i * (inner - outer) / n; };
+      QColor c(channel(m_clrOuter.red(), m_clrInner.red()), channel(m_clrOuter.green(), m_clrInner.green()),
+               channel(m_clrOuter.blue(), m_clrInner.blue()));
+      QPen pen(c, 2);
+      pen.setJoinStyle(Qt::MiterJoin);
+      p.setPen(pen);
+      p.setBrush(Qt::NoBrush);
+      // A 2-pixel pen along the inside of the ring's rectangle.
+      QRectF r = QRectF(ring).adjusted(1, 1, -1, -1);
+      if (kRadius > 0)
+        p.drawRoundedRect(r, kRadius, kRadius);
+      else
+        p.drawRect(r);
+      ring.adjust(1, 1, -1, -1);
+    }
   }
+  QImage img = rings.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < img.height(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      if (qAlpha(row[x])) row[x] = qRgba(qRed(row[x]), qGreen(row[x]), qBlue(row[x]), kAlpha);
+    }
+  }
+  img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&img);
   // Nothing shows where the owner is.
   p.setCompositionMode(QPainter::CompositionMode_Clear);
   QSize ownerSize = m_owner ? m_owner->frameGeometry().size()
