@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QX11Info>
 
 #include <xcb/xcb.h>
@@ -226,6 +227,17 @@ void CPaletteMiniFrame::resizeEvent(QResizeEvent* e) {
 void CPaletteMiniFrame::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   m_shadow->Reposition(true);
+  // The window manager frames and stacks a new window a moment later.
+  for (int ms : {100, 400}) QTimer::singleShot(ms, this, [this] {
+      if (isVisible()) m_shadow->Reposition(true);
+    });
+}
+
+bool CPaletteMiniFrame::event(QEvent* e) {
+  bool r = QWidget::event(e);
+  // Activation raises the frame; the shadow goes back under it.
+  if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) m_shadow->Reposition(true);
+  return r;
 }
 
 void CPaletteMiniFrame::hideEvent(QHideEvent* e) {

@@ -72,6 +72,7 @@ class CPaletteMiniFrame : public QWidget {
   void OnCapture(bool dragging);
 
  protected:
+  bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
