@@ -1,5 +1,7 @@
 #include "platform/ui/dialog.h"
 
+#include <QKeyEvent>
+
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -87,6 +89,16 @@ void CDialog::EndDialog(int result) {
 }
 
 void CDialog::done(int r) { EndDialog(r); }
+
+void CDialog::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  if (!isWindow() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) &&
+      !(e->modifiers() & ~Qt::KeypadModifier)) {
+    e->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
 
 BOOL CDialog::OnInitDialog() {
   UpdateData(FALSE);

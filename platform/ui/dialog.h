@@ -86,6 +86,9 @@ class CDialog : public QDialog, public CWnd {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  // Embedded as a form (a sheet's page, a bar), Enter and Escape belong to
+  // the window that holds it.
+  void keyPressEvent(QKeyEvent* e) override;
   // Builds controls and runs OnInitDialog once; false when it ended the dialog.
   bool Prepare();
 

@@ -233,6 +233,12 @@ BOOL CPageCapture::OnInitDialog() {
   return CQVPropertyPage::OnInitDialog();
 }
 
+BOOL CPageCapture::OnSetActive() {
+  // Ready to take the capture key.
+  if (m_hotkey) m_hotkey->setFocus();
+  return CQVPropertyPage::OnSetActive();
+}
+
 void CPageCapture::DoDataExchange(CDataExchange* pDX) {
   qv::DDX_Check(pDX, IDC_AUTOSAVE, m_bAutoSave);
   qv::DDX_Text(pDX, IDC_FOLDER, m_strFolder);

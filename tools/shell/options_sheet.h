@@ -68,6 +68,7 @@ class CPageCapture : public CQVPropertyPage {
   void DoDataExchange(CDataExchange* pDX) override;
   void LoadSetting(bool bDefault) override;
   void SaveSetting() override;
+  BOOL OnSetActive() override;
 
   int m_bAutoSave = 1;
   QString m_strFolder;

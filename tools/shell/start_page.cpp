@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QLinearGradient>
@@ -478,6 +479,16 @@ void CMainFrameStartPage::OnCaptionButtonClick(UINT id) {
 LRESULT CMainFrameStartPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INSTALLER_CLOSE:
+      // A box still open over the page ends first: it may live on the stack
+      // of a call that must return before the page goes.
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dlg = qobject_cast<QDialog*>(modal))
+          dlg->reject();
+        else
+          modal->close();
+        PostMessage(WM_INSTALLER_CLOSE, 0, 0);
+        return 0;
+      }
       DestroyWindow();
       return 0;
     case WM_NRQUERY_NEWVERSION:
@@ -491,6 +502,10 @@ LRESULT CMainFrameStartPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_HOTKEY:
       if ((wParam == HOTKEY_CAPTURE || wParam == HOTKEY_CAPTURE_SAVE) && !m_bWaitingForProgram) {
+        if (!theToolsApp.IsToolAvailable(ToolKind::Capture)) {
+          theToolsApp.ShowNotAvailable(ToolKind::Capture);
+          return 0;
+        }
         ShowPage(SW_HIDE);
         theToolsApp.StartScreenCapture();
         if (theToolsApp.m_pCaptureFrame) theToolsApp.m_pCaptureFrame->SetSaveMode(wParam == HOTKEY_CAPTURE_SAVE ? 1 : 0);

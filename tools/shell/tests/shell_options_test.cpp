@@ -198,7 +198,10 @@ TEST_F(OptionsTest, CaptureHotKeysAreStoredInTheirForm) {
     EXPECT_FALSE(s->IsApplyEnabled());
     QTest::keyClick(key, Qt::Key_F2, Qt::ShiftModifier | Qt::AltModifier);
     EXPECT_TRUE(s->IsApplyEnabled());
-    s->accept();
+    // Enter in the field is the sheet's OK.
+    s->show();
+    QTest::keyClick(key, Qt::Key_Return);
+    EXPECT_TRUE(s->IsEnded());
   });
   EXPECT_EQ(theCfg.GetInt(u"Capture", u"Hotkey", 0), 0x50071);
   EXPECT_EQ(app.m_capture.Hotkey, 0x50071);

@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
+#include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
@@ -38,6 +40,7 @@ class XSession {
         QByteArray d = f.readAll().trimmed();
         if (!d.isEmpty()) {
           display_ = QStringLiteral(":") + QString::fromLatin1(d);
+          screen_ = QSize(size.section('x', 0, 0).toInt(), size.section('x', 1, 1).toInt());
           return true;
         }
       }
@@ -61,7 +64,11 @@ class XSession {
     trayer_ = Spawn("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120",
                                "--height", "28", "--SetDockType", "true", "--SetPartialStrut", "true"});
     if (!trayer_) return false;
-    return WaitFor([this] { return !Run("xprop", {"-root", "_NET_WORKAREA"}).isEmpty() && !TrayWindow().isEmpty(); });
+    // Up when the panel has taken its strip off the work area.
+    return WaitFor([this] {
+      QRect work = WorkArea();
+      return work.isValid() && work.height() < screen_.height() && !TrayWindow().isEmpty();
+    });
   }
   void StopTray() { Kill(trayer_); }
   // Whether it took over compositing shows in the client (QX11Info).
@@ -171,6 +178,7 @@ class XSession {
 
   QTemporaryDir tmp_;
   QString display_;
+  QSize screen_;
   QProcess* trayer_ = nullptr;
   QProcess* compositor_ = nullptr;
   std::vector<std::unique_ptr<QProcess>> procs_;
