@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -65,6 +66,8 @@ void SetControlText(QWidget* control, const QString& text) {
   } else if (auto* p = qobject_cast<QPlainTextEdit*>(control)) {
     QSignalBlocker block(p);
     p->setPlainText(text);
+  } else if (auto* g = qobject_cast<QGroupBox*>(control)) {
+    g->setTitle(text);
   } else if (control->isWindow()) {
     control->setWindowTitle(text);
   }

@@ -9,6 +9,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/nrcore.h"
 #include "core/qvfolder.h"
 #include "foundation/pathfunc.h"
@@ -99,7 +101,7 @@ BOOL CPageGeneral::OnInitDialog() {
                {IDC_CHECK_NOW, u"Check new version"}, {IDC_RESET_DATA, u"Reset Data"},
                {IDC_CHECK_UPDATE, u"Check new version on startup"},
                {IDC_CONTEXT_MENU, u"Add to system context menu"}};
-  for (const auto& t : texts) SetDlgItemText(t.id, Q(t.text));
+  for (const auto& t : texts) SetCtrlTextKey(GetDlgItem(t.id), Q(t.text));
   m_folder->GetBrowseAction()->setToolTip(Tr(u"Change"));
   return CQVPropertyPage::OnInitDialog();
 }
@@ -228,7 +230,7 @@ BOOL CPageCapture::OnInitDialog() {
     const WCHAR* text;
   } texts[] = {{IDC_HOTKEY_LABEL, u"Run HotKey"}, {IDC_SAVE_HOTKEY_LABEL, u"Save HotKey"},
                {IDC_FOLDER_LABEL, u"Output Folder"}, {IDC_DEFAULT, u"Default"}, {IDC_AUTOSAVE, u"Auto Save"}};
-  for (const auto& t : texts) SetDlgItemText(t.id, Q(t.text));
+  for (const auto& t : texts) SetCtrlTextKey(GetDlgItem(t.id), Q(t.text));
   m_folder->GetBrowseAction()->setToolTip(Tr(u"Change"));
   return CQVPropertyPage::OnInitDialog();
 }
@@ -286,6 +288,8 @@ CSheetOption::CSheetOption(const QString& captionKey, QWidget* parent, bool capt
 
 BOOL CSheetOption::OnInitDialog() {
   BOOL r = qv::CPropertySheet::OnInitDialog();
+  // Room for the pages' folder paths beside the page list.
+  resize(std::max(width(), m_bCaptureOnly ? 520 : 680), std::max(height(), 420));
   if (QWidget* p = parentWidget()) {
     QRect pr = p->frameGeometry();
     move(pr.center() - rect().center());

@@ -237,6 +237,10 @@ TEST_F(ProgramTest, StartSwitchShowsOnlyTheIcon) {
   ASSERT_TRUE(XSession::WaitFor([&] { return TrayIcons() == 1; }));
   QThread::msleep(500);
   EXPECT_TRUE(Visible(p, "Quorvane Tools x64").isEmpty());
+  // The notification area restarts: the icon comes back.
+  xs->StopTray();
+  ASSERT_TRUE(xs->StartTray());
+  EXPECT_TRUE(XSession::WaitFor([&] { return TrayIcons() == 1; }));
   // A left click on the icon brings the page.
   ClickAt(TrayIcon());
   EXPECT_FALSE(WaitPage(p).isEmpty());
