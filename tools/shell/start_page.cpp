@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
@@ -332,7 +333,11 @@ void CMainFrameStartPage::ChangeSkin() {
   TStringW path = GetQVDataFolder(u"Data/StartPage/");
   path += SkinBackgroundName(skin);
   m_strBackground = Q(path.c_str());
-  QPixmap background(m_strBackground);
+  // Decoded at the page's size: the page draws it on every repaint.
+  QImageReader reader(m_strBackground);
+  QSize size = m_tiles ? m_tiles->size() : this->size();
+  if (!size.isEmpty()) reader.setScaledSize(size);
+  QPixmap background = QPixmap::fromImage(reader.read());
   if (skin == 0)
     m_clrCaption = Qt::black;
   else if (skin == 3)

@@ -17,6 +17,8 @@
 namespace {
 
 QStringList gFiles;
+// Tile pictures are drawn at the height the largest start page shows them.
+constexpr int kTile = 144;
 const QColor kInk(255, 255, 255);
 const QColor kSoft(255, 255, 255, 90);
 
@@ -97,7 +99,7 @@ void TextLines(QPainter& p, double x, double y, double w, int n, double gap = 18
 // Tiles ---------------------------------------------------------------------
 
 QImage PageDesign(bool second) {
-  return Draw(512, 256, 256, [&](QPainter& p) {
+  return Draw(2 * kTile, kTile, 256, [&](QPainter& p) {
     // Pages side by side, the middle one in front.
     auto page = [&](QRectF r, int layout) {
       p.setPen(Line(7));
@@ -132,7 +134,7 @@ QImage PageDesign(bool second) {
 }
 
 QImage Editor() {
-  return Draw(256, 256, 256, [](QPainter& p) {
+  return Draw(kTile, kTile, 256, [](QPainter& p) {
     Photo(p, QRectF(30, 50, 160, 130));
     // A brush across the corner.
     p.save();
@@ -159,7 +161,7 @@ QImage Editor() {
 }
 
 QImage Combine() {
-  return Draw(256, 256, 256, [](QPainter& p) {
+  return Draw(kTile, kTile, 256, [](QPainter& p) {
     Photo(p, QRectF(36, 36, 110, 84), 6);
     Photo(p, QRectF(154, 36, 66, 84), 6);
     Photo(p, QRectF(36, 128, 66, 92), 6);
@@ -168,7 +170,7 @@ QImage Combine() {
 }
 
 QImage Browser(bool second) {
-  return Draw(512, 256, 256, [&](QPainter& p) {
+  return Draw(2 * kTile, kTile, 256, [&](QPainter& p) {
     if (!second) {
       // A strip of thumbnails and a magnifier.
       for (int i = 0; i < 3; ++i) Photo(p, QRectF(40 + i * 130, 70, 110, 86), 6);
@@ -216,7 +218,7 @@ void Gear(QPainter& p, QPointF c, double r) {
 }
 
 QImage Batch() {
-  return Draw(256, 256, 256, [](QPainter& p) {
+  return Draw(kTile, kTile, 256, [](QPainter& p) {
     // Two more pictures behind the first, only their edges showing.
     p.setPen(Line(6));
     p.setBrush(Qt::NoBrush);
@@ -237,7 +239,7 @@ QImage Batch() {
 }
 
 QImage Import() {
-  return Draw(256, 256, 256, [](QPainter& p) {
+  return Draw(kTile, kTile, 256, [](QPainter& p) {
     // A memory card, an arrow, a folder.
     p.setPen(Line(8));
     p.setBrush(QColor(255, 255, 255, 60));
@@ -264,7 +266,7 @@ QImage Import() {
 }
 
 QImage Effect() {
-  return Draw(512, 256, 256, [](QPainter& p) {
+  return Draw(2 * kTile, kTile, 256, [](QPainter& p) {
     Photo(p, QRectF(60, 60, 190, 140));
     p.save();
     p.translate(330, 170);
@@ -283,7 +285,7 @@ QImage Effect() {
 }
 
 QImage Cosmetology() {
-  return Draw(256, 256, 256, [](QPainter& p) {
+  return Draw(kTile, kTile, 256, [](QPainter& p) {
     // A face in profile with a sparkle on the cheek.
     p.setPen(Line(9));
     p.setBrush(QColor(255, 255, 255, 50));
@@ -332,7 +334,7 @@ void Scissors(QPainter& p, QPointF c, double angle) {
 }
 
 QImage Cutout(bool second) {
-  return Draw(256, 256, 256, [&](QPainter& p) {
+  return Draw(kTile, kTile, 256, [&](QPainter& p) {
     QPainterPath person = Person(QPointF(second ? 160 : 128, 150), 0.9);
     if (!second) {
       // The person in a picture, a dashed cut line around, the scissors on it.
@@ -365,7 +367,7 @@ QImage Cutout(bool second) {
 }
 
 QImage Animation() {
-  return Draw(256, 256, 256, [](QPainter& p) {
+  return Draw(kTile, kTile, 256, [](QPainter& p) {
     p.setPen(Line(8));
     p.setBrush(QColor(255, 255, 255, 50));
     p.drawRoundedRect(QRectF(28, 60, 200, 136), 10, 10);
@@ -385,7 +387,7 @@ QImage Animation() {
 }
 
 QImage Erase() {
-  return Draw(256, 256, 256, [](QPainter& p) {
+  return Draw(kTile, kTile, 256, [](QPainter& p) {
     p.setPen(Line(10, QColor(255, 255, 255, 130)));
     p.drawLine(QPointF(30, 200), QPointF(110, 200));
     p.save();
@@ -418,7 +420,7 @@ void Corners(QPainter& p, const QRectF& r, double len) {
 }
 
 QImage Capture() {
-  return Draw(256, 256, 256, [](QPainter& p) {
+  return Draw(kTile, kTile, 256, [](QPainter& p) {
     QRectF r(40, 50, 176, 140);
     QPen dash = Line(5);
     dash.setDashPattern({2.5, 2});
@@ -433,7 +435,7 @@ QImage Capture() {
 }
 
 QImage Record() {
-  return Draw(256, 256, 256, [](QPainter& p) {
+  return Draw(kTile, kTile, 256, [](QPainter& p) {
     p.setPen(Line(8));
     p.setBrush(QColor(255, 255, 255, 50));
     p.drawRoundedRect(QRectF(30, 44, 196, 130), 10, 10);
@@ -446,7 +448,7 @@ QImage Record() {
 }
 
 QImage SplitCrop() {
-  return Draw(512, 256, 256, [](QPainter& p) {
+  return Draw(2 * kTile, kTile, 256, [](QPainter& p) {
     // A photo cut into a grid, and crop marks around another.
     QRectF a(50, 60, 180, 140);
     Photo(p, a, 6);
@@ -467,7 +469,7 @@ QImage SplitCrop() {
 }
 
 QImage Camera() {
-  return Draw(256, 256, 256, [](QPainter& p) {
+  return Draw(kTile, kTile, 256, [](QPainter& p) {
     p.setPen(Line(8));
     p.setBrush(QColor(255, 255, 255, 50));
     p.drawEllipse(QPointF(128, 108), 72, 72);
@@ -482,7 +484,7 @@ QImage Camera() {
 }
 
 QImage Print() {
-  return Draw(256, 256, 256, [](QPainter& p) {
+  return Draw(kTile, kTile, 256, [](QPainter& p) {
     p.setPen(Line(8));
     p.setBrush(QColor(255, 255, 255, 60));
     p.drawRect(QRectF(76, 36, 104, 60));
@@ -496,7 +498,7 @@ QImage Print() {
 }
 
 QImage Maker() {
-  return Draw(256, 256, 256, [](QPainter& p) {
+  return Draw(kTile, kTile, 256, [](QPainter& p) {
     p.setPen(Line(14));
     p.setBrush(Qt::NoBrush);
     p.drawLine(QPointF(86, 50), QPointF(86, 206));
