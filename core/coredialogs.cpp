@@ -16,23 +16,14 @@
 #include <QTableWidget>
 #include <QUrl>
 
+#include "core/dialog_util.h"
 #include "core/nrcore.h"
 #include "foundation/pathfunc.h"
 #include "foundation/sysfunc.h"
 
+using namespace coreui;
+
 namespace {
-
-QString Q(const WCHAR* s) { return s ? QString::fromUtf16(s) : QString(); }
-QString Tr(const WCHAR* english) { return Q(gMultiLanguage.TranslateString(english)); }
-TStringW T(const QString& s) { return TStringW(reinterpret_cast<const WCHAR*>(s.utf16())); }
-
-template <class W>
-W* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
-  W* widget = new W(parent);
-  widget->setObjectName(name);
-  widget->setGeometry(x, y, w, h);
-  return widget;
-}
 
 QString LanguageFolder() {
   CModulePathStr folder;

@@ -9,11 +9,12 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "core/nrcore.h"
+#include "core/dialog_util.h"
 #include "platform/ui/dialog.h"
 
+using coreui::Tr;
+
 namespace {
-QString Tr(const WCHAR* english) { return QString::fromUtf16(gMultiLanguage.TranslateString(english)); }
 
 // Red 0 or 85 by half, plus 170 in odd columns; green 85 per column pair;
 // blue 0, 127, 255 by row. One cell departs from the rule.

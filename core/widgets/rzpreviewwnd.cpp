@@ -8,7 +8,7 @@
 QRect GetFitRect(int w, int h, const QRect& r, bool bAlwaysScale) {
   QRect result(0, 0, 0, 0);
   const int W = r.right() - r.left(), H = r.bottom() - r.top();
-  if (w == 0 || h == 0 || W <= 0 || H <= 0) return result;
+  if (w <= 0 || h <= 0 || W <= 0 || H <= 0) return result;
   if (bAlwaysScale || W < w || H < h) {
     double s = std::min(static_cast<double>(W) / w, static_cast<double>(H) / h);
     w = std::max(1, static_cast<int>(w * s));
