@@ -116,7 +116,12 @@ CRZPrintDialog::CRZPrintDialog(QPrinter* printer, QWidget* parent) : RZDialog(pa
   gridLayout->addWidget(m_labelThickness, 14, 0);
   m_DSBThick = LengthBox(layoutWidget, "m_DSBThick");
   gridLayout->addWidget(m_DSBThick, 15, 0);
-  for (QDoubleSpinBox* b : {m_DSBWidth, m_DSBHeight}) b->setRange(0, 99.99);
+  for (QDoubleSpinBox* b : {m_DSBWidth, m_DSBHeight}) {
+    b->setRange(0, 99.99);
+    // Width and height set each other: a typed number counts once it is
+    // complete, not at every key, which would rewrite it under the cursor.
+    b->setKeyboardTracking(false);
+  }
   for (QDoubleSpinBox* b : {m_DSBLeft, m_DSBTop, m_DSBThick}) b->setRange(0, 0);
 
   m_labelPaper = Make<QLabel>(this, "m_labelPaper", 11, 541, 671, 16);

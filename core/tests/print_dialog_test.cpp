@@ -232,6 +232,13 @@ TEST_F(PrintDialog, AWidthBeyondThePaperIsClamped) {
   // The height leads the same way.
   d->m_DSBHeight->setValue(14);
   EXPECT_DOUBLE_EQ(d->m_dWidth, 10);
+  // Typed, a number counts once complete: the height box does not rewrite it halfway.
+  d->m_DSBWidth->selectAll();
+  QTest::keyClicks(d->m_DSBWidth, "9.5");
+  EXPECT_DOUBLE_EQ(d->m_dWidth, 10);
+  QTest::keyClick(d->m_DSBWidth, Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(d->m_dWidth, 9.5);
+  EXPECT_DOUBLE_EQ(d->m_DSBHeight->value(), 13.3);
 }
 
 TEST_F(PrintDialog, PagesOfSeveralPictures) {
