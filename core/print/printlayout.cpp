@@ -23,6 +23,22 @@ constexpr double K = CRZPrintDialog::kInchCm;
 constexpr double kPreviewDpi = 150;
 
 int CeilDiv(int a, int b) { return b > 0 ? (a + b - 1) / b : 0; }
+
+// The picture as the painter takes it: an opaque 24-bit one straight into
+// RGB32 (no alpha for the printer to look at), others through ToQImage.
+QImage CellImage(const CKXImage& pic) {
+  if (!pic.IsValid24bits() || pic.AlphaIsValid()) return pic.ToQImage();
+  const int w = static_cast<int>(pic.GetWidth()), h = static_cast<int>(pic.GetHeight());
+  QImage out(w, h, QImage::Format_RGB32);
+  if (out.isNull()) return QImage();
+  for (int y = 0; y < h; ++y) {
+    // Rows count from the bottom in the picture, from the top in the QImage.
+    const BYTE* s = pic.GetBits(static_cast<DWORD>(h - 1 - y));
+    QRgb* d = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x, s += 3) d[x] = qRgb(s[2], s[1], s[0]);
+  }
+  return out;
+}
 }  // namespace
 
 CRZPrintDialog::CellGrid CRZPrintDialog::ComputeGrid(bool allowSwap) {
@@ -159,7 +175,8 @@ bool CRZPrintDialog::LoadListPicture(int index, CKXImage& pic, int needPixels) {
       }
   }
   if (!pic.LoadFile(path.c_str()) || !pic.IsValid()) return false;
-  pic.Convert24To32();
+  // Opaque 24-bit pictures stay 24-bit: a quarter of the memory to turn and cut.
+  if (!pic.IsValid24bits() || pic.AlphaIsValid()) pic.Convert24To32();
   TurnAsPrinted(pic, true);
   return pic.IsValid();
 }
@@ -211,7 +228,7 @@ void CRZPrintDialog::UpdateSinglePicturePage(QPainter* painter) {
   if (!m_bPortrait) pic.RotateLeft();  // a quarter turn counter-clockwise
   if (!PrepareForCell(pic, g, CropAt(0))) return;
   const QPoint o = GridOrigin(g, m_nCopies);
-  const QImage image = pic.ToQImage();
+  const QImage image = CellImage(pic);
   for (int j = 0; j < full; ++j)
     for (int k = 0; k < g.cols; ++k) DrawCell(painter, image, o.x() + k * g.stepX, o.y() + j * g.stepY, g);
   for (int k = 0; k < rest; ++k) DrawCell(painter, image, o.x() + k * g.stepX, o.y() + full * g.stepY, g);
@@ -253,7 +270,7 @@ void CRZPrintDialog::UpdatePicturePage(QPainter* painter) {
       done = 0;
       continue;
     }
-    const QImage image = PrepareForCell(pic, g, CropAt(i)) ? pic.ToQImage() : QImage();
+    const QImage image = PrepareForCell(pic, g, CropAt(i)) ? CellImage(pic) : QImage();
     int row = placed / g.cols, col = placed % g.cols;
     const QPoint o = GridOrigin(g, remaining);
     while (row < rowsNeeded) {
@@ -317,7 +334,7 @@ void CRZPrintDialog::UpdateMultiFramePage(QPainter* painter) {
       // Turned as the still picture is, so that crop entry 0 cuts the same sides.
       TurnAsPrinted(pic, true);
       pic.Convert24To32();
-      const QImage image = PrepareForCell(pic, g, CropAt(0)) ? pic.ToQImage() : QImage();
+      const QImage image = PrepareForCell(pic, g, CropAt(0)) ? CellImage(pic) : QImage();
       int row = placed / g.cols, col = placed % g.cols;
       const QPoint o = GridOrigin(g, remaining);
       while (row < rowsNeeded) {

@@ -185,6 +185,8 @@ void CRZPrintDialog::InitDialog() {
     if (!IsFile(path.c_str())) m_badPaths[static_cast<size_t>(i)] = true;
     ++i;
   }
+  // Set again by every paint; known now, before the first one.
+  m_bSinglePreview = count < 2;
   UpdatePaper(m_pPrinter);
   // Without a picture the construction defaults stand.
   if (m_image.IsValid() && m_image.GetHeight() > 0) {

@@ -47,7 +47,8 @@ class PrintToPdf : public PrivateHome {
     PrivateHome::TearDown();
   }
   // Runs the launcher; act works the print dialog, which is then accepted
-  // (unless act says otherwise) and the system dialog prints to `pdf`.
+  // (unless act says otherwise) and the system dialog prints to `pdf`. The
+  // paper is chosen in the page setup first; Custom leaves it untouched.
   void Print(const std::vector<std::string>& paths, std::function<void(CRZPrintDialog*)> act,
              QPageSize::PageSizeId paper = QPageSize::A4) {
     answers.print = [this, act, paper](CRZPrintDialog* d) {
@@ -56,7 +57,7 @@ class PrintToPdf : public PrivateHome {
         s->printer()->setPageOrientation(QPageLayout::Portrait);
         return static_cast<int>(QDialog::Accepted);
       };
-      QTest::mouseClick(d->m_BtnSetup, Qt::LeftButton);
+      if (paper != QPageSize::Custom) QTest::mouseClick(d->m_BtnSetup, Qt::LeftButton);
       if (act) act(d);
       return printAnswer;
     };
@@ -367,6 +368,15 @@ TEST_F(PrintToPdf, PathsThatDoNotLoadAreSkipped) {
   });
   EXPECT_EQ(answers.seen, (std::vector<std::string>{"print", "setup"}));
   EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
+}
+
+TEST_F(PrintToPdf, EveryPageOfSeveralPicturesPrintsUnlookedAt) {
+  // OK before the preview ever painted: every page still prints.
+  Print({File(Solid(500, 700, Qt::red), "r.png"), File(Solid(500, 700, Qt::green), "g.png"),
+         File(Solid(500, 700, Qt::blue), "b.png")},
+        nullptr, QPageSize::Custom);
+  ASSERT_EQ(Pages(), 3);
+  EXPECT_EQ(Cells(3, Qt::blue).size(), 1u);
 }
 
 TEST_F(PrintToPdf, CancelInEitherDialogWritesNothing) {
