@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "core/dialog_util.h"
 #include "core/print/rzprintdialog.h"
@@ -23,6 +24,23 @@ constexpr double K = CRZPrintDialog::kInchCm;
 constexpr double kPreviewDpi = 150;
 
 int CeilDiv(int a, int b) { return b > 0 ? (a + b - 1) / b : 0; }
+
+// The item that starts page p (from 0) and how many of its copies earlier
+// pages hold; the items are counted, not loaded. -1 when there is none.
+int FirstItemOfPage(int count, int p, int cells, int copies, const std::function<bool(int)>& counts, int* done) {
+  int sum = 0;
+  *done = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!counts(i)) continue;
+    sum += copies;
+    if (sum > p * cells) {
+      *done = copies - ((sum - p * cells) % copies);
+      if (p == 0 || *done == copies) *done = 0;
+      return i;
+    }
+  }
+  return -1;
+}
 
 // The picture as the painter takes it: an opaque 24-bit one straight into
 // RGB32 (no alpha for the printer to look at), others through ToQImage.
@@ -147,6 +165,23 @@ void CRZPrintDialog::DrawCell(QPainter* painter, const QImage& image, int x, int
   m_bDeviceUsed = true;
 }
 
+void CRZPrintDialog::PlaceCopies(QPainter* painter, const QImage& image, const CellGrid& g, QPoint origin,
+                                 int rowsNeeded, int copies, int cells, int& done, int& placed) {
+  // From the next free cell rightwards, then on the next rows from column 0.
+  int row = placed / g.cols, col = placed % g.cols;
+  while (row < rowsNeeded) {
+    if (!image.isNull()) DrawCell(painter, image, origin.x() + col * g.stepX, origin.y() + row * g.stepY, g);
+    ++done;
+    ++placed;
+    if (done >= copies || placed >= cells) break;
+    if (++col >= g.cols) {
+      col = 0;
+      ++row;
+    }
+  }
+  done = 0;
+}
+
 void CRZPrintDialog::TurnAsPrinted(CKXImage& pic, bool upright) {
   const bool wide = upright && pic.GetHeight() > 0 &&
                     static_cast<float>(pic.GetWidth()) / static_cast<float>(pic.GetHeight()) > 1;
@@ -247,17 +282,8 @@ void CRZPrintDialog::UpdatePicturePage(QPainter* painter) {
   // The page's first picture, and how many of its copies earlier pages hold;
   // the list up to it is walked without loading anything.
   const int count = m_fileList.GetCount();
-  int start = -1, done = 0, sum = 0;
-  for (int i = 0; i < count; ++i) {
-    if (!IsPrintable(i)) continue;
-    sum += copies;
-    if (sum > p * cells) {
-      start = i;
-      done = copies - ((sum - p * cells) % copies);
-      if (p == 0 || done == copies) done = 0;
-      break;
-    }
-  }
+  int done = 0;
+  const int start = FirstItemOfPage(count, p, cells, copies, [this](int i) { return IsPrintable(i); }, &done);
   if (start < 0) return;
   const int need = static_cast<int>(std::max(g.cellW, g.cellH) * std::min(1.0, kPreviewDpi / m_nPrinterDpi));
   int placed = 0;
@@ -271,19 +297,7 @@ void CRZPrintDialog::UpdatePicturePage(QPainter* painter) {
       continue;
     }
     const QImage image = PrepareForCell(pic, g, CropAt(i)) ? CellImage(pic) : QImage();
-    int row = placed / g.cols, col = placed % g.cols;
-    const QPoint o = GridOrigin(g, remaining);
-    while (row < rowsNeeded) {
-      if (!image.isNull()) DrawCell(painter, image, o.x() + col * g.stepX, o.y() + row * g.stepY, g);
-      ++done;
-      ++placed;
-      if (done >= copies || placed >= cells) break;
-      if (++col >= g.cols) {
-        col = 0;
-        ++row;
-      }
-    }
-    done = 0;
+    PlaceCopies(painter, image, g, GridOrigin(g, remaining), rowsNeeded, copies, cells, done, placed);
   }
 }
 
@@ -313,16 +327,8 @@ void CRZPrintDialog::UpdateMultiFramePage(QPainter* painter) {
     if (p > 0 && printer) printer->newPage();
     const int remaining = total - p * cells;
     const int rowsNeeded = CeilDiv(remaining, g.cols);
-    int start = -1, done = 0, sum = 0;
-    for (int f = 0; f < frames; ++f) {
-      sum += copies;
-      if (sum > p * cells) {
-        start = f;
-        done = copies - ((sum - p * cells) % copies);
-        if (p == 0 || done == copies) done = 0;
-        break;
-      }
-    }
+    int done = 0;
+    const int start = FirstItemOfPage(frames, p, cells, copies, [](int) { return true; }, &done);
     int placed = 0;
     for (int f = start; f >= 0 && f < frames && placed < cells; ++f) {
       const CxImage* src = m_image.GetFrame(f);
@@ -335,19 +341,7 @@ void CRZPrintDialog::UpdateMultiFramePage(QPainter* painter) {
       TurnAsPrinted(pic, true);
       pic.Convert24To32();
       const QImage image = PrepareForCell(pic, g, CropAt(0)) ? CellImage(pic) : QImage();
-      int row = placed / g.cols, col = placed % g.cols;
-      const QPoint o = GridOrigin(g, remaining);
-      while (row < rowsNeeded) {
-        if (!image.isNull()) DrawCell(painter, image, o.x() + col * g.stepX, o.y() + row * g.stepY, g);
-        ++done;
-        ++placed;
-        if (done >= copies || placed >= cells) break;
-        if (++col >= g.cols) {
-          col = 0;
-          ++row;
-        }
-      }
-      done = 0;
+      PlaceCopies(painter, image, g, GridOrigin(g, remaining), rowsNeeded, copies, cells, done, placed);
     }
     ++m_nCurPage;
   }

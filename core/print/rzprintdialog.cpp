@@ -42,16 +42,21 @@ constexpr int kPreviewImageSide = 2048;
 
 QString FormText(const char* text) { return QCoreApplication::translate("CRZPrintDialog", text); }
 
+template <class T>
+T* Named(QWidget* parent, const char* name) {
+  auto* t = new T(parent);
+  t->setObjectName(name);
+  return t;
+}
+
 QLabel* GridLabel(QWidget* parent, const char* name) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(name);
+  auto* l = Named<QLabel>(parent, name);
   l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
   return l;
 }
 
 QDoubleSpinBox* LengthBox(QWidget* parent, const char* name) {
-  auto* b = new QDoubleSpinBox(parent);
-  b->setObjectName(name);
+  auto* b = Named<QDoubleSpinBox>(parent, name);
   b->setSingleStep(0.1);
   b->setDecimals(2);
   return b;
@@ -65,57 +70,32 @@ CRZPrintDialog::CRZPrintDialog(QPrinter* printer, QWidget* parent) : RZDialog(pa
   gridLayout = new QGridLayout(layoutWidget);
   gridLayout->setObjectName("gridLayout");
   gridLayout->setContentsMargins(0, 0, 0, 0);
-  m_labelSize = GridLabel(layoutWidget, "m_labelSize");
-  gridLayout->addWidget(m_labelSize, 0, 0, 1, 3);
-  m_CBSizePrint = new QComboBox(layoutWidget);
-  m_CBSizePrint->setObjectName("m_CBSizePrint");
-  gridLayout->addWidget(m_CBSizePrint, 1, 0, 1, 2);
-  m_CBCode = new QComboBox(layoutWidget);
-  m_CBCode->setObjectName("m_CBCode");
-  gridLayout->addWidget(m_CBCode, 1, 2);
-  m_labelWidth = GridLabel(layoutWidget, "m_labelWidth");
-  gridLayout->addWidget(m_labelWidth, 2, 0);
-  m_labelHeight = GridLabel(layoutWidget, "m_labelHeight");
-  gridLayout->addWidget(m_labelHeight, 2, 1);
-  m_DSBWidth = LengthBox(layoutWidget, "m_DSBWidth");
-  gridLayout->addWidget(m_DSBWidth, 3, 0);
-  m_DSBHeight = LengthBox(layoutWidget, "m_DSBHeight");
-  gridLayout->addWidget(m_DSBHeight, 3, 1);
-  m_CBPixels = new QComboBox(layoutWidget);
-  m_CBPixels->setObjectName("m_CBPixels");
-  gridLayout->addWidget(m_CBPixels, 3, 2);
-  m_RBPortrait = new QRadioButton(layoutWidget);
-  m_RBPortrait->setObjectName("m_RBPortrait");
+  QGridLayout* g = gridLayout;
+  QWidget* w = layoutWidget;
+  g->addWidget(m_labelSize = GridLabel(w, "m_labelSize"), 0, 0, 1, 3);
+  g->addWidget(m_CBSizePrint = Named<QComboBox>(w, "m_CBSizePrint"), 1, 0, 1, 2);
+  g->addWidget(m_CBCode = Named<QComboBox>(w, "m_CBCode"), 1, 2);
+  g->addWidget(m_labelWidth = GridLabel(w, "m_labelWidth"), 2, 0);
+  g->addWidget(m_labelHeight = GridLabel(w, "m_labelHeight"), 2, 1);
+  g->addWidget(m_DSBWidth = LengthBox(w, "m_DSBWidth"), 3, 0);
+  g->addWidget(m_DSBHeight = LengthBox(w, "m_DSBHeight"), 3, 1);
+  g->addWidget(m_CBPixels = Named<QComboBox>(w, "m_CBPixels"), 3, 2);
+  g->addWidget(m_RBPortrait = Named<QRadioButton>(w, "m_RBPortrait"), 4, 0, 1, 3);
+  g->addWidget(m_RBLandscape = Named<QRadioButton>(w, "m_RBLandscape"), 5, 0, 1, 3);
+  g->addWidget(m_labelNumPrint = GridLabel(w, "m_labelNumPrint"), 6, 0, 1, 3);
+  g->addWidget(m_SBNumber = Named<QSpinBox>(w, "m_SBNumber"), 7, 0);
+  g->addItem(new QSpacerItem(20, 28, QSizePolicy::Minimum, QSizePolicy::Expanding), 8, 0);
+  g->addWidget(m_labelDPI = GridLabel(w, "m_labelDPI"), 9, 0, 1, 3);
+  g->addItem(new QSpacerItem(20, 28, QSizePolicy::Minimum, QSizePolicy::Expanding), 10, 0);
+  g->addWidget(m_checkCenter = Named<QCheckBox>(w, "m_checkCenter"), 11, 0);
+  g->addWidget(m_labelLeft = GridLabel(w, "m_labelLeft"), 12, 0);
+  g->addWidget(m_labelTop = GridLabel(w, "m_labelTop"), 12, 1);
+  g->addWidget(m_DSBLeft = LengthBox(w, "m_DSBLeft"), 13, 0);
+  g->addWidget(m_DSBTop = LengthBox(w, "m_DSBTop"), 13, 1);
+  g->addWidget(m_labelThickness = GridLabel(w, "m_labelThickness"), 14, 0);
+  g->addWidget(m_DSBThick = LengthBox(w, "m_DSBThick"), 15, 0);
   m_RBPortrait->setChecked(true);
-  gridLayout->addWidget(m_RBPortrait, 4, 0, 1, 3);
-  m_RBLandscape = new QRadioButton(layoutWidget);
-  m_RBLandscape->setObjectName("m_RBLandscape");
-  gridLayout->addWidget(m_RBLandscape, 5, 0, 1, 3);
-  m_labelNumPrint = GridLabel(layoutWidget, "m_labelNumPrint");
-  gridLayout->addWidget(m_labelNumPrint, 6, 0, 1, 3);
-  m_SBNumber = new QSpinBox(layoutWidget);
-  m_SBNumber->setObjectName("m_SBNumber");
   m_SBNumber->setRange(1, 1);
-  gridLayout->addWidget(m_SBNumber, 7, 0);
-  gridLayout->addItem(new QSpacerItem(20, 28, QSizePolicy::Minimum, QSizePolicy::Expanding), 8, 0);
-  m_labelDPI = GridLabel(layoutWidget, "m_labelDPI");
-  gridLayout->addWidget(m_labelDPI, 9, 0, 1, 3);
-  gridLayout->addItem(new QSpacerItem(20, 28, QSizePolicy::Minimum, QSizePolicy::Expanding), 10, 0);
-  m_checkCenter = new QCheckBox(layoutWidget);
-  m_checkCenter->setObjectName("m_checkCenter");
-  gridLayout->addWidget(m_checkCenter, 11, 0);
-  m_labelLeft = GridLabel(layoutWidget, "m_labelLeft");
-  gridLayout->addWidget(m_labelLeft, 12, 0);
-  m_labelTop = GridLabel(layoutWidget, "m_labelTop");
-  gridLayout->addWidget(m_labelTop, 12, 1);
-  m_DSBLeft = LengthBox(layoutWidget, "m_DSBLeft");
-  gridLayout->addWidget(m_DSBLeft, 13, 0);
-  m_DSBTop = LengthBox(layoutWidget, "m_DSBTop");
-  gridLayout->addWidget(m_DSBTop, 13, 1);
-  m_labelThickness = GridLabel(layoutWidget, "m_labelThickness");
-  gridLayout->addWidget(m_labelThickness, 14, 0);
-  m_DSBThick = LengthBox(layoutWidget, "m_DSBThick");
-  gridLayout->addWidget(m_DSBThick, 15, 0);
   for (QDoubleSpinBox* b : {m_DSBWidth, m_DSBHeight}) {
     b->setRange(0, 99.99);
     // Width and height set each other: a typed number counts once it is

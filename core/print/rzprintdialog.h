@@ -190,6 +190,10 @@ class CRZPrintDialog : public RZDialog {
   // The picture cut and fitted to a cell; false when nothing is left to draw.
   bool PrepareForCell(CKXImage& pic, const CellGrid& g, const ST_PrintCrop* crop);
   void DrawCell(QPainter* painter, const QImage& image, int x, int y, const CellGrid& g);
+  // An item's copies into the cells after `placed`, until its copies are all
+  // placed (done) or the page is full; done is 0 again afterwards.
+  void PlaceCopies(QPainter* painter, const QImage& image, const CellGrid& g, QPoint origin, int rowsNeeded,
+                   int copies, int cells, int& done, int& placed);
   // A picture of the list as it prints (loaded, 32 bits, turned); false when it
   // does not load. needPixels > 0: a JPEG may decode reduced down to that side.
   bool LoadListPicture(int index, CKXImage& pic, int needPixels);
