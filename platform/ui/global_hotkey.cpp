@@ -1,5 +1,7 @@
 #include "platform/ui/global_hotkey.h"
 
+#include "platform/ui/edit_ctrls.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QX11Info>

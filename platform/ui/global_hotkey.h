@@ -14,13 +14,6 @@ constexpr UINT MOD_CONTROL = 0x0002;
 constexpr UINT MOD_SHIFT = 0x0004;
 constexpr UINT MOD_WIN = 0x0008;
 
-// Modifier bits of the hot-key control; a stored hot-key value holds them in
-// its high word, above the virtual key (0x20074 is Ctrl+F5).
-constexpr UINT HOTKEYF_SHIFT = 0x01;
-constexpr UINT HOTKEYF_CONTROL = 0x02;
-constexpr UINT HOTKEYF_ALT = 0x04;
-constexpr UINT HOTKEYF_EXT = 0x08;
-
 namespace qv {
 
 // Grabs vk with exactly these MOD_* modifiers (also while Caps Lock or Num
@@ -33,8 +26,9 @@ bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk);
 bool UnregisterHotKey(HWND hwnd, int id);
 
 // A stored hot-key value registered as the system's hot key: the virtual key
-// from the low 16 bits, the hot-key control's Shift, Ctrl and Alt turned into
-// MOD_* (the extended-key bit is no modifier).
+// from the low 16 bits, the hot-key control's modifiers above it (HOTKEYF_*
+// of edit_ctrls.h; 0x20074 is Ctrl+F5) turned into MOD_* (the extended-key
+// bit is no modifier).
 UINT StoredHotKeyModifiers(DWORD stored);
 inline bool RegisterStoredHotKey(HWND hwnd, int id, DWORD stored) {
   return RegisterHotKey(hwnd, id, StoredHotKeyModifiers(stored), stored & 0xFFFF);
