@@ -254,6 +254,7 @@ CDlgEditorResize::CDlgEditorResize(QWidget* parent) : RZDialog(parent) {
   spin_DPI = Make<QDoubleSpinBox>(this, "spin_DPI", 20, 270, 81, 31);
   combo_DPI = Make<QComboBox>(this, "combo_DPI", 190, 270, 131, 31);
   setWindowTitle(tr("Resize"));
+  setIcon(gNRCore.m_strIconPath);
   connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
   QMetaObject::connectSlotsByName(this);
@@ -279,6 +280,8 @@ void CDlgEditorResize::ChangeLanguage() {
   buttonBox->button(QDialogButtonBox::Ok)->setText(Tr(u"Ok"));
   buttonBox->button(QDialogButtonBox::Cancel)->setText(Tr(u"Cancel"));
   setWindowTitle(Tr(u"Resize"));
+  // The frameless dialog's title is its own title bar.
+  m_pTitleBar->setText(windowTitle());
 }
 
 void CDlgEditorResize::InitValue() {

@@ -11,6 +11,12 @@ CQVRibbonBar::CQVRibbonBar(QWidget* parent) : QToolBar(parent), title_(new QLabe
   setMovable(false);
   setFloatable(false);
   title_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  // The title sits inset from the window's edge, as a caption does.
+  title_->setContentsMargins(10, 4, 10, 4);
+  title_->setObjectName(QStringLiteral("CaptionTitle"));
+  QFont f = title_->font();
+  f.setPointSizeF(f.pointSizeF() * 1.1);
+  title_->setFont(f);
   addWidget(title_);
   QObject::connect(qv::GetSkinNotifier(), &qv::SkinNotifier::skinChanged, this, [this] { update(); });
 }
@@ -45,6 +51,11 @@ CQVCaptionButton* CQVRibbonBar::AddCaptionButton(const QString& text, const QStr
   button->setToolTip(toolTip);
   button->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
   button->setObjectName(QString::number(id));
+  // A caption button without a picture shows its hint, never an empty square.
+  if (icon.isNull() && text.isEmpty()) {
+    button->setText(toolTip.section(QLatin1String(" ("), 0, 0));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  }
   QObject::connect(button, &QToolButton::clicked, this, [this, id] {
     if (frame_) frame_->RunCommand(id);
   });

@@ -21,6 +21,7 @@ QPalette Fixture(bool dark) {
   p.setColor(QPalette::Button, dark ? QColor(60, 60, 64) : QColor(225, 225, 228));
   p.setColor(QPalette::ButtonText, dark ? QColor(220, 220, 220) : QColor(30, 30, 30));
   p.setColor(QPalette::Base, dark ? QColor(30, 30, 30) : QColor(255, 255, 255));
+  p.setColor(QPalette::Text, dark ? QColor(235, 235, 235) : QColor(10, 10, 10));
   p.setColor(QPalette::Mid, dark ? QColor(90, 90, 90) : QColor(160, 160, 160));
   p.setColor(QPalette::Highlight, dark ? QColor(0, 100, 180) : QColor(51, 153, 255));
   return p;
@@ -59,9 +60,34 @@ TEST_F(SkinTest, ColoursOfAllSevenSkins) {
     EXPECT_EQ(g.clrBarBorder, p.color(QPalette::Mid));
     EXPECT_EQ(g.clrHeaderText, p.color(QPalette::ButtonText));
     EXPECT_EQ(g.clrListBk, p.color(QPalette::Base));
-    // White selects in RGB(187,216,255) made 30 % darker; the others in the palette's colour.
-    EXPECT_EQ(g.clrHighlight, c.skin == 0 ? QColor(131, 151, 179) : p.color(QPalette::Highlight));
+    // White selects in RGB(187,216,255) made 30 % darker; the others in a
+    // colour of their accent. Selected text reads, the selection stands out
+    // from the list, and hover is neither the face nor the selection.
+    if (c.skin == 0) EXPECT_EQ(g.clrHighlight, QColor(131, 151, 179));
+    EXPECT_GE(qv::ContrastRatio(g.clrHighlightText, g.clrHighlight), 4.5);
+    EXPECT_GE(qv::ContrastRatio(g.clrHighlight, g.clrListBk), 1.45);
+    EXPECT_NE(g.clrHover, g.clrHighlight);
+    EXPECT_NE(g.clrHover, g.clrBtnFace);
+    EXPECT_GE(qv::ContrastRatio(g.clrAccentMark, g.clrBarFace), 2.2);
+    EXPECT_EQ(g.bDark, c.skin == 1);
     EXPECT_EQ(qv::GetUiPalette().color(QPalette::Window), p.color(QPalette::Window));
+
+    // The application palette keeps the skin's colours and adds what it lacks.
+    const QPalette app = QApplication::palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Button,
+                                     QPalette::ButtonText, QPalette::Text})
+      EXPECT_EQ(app.color(QPalette::Active, role), p.color(role)) << role;
+    EXPECT_EQ(app.color(QPalette::Active, QPalette::Highlight), g.clrHighlight);
+    EXPECT_EQ(app.color(QPalette::Active, QPalette::HighlightedText), g.clrHighlightText);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+      const QColor on = app.color(QPalette::Active, role), off = app.color(QPalette::Disabled, role);
+      const QColor back = app.color(QPalette::Active, role == QPalette::Text ? QPalette::Base
+                                                      : role == QPalette::ButtonText ? QPalette::Button
+                                                                                     : QPalette::Window);
+      EXPECT_LT(qv::ContrastRatio(off, back) * 1.8, qv::ContrastRatio(on, back)) << role;
+      EXPECT_GT(qv::ContrastRatio(off, back), 1.6) << role;  // greyed, still legible
+    }
+    EXPECT_TRUE(qv::GenerateSkinStyleSheet().contains("QMenu::item:disabled { color: " + g.clrDisabledText.name()));
   }
   ASSERT_EQ(changed.count(), 7);
   EXPECT_EQ(changed.at(4).at(0).toInt(), 4);
