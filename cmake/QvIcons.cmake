@@ -26,14 +26,12 @@ function(qv_add_icon_resources target table)
   get_filename_component(stem ${table_path} NAME_WE)
   string(MAKE_C_IDENTIFIER "${target}_${stem}" name)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name})
-  add_custom_command(OUTPUT ${dir}/${name}.qrc
+  # One step: the pictures a table names change with it, so rcc follows each drawing.
+  add_custom_command(OUTPUT ${dir}/qrc_${name}.cpp
     COMMAND qv_make_icon_res ${table_path} ${dir} ${ICONS_PREFIX} ${name}
+    COMMAND Qt5::rcc -name ${name} ${dir}/${name}.qrc -o ${dir}/qrc_${name}.cpp
     DEPENDS qv_make_icon_res ${table_path}
     COMMENT "Drawing the icons of ${table}")
-  add_custom_command(OUTPUT ${dir}/qrc_${name}.cpp
-    COMMAND Qt5::rcc -name ${name} ${dir}/${name}.qrc -o ${dir}/qrc_${name}.cpp
-    DEPENDS ${dir}/${name}.qrc
-    COMMENT "Compiling the icons of ${table}")
   add_library(${name}_res OBJECT ${dir}/qrc_${name}.cpp)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "STATIC_LIBRARY")

@@ -240,7 +240,7 @@ CDlgEditorResize::CDlgEditorResize(QWidget* parent) : RZDialog(parent) {
   auto tr = [](const char* s) { return QCoreApplication::translate("CDlgEditorResize", s); };
   if (objectName().isEmpty()) setObjectName("CDlgEditorResize");
   setWindowModality(Qt::ApplicationModal);
-  resize(518, 359);
+  resize(518, 320);
   buttonBox = Make<QDialogButtonBox>(this, "buttonBox", 350, 40, 151, 241);
   buttonBox->setOrientation(Qt::Vertical);
   buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

@@ -30,8 +30,11 @@ bool CQVRibbonBar::Create(qv::CFrameWnd* frame, UINT id) {
   QList<QToolBar*> top;
   for (QToolBar* t : frame->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
     if (t != this && frame->toolBarArea(t) == Qt::TopToolBarArea) top << t;
+  // A row of its own across the window, so the title has its room and the
+  // buttons stand at the right; bars added later go below it.
   if (top.isEmpty()) {
     frame->addToolBar(Qt::TopToolBarArea, this);
+    frame->addToolBarBreak(Qt::TopToolBarArea);
   } else {
     frame->insertToolBar(top.first(), this);
     frame->insertToolBarBreak(top.first());
@@ -55,6 +58,7 @@ CQVCaptionButton* CQVRibbonBar::AddCaptionButton(const QString& text, const QStr
   if (icon.isNull() && text.isEmpty()) {
     button->setText(toolTip.section(QLatin1String(" ("), 0, 0));
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setProperty("qvHintText", true);
   }
   QObject::connect(button, &QToolButton::clicked, this, [this, id] {
     if (frame_) frame_->RunCommand(id);
@@ -74,6 +78,12 @@ QString CQVRibbonBar::GetCaptionText() const { return title_->text(); }
 
 void CQVRibbonBar::OnUpdateCmdUI(qv::CCmdUpdater& updater) {
   for (CQVCaptionButton* b : buttons_) {
+    // A picture given later replaces the hint shown in its place.
+    if (!b->icon().isNull() && b->property("qvHintText").toBool()) {
+      b->setProperty("qvHintText", false);
+      b->setText(QString());
+      b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     bool handled = false;
     const qv::CCmdUI& state = updater.Query(b->GetID(), &handled);
     b->setEnabled(handled && state.IsEnabled());

@@ -120,6 +120,11 @@ void CQVNumSpinCtrl::SetBuddy(CQVNumEdit* edit) {
 
 void CQVNumSpinCtrl::PlaceInBuddy() {
   if (!buddy_) return;
+  // A layout that took the arrows in after SetBuddy gives them back.
+  if (parentWidget() != buddy_) {
+    setParent(buddy_);
+    show();
+  }
   const int frame = buddy_->hasFrame() ? 1 : 0;
   setGeometry(buddy_->width() - kWidth - frame, frame, kWidth, buddy_->height() - 2 * frame);
 }

@@ -118,8 +118,11 @@ void CRoundSliderCtrl::paintEvent(QPaintEvent*) {
   // Without colours of its own the dial follows the skin: a face set off from
   // the window, a rim and ticks in the text colour, the knob in the accent.
   const qv::GlobalColors& skin = qv::GetGlobalColors();
-  const QColor dial = dial_.isValid() ? dial_ : skin.clrListBk;
-  const QColor knob = knob_.isValid() ? knob_ : skin.clrAccentMark;
+  QColor dial = dial_.isValid() ? dial_ : skin.clrListBk;
+  if (!dial_.isValid() && qv::ContrastRatio(dial, skin.clrBtnFace) < 1.15) dial = qv::MixColors(dial, skin.clrBtnText, 0.1);
+  QColor knob = knob_.isValid() ? knob_ : skin.clrAccentMark;
+  for (int k = 1; !knob_.isValid() && k <= 6 && qv::ContrastRatio(knob, dial) < 3.0; ++k)
+    knob = qv::MixColors(skin.clrAccentMark, skin.clrBtnText, k / 6.0);
   const QColor rim = qv::MixColors(skin.clrBtnText, dial, isEnabled() ? 0.45 : 0.7);
   const int d = std::min(width(), height()) - 2;
   QRect circle((width() - d) / 2, (height() - d) / 2, d, d);

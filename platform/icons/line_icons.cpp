@@ -1128,8 +1128,8 @@ const std::map<QString, Painter>& Icons() {
          d.Line(16, 2.5, 16, 6.5);
          for (int i = 0; i < 6; ++i) d.Dot(7.5 + (i % 3) * 4.5, 12.8 + (i / 3) * 4, 0.9, d.s.ink);
        }},
-      {"plus", [](D& d) { Plus(d, 12, 12, 7, d.s.ink); }},
-      {"minus", [](D& d) { d.Line(5, 12, 19, 12); }},
+      {"plus", [](D& d) { Plus(d, 12, 12, 7, d.s.ink, d.s.stroke * 1.4); }},
+      {"minus", [](D& d) { d.Line(5, 12, 19, 12, d.s.ink, d.s.stroke * 1.4); }},
       {"check", [](D& d) { Check(d, 12, 12.5, 7.5, d.s.ink); }},
   };
   return icons;
@@ -1196,7 +1196,7 @@ const std::map<QString, Badge>& Badges() {
        }},
       {"edit", [](D& d) { Pencil(d, -4.5, 4.5, 4.5, -4.5, 3.2); }},
       {"settings", [](D& d) { Gear(d, 0, 0, 5); }},
-      {"search", [](D& d) { Magnifier(d, -1, -1, 3.3); }},
+      {"search", [](D& d) { Magnifier(d, -1.3, -1.3, 2.8); }},
       {"star", [](D& d) { Star(d, 0, 0.4, 5.4, d.Tint(d.s.amber, 0.2), d.s.amber); }},
       {"lock", [](D& d) {
          d.Stroke(D::Rect(-2.3, -5, 4.6, 6, 2.3));
@@ -1247,6 +1247,12 @@ LineIconStyle LineIconStyle::Dark() {
 bool HasLineIcon(const QString& name) {
   QString base, badge;
   return Split(name, base, badge);
+}
+
+QString LineIconTarget(const QString& name) {
+  QString base, badge;
+  if (!Split(name, base, badge)) return QString();
+  return badge.isEmpty() ? base : base + QLatin1Char('+') + badge;
 }
 
 QStringList LineIconNames() {

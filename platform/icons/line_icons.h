@@ -23,7 +23,7 @@ namespace qv {
 struct LineIconStyle {
   QColor ink{56, 62, 70};         // strokes
   QColor paper{255, 255, 255};    // fills of sheets, screens and bodies
-  QColor blue{36, 120, 214};
+  QColor blue{26, 96, 190};
   QColor green{38, 150, 82};
   QColor red{214, 62, 52};
   QColor amber{222, 156, 28};
@@ -37,6 +37,9 @@ struct LineIconStyle {
 
 // True when name (with or without a badge) is in the vocabulary.
 bool HasLineIcon(const QString& name);
+// What a name draws once its alias is resolved ("save-as" -> "save+edit");
+// empty for an unknown name.
+QString LineIconTarget(const QString& name);
 // Every base name and every badge name, sorted.
 QStringList LineIconNames();
 QStringList LineIconBadges();

@@ -47,23 +47,32 @@ QColor ReadableOn(const QColor& bg, const QColor& preferred) {
   return ContrastRatio(Qt::black, bg) >= ContrastRatio(Qt::white, bg) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-bool GoodSelection(const QColor& sel, const QColor& back, const QColor& text) {
-  return ContrastRatio(sel, back) >= 1.45 && ContrastRatio(ReadableOn(sel, text), sel) >= 4.5;
+// A selection stands out from the lists and the menus it is drawn on, and its text reads.
+bool GoodSelection(const QColor& sel, const QColor& list, const QColor& face, const QColor& text) {
+  return ContrastRatio(sel, list) >= 1.45 && ContrastRatio(sel, face) >= 1.45 &&
+         ContrastRatio(ReadableOn(sel, text), sel) >= 4.5;
 }
 
 // The accent blended into the list background until a selected row stands
 // out and its text reads; past the accent towards black or white if need be.
-QColor DeriveSelection(const QColor& back, const QColor& text, const QColor& accent, bool dark) {
+QColor DeriveSelection(const QColor& list, const QColor& face, const QColor& text, const QColor& accent, bool dark) {
   for (int k = 30; k <= 100; k += 5) {
-    QColor c = MixColors(back, accent, k / 100.0);
-    if (GoodSelection(c, back, text)) return c;
+    QColor c = MixColors(list, accent, k / 100.0);
+    if (GoodSelection(c, list, face, text)) return c;
   }
   const QColor far = dark ? QColor(Qt::white) : QColor(Qt::black);
   for (int k = 10; k <= 90; k += 10) {
     QColor c = MixColors(accent, far, k / 100.0);
-    if (GoodSelection(c, back, text)) return c;
+    if (GoodSelection(c, list, face, text)) return c;
   }
   return dark ? QColor(112, 112, 112) : QColor(150, 170, 200);
+}
+
+// Between the bar and the selection, far enough from both to be told apart.
+QColor DeriveHover(const QColor& bar, const QColor& sel) {
+  QColor c = MixColors(bar, sel, 0.45);
+  for (int k = 50; k <= 80 && ContrastRatio(c, bar) < 1.12; k += 5) c = MixColors(bar, sel, k / 100.0);
+  return c;
 }
 
 // The accent, pushed away from the bar colour until it can be seen on it.
@@ -98,11 +107,11 @@ void Compute(SkinState& s, const QColor* accentOverride) {
   // their accent. The palette's Highlight of the skins is too close to the
   // background to mark a selection.
   const QColor white = ColorMakeDarker(QColor(187, 216, 255), 0.3);
-  g.clrHighlight = s.skin == 0 && !accentOverride && GoodSelection(white, g.clrListBk, text)
+  g.clrHighlight = s.skin == 0 && GoodSelection(white, g.clrListBk, g.clrBtnFace, text)
                        ? white
-                       : DeriveSelection(g.clrListBk, text, g.clrAccent, g.bDark);
+                       : DeriveSelection(g.clrListBk, g.clrBtnFace, text, g.clrAccent, g.bDark);
   g.clrHighlightText = ReadableOn(g.clrHighlight, text);
-  g.clrHover = MixColors(g.clrBtnFace, g.clrHighlight, 0.42);
+  g.clrHover = DeriveHover(g.clrBarFace, g.clrHighlight);
   g.clrDisabledText = MixColors(g.clrBtnText, g.clrBtnFace, 0.55);
 
   // The application palette: the skin's colours, a disabled group and the selection.
@@ -265,6 +274,7 @@ QString GenerateSkinStyleSheet() {
       "QStatusBar QToolButton:hover { background: @hover; }\n"
       "QStatusBar QToolButton:checked { background: @sel; color: @seltext; border-color: @mark; }\n"
       "QStatusBar QToolButton:disabled { color: @off; }\n"
+      "QStatusBar QToolButton#ZoomStep { padding: 0px; }\n"
       "QStatusBar QCheckBox { color: @text; spacing: 5px; padding: 0px 6px; }\n"
       "QStatusBar QCheckBox:disabled { color: @off; }\n"
       "QDockWidget { color: @headtext; }\n"
@@ -274,7 +284,7 @@ QString GenerateSkinStyleSheet() {
       "QTabBar::tab:top { border-bottom: none; margin-right: 2px; border-top-left-radius: 3px; "
       "border-top-right-radius: 3px; border-top: 3px solid @tabback; }\n"
       "QTabBar::tab:bottom { border-top: none; margin-right: 2px; border-bottom-left-radius: 3px; "
-      "border-bottom-right-radius: 3px; border-bottom: 3px solid @tabback; }\n"
+      "border-bottom-right-radius: 3px; border-bottom: 3px solid @tabback; padding: 4px 8px; }\n"
       "QTabBar::tab:hover { background: @hover; color: @text; }\n"
       "QTabBar::tab:selected { background: @list; color: @text; }\n"
       "QTabBar::tab:top:selected { border-top: 3px solid @mark; }\n"

@@ -88,7 +88,8 @@ CZoomSlider::CZoomSlider(UINT id, int width, QWidget* parent)
   for (QToolButton* b : {minus_, plus_}) {
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setIconSize(QSize(12, 12));
+    b->setIconSize(QSize(16, 16));
+    b->setObjectName(QStringLiteral("ZoomStep"));
     b->setFixedSize(20, 20);
     b->hide();
   }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/ui/skin.h"
+#include "platform/ui/skin_icons.h"
 
 namespace qv {
 
@@ -59,7 +60,7 @@ QToolButton* CTilePage::AddCaptionButton(UINT id, const QString& text, const QPi
   b->setToolTip(text);
   b->setAutoRaise(true);
   if (!picture.isNull()) {
-    b->setIcon(QIcon(picture));
+    b->setIcon(SkinPictureIcon(picture.toImage()));  // the suite's own pictures follow the skin
     b->setIconSize(picture.size());
   } else {
     b->setText(text);

@@ -126,6 +126,8 @@ QToolButton* CToolBar::MakeButton(int index) {
   tb->setAutoRaise(true);
   tb->setIcon(IconFor(this, buttons_[index].image));
   tb->setIconSize(cold_.GetImageSize());
+  // Never smaller than a picture would make it, even with nothing to show.
+  tb->setMinimumSize(cold_.GetImageSize() + QSize(6, 6));
   tb->setSizePolicy(ButtonPolicy(), QSizePolicy::Fixed);
   QObject::connect(tb, &QToolButton::clicked, this, [this, index] { RunButton(index); });
   return tb;
