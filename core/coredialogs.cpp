@@ -157,6 +157,8 @@ CDlgImportRule::CDlgImportRule(QNR_QV_IMPORT_RULE* rule, QWidget* parent)
 }
 
 void CDlgImportRule::Fill() {
+  // Its title bar names it as the button that opens it does.
+  m_pTitleBar->setText(Tr(u"Import Rule"));
   btApply->setText(Tr(u"Apply"));
   btDefault->setText(Tr(u"Default"));
   cbIncVideo->setText(Tr(u"Include Video Files"));

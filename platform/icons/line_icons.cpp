@@ -1128,6 +1128,17 @@ const std::map<QString, Painter>& Icons() {
          d.Line(16, 2.5, 16, 6.5);
          for (int i = 0; i < 6; ++i) d.Dot(7.5 + (i % 3) * 4.5, 12.8 + (i / 3) * 4, 0.9, d.s.ink);
        }},
+      {"wallpaper", [](D& d) {
+         Screen(d, 2.5, 3, 19, 14);
+         QPainterPath hills = D::Poly({{4, 15.5}, {9, 9}, {12.5, 12.5}, {15, 10.5}, {20, 15.5}});
+         d.Fill(hills, d.Tint(d.s.green, 0.45));
+         d.Dot(16.5, 7, 1.6, d.s.amber);
+       }},
+      {"device", [](D& d) {
+         d.Shape(D::Rect(6.5, 2.5, 11, 19, 2), d.s.paper);
+         d.Fill(D::Rect(8, 5, 8, 12), d.Tint(d.s.blue, 0.55));
+         d.Dot(12, 19.2, 0.9, d.s.ink);
+       }},
       {"plus", [](D& d) { Plus(d, 12, 12, 7, d.s.ink, d.s.stroke * 1.4); }},
       {"minus", [](D& d) { d.Line(5, 12, 19, 12, d.s.ink, d.s.stroke * 1.4); }},
       {"check", [](D& d) { Check(d, 12, 12.5, 7.5, d.s.ink); }},
@@ -1172,6 +1183,8 @@ const std::map<QString, QString>& Aliases() {
       {"flip", "flip-horizontal"},       {"mirror", "flip-horizontal"},
       {"stamp", "clone-stamp"},          {"bucket", "flood-fill"},
       {"shadow", "outline"},             {"ok-cancel", "cancel"},
+      {"light-shadow", "effect"},        {"phone", "device"},
+      {"import-wizard", "device+down"},  {"backup", "folder+ok"},
   };
   return aliases;
 }
