@@ -103,12 +103,10 @@ void CTilePage::RecalcLayout() {
   // Groups in the order of their first tile's group number.
   std::map<int, std::vector<CTile*>> groups;
   for (auto& t : tiles_) groups[t->m_nGroup].push_back(t.get());
-  int cols = groupColumns_;
-  if (!horizontal_) cols = std::max(1, (width() - 2 * margin_ + gap_) / (sw + gap_));
-  int blockX = margin_, blockY = top;
-  for (auto& [group, list] : groups) {
-    (void)group;
-    // Cells taken in this group, row by row.
+  const int fixedCols = !horizontal_ ? std::max(1, (width() - 2 * margin_ + gap_) / (sw + gap_)) : groupColumns_;
+  const int fitRows = std::max(1, (height() - top - margin_ + gap_) / (sh + gap_));
+  // Places a group's tiles row by row in cols columns; the rows it took.
+  auto place = [&](const std::vector<CTile*>& list, int cols, int blockX, int blockY) {
     std::vector<std::vector<bool>> used;
     int rows = 0;
     for (CTile* t : list) {
@@ -125,6 +123,18 @@ void CTilePage::RecalcLayout() {
         break;
       }
     }
+    return rows;
+  };
+  int blockX = margin_, blockY = top;
+  for (auto& [group, list] : groups) {
+    (void)group;
+    int cols = fixedCols;
+    if (horizontal_ && fitRows_) {
+      // The narrowest block whose rows fit the page (one tile a row at worst).
+      cols = 1;
+      while (cols < static_cast<int>(list.size()) * 2 && place(list, cols, blockX, blockY) > fitRows) ++cols;
+    }
+    int rows = place(list, cols, blockX, blockY);
     if (horizontal_) blockX += cols * (sw + gap_) + 3 * gap_;
     else blockY += rows * (sh + gap_) + 3 * gap_;
   }

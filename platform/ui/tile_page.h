@@ -60,6 +60,11 @@ class CTilePage : public QWidget {
   // side. Vertical: groups one under another, as many squares a row as fit.
   void SetHorizontal(bool horizontal) { horizontal_ = horizontal; }
   void SetGroupColumns(int columns) { groupColumns_ = columns < 1 ? 1 : columns; }
+  // Horizontal: as many rows as the page's height holds, each group as
+  // narrow as its tiles allow in them (the group columns are then ignored).
+  void SetFitRowsToHeight(bool fit) { fitRows_ = fit; }
+  void SetMargin(int margin) { margin_ = margin < 0 ? 0 : margin; }
+  int GetMargin() const { return margin_; }
   void SetCaption(const QString& text, const QColor& color);
   QString GetCaption() const { return caption_; }
   int GetCaptionHeight() const { return caption_.isEmpty() && buttons_.empty() ? 0 : 56; }
@@ -106,6 +111,7 @@ class CTilePage : public QWidget {
   int margin_ = 20;
   bool horizontal_ = true;
   int groupColumns_ = 2;
+  bool fitRows_ = false;
   QString caption_;
   QColor captionColor_{Qt::black};
   QColor back_;
