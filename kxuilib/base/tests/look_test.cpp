@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -385,10 +386,12 @@ TEST_P(LookTest, FrameWithBarsPanesAndDocuments) {
 
   // Menus: disabled items greyed, the selected one readable, the logo strip clear of the items.
   static_cast<qv::CQVMenu*>(frame.edit)->EnableMenuLogo(18);
+  QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(2, 2));  // not over the menu
   frame.edit->popup(frame.mapToGlobal(QPoint(60, 60)));
   ASSERT_TRUE(qvtest::WaitUntil([&] { return frame.edit->isVisible(); }, 2000));
   QList<QAction*> items = frame.edit->actions();
   frame.edit->setActiveAction(items[0]);  // Undo
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return frame.edit->activeAction() == items[0]; }, 2000));
   qvtest::Pump(50);
   QImage menu = Grab(frame.edit);
   Keep(menu, skin, "menu");
