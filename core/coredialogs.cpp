@@ -148,6 +148,8 @@ CDlgImportRule::CDlgImportRule(QNR_QV_IMPORT_RULE* rule, QWidget* parent)
 }
 
 void CDlgImportRule::Fill() {
+  // Its title bar names it as the button that opens it does.
+  m_pTitleBar->setText(Tr(u"Import Rule"));
   btApply->setText(Tr(u"Apply"));
   btDefault->setText(Tr(u"Default"));
   cbIncVideo->setText(Tr(u"Include Video Files"));
@@ -231,7 +233,7 @@ CDlgEditorResize::CDlgEditorResize(QWidget* parent) : RZDialog(parent) {
   auto tr = [](const char* s) { return QCoreApplication::translate("CDlgEditorResize", s); };
   if (objectName().isEmpty()) setObjectName("CDlgEditorResize");
   setWindowModality(Qt::ApplicationModal);
-  resize(518, 359);
+  resize(518, 320);
   buttonBox = Make<QDialogButtonBox>(this, "buttonBox", 350, 40, 151, 241);
   buttonBox->setOrientation(Qt::Vertical);
   buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -245,6 +247,7 @@ CDlgEditorResize::CDlgEditorResize(QWidget* parent) : RZDialog(parent) {
   spin_DPI = Make<QDoubleSpinBox>(this, "spin_DPI", 20, 270, 81, 31);
   combo_DPI = Make<QComboBox>(this, "combo_DPI", 190, 270, 131, 31);
   setWindowTitle(tr("Resize"));
+  setIcon(gNRCore.m_strIconPath);
   connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
   QMetaObject::connectSlotsByName(this);
@@ -270,6 +273,8 @@ void CDlgEditorResize::ChangeLanguage() {
   buttonBox->button(QDialogButtonBox::Ok)->setText(Tr(u"Ok"));
   buttonBox->button(QDialogButtonBox::Cancel)->setText(Tr(u"Cancel"));
   setWindowTitle(Tr(u"Resize"));
+  // The frameless dialog's title is its own title bar.
+  m_pTitleBar->setText(windowTitle());
 }
 
 void CDlgEditorResize::InitValue() {
