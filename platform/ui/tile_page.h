@@ -68,14 +68,16 @@ class CTilePage : public QWidget {
   void SetCaption(const QString& text, const QColor& color);
   QString GetCaption() const { return caption_; }
   int GetCaptionHeight() const { return caption_.isEmpty() && buttons_.empty() ? 0 : 56; }
-  // Caption buttons run onClick; they sit at the caption's right in the order added.
+  // Caption buttons run onClick; they sit at the caption's right, left to
+  // right in the order added.
   QToolButton* AddCaptionButton(UINT id, const QString& text, const QPixmap& picture);
   void SetBackgroundPicture(const QPixmap& picture);
   void SetColors(const QColor& back, const QColor& caption);
   QColor GetCaptionColor() const { return captionColor_; }
   QColor GetBackColor() const { return back_; }
 
-  // Places every tile; called after tiles are added or the size changes.
+  // Places every tile, the whole arrangement centred on the page below the
+  // caption; called after tiles are added or the size changes.
   void RecalcLayout();
   CTile* HitTest(const QPoint& pt) const;
 
