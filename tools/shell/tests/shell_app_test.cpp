@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "core/nrcore.h"
+#include "core/print/rzprintdialog.h"
 #include "core/qvfolder.h"
 #include "foundation/pathfunc.h"
 #include "platform/ui/global_hotkey.h"
@@ -550,14 +551,19 @@ TEST_F(ShellAppTest, PrintTakesTheChosenPicturesToThePrintDialog) {
   QFile f(dir.path() + "/IMG_1.JPG");
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.close();
+  QStringList printed;
   boxes.other = [&](QDialog* dlg) {
+    if (auto* print = dynamic_cast<CRZPrintDialog*>(dlg)) {
+      for (const TStringW& path : print->m_fileList) printed << QString::fromUtf16(path.c_str());
+      return int(QDialog::Rejected);
+    }
     auto* fd = qobject_cast<QFileDialog*>(dlg);
     if (!fd) return int(QDialog::Rejected);
     fd->selectFile(dir.path() + "/IMG_1.JPG");
     return int(QDialog::Accepted);
   };
   app.PrintPictures();
-  EXPECT_EQ(boxes.texts, QStringList({"Printing is not available in this version."}));
+  EXPECT_EQ(printed, QStringList({dir.path() + "/IMG_1.JPG"}));
 }
 
 }  // namespace
