@@ -70,8 +70,10 @@ class ProgramTest : public ::testing::Test {
     xs->Run("import", {"-window", "root", file});
     return QImage(file);
   }
-  // Centres of the caption's buttons from the right: Exit, Help, Setting,
-  // Skin. The two rightmost glyphs give the place and the spacing.
+  // Centres of the caption's buttons, right to left. The tile page reads
+  // them left to right in the order added (Exit, Help, Setting, Skin), so
+  // from the right: Skin, Setting, Help, Exit. The two rightmost glyphs give
+  // the place and the spacing.
   QList<QPoint> CaptionButtons(const QString& page) {
     QRect c = Client(page);
     QImage s = Screen();
@@ -164,7 +166,7 @@ TEST_F(ProgramTest, SkinMenuAndCaptureHotKeyFromTheOptions) {
   ASSERT_EQ(buttons.size(), 4);
 
   // Skin menu: White, Pink, Yellow, Green, Blue, …
-  OpenMenu(p, buttons[3]);
+  OpenMenu(p, buttons[0]);
 
   for (int i = 0; i < 5; ++i) Key("Down");
   Key("Return");
@@ -175,7 +177,7 @@ TEST_F(ProgramTest, SkinMenuAndCaptureHotKeyFromTheOptions) {
   EXPECT_GT(after.blue(), after.red() + 40) << after.name().toStdString();
 
   // Setting menu: Option opens on the Capture page, focused on its key.
-  OpenMenu(p, buttons[2]);
+  OpenMenu(p, buttons[1]);
   Key("Down");
   Key("Return");
   ASSERT_TRUE(XSession::WaitFor([&] { return !Visible(p, "^Option$").isEmpty(); }));

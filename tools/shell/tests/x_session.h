@@ -23,6 +23,9 @@ namespace shelltest {
 
 class XSession {
  public:
+  // How long the server and its helpers may take to come up on a loaded machine.
+  static constexpr int kStartMs = 30000;
+
   ~XSession() { Stop(); }
 
   // False when the server does not come up.
@@ -34,7 +37,7 @@ class XSession {
     if (!x) return false;
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 10000) {
+    while (t.elapsed() < kStartMs) {
       QFile f(displayFile);
       if (f.open(QIODevice::ReadOnly)) {
         QByteArray d = f.readAll().trimmed();
@@ -58,7 +61,8 @@ class XSession {
 
   bool StartWindowManager() {
     if (!Spawn("openbox", {"--sm-disable"})) return false;
-    return WaitFor([this] { return !Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("not found"); });
+    return WaitFor([this] { return !Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("not found"); },
+                   kStartMs);
   }
   bool StartTray() {
     trayer_ = Spawn("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120",
@@ -68,7 +72,7 @@ class XSession {
     return WaitFor([this] {
       QRect work = WorkArea();
       return work.isValid() && work.height() < screen_.height() && !TrayWindow().isEmpty();
-    });
+    }, kStartMs);
   }
   void StopTray() { Kill(trayer_); }
   // Whether it took over compositing shows in the client (QX11Info).
