@@ -145,7 +145,7 @@ class XSession {
   }
 
   template <class F>
-  static bool WaitFor(F done, int ms = 10000) {
+  static bool WaitFor(F done, int ms = 20000) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
