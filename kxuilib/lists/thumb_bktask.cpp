@@ -114,6 +114,7 @@ void CQVThumbFileBKTask::Process(const Job& job) {
   CKXImage thumb;
   SIZE full{0, 0};
   bool ok = thumb.LoadThumbnail(job.path.c_str(), kThumbnailSide, &full);
+  ++decoded_;
   // Stored for the file as it is now; a file gone meanwhile stores nothing.
   gThumbnailCache.SaveThumbnail(job.path.c_str(), ok ? &thumb : nullptr, full.cx, full.cy);
   if (!ok) {

@@ -122,16 +122,18 @@ bool LoadSystemThumbnail(const std::string& pathUtf8, CKXImage& out, int32_t* wi
   for (const char* size : {"large", "x-large"}) {
     QImageReader reader(cache + "/thumbnails/" + size + "/" + hash + ".png", "png");
     if (!reader.canRead()) continue;
-    if (reader.text("Thumb::MTime").toLongLong() != static_cast<long long>(st.st_mtim.tv_sec)) continue;
-    QString thumbUri = reader.text("Thumb::URI");
-    if (!thumbUri.isEmpty() && thumbUri.toUtf8() != uri) continue;
+    // The keys may stand after the pixels: read the whole picture first.
     QImage img = reader.read();
     if (img.isNull()) continue;
+    if (img.text("Thumb::MTime").toLongLong() != static_cast<long long>(st.st_mtim.tv_sec)) continue;
+    QString thumbUri = img.text("Thumb::URI");
+    if (!thumbUri.isEmpty() && thumbUri.toUtf8() != uri) continue;
+    const int w = img.text("Thumb::Image::Width").toInt(), h = img.text("Thumb::Image::Height").toInt();
     if (img.width() > kThumbnailSide || img.height() > kThumbnailSide)
       img = img.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (!out.CreateFromQImage(img)) continue;
-    *width = reader.text("Thumb::Image::Width").toInt();
-    *height = reader.text("Thumb::Image::Height").toInt();
+    *width = w;
+    *height = h;
     return true;
   }
   return false;

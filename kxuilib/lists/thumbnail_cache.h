@@ -138,6 +138,8 @@ class CQVThumbFileBKTask {
   // Stops the workers; with wait, running jobs end first.
   void Release(bool wait);
   int GetQueuedCount();
+  // Files decoded since the program started.
+  int64_t GetDecodedCount() const { return decoded_.load(); }
   void SetThreadCount(int n);
 
  private:
@@ -150,7 +152,7 @@ class CQVThumbFileBKTask {
   };
   void Run();
   void EnsureStarted();
-  static void Process(const Job& job);
+  void Process(const Job& job);
 
   std::mutex mutex_;
   std::condition_variable cv_, spaceCv_;
@@ -159,6 +161,7 @@ class CQVThumbFileBKTask {
   std::map<CQVPicListView*, int> running_;
   int threadCount_ = 0;
   bool stop_ = false;
+  std::atomic<int64_t> decoded_{0};
 };
 
 extern CQVThumbFileBKTask gThumbBKTask;

@@ -235,16 +235,19 @@ TEST_F(ListTest, VisibleItemsFirstLeftFolderDroppedWorkersOffTheWindowThread) {
     EXPECT_EQ(inView, visible);
   }
   // A scroll to the middle re-orders what is still queued.
-  list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2);
-  qvtest::Pump(5);
-  list.GetVisibleRange(&first, &last);
+  // Jobs already running when the scroll comes finish first (at most one a worker).
   const size_t mark = list.JobCount();
+  list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2);
+  list.GetVisibleRange(&first, &last);
   ASSERT_TRUE(qvtest::WaitUntil([&] { return list.JobCount() >= mark + visible + threads; }));
   {
     std::lock_guard<std::mutex> lk(list.mutex);
     std::set<int> seen;
     for (size_t k = mark; k < mark + visible + threads && k < list.jobs.size(); ++k) seen.insert(list.jobs[k].index);
-    for (int i = first; i <= last; ++i) EXPECT_TRUE(seen.count(i)) << "visible item " << i << " not among the next jobs";
+    std::string order;
+    for (size_t k = mark; k < mark + visible + threads && k < list.jobs.size(); ++k) order += std::to_string(list.jobs[k].index) + " ";
+    for (int i = first; i <= last; ++i)
+      EXPECT_TRUE(seen.count(i)) << "visible item " << i << " not among the next jobs: " << order << " range " << first << ".." << last;
   }
   // Leaving the folder drops its jobs: only those already running finish.
   ASSERT_TRUE(list.UpdateFolder(W(b.path()).c_str(), 0));
