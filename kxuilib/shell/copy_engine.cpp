@@ -262,7 +262,7 @@ class Engine {
       close(in);
       return false;
     }
-    Report(name, true);
+    if (opt.pProgress) opt.pProgress->SetText(W(name).c_str());
     bool ok = CopyData(in, out, name);
     int err = errno;
     close(in);
