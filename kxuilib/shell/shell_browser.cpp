@@ -34,6 +34,7 @@ namespace {
 
 std::mutex gMountMutex;
 TStringW gMountInfoPath;
+std::vector<std::string> gMediaFolders = {"/media", "/run/media"};
 
 TStringW W(const std::string& s) { return TStringW(reinterpret_cast<const WCHAR*>(qv::FromUtf8(s).c_str())); }
 
@@ -97,9 +98,16 @@ bool IsRemovableNode(const std::string& source) {
   return (f >> v) && v == 1;
 }
 
-bool UnderFolder(const std::string& p, const char* folder) {
-  size_t n = std::strlen(folder);
+bool UnderFolder(const std::string& p, const std::string& folder) {
+  size_t n = folder.size();
   return p.size() > n && p.compare(0, n, folder) == 0 && p[n] == '/';
+}
+
+bool UnderMediaFolder(const std::string& p) {
+  std::lock_guard<std::mutex> lk(gMountMutex);
+  for (const std::string& f : gMediaFolders)
+    if (UnderFolder(p, f)) return true;
+  return false;
 }
 
 // "mtp:host=Google_Pixel_7_ABC" -> "Google Pixel 7 ABC"
@@ -126,6 +134,16 @@ void SetMountInfoPath(const WCHAR* path) {
   gMountInfoPath = path;
 }
 
+void SetRemovableMediaFolders(const std::vector<TStringW>* folders) {
+  std::lock_guard<std::mutex> lk(gMountMutex);
+  gMediaFolders.clear();
+  if (!folders) {
+    gMediaFolders = {"/media", "/run/media"};
+    return;
+  }
+  for (const TStringW& f : *folders) gMediaFolders.push_back(qv::ToUtf8(f.c_str()));
+}
+
 TStringW GetMountInfoPath() {
   std::lock_guard<std::mutex> lk(gMountMutex);
   return gMountInfoPath.IsEmpty() ? TStringW(u"/proc/self/mountinfo") : gMountInfoPath;
@@ -136,8 +154,7 @@ std::vector<ST_ShellDevice> ListShellDevices() {
   std::vector<ST_ShellDevice> out;
   std::set<std::string> seen;
   for (const Mount& m : mounts) {
-    const bool mediaFolder = UnderFolder(m.point, "/media") || UnderFolder(m.point, "/run/media");
-    if (!mediaFolder && !IsRemovableNode(m.source)) continue;
+    if (!UnderMediaFolder(m.point) && !IsRemovableNode(m.source)) continue;
     if (!seen.insert(m.point).second) continue;
     ST_ShellDevice d;
     std::string name = m.point.substr(m.point.find_last_of('/') + 1);

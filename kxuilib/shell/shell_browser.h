@@ -34,6 +34,9 @@ struct ST_ShellDevice {
 // The mount table read for devices; the real one unless a test names another.
 void SetMountInfoPath(const WCHAR* path);
 TStringW GetMountInfoPath();
+// Mounts below these folders are removable volumes (udisks mounts them there);
+// "/media" and "/run/media" unless a test names others (null restores them).
+void SetRemovableMediaFolders(const std::vector<TStringW>* folders);
 // Removable volumes and devices in the mount table now, in key order.
 std::vector<ST_ShellDevice> ListShellDevices();
 // The device a path lies on; false for fixed disks.
