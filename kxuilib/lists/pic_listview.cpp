@@ -246,26 +246,27 @@ int CQVPicListView::AddFolderItem(const WCHAR* name, DWORD state) {
   return index;
 }
 
+CQVListFile* CQVPicListView::AppendFileRecord(const WCHAR* name, int64_t size, int64_t modifyTime) {
+  if (!name || !*name) return nullptr;
+  std::lock_guard<ListMutex> lk(m_mutexList);
+  auto r = std::make_shared<CQVListFile>();
+  r->m_strName = name;
+  r->m_nSize = size;
+  r->m_nModifyTime = modifyTime;
+  r->m_info.nSize = size;
+  r->m_info.nModifyTime = modifyTime;
+  r->m_pOwner = this;
+  r->m_nGeneration = m_nGeneration;
+  r->m_nIndex = m_root->GetFileCount();
+  m_root->m_files.push_back(r);
+  return r.get();
+}
+
 int CQVPicListView::AddFileItem(const WCHAR* name, int64_t size, int64_t modifyTime) {
-  if (!name || !*name) return -1;
-  int index;
-  {
-    std::lock_guard<ListMutex> lk(m_mutexList);
-    auto r = std::make_shared<CQVListFile>();
-    r->m_strName = name;
-    r->m_nSize = size;
-    r->m_nModifyTime = modifyTime;
-    r->m_info.nSize = size;
-    r->m_info.nModifyTime = modifyTime;
-    r->m_pOwner = this;
-    r->m_nGeneration = m_nGeneration;
-    m_root->m_files.push_back(std::move(r));
-    RenumberFiles();
-    index = StoreItemCount() - 1;
-  }
+  if (!AppendFileRecord(name, size, modifyTime)) return -1;
   Recalclayout();
   NotifyThumbPriority();
-  return index;
+  return StoreItemCount() - 1;
 }
 
 int CQVPicListView::AddSpecialItem(LPCWSTR text, const QImage& picture, void* record) {

@@ -169,6 +169,8 @@ class CQVPicListView : public QAbstractScrollArea, public qv::CWnd {
   int AddFolderItem(const WCHAR* name, DWORD state);
   // Appends a file record for path (its folder must be the listed one); GUI thread.
   int AddFileItem(const WCHAR* name, int64_t size, int64_t modifyTime);
+  // Appends a file record without laying out (for lists filled in one go); any thread.
+  CQVListFile* AppendFileRecord(const WCHAR* name, int64_t size, int64_t modifyTime);
   // Special items (Import, Download More) come after everything else.
   int AddSpecialItem(LPCWSTR text, const QImage& picture, void* record = nullptr);
   int GetSpecialCount() const { return static_cast<int>(m_special.size()); }

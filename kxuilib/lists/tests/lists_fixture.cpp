@@ -20,7 +20,7 @@ TempFolder::TempFolder() {
 }
 
 TempFolder::~TempFolder() {
-  if (!path_.empty()) Run({"rm", "-rf", path_});
+  if (!path_.empty()) RunTool({"rm", "-rf", path_});
 }
 
 CKXImage Ramp(long w, long h, int seed) {
@@ -54,7 +54,7 @@ std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-int Run(const std::vector<std::string>& argv, std::string* out) {
+int RunTool(const std::vector<std::string>& argv, std::string* out) {
   int pipefd[2];
   if (pipe(pipefd) != 0) return -1;
   pid_t pid = fork();

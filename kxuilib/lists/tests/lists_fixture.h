@@ -36,7 +36,7 @@ bool WritePicture(const std::string& path, long w, long h, int seed = 0, DWORD t
 bool WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 // Runs argv without a shell; its exit code (-1 when it could not start).
-int Run(const std::vector<std::string>& argv, std::string* out = nullptr);
+int RunTool(const std::vector<std::string>& argv, std::string* out = nullptr);
 
 // The process's private thumbnail cache folder, opened once.
 std::string ThumbFolder();

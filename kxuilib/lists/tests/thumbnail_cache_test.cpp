@@ -202,7 +202,7 @@ TEST_F(CacheTest, CurrentDesktopThumbnailAnswersAFirstVisit) {
   QString md5 = QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex();
   std::string cacheHome = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : (std::string(std::getenv("HOME")) + "/.cache");
   std::string large = cacheHome + "/thumbnails/large";
-  ASSERT_EQ(liststest::Run({"mkdir", "-p", large}), 0);
+  ASSERT_EQ(RunTool({"mkdir", "-p", large}), 0);
   auto write = [&](long long mtime) {
     QImage t(256, 171, QImage::Format_RGB32);
     t.fill(QColor(10, 200, 30));

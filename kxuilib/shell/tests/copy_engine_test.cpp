@@ -28,7 +28,7 @@ namespace {
 std::set<std::string> Names(const std::string& folder) {
   std::set<std::string> out;
   std::string list;
-  Run({"ls", "-A", folder}, &list);
+  RunTool({"ls", "-A", folder}, &list);
   size_t a = 0;
   for (size_t b; (b = list.find('\n', a)) != std::string::npos; a = b + 1) out.insert(list.substr(a, b - a));
   return out;
@@ -179,7 +179,7 @@ TEST_F(CopyTest, MovesWithinAndAcrossFileSystemsKeepTimesAndModes) {
   ASSERT_EQ(stat((std::string(other) + "/album/one.jpg").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 1500000123);
   EXPECT_NE(access((same / "album").c_str(), F_OK), 0);
-  liststest::Run({"rm", "-rf", other});
+  RunTool({"rm", "-rf", other});
 }
 
 TEST_F(CopyTest, CancelMidFileLeavesNoPartOfItAndKeepsTheSource) {
@@ -214,7 +214,7 @@ TEST_F(CopyTest, CancelMidFileLeavesNoPartOfItAndKeepsTheSource) {
     EXPECT_EQ(access(big.c_str(), F_OK), 0);
     EXPECT_EQ(access((src / "after.jpg").c_str(), F_OK), 0);
     EXPECT_EQ(progress.range, 40 * (1 << 20) + 5);
-    if (target != dst.path()) liststest::Run({"rm", "-rf", target});
+    if (target != dst.path()) RunTool({"rm", "-rf", target});
   }
 }
 
