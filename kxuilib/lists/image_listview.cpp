@@ -23,6 +23,11 @@ CQVImageListView::CQVImageListView(QWidget* parent) : CQVPicListView(parent) {
   m_bShowFileSize = false;
   m_bShowToolTip = true;
   m_bShowHoverFrame = true;
+  OnSkinChanged(qv::GetUiSkin());
+}
+
+void CQVImageListView::OnSkinChanged(int) {
+  // Half the window face, lifted: the panes' darker ground.
   QColor face = qv::GetGlobalColors().clrBtnFace.isValid() ? qv::GetGlobalColors().clrBtnFace : QColor(240, 240, 240);
   SetFaceColor(QColor(face.red() / 2 + 64, face.green() / 2 + 64, face.blue() / 2 + 64));
 }

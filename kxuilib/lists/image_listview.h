@@ -37,6 +37,7 @@ class CQVImageListView : public CQVPicListView, public CQVPLVToolBar {
   // The thumbnail size follows the work area (140 x 90 at 1920 pixels, more on wider screens).
   int OnCreate() override;
 
+  void OnSkinChanged(int skin) override;
   // Appends an item (the list takes the picture); call under the list lock from workers.
   void AddImageItem(CQVImageFile* image, LPCWSTR text, DWORD state = 0);
   // Removes every item and its picture.

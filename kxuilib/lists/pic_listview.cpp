@@ -62,6 +62,7 @@ CQVPicListView::CQVPicListView(QWidget* parent)
   m_crFace = qv::GetGlobalColors().clrListBk.isValid() ? qv::GetGlobalColors().clrListBk : QColor(250, 250, 250);
   LoadBaseImages();
   RecalclayoutTagSize();
+  connect(qv::GetSkinNotifier(), &qv::SkinNotifier::skinChanged, this, [this](int skin) { OnSkinChanged(skin); });
 }
 
 CQVPicListView::~CQVPicListView() {
@@ -113,6 +114,12 @@ QImage CQVPicListView::GetImportImage() const { return QImage(":/kxuilib/png/Imp
 
 void CQVPicListView::SetFaceColor(const QColor& c) {
   m_crFace = c;
+  m_bFaceSet = true;
+  viewport()->update();
+}
+
+void CQVPicListView::OnSkinChanged(int) {
+  if (!m_bFaceSet && qv::GetGlobalColors().clrListBk.isValid()) m_crFace = qv::GetGlobalColors().clrListBk;
   viewport()->update();
 }
 

@@ -272,7 +272,10 @@ class CQVPicListView : public QAbstractScrollArea, public qv::CWnd {
   CQVImageFile* GetEmptyImage() { return &m_imgEmpty; }
   QImage GetDownloadMoreImage() const;
   QImage GetImportImage() const;
+  // An owner's colour stays through skin changes; without one the list takes the skin's.
   void SetFaceColor(const QColor& c);
+  // A new skin: the base takes its list colour (unless an owner set one) and redraws.
+  virtual void OnSkinChanged(int skin);
 
   // ---- the clipboard sets of Copy and Cut
   void UpdateItemCopyCutState();
@@ -430,6 +433,7 @@ class CQVPicListView : public QAbstractScrollArea, public qv::CWnd {
   std::atomic<int64_t> m_nThumbBytes{0};
   int64_t m_nThumbBudget = int64_t(256) << 20;
   bool m_bLayoutDirty = true;
+  bool m_bFaceSet = false;
   int m_nKeepScroll = -1;   // scroll position kept while a folder is read again
   int m_nSearchError = 0;   // errno of the last folder search, 0 when it read the folder
 };
