@@ -256,10 +256,11 @@ void CQVPicListView::DrawItem(QPainter& p, const QRect& rect, int index, const Q
   const bool selected = item.nState & QVLS_SELECTED;
   if (selected) {
     QColor fill = highlight;
-    fill.setAlpha(70);
-    p.setPen(QPen(highlight, 1));
+    fill.setAlpha(110);
+    // The accent draws the edge: a pale skin's highlight alone is hard to see.
+    p.setPen(QPen(gc.clrAccent.isValid() ? gc.clrAccent : highlight, 2));
     p.setBrush(fill);
-    p.drawRoundedRect(rect.adjusted(0, 0, -1, -1), 4, 4);
+    p.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 4, 4);
   }
   QRect thumb = m_layout.thumb.translated(rect.topLeft());
   if (item.nState & QVLS_CUT) p.setOpacity(0.45);

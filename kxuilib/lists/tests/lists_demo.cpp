@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   list->m_bShowFileSize = true;
   list->ChangeIconSize(QVLS_ICON_NORMAL, true);
   list->UpdateFolder(f, 0);
-  tree->SelectPath(f, false);
+  if (argc < 4) tree->SelectPath(f, false);
   window.resize(1400, 850);
   window.show();
   QTimer::singleShot(800, [&] {
