@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "kxuilib/lists/list_items.h"
+#include "kxuilib/lists/list_workers.h"
 #include "platform/ui/ui_text.h"
 #include "platform/win/text.h"
 
@@ -265,6 +266,7 @@ bool CQVImageCache::WaitForTasks(int ms) {
 }
 
 void CQVImageCache::Run() {
+  qvlist::LowerThreadPriority();
   for (;;) {
     Task t;
     CQVImageCacheCB* cb;

@@ -11,6 +11,7 @@ CQVListFile::~CQVListFile() { DeleteImage(); }
 
 void CQVListFile::SetImage(CQVImageFile* image, bool shared) {
   if (m_pImage && m_pImage != image && !(m_nState & QVLS_SHARED_IMAGE)) delete m_pImage;
+  if (m_pImage != image) m_shown = QImage();
   m_pImage = image;
   if (shared)
     m_nState |= QVLS_SHARED_IMAGE;
@@ -39,6 +40,8 @@ CQVListFolder::~CQVListFolder() { SetPreview(nullptr); }
 void CQVListFolder::SetPreview(CQVImageFile* image) {
   if (m_pPreview != image) delete m_pPreview;
   m_pPreview = image;
+  m_shownPreview = image && image->IsValid() ? image->ToQImage().convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                             : QImage();
 }
 
 int CQVListFolder::GetNextIndex(int index, int dir, bool wrap) const {

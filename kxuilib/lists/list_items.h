@@ -3,6 +3,8 @@
 // orders (names compare naturally, without case).
 #pragma once
 
+#include <QImage>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -46,6 +48,7 @@ extern bool gQVListView_bSortAscend;
 // What a list draws for one item; GetItem fills it.
 struct QV_PIC_LIST_ITEM {
   CQVImageFile* pImage = nullptr;  // never owned by this record
+  const QImage* pShown = nullptr;  // the same picture ready to draw, when the store has it
   TStringW strText;
   DWORD nState = 0;
   int64_t nSize = -1;  // shown with the size line; -1 for none
@@ -90,6 +93,7 @@ class CQVListFile : public std::enable_shared_from_this<CQVListFile> {
   DWORD m_nState = 0;
   int m_nLoadState = QVLOAD_NOT_TRIED;
   CQVImageFile* m_pImage = nullptr;
+  QImage m_shown;  // m_pImage as the window draws it, made by the thread that made the picture
   ST_QVImageInfo m_info;
   CShellCopyItem m_shell;       // set for items of a removable volume or device
   void* m_pOnline = nullptr;    // the owner's record of a downloadable item
@@ -134,6 +138,7 @@ class CQVListFolder {
   DWORD m_nState = QVLS_FOLDER;
   CShellCopyItem m_shell;
   CQVImageFile* m_pPreview = nullptr;  // owned
+  QImage m_shownPreview;
   int32_t m_nPictureCount = -1;        // pictures counted for the preview, -1 not yet
   bool m_bPreviewTried = false;
   int64_t m_nModifyTime = 0;

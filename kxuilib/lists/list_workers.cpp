@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +43,11 @@ struct Batch {
 
 }  // namespace
 
+void LowerThreadPriority() {
+  // On Linux a thread's nice value is its own.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 2);
+}
+
 void CFolderSearch::Start(const SearchRequest& request) {
   Stop();
   stop_ = false;
@@ -53,6 +60,7 @@ void CFolderSearch::Stop() {
 }
 
 void CFolderSearch::Run(SearchRequest req) {
+  LowerThreadPriority();
   CQVPicListView* owner = owner_;
   if (!req.addOnly) gThumbnailCache.TouchFolder(req.folder.c_str());
   const WPARAM gen = static_cast<WPARAM>(req.generation);
@@ -230,6 +238,7 @@ bool CThumbLoader::IsIdle() {
 }
 
 void CThumbLoader::Run() {
+  LowerThreadPriority();
   owner_->OnBeginPreviewThread();
   int loaded = 0;
   for (;;) {

@@ -22,6 +22,10 @@ constexpr unsigned kMsgSearchBatch = 0x0C40;  // wParam: low bits of the generat
 constexpr unsigned kMsgSearchEnd = 0x0C41;    // wParam: generation bits, lParam: errno or 0
 constexpr unsigned kMsgThumbReady = 0x0C42;   // wParam: generation bits, lParam: item index
 
+// Workers run a little below the window's thread, so a busy machine still
+// answers the user first.
+void LowerThreadPriority();
+
 struct SearchRequest {
   TStringW folder;
   TStringW filter;

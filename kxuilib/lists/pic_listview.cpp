@@ -22,8 +22,16 @@ namespace {
 // Timer of the delayed loading animation while a folder is read.
 constexpr UINT_PTR kSearchAnimateTimer = 101;
 constexpr UINT kSearchAnimateDelayMs = 250;
+constexpr UINT_PTR kRepaintTimer = 102;
+constexpr UINT kRepaintMs = 40;
 
 thread_local CQVListFile* tJobRecord = nullptr;
+
+// What a record's thumbnail costs in memory (nothing for a picture it shares).
+int64_t RecordBytes(const CQVListFile& r) {
+  if (!r.m_pImage || (r.m_nState & QVLS_SHARED_IMAGE)) return 0;
+  return static_cast<int64_t>(r.m_pImage->GetSize()) + static_cast<int64_t>(r.m_shown.sizeInBytes());
+}
 
 }  // namespace
 
@@ -61,6 +69,7 @@ CQVPicListView::CQVPicListView(QWidget* parent)
   m_szThumb = GetIconSizeBox(m_nIconSize);
   m_crFace = qv::GetGlobalColors().clrListBk.isValid() ? qv::GetGlobalColors().clrListBk : QColor(250, 250, 250);
   LoadBaseImages();
+  PrepareBaseShown();
   RecalclayoutTagSize();
   connect(qv::GetSkinNotifier(), &qv::SkinNotifier::skinChanged, this, [this](int skin) { OnSkinChanged(skin); });
 }
@@ -167,6 +176,7 @@ bool CQVPicListView::GetItem(int index, QV_PIC_LIST_ITEM* item) {
   }
   if (CQVListFile* r = m_root->GetFile(index - m_root->GetFolderCount())) {
     item->pImage = r->m_pImage ? r->m_pImage : (r->m_nLoadState == QVLOAD_FAILED ? &m_imgBroken : &m_imgPlaceholder);
+    item->pShown = r->m_pImage && !r->m_shown.isNull() ? &r->m_shown : nullptr;
     item->strText = r->GetDisplayText();
     item->nState = r->m_nState;
     item->nSize = r->m_nSize;
@@ -300,7 +310,7 @@ bool CQVPicListView::DeleteItem(int index, bool redraw, bool updateCounts) {
     if (index >= 0 && index < folders) {
       m_root->m_folders.erase(m_root->m_folders.begin() + index);
     } else if (CQVListFile* r = m_root->GetFile(index - folders)) {
-      if (r->m_pImage && !(r->m_nState & QVLS_SHARED_IMAGE)) m_nThumbBytes -= r->m_pImage->GetSize();
+      m_nThumbBytes -= RecordBytes(*r);
       r->m_nIndex = -1;  // a loader still working on it stores nothing
       m_root->m_files.erase(m_root->m_files.begin() + (index - folders));
       RenumberFiles();
@@ -671,16 +681,21 @@ bool CQVPicListView::StoreThumbnail(CQVListFile* record, CQVImageFile* image, bo
                                     uint64_t generation) {
   int index = -1;
   uint64_t gen;
+  // Made ready to draw here, on the thread that made the picture, so the
+  // window only copies it onto the screen.
+  QImage shown = image && image->IsValid() ? image->ToQImage().convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                           : QImage();
   {
     std::lock_guard<ListMutex> lk(m_mutexList);
     gen = generation ? generation : m_nGeneration;
     bool alive = record && gen == m_nGeneration && record->m_nGeneration == m_nGeneration && record->m_nIndex >= 0 &&
                  record->m_nIndex < m_root->GetFileCount() && m_root->m_files[record->m_nIndex].get() == record;
     if (alive) {
-      if (record->m_pImage && !(record->m_nState & QVLS_SHARED_IMAGE)) m_nThumbBytes -= record->m_pImage->GetSize();
+      m_nThumbBytes -= RecordBytes(*record);
       record->SetImage(image, shared);
+      record->m_shown.swap(shown);
       record->m_nLoadState = loadState;
-      if (image && !shared) m_nThumbBytes += image->GetSize();
+      m_nThumbBytes += RecordBytes(*record);
       index = m_root->GetFolderCount() + record->m_nIndex;
     }
   }
@@ -823,7 +838,7 @@ void CQVPicListView::UpdateItemIcon(int index, bool redraw) {
       f->SetPreview(nullptr);
       f->m_bPreviewTried = false;
     } else if (CQVListFile* r = m_root->GetFile(index - m_root->GetFolderCount())) {
-      if (r->m_pImage && !(r->m_nState & QVLS_SHARED_IMAGE)) m_nThumbBytes -= r->m_pImage->GetSize();
+      m_nThumbBytes -= RecordBytes(*r);
       r->DeleteImage();
       r->m_nLoadState = QVLOAD_NOT_TRIED;
       r->m_nState &= ~QVLS_SHELL_THUMB;
@@ -889,7 +904,7 @@ void CQVPicListView::TrimThumbnails() {
     CQVListFile* r = m_root->m_files[pick].get();
     if (m_pLoader->InAround(pick + folders)) continue;
     if (r->m_pImage && !(r->m_nState & QVLS_SHARED_IMAGE) && r->m_nLoadState == QVLOAD_DONE) {
-      m_nThumbBytes -= r->m_pImage->GetSize();
+      m_nThumbBytes -= RecordBytes(*r);
       r->DeleteImage();
       r->m_nLoadState = QVLOAD_NOT_TRIED;
     }
@@ -951,8 +966,15 @@ LRESULT CQVPicListView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         int index = static_cast<int>(lParam);
         if (m_nThumbBytes.load() > m_nThumbBudget) TrimThumbnails();
         OnIconLoadedUpdate(index);
+        // Thumbnails arrive in bursts: the window draws them at most 25 times a second.
         QRect r = GetItemRect(index);
-        if (!r.isEmpty()) viewport()->update(r);
+        if (!r.isEmpty() && r.intersects(viewport()->rect())) {
+          m_rcPending = m_rcPending.united(r);
+          if (!m_bRepaintPending) {
+            m_bRepaintPending = true;
+            SetTimer(kRepaintTimer, kRepaintMs);
+          }
+        }
       }
       return 0;
     case WM_TIMER:
@@ -965,7 +987,12 @@ LRESULT CQVPicListView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CQVPicListView::OnTimer(UINT_PTR id) {
-  if (id == kAnimateTimerId) {
+  if (id == kRepaintTimer) {
+    KillTimer(kRepaintTimer);
+    m_bRepaintPending = false;
+    viewport()->update(m_rcPending);
+    m_rcPending = QRect();
+  } else if (id == kAnimateTimerId) {
     if (m_animate.OnTimer()) viewport()->update();
   } else if (id == kSearchAnimateTimer) {
     KillTimer(kSearchAnimateTimer);

@@ -403,6 +403,7 @@ class CQVPicListView : public QAbstractScrollArea, public qv::CWnd {
   void ApplyClickSelection(int index, UINT flags);
   void TrimThumbnails();
   void LoadBaseImages();
+  void PrepareBaseShown();
   void StartLoader();
   void StartDrag(int pressed);
 
@@ -434,6 +435,10 @@ class CQVPicListView : public QAbstractScrollArea, public qv::CWnd {
   int64_t m_nThumbBudget = int64_t(256) << 20;
   bool m_bLayoutDirty = true;
   bool m_bFaceSet = false;
+  bool m_bRepaintPending = false;
+  QRect m_rcPending;
+  // The base's pictures ready to draw at the present icon size.
+  QImage m_shownPlaceholder, m_shownBroken, m_shownFolder;
   int m_nKeepScroll = -1;   // scroll position kept while a folder is read again
   int m_nSearchError = 0;   // errno of the last folder search, 0 when it read the folder
 };

@@ -108,6 +108,18 @@ void CQVPicListView::RecalclayoutTagSize(int tagSize, LPCWSTR addIconName, const
 
 bool CQVPicListView::OnGuiThreadCheck() const { return QThread::currentThread() == thread(); }
 
+void CQVPicListView::PrepareBaseShown() {
+  auto ready = [&](const CQVImageFile& img) {
+    if (!img.IsValid()) return QImage();
+    return img.ToQImage()
+        .scaled(m_szThumb, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  };
+  m_shownPlaceholder = ready(m_imgPlaceholder);
+  m_shownBroken = ready(m_imgBroken);
+  m_shownFolder = ready(m_imgFolder);
+}
+
 void CQVPicListView::ChangeIconSize(int size, bool redraw) {
   if (size == kIconSizeCurrent) size = m_nIconSize;
   size = std::max(0, std::min(kIconSizeCount - 1, size));
@@ -127,6 +139,7 @@ void CQVPicListView::ChangeIconSize(int width, int height, bool redraw) {
   }
   m_nIconSize = -1;
   RecalclayoutTagSize();
+  PrepareBaseShown();
   if (changed) ReloadAllListItemImage();
   ComputeLayout();
   UpdateScrollRange();
@@ -265,27 +278,42 @@ void CQVPicListView::DrawItem(QPainter& p, const QRect& rect, int index, const Q
   QRect thumb = m_layout.thumb.translated(rect.topLeft());
   if (item.nState & QVLS_CUT) p.setOpacity(0.45);
   CQVImageFile* img = item.pImage;
-  if (img && img->IsValid()) {
+  // Pictures ready to draw are copied as they are, centred, never enlarged.
+  auto drawShown = [&](const QImage& q, const QRect& box, bool frame) {
+    QSize s = q.size();
+    if (s.width() > box.width() || s.height() > box.height()) s.scale(box.size(), Qt::KeepAspectRatio);
+    QRect r(box.left() + (box.width() - s.width()) / 2, box.top() + (box.height() - s.height()) / 2, s.width(), s.height());
+    p.drawImage(r, q);
+    if (frame) {
+      p.setPen(QPen(QColor(0, 0, 0, 40), 1));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+  };
+  const QImage* base = img == &m_imgPlaceholder ? &m_shownPlaceholder
+                       : img == &m_imgBroken    ? &m_shownBroken
+                       : img == &m_imgFolder    ? &m_shownFolder
+                                                : nullptr;
+  if (item.pShown) {
+    drawShown(*item.pShown, thumb, true);
+  } else if (base && !base->isNull()) {
+    drawShown(*base, thumb, false);
+  } else if (img && img->IsValid()) {
     RECT tr = ToRECT(thumb);
-    if (item.nState & QVLS_FOLDER) {
-      img->DrawAutoFit(&p, tr, nullptr, false, true);
-      CQVListFolder* f = m_root ? m_root->GetFolder(index) : nullptr;
-      if (f && f->m_pPreview && f->m_pPreview->IsValid()) {
-        // The folder's first picture shows on the folder's front.
-        QRect front(thumb.left() + thumb.width() / 6, thumb.top() + thumb.height() * 3 / 10, thumb.width() * 2 / 3,
-                    thumb.height() * 3 / 5);
-        f->m_pPreview->DrawAutoFit(&p, ToRECT(front), nullptr, false, false);
-      }
-    } else if (m_nAspectMode == 1 && img != &m_imgPlaceholder && img != &m_imgBroken) {
+    if (m_nAspectMode == 1 && !(item.nState & QVLS_FOLDER)) {
       img->DrawFullSupport(&p, tr, false);
     } else {
       RECT out;
-      img->DrawAutoFit(&p, tr, &out, false, img == &m_imgPlaceholder || img == &m_imgBroken || img == &m_imgFile);
-      if (img != &m_imgPlaceholder && img != &m_imgBroken && !(item.nState & QVLS_SPECIAL)) {
-        p.setPen(QPen(QColor(0, 0, 0, 40), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(ToQRect(out).adjusted(0, 0, -1, -1));
-      }
+      img->DrawAutoFit(&p, tr, &out, false, img == &m_imgFile || (item.nState & QVLS_FOLDER));
+    }
+  }
+  if (item.nState & QVLS_FOLDER) {
+    // The folder's first picture shows on the folder's front.
+    CQVListFolder* f = m_root ? m_root->GetFolder(index) : nullptr;
+    if (f && !f->m_shownPreview.isNull()) {
+      QRect front(thumb.left() + thumb.width() / 6, thumb.top() + thumb.height() * 3 / 10, thumb.width() * 2 / 3,
+                  thumb.height() * 3 / 5);
+      drawShown(f->m_shownPreview, front, false);
     }
   }
   p.setOpacity(1.0);

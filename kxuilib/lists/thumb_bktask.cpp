@@ -3,6 +3,7 @@
 
 #include "foundation/sysfunc.h"
 #include "kximage/kximage.h"
+#include "kxuilib/lists/list_workers.h"
 #include "kxuilib/lists/pic_listview.h"
 #include "kxuilib/lists/thumbnail_cache.h"
 
@@ -88,6 +89,7 @@ int CQVThumbFileBKTask::GetQueuedCount() {
 }
 
 void CQVThumbFileBKTask::Run() {
+  qvlist::LowerThreadPriority();
   for (;;) {
     Job job;
     {

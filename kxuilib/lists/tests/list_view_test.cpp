@@ -214,28 +214,37 @@ TEST_F(ListTest, VisibleItemsFirstLeftFolderDroppedWorkersOffTheWindowThread) {
   for (int i = 0; i < 50; ++i) ASSERT_TRUE(WriteBytes(b / ("g" + std::to_string(i) + ".jpg"), bytes));
   RecordingList list;
   list.resize(420, 330);
+  // The columns stay what they are when the scroll bar comes.
+  list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   ASSERT_TRUE(list.Create(nullptr));
   list.show();
   list.ChangeIconSize(QVLS_ICON_SMALL, true);
   ASSERT_TRUE(list.UpdateFolder(W(a.path()).c_str(), 0));
   ASSERT_TRUE(qvtest::WaitUntil([&] { return !list.IsSearching(); }));
+  // Batches merged while the folder was read move items; once it is read the
+  // items on screen come next (each either made already or among the next jobs).
+  const size_t start = list.JobCount();
   ASSERT_EQ(list.GetFileCount(), 401);
   const int threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
   int first = 0, last = -1;
   list.GetVisibleRange(&first, &last);
   ASSERT_GT(last, first);
   const int visible = last - first + 1;
-  // The first jobs are the items on screen.
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return list.JobCount() >= static_cast<size_t>(visible + threads); }));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return list.JobCount() >= start + visible + threads; }));
   {
     std::lock_guard<std::mutex> lk(list.mutex);
-    int inView = 0;
-    for (int k = 0; k < visible + threads && k < static_cast<int>(list.jobs.size()); ++k)
-      inView += list.jobs[k].index >= first && list.jobs[k].index <= last;
-    EXPECT_EQ(inView, visible);
+    std::set<std::string> next;
+    for (size_t k = start; k < start + visible + threads && k < list.jobs.size(); ++k) next.insert(list.jobs[k].path);
+    for (int i = first; i <= last; ++i) {
+      std::string p = U8(list.GetItemFullFileName(i).c_str());
+      bool early = false;
+      for (size_t k = 0; k < start; ++k) early = early || list.jobs[k].path == p;
+      EXPECT_TRUE(early || next.count(p)) << "visible item " << i << " neither made nor next";
+    }
   }
   // A scroll to the middle re-orders what is still queued.
   // Jobs already running when the scroll comes finish first (at most one a worker).
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return list.JobCount() >= 60; }));
   const size_t mark = list.JobCount();
   list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2);
   list.GetVisibleRange(&first, &last);
