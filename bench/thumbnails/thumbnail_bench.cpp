@@ -121,7 +121,8 @@ Visit VisitFolder(const std::string& folder, int count) {
       CQVListFolder* f = list.GetListFolder();
       for (int i = 0; i < f->GetFileCount(); ++i) {
         int s = f->GetFile(i)->m_nLoadState;
-        bool made = s == QVLOAD_DONE || s == QVLOAD_FAILED;
+        // Made in memory, or (beyond the memory for thumbnails) in the thumbnail cache.
+        bool made = s == QVLOAD_DONE || s == QVLOAD_FAILED || f->GetFile(i)->m_nDiskState == 2;
         done += made;
         if (made && i >= first && i <= last) ++onScreen;
       }
@@ -197,7 +198,8 @@ int main(int argc, char** argv) {
   std::printf("%-44s %9.2fs %10s %8s\n", "all, second visit (thumbnail cache)", second.all, "-", "-");
   std::printf("%-44s %9.0fms %10s\n", "longest window-thread stall, first visit", first.longestStall * 1000, "-");
   std::printf("%-44s %9.0fms %10s\n", "longest window-thread stall, second visit", second.longestStall * 1000, "-");
-  std::printf("%-44s %8ldMiB\n", "peak memory (resident)", memFirst);
+  std::printf("%-44s %8ldMiB   (thumbnails kept in memory: at most 256 MiB, near the view)\n",
+              "peak memory (resident)", memFirst);
   std::printf("%-44s %8.1fMB\n", "thumbnail cache database", gThumbnailCache.GetDataBytes() / 1e6);
 
   // ---- 20,000 files listed

@@ -92,6 +92,9 @@ class CQVListFile : public std::enable_shared_from_this<CQVListFile> {
   int64_t m_nCreateTime = 0;
   DWORD m_nState = 0;
   int m_nLoadState = QVLOAD_NOT_TRIED;
+  // Far from the view, beyond the memory for thumbnails, the file's thumbnail
+  // is only made for the thumbnail cache: 0 not yet, 1 being made, 2 in the cache.
+  int m_nDiskState = 0;
   CQVImageFile* m_pImage = nullptr;
   QImage m_shown;  // m_pImage as the window draws it, made by the thread that made the picture
   ST_QVImageInfo m_info;

@@ -710,6 +710,8 @@ bool CQVPicListView::StoreThumbnail(CQVListFile* record, CQVImageFile* image, bo
 bool CQVPicListView::RunThumbJob(int index, bool inAround) {
   std::shared_ptr<CQVListFile> rec;
   int fileIndex;
+  bool cacheOnly = false;
+  TStringW path;
   {
     std::lock_guard<ListMutex> lk(m_mutexList);
     if (m_bStop) return false;
@@ -721,10 +723,24 @@ bool CQVPicListView::RunThumbJob(int index, bool inAround) {
       if (fileIndex < 0 || fileIndex >= m_root->GetFileCount()) return false;
       rec = m_root->m_files[fileIndex];
       if (rec->m_nLoadState != QVLOAD_NOT_TRIED) return false;
-      // Memory holds only what is near the view once the budget is spent.
-      if (!inAround && m_nThumbBytes.load() >= m_nThumbBudget) return false;
-      rec->m_nLoadState = QVLOAD_QUEUED;
+      // Memory holds only what is near the view once the budget is spent;
+      // further away the thumbnails are only made for the thumbnail cache.
+      if (!inAround && m_nThumbBytes.load() >= m_nThumbBudget) {
+        if (rec->m_nDiskState != 0) return false;
+        rec->m_nDiskState = 1;
+        cacheOnly = true;
+        path = FilePathOf(*rec);
+      } else {
+        rec->m_nLoadState = QVLOAD_QUEUED;
+      }
     }
+  }
+  if (cacheOnly) {
+    if (gThumbnailCache.HasThumbnail(path.c_str()) || !gThumbBKTask.AddFiles(rec.get(), path.c_str(), fileIndex, true)) {
+      std::lock_guard<ListMutex> lk(m_mutexList);
+      rec->m_nDiskState = 2;
+    }
+    return false;
   }
   if (!rec) return OnShowFolderPreviewImage(index);
   tJobRecord = rec.get();

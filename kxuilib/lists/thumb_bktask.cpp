@@ -29,7 +29,7 @@ void CQVThumbFileBKTask::EnsureStarted() {
   for (int i = 0; i < threadCount_; ++i) threads_.emplace_back(&CQVThumbFileBKTask::Run, this);
 }
 
-bool CQVThumbFileBKTask::AddFiles(CQVListFile* record, const WCHAR* path, int index) {
+bool CQVThumbFileBKTask::AddFiles(CQVListFile* record, const WCHAR* path, int index, bool cacheOnly) {
   if (!record || !record->m_pOwner || !path || !*path) return false;
   Job job;
   job.record = record->weak_from_this().lock();
@@ -38,6 +38,7 @@ bool CQVThumbFileBKTask::AddFiles(CQVListFile* record, const WCHAR* path, int in
   job.index = index;
   job.owner = record->m_pOwner;
   job.generation = record->m_nGeneration;
+  job.cacheOnly = cacheOnly;
   if (job.owner->IsDeviceMode()) {
     // One file at a time from a device: on the list's own (single) loader thread.
     {
@@ -119,6 +120,11 @@ void CQVThumbFileBKTask::Process(const Job& job) {
   ++decoded_;
   // Stored for the file as it is now; a file gone meanwhile stores nothing.
   gThumbnailCache.SaveThumbnail(job.path.c_str(), ok ? &thumb : nullptr, full.cx, full.cy);
+  if (job.cacheOnly) {
+    std::lock_guard<CQVPicListView::ListMutex> lk(job.owner->GetListMutex());
+    job.record->m_nDiskState = 2;
+    return;
+  }
   if (!ok) {
     job.owner->StoreThumbnail(job.record.get(), nullptr, false, QVLOAD_FAILED, job.generation);
     return;

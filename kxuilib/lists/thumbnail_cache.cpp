@@ -277,6 +277,16 @@ CQVImageFile* CQVThumbnailCache::LoadImageIcon(const WCHAR* path, CQVListFile* r
   return nullptr;
 }
 
+bool CQVThumbnailCache::HasThumbnail(const WCHAR* path) {
+  std::string folder, name;
+  int64_t size = 0, mtime = 0;
+  if (!SplitPath(path, folder, name) || !FileStamp(folder + "/" + name, &size, &mtime)) return false;
+  std::lock_guard<std::mutex> lk(mutex_);
+  if (const Pending* p = FindPending(folder, name)) return p->size == size && p->mtime == mtime;
+  Stmt q(db_, "SELECT 1 FROM thumbs WHERE folder=?1 AND name=?2 AND size=?3 AND mtime=?4");
+  return q.ok() && q.Bind(1, folder).Bind(2, name).Bind(3, size).Bind(4, mtime).Step() == SQLITE_ROW;
+}
+
 bool CQVThumbnailCache::SaveThumbnail(const WCHAR* path, const CxImage* thumb, int32_t width, int32_t height) {
   Pending row;
   if (!SplitPath(path, row.folder, row.name) || !FileStamp(row.folder + "/" + row.name, &row.size, &row.mtime)) return false;

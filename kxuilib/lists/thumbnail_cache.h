@@ -50,6 +50,8 @@ class CQVThumbnailCache {
   // failed before and has not changed). fromSystem lets a valid freedesktop
   // thumbnail answer a miss. Fills the record's picture size.
   CQVImageFile* LoadImageIcon(const WCHAR* path, CQVListFile* record, bool fromSystem);
+  // Whether the cache holds a current answer (a thumbnail or a failure) for the file.
+  bool HasThumbnail(const WCHAR* path);
   // The small preview stored in the file's EXIF block (JPEG), or null.
   static CQVImageFile* LoadExifPreviewImage(const WCHAR* path);
 
@@ -132,7 +134,8 @@ class CQVThumbFileBKTask {
 
   // Queues record (of the list that owns it) for decoding; false when the
   // record has no list. A list in device mode decodes on the calling thread.
-  bool AddFiles(CQVListFile* record, const WCHAR* path, int index);
+  // cacheOnly makes the thumbnail for the cache alone (the list keeps none).
+  bool AddFiles(CQVListFile* record, const WCHAR* path, int index, bool cacheOnly = false);
   // Drops the list's queued jobs and waits for its running ones.
   void RemoveOwner(CQVPicListView* owner);
   // Stops the workers; with wait, running jobs end first.
@@ -149,6 +152,7 @@ class CQVThumbFileBKTask {
     int index = -1;
     CQVPicListView* owner = nullptr;
     uint64_t generation = 0;
+    bool cacheOnly = false;
   };
   void Run();
   void EnsureStarted();

@@ -403,6 +403,15 @@ TEST_F(ListTest, MemoryKeepsThumbnailsNearTheView) {
   // At most the budget, plus the screen around the view it never gives up.
   EXPECT_LE(list.GetThumbnailBytes(), one * (20 + 3 * screen));
   for (int i = first; i <= last; ++i) EXPECT_NE(list.GetListFile(i)->m_pImage, nullptr) << i;
+  // The rest is made for the thumbnail cache only.
+  ASSERT_TRUE(qvtest::WaitUntil([&] {
+    for (int i = 0; i < list.GetFileCount(); ++i) {
+      CQVListFile* f = list.GetListFile(i);
+      if (f->m_nLoadState != QVLOAD_DONE && f->m_nDiskState != 2) return false;
+    }
+    return true;
+  }, 15000));
+  EXPECT_TRUE(gThumbnailCache.HasThumbnail(W(dir / "m219.jpg").c_str()));
   // Far down, the pictures there are made and the ones at the top given up.
   list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
   qvtest::Pump(1500);
@@ -410,6 +419,27 @@ TEST_F(ListTest, MemoryKeepsThumbnailsNearTheView) {
   for (int i = first; i <= last; ++i) EXPECT_NE(list.GetListFile(i)->m_pImage, nullptr) << i;
   EXPECT_EQ(list.GetListFile(0)->m_pImage, nullptr);
   EXPECT_LE(list.GetThumbnailBytes(), one * (20 + 3 * screen));
+}
+
+TEST_F(ListTest, FilesWrittenIntoTheFolderJoinOnMessage3073) {
+  TempFolder dir;
+  ASSERT_TRUE(WritePicture(dir / "a.jpg", 40, 30, 1));
+  ASSERT_TRUE(WritePicture(dir / "c.jpg", 40, 30, 2));
+  CQVPicListView list;
+  list.resize(500, 300);
+  ASSERT_TRUE(list.Create(nullptr));
+  ASSERT_TRUE(list.UpdateFolder(W(dir.path()).c_str(), 0));
+  ASSERT_TRUE(WaitLoaded(list));
+  CQVImageFile* before = list.GetListFile(0)->m_pImage;
+  ASSERT_NE(before, nullptr);
+  ASSERT_TRUE(WritePicture(dir / "b.jpg", 40, 30, 3));
+  list.PostMessage(QVLM_NEW_FILES, 0, 0);
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return list.GetFileCount() == 3; }));
+  ASSERT_TRUE(WaitLoaded(list));
+  EXPECT_EQ(ItemTexts(list), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
+  // What was listed stays as it was.
+  EXPECT_EQ(list.GetListFile(0)->m_pImage, before);
+  EXPECT_NE(list.GetListFile(1)->m_pImage, nullptr);
 }
 
 class ExchangeList : public CQVImageListView {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <QTest>
+
+#include <set>
 #include <QToolButton>
 
 #include "kxuilib/lists/pic_listview.h"
@@ -256,6 +258,33 @@ TEST_F(ShellTest, ListItemsOfAVolumeCarryTheirShellRecords) {
   std::vector<CShellCopyItem> del{CShellBrowser::ItemFromPath(W(vol + "/c.jpg").c_str())};
   EXPECT_TRUE(list.GetShellBrowser().DeleteShellFile(del));
   EXPECT_NE(access((vol + "/c.jpg").c_str(), F_OK), 0);
+}
+
+TEST_F(ShellTest, SystemPicturesOfVideosAndOtherFiles) {
+  if (RunTool({"which", "ffmpeg"}) != 0) GTEST_SKIP() << "no ffmpeg";
+  const std::string clip = table / "clip.avi";
+  ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=2", "-c:v",
+                     "mpeg4", clip}),
+            0);
+  CQVImageFile* frame = CShellBrowser::GetFileShellThumb(W(clip).c_str(), 128);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetWidth(), 128u);
+  EXPECT_EQ(frame->GetHeight(), 96u);
+  // A frame of the test pattern, not a plain icon: many colours.
+  std::set<DWORD> colours;
+  for (long x = 0; x < 128; x += 8) {
+    RGBQUAD c = frame->GetPixelColor(x, 48);
+    colours.insert((c.rgbRed >> 5) << 6 | (c.rgbGreen >> 5) << 3 | (c.rgbBlue >> 5));
+  }
+  EXPECT_GT(colours.size(), 4u);
+  delete frame;
+  // A file that is no picture or video gets its type's picture.
+  ASSERT_TRUE(WriteBytes(table / "notes.txt", "hello"));
+  CQVImageFile* icon = CShellBrowser::GetFileShellThumb(W(table / "notes.txt").c_str(), 64);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_LE(std::max(icon->GetWidth(), icon->GetHeight()), 64u);
+  delete icon;
+  EXPECT_EQ(CShellBrowser::GetFileShellThumb(nullptr), nullptr);
 }
 
 }  // namespace
