@@ -923,6 +923,7 @@ void CQVPicListView::TrimThumbnails() {
       m_nThumbBytes -= RecordBytes(*r);
       r->DeleteImage();
       r->m_nLoadState = QVLOAD_NOT_TRIED;
+      r->m_nDiskState = 2;  // made once, so it is in the thumbnail cache
     }
   }
 }
