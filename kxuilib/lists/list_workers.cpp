@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <chrono>
 #include <string>
 
@@ -25,15 +26,71 @@ using Clock = std::chrono::steady_clock;
 
 int64_t Seconds(const struct timespec& ts) { return static_cast<int64_t>(ts.tv_sec); }
 
-// The birth time where the file system keeps it, else the change time.
-int64_t CreateTimeOf(int dirfd, const char* name, const struct stat& st) {
-#ifdef STATX_BTIME
+// What the listing needs of an entry, in one call.
+struct Entry {
+  bool folder = false, file = false;
+  int64_t size = 0, mtime = 0, ctime = 0;
+};
+
+bool StatEntry(int dirfd, const char* name, Entry* e) {
   struct statx sx;
-  if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
-    return static_cast<int64_t>(sx.stx_btime.tv_sec);
-#endif
-  return Seconds(st.st_ctim);
+  if (statx(dirfd, name, 0, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME, &sx) == 0) {
+    e->folder = S_ISDIR(sx.stx_mode);
+    e->file = S_ISREG(sx.stx_mode);
+    e->size = static_cast<int64_t>(sx.stx_size);
+    e->mtime = sx.stx_mtime.tv_sec;
+    // The birth time where the file system keeps it, else the change time.
+    e->ctime = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
+    return true;
+  }
+  struct stat st;
+  if (fstatat(dirfd, name, &st, 0) != 0) return false;
+  e->folder = S_ISDIR(st.st_mode);
+  e->file = S_ISREG(st.st_mode);
+  e->size = static_cast<int64_t>(st.st_size);
+  e->mtime = Seconds(st.st_mtim);
+  e->ctime = Seconds(st.st_ctim);
+  return true;
 }
+
+// A filter of "*.ext" patterns only becomes a set of extensions; any other
+// pattern keeps the wildcard match.
+class NameFilter {
+ public:
+  explicit NameFilter(const TStringW& filter) : filter_(filter) {
+    std::u16string all(filter.c_str());
+    size_t start = 0;
+    simple_ = !all.empty();
+    while (simple_ && start <= all.size()) {
+      size_t end = all.find(u';', start);
+      std::u16string piece = all.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+      if (!piece.empty()) {
+        if (piece.size() < 3 || piece.compare(0, 2, u"*.") != 0 || piece.find_first_of(u"*?", 2) != std::u16string::npos)
+          simple_ = false;
+        else
+          exts_.insert(Lower(piece.substr(2)));
+      }
+      if (end == std::u16string::npos) break;
+      start = end + 1;
+    }
+  }
+  bool Match(const std::u16string& name) const {
+    if (filter_.IsEmpty()) return true;
+    if (!simple_) return MatchWildcardList(filter_.c_str(), reinterpret_cast<const WCHAR*>(name.c_str()));
+    size_t dot = name.find_last_of(u'.');
+    return dot != std::u16string::npos && exts_.count(Lower(name.substr(dot + 1)));
+  }
+
+ private:
+  static std::u16string Lower(std::u16string s) {
+    for (char16_t& c : s)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return s;
+  }
+  TStringW filter_;
+  bool simple_ = false;
+  std::set<std::u16string> exts_;
+};
 
 struct Batch {
   std::vector<std::unique_ptr<CQVListFolder>> folders;
@@ -62,7 +119,7 @@ void CFolderSearch::Stop() {
 void CFolderSearch::Run(SearchRequest req) {
   LowerThreadPriority();
   CQVPicListView* owner = owner_;
-  if (!req.addOnly) gThumbnailCache.TouchFolder(req.folder.c_str());
+
   const WPARAM gen = static_cast<WPARAM>(req.generation);
   Batch batch;
   bool first = true;
@@ -82,12 +139,15 @@ void CFolderSearch::Run(SearchRequest req) {
     owner->MergeSearchBatch(req.generation, batch.folders, batch.files, req.addOnly);
     published += n;
     batch = Batch();
-    first = false;
     last = Clock::now();
     owner->PostMessage(kMsgSearchBatch, gen, 0);
+    // With the first items on their way, the folder's cached thumbnails are read in one go.
+    if (first && !req.addOnly) gThumbnailCache.PrefetchFolder(req.folder.c_str());
+    first = false;
   };
 
   int error = 0;
+  const NameFilter filter(req.filter);
   std::vector<std::string> pending;  // folders still to read (penetrate mode), relative
   pending.push_back(std::string());
   std::string base = qv::ToUtf8(req.folder.c_str());
@@ -109,11 +169,13 @@ void CFolderSearch::Run(SearchRequest req) {
       if (!de) break;
       const char* name = de->d_name;
       if (name[0] == '.') continue;  // ".", ".." and hidden entries
-      struct stat st;
-      if (fstatat(dfd, name, &st, 0) != 0) continue;  // gone meanwhile, or a dangling link
       std::u16string wname = qv::FromUtf8(name);
+      // Regular entries that the filter leaves out need no stat.
+      if (de->d_type == DT_REG && !filter.Match(wname)) continue;
+      Entry st;
+      if (!StatEntry(dfd, name, &st)) continue;  // gone meanwhile, or a dangling link
       std::string relName = rel.empty() ? std::string(name) : rel + "/" + name;
-      if (S_ISDIR(st.st_mode)) {
+      if (st.folder) {
         if (req.penetrate) {
           pending.push_back(relName);
           continue;
@@ -121,13 +183,12 @@ void CFolderSearch::Run(SearchRequest req) {
         if (req.addOnly) continue;
         auto folder = std::make_unique<CQVListFolder>();
         folder->m_strName = reinterpret_cast<const WCHAR*>(wname.c_str());
-        folder->m_nModifyTime = Seconds(st.st_mtim);
-        folder->m_nCreateTime = CreateTimeOf(dfd, name, st);
+        folder->m_nModifyTime = st.mtime;
+        folder->m_nCreateTime = st.ctime;
         batch.folders.push_back(std::move(folder));
-      } else if (S_ISREG(st.st_mode)) {
-        if (!req.filter.IsEmpty() && !MatchWildcardList(req.filter.c_str(), reinterpret_cast<const WCHAR*>(wname.c_str())))
-          continue;
-        if (req.minSize > 0 && st.st_size < req.minSize) continue;
+      } else if (st.file) {
+        if (!filter.Match(wname)) continue;
+        if (req.minSize > 0 && st.size < req.minSize) continue;
         std::u16string path = prefix16;
         if (!path.empty() && path.back() != u'/') path += u'/';
         path += qv::FromUtf8(relName);
@@ -135,10 +196,11 @@ void CFolderSearch::Run(SearchRequest req) {
         const WCHAR* wpath = reinterpret_cast<const WCHAR*>(path.c_str());
         if (!owner->OnFileSearched(wpath, flags)) continue;
         auto file = std::make_shared<CQVListFile>();
-        file->m_strName = reinterpret_cast<const WCHAR*>(qv::FromUtf8(relName).c_str());
-        file->m_nSize = static_cast<int64_t>(st.st_size);
-        file->m_nModifyTime = Seconds(st.st_mtim);
-        file->m_nCreateTime = CreateTimeOf(dfd, name, st);
+        file->m_strName = rel.empty() ? TStringW(reinterpret_cast<const WCHAR*>(wname.c_str()))
+                                      : TStringW(reinterpret_cast<const WCHAR*>(qv::FromUtf8(relName).c_str()));
+        file->m_nSize = st.size;
+        file->m_nModifyTime = st.mtime;
+        file->m_nCreateTime = st.ctime;
         file->m_nState = flags & ~(QVLS_SELECTED | QVLS_FOLDER);
         file->m_info.nSize = file->m_nSize;
         file->m_info.nModifyTime = file->m_nModifyTime;
@@ -153,6 +215,7 @@ void CFolderSearch::Run(SearchRequest req) {
     closedir(dir);
   }
   if (!stop_) publish(true);
+  if (!stop_ && !req.addOnly) gThumbnailCache.TouchFolder(req.folder.c_str());
   if (!stop_) owner->PostMessage(kMsgSearchEnd, gen, req.addOnly ? -1 : static_cast<LPARAM>(error));
 }
 

@@ -673,7 +673,13 @@ void CQVPicListView::PrepareThumbnail(CQVImageFile* image) {
   if (aspect == 1) {
     if (w > box.width() || h > box.height()) image->CropZoomIncFrame(box.width(), box.height());
   } else if (w > box.width() || h > box.height()) {
-    image->ResampleInFrame(box.width(), box.height(), true);
+    const double s = std::min(static_cast<double>(box.width()) / w, static_cast<double>(box.height()) / h);
+    const long tw = std::max(1L, static_cast<long>(w * s + 0.5)), th = std::max(1L, static_cast<long>(h * s + 0.5));
+    // A small step down (the cache's 256 pixels to the icon box) needs no filter beyond bilinear.
+    if (s > 0.5)
+      image->ZoomFast(tw, th);
+    else
+      image->Zoom(tw, th);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -189,6 +190,7 @@ void CQVThumbnailCache::Release() {
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
   pending_.clear();
+  prefetched_.clear();
   path_.Empty();
 }
 
@@ -208,7 +210,50 @@ int CQVThumbnailCache::LastAnswer() { return tLastAnswer; }
 
 const CQVThumbnailCache::Pending* CQVThumbnailCache::FindPending(const std::string& folder, const std::string& name) const {
   auto it = pending_.find({folder, name});
-  return it == pending_.end() ? nullptr : &it->second;
+  if (it != pending_.end()) return &it->second;
+  for (const auto& f : prefetched_) {
+    if (f.first != folder) continue;
+    auto r = f.second.find(name);
+    return r == f.second.end() ? nullptr : &r->second;
+  }
+  return nullptr;
+}
+
+int CQVThumbnailCache::PrefetchFolder(const WCHAR* folder) {
+  std::string f = FolderKey(folder);
+  std::map<std::string, Pending> rows;
+  {
+    std::lock_guard<std::mutex> lk(mutex_);
+    if (!db_ || f.empty()) return 0;
+  }
+  // A connection of its own, so lookups go on while the folder is read.
+  sqlite3* db = OpenDb(qv::ToUtf8(GetDatabasePath().c_str()));
+  if (!db) return 0;
+  {
+    Stmt q(db, "SELECT name, size, mtime, width, height, state, data FROM thumbs WHERE folder=?1");
+    q.Bind(1, f);
+    while (q.Step() == SQLITE_ROW) {
+      Pending r;
+      r.folder = f;
+      r.name = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
+      r.size = sqlite3_column_int64(q.get(), 1);
+      r.mtime = sqlite3_column_int64(q.get(), 2);
+      r.width = sqlite3_column_int(q.get(), 3);
+      r.height = sqlite3_column_int(q.get(), 4);
+      r.state = sqlite3_column_int(q.get(), 5);
+      const unsigned char* blob = static_cast<const unsigned char*>(sqlite3_column_blob(q.get(), 6));
+      r.data.assign(blob, blob + sqlite3_column_bytes(q.get(), 6));
+      rows.emplace(r.name, std::move(r));
+    }
+  }
+  sqlite3_close(db);
+  const int n = static_cast<int>(rows.size());
+  std::lock_guard<std::mutex> lk(mutex_);
+  prefetched_.erase(std::remove_if(prefetched_.begin(), prefetched_.end(), [&](const auto& e) { return e.first == f; }),
+                    prefetched_.end());
+  prefetched_.emplace_back(f, std::move(rows));
+  while (prefetched_.size() > 2) prefetched_.erase(prefetched_.begin());
+  return n;
 }
 
 CQVImageFile* CQVThumbnailCache::LoadImageIcon(const WCHAR* path, CQVListFile* record, bool fromSystem) {
@@ -352,6 +397,9 @@ void CQVThumbnailCache::WriterLoop() {
       auto it = pending_.find({r.folder, r.name});
       // A newer row of the same file came meanwhile: it stays for the next batch.
       if (it != pending_.end() && it->second.seq == r.seq) pending_.erase(it);
+      // A copy read ahead is older than what was just written.
+      for (auto& f : prefetched_)
+        if (f.first == r.folder) f.second.erase(r.name);
     }
     (void)written;
     writerCv_.notify_all();
@@ -374,6 +422,7 @@ bool CQVThumbnailCache::RemoveCache(const WCHAR* path, bool recursive) {
   bool split = SplitPath(path, folder, name);
   Flush();
   std::lock_guard<std::mutex> lk(mutex_);
+  prefetched_.clear();
   if (!db_ || f.empty()) return false;
   bool ok = true;
   if (split) ok = Stmt(db_, "DELETE FROM thumbs WHERE folder=?1 AND name=?2").Bind(1, folder).Bind(2, name).Run();
@@ -393,6 +442,7 @@ bool CQVThumbnailCache::RenameCache(const WCHAR* oldPath, const WCHAR* newPath, 
   if (!SplitPath(oldPath, of, on) || !SplitPath(newPath, nf, nn)) return false;
   Flush();
   std::lock_guard<std::mutex> lk(mutex_);
+  prefetched_.clear();
   if (!db_) return false;
   if (!isFolder)
     return Stmt(db_, "UPDATE OR REPLACE thumbs SET folder=?3, name=?4 WHERE folder=?1 AND name=?2")
@@ -415,6 +465,7 @@ bool CQVThumbnailCache::RenameCache(const WCHAR* oldPath, const WCHAR* newPath, 
 bool CQVThumbnailCache::ClearAll() {
   Flush();
   std::lock_guard<std::mutex> lk(mutex_);
+  prefetched_.clear();
   return Exec("DELETE FROM thumbs") && Exec("PRAGMA wal_checkpoint(TRUNCATE)") && Exec("VACUUM");
 }
 

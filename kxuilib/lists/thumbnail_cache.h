@@ -76,6 +76,9 @@ class CQVThumbnailCache {
   int CheckOnAppExit(int64_t capBytes = kThumbnailCacheCap, int timeBudgetMs = 3000);
   // Marks the folder's rows as used now (one statement per folder visit).
   void TouchFolder(const WCHAR* folder);
+  // Reads every row of the folder in one query, so a visit's lookups do not
+  // each go to the database; the last few folders are kept.
+  int PrefetchFolder(const WCHAR* folder);
 
   // Statistics for tests and the options page.
   int64_t GetRowCount();
@@ -102,6 +105,8 @@ class CQVThumbnailCache {
   sqlite3* db_ = nullptr;
   TStringW path_;
   std::map<std::pair<std::string, std::string>, Pending> pending_;
+  // Rows read ahead by folder (most recent last); they answer like pending rows.
+  std::vector<std::pair<std::string, std::map<std::string, Pending>>> prefetched_;
   std::condition_variable writerCv_;
   std::thread writer_;
   bool writerStop_ = false;
