@@ -81,8 +81,15 @@ long PeakMemoryMiB() {
 }
 
 struct Visit {
-  double firstScreen = -1, all = -1, longestStall = 0;
+  double firstScreen = -1, all = -1, longestStall = 0, cpu = 0;
 };
+
+// Processor seconds of this process so far (all threads).
+double CpuSeconds() {
+  struct rusage ru;
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
 
 // Enters the folder and waits until every thumbnail is made.
 Visit VisitFolder(const std::string& folder, int count) {
@@ -104,6 +111,7 @@ Visit VisitFolder(const std::string& folder, int count) {
     lastTick = now;
   });
   clock.start();
+  const double cpuStart = CpuSeconds();
   probe.start(10);
   list.UpdateFolder(W(folder).c_str(), 0);
   qint64 lastCheck = 0;
@@ -132,6 +140,7 @@ Visit VisitFolder(const std::string& folder, int count) {
     if (clock.elapsed() > 600000) break;
   }
   v.all = clock.elapsed() / 1000.0;
+  v.cpu = CpuSeconds() - cpuStart;
   // The last picture's own report must reach the window too.
   probe.stop();
   return v;
@@ -178,9 +187,16 @@ int main(int argc, char** argv) {
   const std::string vipsOut = work + "/vips";
   Shell("rm -rf '" + vipsOut + "'; mkdir -p '" + vipsOut + "'");
   double vips = -1;
+  // Its processor time, from the children's account.
+  struct rusage before;
+  getrusage(RUSAGE_CHILDREN, &before);
   Shell("cd '" + photos + "' && ls | xargs -P " + std::to_string(procs) + " -n 8 vipsthumbnail -s 256 -o '" + vipsOut +
             "/%s.jpg'",
         &vips);
+  struct rusage after;
+  getrusage(RUSAGE_CHILDREN, &after);
+  const double vipsCpu = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) + (after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
+                         ((after.ru_utime.tv_usec - before.ru_utime.tv_usec) + (after.ru_stime.tv_usec - before.ru_stime.tv_usec)) / 1e6;
 
   // ---- our list, first visit (empty cache), then the second visit
   const std::string cache = work + "/cache";
@@ -196,6 +212,9 @@ int main(int argc, char** argv) {
   std::printf("%-44s %9.2fs %10s %8s\n", "first screen", first.firstScreen, "-", "-");
   std::printf("%-44s %9.2fs %9.2fs %8.2f\n", "all, first visit (vs vipsthumbnail -P)", first.all, vips, first.all / vips);
   std::printf("%-44s %9.2fs %10s %8s\n", "all, second visit (thumbnail cache)", second.all, "-", "-");
+  std::printf("%-44s %9.2fs %9.2fs %8.2f   (all threads; other: vipsthumbnail's)\n", "processor time, first visit",
+              first.cpu, vipsCpu, first.cpu / vipsCpu);
+  std::printf("%-44s %9.2fs %10s %8s\n", "processor time, second visit", second.cpu, "-", "-");
   std::printf("%-44s %9.0fms %10s\n", "longest window-thread stall, first visit", first.longestStall * 1000, "-");
   std::printf("%-44s %9.0fms %10s\n", "longest window-thread stall, second visit", second.longestStall * 1000, "-");
   std::printf("%-44s %8ldMiB   (thumbnails kept in memory: at most 256 MiB, near the view)\n",
