@@ -16,23 +16,14 @@
 #include <QTableWidget>
 #include <QUrl>
 
+#include "core/dialog_util.h"
 #include "core/nrcore.h"
 #include "foundation/pathfunc.h"
 #include "foundation/sysfunc.h"
 
+using namespace coreui;
+
 namespace {
-
-QString Q(const WCHAR* s) { return s ? QString::fromUtf16(s) : QString(); }
-QString Tr(const WCHAR* english) { return Q(gMultiLanguage.TranslateString(english)); }
-TStringW T(const QString& s) { return TStringW(reinterpret_cast<const WCHAR*>(s.utf16())); }
-
-template <class W>
-W* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
-  W* widget = new W(parent);
-  widget->setObjectName(name);
-  widget->setGeometry(x, y, w, h);
-  return widget;
-}
 
 QString LanguageFolder() {
   CModulePathStr folder;
@@ -157,6 +148,8 @@ CDlgImportRule::CDlgImportRule(QNR_QV_IMPORT_RULE* rule, QWidget* parent)
 }
 
 void CDlgImportRule::Fill() {
+  // Its title bar names it as the button that opens it does.
+  m_pTitleBar->setText(Tr(u"Import Rule"));
   btApply->setText(Tr(u"Apply"));
   btDefault->setText(Tr(u"Default"));
   cbIncVideo->setText(Tr(u"Include Video Files"));
@@ -240,7 +233,7 @@ CDlgEditorResize::CDlgEditorResize(QWidget* parent) : RZDialog(parent) {
   auto tr = [](const char* s) { return QCoreApplication::translate("CDlgEditorResize", s); };
   if (objectName().isEmpty()) setObjectName("CDlgEditorResize");
   setWindowModality(Qt::ApplicationModal);
-  resize(518, 359);
+  resize(518, 320);
   buttonBox = Make<QDialogButtonBox>(this, "buttonBox", 350, 40, 151, 241);
   buttonBox->setOrientation(Qt::Vertical);
   buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -254,6 +247,7 @@ CDlgEditorResize::CDlgEditorResize(QWidget* parent) : RZDialog(parent) {
   spin_DPI = Make<QDoubleSpinBox>(this, "spin_DPI", 20, 270, 81, 31);
   combo_DPI = Make<QComboBox>(this, "combo_DPI", 190, 270, 131, 31);
   setWindowTitle(tr("Resize"));
+  setIcon(gNRCore.m_strIconPath);
   connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
   QMetaObject::connectSlotsByName(this);
@@ -279,6 +273,8 @@ void CDlgEditorResize::ChangeLanguage() {
   buttonBox->button(QDialogButtonBox::Ok)->setText(Tr(u"Ok"));
   buttonBox->button(QDialogButtonBox::Cancel)->setText(Tr(u"Cancel"));
   setWindowTitle(Tr(u"Resize"));
+  // The frameless dialog's title is its own title bar.
+  m_pTitleBar->setText(windowTitle());
 }
 
 void CDlgEditorResize::InitValue() {

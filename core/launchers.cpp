@@ -1,7 +1,6 @@
 // The facade's launchers of the core dialogs.
 #include "core/coredialogs.h"
 #include "core/nrcore.h"
-#include "kxuilib/notices/qv_msgbox.h"
 
 bool CNRCore::ShowLangList(const WCHAR* mailLink, QWidget* owner) {
   CDlgLangList dlg;
@@ -47,8 +46,4 @@ int CNRCore::ShowDlgResize(int* width, int* height, int* resolution, int* keepAs
   *height = static_cast<int>(h);
   *keepAspect = dlg.preserveAspect ? 1 : 0;
   return 1;
-}
-
-void CNRCore::ShowDlgPrints(TStringList& paths, QWidget* owner) {
-  MyMessageBox(gMultiLanguage.TranslateString(u"Printing is not available in this version."), owner, QVMB_ERROR);
 }

@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "core/nrcore.h"
+#include "platform/ui/dialog.h"
 
 namespace {
 // One roll position for every title bar of the process.
@@ -200,9 +201,10 @@ void RZDialog::initTitleBar() {
 
 int RZDialog::DoModal(QWidget* owner) {
   m_pOwner = owner;
-  if (!owner) return exec();
+  // Through the dialog hook, so that tests can answer the run.
+  if (!owner) return qv::RunModal(this);
   owner->setEnabled(false);
-  int result = exec();
+  int result = qv::RunModal(this);
   owner->setEnabled(true);
   if (QApplication::activeWindow() != this) {
     owner->window()->activateWindow();

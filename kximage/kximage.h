@@ -25,6 +25,10 @@ class CKXImage : public CxImage {
   bool ResampleIncFrame(long w, long h, bool bQuality = true, CxImage* iDst = nullptr);
   // Covers w x h and crops the centre to exactly w x h.
   bool CropZoomIncFrame(long w, long h, CxImage* iDst = nullptr);
+  // The rectangle (rows from the bottom) cut out first, then as above.
+  bool CropZoomIncFrame(const RECT& rect, long w, long h, CxImage* iDst = nullptr);
+  // The largest centred part with the proportions of w x h, not scaled.
+  bool CropMax(long w, long h, CxImage* iDst = nullptr);
   // Piece (row from the top, column from the left) of a grid of w x h cells;
   // pieces at the edge are cut to the picture.
   bool CropImage(long w, long h, long row, long col, CxImage* iDst);

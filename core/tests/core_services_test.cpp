@@ -207,7 +207,9 @@ TEST_F(Core, SevenSkins) {
     EXPECT_EQ(gQtSkin.m_colorSkin, c.skinColour);
     EXPECT_EQ(gQtSkin.GetColor(QPalette::Window), c.window);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), c.window);
-    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), c.highlight);
+    EXPECT_EQ(gQtSkin.GetColor(QPalette::Highlight), c.highlight);
+    // What the application shows selections in is the window kit's readable form of it.
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), qv::GetGlobalColors().clrHighlight);
     EXPECT_EQ(gQtSkin.GetColor(QPalette::Base), c.window.lighter(110));
     EXPECT_EQ(gQtSkin.GetColor(QPalette::Mid), QColor(Qt::gray));
     EXPECT_EQ(gQtSkin.GetColor(QPalette::Light), QColor(Qt::lightGray));

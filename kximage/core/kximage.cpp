@@ -56,6 +56,26 @@ bool CKXImage::CropZoomIncFrame(long w, long h, CxImage* iDst) {
   return tmp.Crop(l, b + h, l + w, b, iDst ? iDst : this);
 }
 
+bool CKXImage::CropZoomIncFrame(const RECT& rect, long w, long h, CxImage* iDst) {
+  CKXImage tmp;
+  if (!IsValid() || w <= 0 || h <= 0 || !Crop(rect, &tmp)) return false;
+  return tmp.CropZoomIncFrame(w, h, iDst ? iDst : this);
+}
+
+bool CKXImage::CropMax(long w, long h, CxImage* iDst) {
+  if (!IsValid() || w <= 0 || h <= 0) return false;
+  const long W = GetWidth(), H = GetHeight();
+  // Compare W/H with w/h without rounding.
+  long nw = W, nh = H;
+  if (static_cast<double>(W) * h > static_cast<double>(H) * w)
+    nw = std::max(1L, static_cast<long>(static_cast<double>(H) * w / h));
+  else
+    nh = std::max(1L, static_cast<long>(static_cast<double>(W) * h / w));
+  if (nw == W && nh == H) return iDst ? iDst->Copy(*this) : true;
+  long l = (W - nw) / 2, b = (H - nh) / 2;
+  return Crop(l, b + nh, l + nw, b, iDst);
+}
+
 bool CKXImage::CropImage(long w, long h, long row, long col, CxImage* iDst) {
   if (!IsValid() || w <= 0 || h <= 0 || row < 0 || col < 0) return false;
   long H = GetHeight();

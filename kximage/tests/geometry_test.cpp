@@ -141,6 +141,43 @@ TEST(Geometry, ZoomAndFitting) {
   EXPECT_EQ(f.bottom, 150);
 }
 
+// Cells of another shape: the centred part of the cell's proportions, first
+// unscaled, then from a rectangle reduced to the cell.
+TEST(Geometry, CropToTheCellsProportions) {
+  CKXImage a = kxt::Pattern(300, 200, 24);
+  struct Case {
+    long w, h, ew, eh, left, bottom;
+  } cases[] = {{100, 100, 200, 200, 50, 0}, {30, 60, 100, 200, 100, 0}, {400, 100, 300, 75, 0, 62},
+               {3, 2, 300, 200, 0, 0}};
+  for (auto c : cases) {
+    CKXImage b;
+    ASSERT_TRUE(a.CropMax(c.w, c.h, &b)) << c.w;
+    EXPECT_EQ(b.GetWidth(), static_cast<DWORD>(c.ew)) << c.w;
+    EXPECT_EQ(b.GetHeight(), static_cast<DWORD>(c.eh)) << c.w;
+    CKXImage ref;
+    ASSERT_TRUE(a.Crop(c.left, c.bottom + c.eh, c.left + c.ew, c.bottom, &ref));
+    EXPECT_EQ(kxt::MaxDiff(b, ref), 0) << c.w;
+  }
+  EXPECT_FALSE(a.CropMax(0, 5));
+  // Four quadrants; the upper-left one as seen (high rows) is kept and reduced.
+  CKXImage q;
+  q.Create(400, 200, 24);
+  q.SetRectColor(0, 0, 200, 100, RGBQUAD{0, 0, 255, 0});
+  q.SetRectColor(200, 0, 400, 100, RGBQUAD{0, 255, 0, 0});
+  q.SetRectColor(0, 100, 200, 200, RGBQUAD{255, 0, 0, 0});
+  q.SetRectColor(200, 100, 400, 200, RGBQUAD{255, 255, 0, 0});
+  ASSERT_TRUE(q.CropZoomIncFrame(RECT{0, 200, 200, 100}, 40, 30));
+  ASSERT_EQ(q.GetWidth(), 40u);
+  ASSERT_EQ(q.GetHeight(), 30u);
+  for (long y : {0L, 29L})
+    for (long x : {0L, 39L}) {
+      RGBQUAD c = q.GetPixelColor(x, y);
+      EXPECT_EQ(c.rgbBlue, 255);
+      EXPECT_EQ(c.rgbRed, 0);
+      EXPECT_EQ(c.rgbGreen, 0);
+    }
+}
+
 TEST(Geometry, FreeRotation) {
   CKXImage a = kxt::Pattern(40, 20, 24);
   CKXImage r(a), rr(a);

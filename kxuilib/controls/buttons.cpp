@@ -6,6 +6,7 @@
 #include <QStylePainter>
 
 #include "platform/ui/skin.h"
+#include "platform/ui/skin_icons.h"
 
 std::vector<QPixmap> SplitButtonStrip(const QPixmap& strip) {
   std::vector<QPixmap> frames;
@@ -23,6 +24,16 @@ std::vector<QPixmap> LoadButtonStrip(UINT resId) {
 }
 
 CQVFlatButton::CQVFlatButton(QWidget* parent) : QPushButton(parent) { setAttribute(Qt::WA_Hover); }
+
+QPixmap CQVFlatButton::FrameForSkin(int index) const {
+  // The suite's generated pictures turn their ink for a dark skin; kept per frame.
+  if (!qv::IsDarkSkin()) return frames_[index];
+  if (darkFrames_.size() != frames_.size()) {
+    darkFrames_.clear();
+    for (const QPixmap& f : frames_) darkFrames_.push_back(QPixmap::fromImage(qv::PictureForSkin(f.toImage())));
+  }
+  return darkFrames_[index];
+}
 
 int CQVFlatButton::CurrentFrame() const {
   int want = 0;
@@ -51,7 +62,7 @@ void CQVFlatButton::paintEvent(QPaintEvent* e) {
   } else if (underMouse() && isEnabled()) {
     p.fillRect(rect(), qv::GetGlobalColors().clrTileHover);
   }
-  const QPixmap& pic = frames_[CurrentFrame()];
+  const QPixmap pic = FrameForSkin(CurrentFrame());
   QRect r = rect();
   if (text().isEmpty()) {
     p.drawPixmap(r.center().x() - pic.width() / 2 + 1, r.center().y() - pic.height() / 2 + 1, pic);
@@ -74,7 +85,7 @@ bool ApplyStrip(QAbstractButton* button, UINT resId, bool flat) {
     fb->SetFrames(frames);
     fb->SetFlat(flat);
   } else {
-    button->setIcon(QIcon(frames[0]));
+    button->setIcon(qv::SkinPictureIcon(frames[0].toImage()));
     button->setIconSize(frames[0].size());
     if (auto* pb = qobject_cast<QPushButton*>(button)) pb->setFlat(flat);
   }

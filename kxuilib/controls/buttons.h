@@ -21,7 +21,11 @@ class CQVFlatButton : public QPushButton {
  public:
   explicit CQVFlatButton(QWidget* parent = nullptr);
 
-  void SetFrames(std::vector<QPixmap> frames) { frames_ = std::move(frames); update(); }
+  void SetFrames(std::vector<QPixmap> frames) {
+    frames_ = std::move(frames);
+    darkFrames_.clear();
+    update();
+  }
   bool HasFrames() const { return !frames_.empty(); }
   // The frame painted now: 0 normal, 1 hover, 2 pressed, 3 disabled, each
   // falling back to normal when the strip lacks it.
@@ -35,7 +39,9 @@ class CQVFlatButton : public QPushButton {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  QPixmap FrameForSkin(int index) const;
   std::vector<QPixmap> frames_;
+  mutable std::vector<QPixmap> darkFrames_;
   bool flat_ = false;
 };
 

@@ -1,10 +1,14 @@
 #include "kxuilib/controls/num_edit.h"
 
+#include <QEvent>
 #include <QLocale>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
+
+#include "platform/ui/skin.h"
 
 namespace {
 
@@ -85,14 +89,57 @@ CQVNumSpinCtrl::CQVNumSpinCtrl(QWidget* parent) : QWidget(parent) {
   auto* down = new QToolButton(this);
   up->setArrowType(Qt::UpArrow);
   down->setArrowType(Qt::DownArrow);
-  up->setAutoRepeat(true);
-  down->setAutoRepeat(true);
   for (QToolButton* b : {up, down}) {
-    b->setFixedSize(14, 10);
+    b->setAutoRepeat(true);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    b->setMinimumSize(12, 8);
     l->addWidget(b);
   }
+  setFixedWidth(kWidth);
   connect(up, &QToolButton::clicked, this, [this] { Step(+1); });
   connect(down, &QToolButton::clicked, this, [this] { Step(-1); });
+}
+
+void CQVNumSpinCtrl::SetBuddy(CQVNumEdit* edit) {
+  if (buddy_ == edit) return;
+  if (buddy_) {
+    buddy_->removeEventFilter(this);
+    buddy_->setTextMargins(0, 0, 0, 0);
+  }
+  buddy_ = edit;
+  if (!edit) return;
+  // The arrows become the right end of the edit, one control as a user sees it.
+  setParent(edit);
+  edit->installEventFilter(this);
+  edit->setTextMargins(0, 0, kWidth, 0);
+  PlaceInBuddy();
+  show();
+}
+
+void CQVNumSpinCtrl::PlaceInBuddy() {
+  if (!buddy_) return;
+  // A layout that took the arrows in after SetBuddy gives them back.
+  if (parentWidget() != buddy_) {
+    setParent(buddy_);
+    show();
+  }
+  const int frame = buddy_->hasFrame() ? 1 : 0;
+  setGeometry(buddy_->width() - kWidth - frame, frame, kWidth, buddy_->height() - 2 * frame);
+}
+
+bool CQVNumSpinCtrl::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == buddy_ && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) PlaceInBuddy();
+  if (watched == buddy_ && e->type() == QEvent::EnabledChange) setEnabled(buddy_->isEnabled());
+  return QWidget::eventFilter(watched, e);
+}
+
+void CQVNumSpinCtrl::paintEvent(QPaintEvent*) {
+  // A thin line parts the arrows from the text.
+  QPainter p(this);
+  p.setPen(qv::MixColors(palette().color(QPalette::Text), palette().color(QPalette::Base), 0.7));
+  p.drawLine(0, 2, 0, height() - 3);
 }
 
 void CQVNumSpinCtrl::SetRangeAndDelta(double minVal, double maxVal, double delta, int decimals) {

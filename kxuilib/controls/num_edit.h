@@ -62,13 +62,14 @@ class CQVNumEdit : public QLineEdit {
   UINT notifyMsg_ = 0xC00;
 };
 
-// Up and down buttons that step a number edit.
+// Up and down buttons that step a number edit. Given a buddy, they become
+// part of it: a child at the edit's right edge, kept there as it resizes.
 class CQVNumSpinCtrl : public QWidget {
   Q_OBJECT
  public:
   explicit CQVNumSpinCtrl(QWidget* parent = nullptr);
 
-  void SetBuddy(CQVNumEdit* edit) { buddy_ = edit; }
+  void SetBuddy(CQVNumEdit* edit);
   CQVNumEdit* GetBuddy() const { return buddy_; }
   // Sets the buddy's range and places too.
   void SetRangeAndDelta(double minVal, double maxVal, double delta, int decimals = 0);
@@ -78,7 +79,13 @@ class CQVNumSpinCtrl : public QWidget {
  signals:
   void valueStepped(double value);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
  private:
+  static constexpr int kWidth = 16;
+  void PlaceInBuddy();
   CQVNumEdit* buddy_ = nullptr;
   double delta_ = 1;
 };

@@ -115,19 +115,33 @@ QPoint CRoundSliderCtrl::KnobPoint() const {
 void CRoundSliderCtrl::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  // Without colours of its own the dial follows the skin.
+  // Without colours of its own the dial follows the skin: a face set off from
+  // the window, a rim and ticks in the text colour, the knob in the accent.
   const qv::GlobalColors& skin = qv::GetGlobalColors();
-  const QColor dial = dial_.isValid() ? dial_ : skin.clrBarFace;
-  const QColor knob = knob_.isValid() ? knob_ : skin.clrAccent;
+  QColor dial = dial_.isValid() ? dial_ : skin.clrListBk;
+  if (!dial_.isValid() && qv::ContrastRatio(dial, skin.clrBtnFace) < 1.15) dial = qv::MixColors(dial, skin.clrBtnText, 0.1);
+  QColor knob = knob_.isValid() ? knob_ : skin.clrAccentMark;
+  for (int k = 1; !knob_.isValid() && k <= 6 && qv::ContrastRatio(knob, dial) < 3.0; ++k)
+    knob = qv::MixColors(skin.clrAccentMark, skin.clrBtnText, k / 6.0);
+  const QColor rim = qv::MixColors(skin.clrBtnText, dial, isEnabled() ? 0.45 : 0.7);
   const int d = std::min(width(), height()) - 2;
   QRect circle((width() - d) / 2, (height() - d) / 2, d, d);
-  p.setPen(QPen(dial.darker(150), 1));
+  p.setPen(QPen(rim, 1.2));
   p.setBrush(dial);
   p.drawEllipse(circle);
-  p.setPen(QPen(knob, 2));
-  p.drawLine(circle.center(), KnobPoint());
-  p.setBrush(knob);
-  p.drawEllipse(KnobPoint(), 4, 4);
+  const QPointF c = QRectF(circle).center();
+  for (int a = 0; a < 360; a += 45) {
+    const double r = a * kPi / 180.0, outer = d / 2.0 - 2, inner = outer - (a % 90 ? 2.5 : 4.5);
+    p.drawLine(QPointF(c.x() + inner * std::cos(r), c.y() - inner * std::sin(r)),
+               QPointF(c.x() + outer * std::cos(r), c.y() - outer * std::sin(r)));
+  }
+  const QColor ink = isEnabled() ? knob : skin.clrDisabledText;
+  p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(c, KnobPoint());
+  p.setBrush(ink);
+  p.drawEllipse(c, 2.5, 2.5);
+  p.setPen(QPen(dial, 1.5));
+  p.drawEllipse(QPointF(KnobPoint()), 4.5, 4.5);
 }
 
 void CRoundSliderCtrl::TrackTo(const QPoint& pt) {

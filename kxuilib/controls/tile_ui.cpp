@@ -34,8 +34,8 @@ CQVTileUI::CQVTileUI(QWidget* parent) : qv::CTilePage(parent) {
 
 CQVWinTile* CQVTileUI::AddTile(const QString& text, UINT resId, const QColor& back, const QColor& textColor,
                                int group, UINT number, int type, int badge) {
+  // A tile whose picture is missing still shows its text and still works.
   QPixmap pic = LoadBitmapRes(resId);
-  if (pic.isNull()) return nullptr;
   auto tile = std::make_unique<CQVWinTile>();
   tile->m_strName = text;
   tile->m_picture = pic;

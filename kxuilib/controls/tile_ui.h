@@ -18,8 +18,8 @@ class CQVTileUI : public qv::CTilePage {
   explicit CQVTileUI(QWidget* parent = nullptr);
 
   // text, picture resource, back and text colours, group, number, tile type
-  // (1 wide), badge. The tile belongs to the control; null when the picture
-  // is missing.
+  // (1 wide), badge. The tile belongs to the control; without its picture it
+  // shows only its text.
   CQVWinTile* AddTile(const QString& text, UINT resId, const QColor& back, const QColor& textColor,
                       int group, UINT number, int type = 0, int badge = 0);
   // Lays the tiles out and starts their animation.

@@ -1,5 +1,6 @@
-// Notices that close by themselves: a small frameless window with an icon and
-// a text, gone after the time its kind gives.
+// Notices that close by themselves: a small card with an icon and a text, a
+// border in the skin's accent and a soft shadow, gone after the time its
+// kind gives.
 #pragma once
 
 #include <QIcon>
@@ -19,11 +20,18 @@ class CPopupNotifyWnd : public QWidget {
   int GetKind() const { return kind_; }
   int GetLifetimeMs() const { return lifetime_; }
   QString GetText() const;
+  // The card inside the shadow, in the window's coordinates.
+  QRect GetCardRect() const;
+  static constexpr int kShadow = 8;
 
  protected:
   void mousePressEvent(QMouseEvent*) override { close(); }
+  void showEvent(QShowEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
+  bool translucent_ = false;
+  QPixmap behind_;
   QLabel* text_;
   int kind_;
   int lifetime_;

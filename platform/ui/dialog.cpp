@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "platform/ui/ddx.h"
+#include "platform/ui/skin.h"
 #include "platform/ui/ui_text.h"
 
 namespace qv {
@@ -54,6 +55,8 @@ bool CDialog::Prepare() {
   if (!prepared_) {
     prepared_ = true;
     ended_ = false;
+    // A dialog of its own (not a page inside another) wears the kit's sheet.
+    if (isWindow()) ApplySkinStyleSheet(this);
     CreateControls();
     RetranslateTexts();
     OnInitDialog();

@@ -143,6 +143,8 @@ bool CContextMenuManager::AddMenu(const QString& name, UINT resId, const MenuTab
   };
   CQVMenu* menu = popup(MenuItem{0, nullptr, items}, nullptr);
   menu->setObjectName(name);
+  // A popup of its own, with no frame above it: it wears the kit's sheet itself.
+  ApplySkinStyleSheet(menu);
   QObject::connect(menu, &QMenu::triggered, menu, [this, menu](QAction* a) {
     auto it = shown_.find(menu);
     if (it == shown_.end()) return;

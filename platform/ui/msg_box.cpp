@@ -1,12 +1,15 @@
 #include "platform/ui/msg_box.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <vector>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/kit_style.h"
+#include "platform/ui/skin_icons.h"
 #include "platform/ui/ui_text.h"
 
 namespace qv {
@@ -39,11 +42,26 @@ QMessageBox::Icon IconOf(UINT type) {
   }
 }
 
+QStyle::StandardPixmap IconPixmapOf(UINT type) {
+  switch (type & 0xF0) {
+    case MB_ICONERROR: return QStyle::SP_MessageBoxCritical;
+    case MB_ICONQUESTION: return QStyle::SP_MessageBoxQuestion;
+    case MB_ICONWARNING: return QStyle::SP_MessageBoxWarning;
+    case MB_ICONINFORMATION: return QStyle::SP_MessageBoxInformation;
+    default: return QStyle::SP_CustomBase;
+  }
+}
+
 }  // namespace
 
 int UiMessageBox(QWidget* parent, const QString& text, const QString& caption, UINT type) {
   QMessageBox box(parent);
   box.setIcon(IconOf(type));
+  // The suite's own icon, also for a box shown before the first skin is applied.
+  const QString iconName = KitStandardIconName(IconPixmapOf(type));
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+    if (!iconName.isEmpty()) label->setPixmap(LineIcon(iconName).pixmap(40, 40));
+  }
   box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
   box.setText(text);
   if (type & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);

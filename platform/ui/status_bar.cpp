@@ -4,6 +4,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QSlider>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+
+#include "platform/ui/skin.h"
+#include "platform/ui/skin_icons.h"
 
 namespace qv {
 
@@ -28,13 +33,46 @@ void CStatusBarPane::SetIcon(const QIcon& icon) {
   setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
 }
 
+namespace {
+constexpr int kPanePad = 6;     // text inset from the pane's edges
+constexpr int kIconGap = 4;     // between the icon and the text
+}  // namespace
+
 QSize CStatusBarPane::sizeHint() const {
-  QSize s = QToolButton::sizeHint();
-  if (!longest_.isEmpty()) {
-    int extra = fontMetrics().horizontalAdvance(longest_) - fontMetrics().horizontalAdvance(text());
-    if (extra > 0) s.rwidth() += extra;
+  const QFontMetrics fm = fontMetrics();
+  const int textWidth = std::max(fm.horizontalAdvance(text()), fm.horizontalAdvance(longest_));
+  int w = 2 * kPanePad + textWidth;
+  if (!icon().isNull()) w += iconSize().width() + (textWidth ? kIconGap : 0);
+  const int h = std::max(fm.height(), icon().isNull() ? 0 : iconSize().height()) + 6;
+  return QSize(w, h);
+}
+
+QSize CStatusBarPane::minimumSizeHint() const { return sizeHint(); }
+
+void CStatusBarPane::paintEvent(QPaintEvent*) {
+  QStylePainter p(this);
+  // Clickable panes are buttons; static ones are only text.
+  if (!static_ && (underMouse() || isDown() || isChecked())) {
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    opt.text.clear();
+    opt.icon = QIcon();
+    p.drawComplexControl(QStyle::CC_ToolButton, opt);
   }
-  return s;
+  // Icon and text from the left, as status texts read.
+  int x = kPanePad;
+  if (!icon().isNull()) {
+    const QSize is = iconSize();
+    const QRect ir(x, (height() - is.height()) / 2, is.width(), is.height());
+    icon().paint(&p, ir, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    x += is.width() + kIconGap;
+  }
+  const GlobalColors& g = GetGlobalColors();
+  QColor ink = isChecked() ? g.clrHighlightText : palette().color(QPalette::WindowText);
+  if (!isEnabled()) ink = g.clrDisabledText;
+  p.setPen(ink);
+  p.drawText(QRect(x, 0, width() - x - kPanePad / 2, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+             fontMetrics().elidedText(text(), Qt::ElideRight, width() - x - kPanePad / 2));
 }
 
 CZoomSlider::CZoomSlider(UINT id, int width, QWidget* parent)
@@ -42,13 +80,20 @@ CZoomSlider::CZoomSlider(UINT id, int width, QWidget* parent)
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(1);
-  minus_->setText(QStringLiteral("-"));
-  plus_->setText(QStringLiteral("+"));
+  // The step buttons are real buttons with pictures, right beside the slider.
+  minus_->setIcon(LineIcon(QStringLiteral("minus")));
+  plus_->setIcon(LineIcon(QStringLiteral("plus")));
+  minus_->setToolTip(QStringLiteral("-"));
+  plus_->setToolTip(QStringLiteral("+"));
   for (QToolButton* b : {minus_, plus_}) {
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
+    b->setIconSize(QSize(16, 16));
+    b->setObjectName(QStringLiteral("ZoomStep"));
+    b->setFixedSize(20, 20);
     b->hide();
   }
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   slider_->setFixedWidth(width > 0 ? width : 100);
   row->addWidget(minus_);
   row->addWidget(slider_);

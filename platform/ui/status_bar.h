@@ -27,6 +27,11 @@ class CStatusBarPane : public QToolButton {
   void Redraw() { update(); }
   // Wide enough for the longest text it is meant to show.
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  // Icon and text from the left; a clickable pane shows its button look.
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   UINT id_;

@@ -8,11 +8,13 @@
 #include <map>
 
 #include "platform/ui/skin.h"
+#include "platform/ui/skin_icons.h"
 
 namespace qv {
 
 namespace {
 constexpr int kAnimTickMs = 40;
+constexpr int kButtonGap = 4;
 }
 
 CTilePage::CTilePage(QWidget* parent) : QWidget(parent) {
@@ -58,7 +60,7 @@ QToolButton* CTilePage::AddCaptionButton(UINT id, const QString& text, const QPi
   b->setToolTip(text);
   b->setAutoRaise(true);
   if (!picture.isNull()) {
-    b->setIcon(QIcon(picture));
+    b->setIcon(SkinPictureIcon(picture.toImage()));  // the suite's own pictures follow the skin
     b->setIconSize(picture.size());
   } else {
     b->setText(text);
@@ -73,13 +75,14 @@ QToolButton* CTilePage::AddCaptionButton(UINT id, const QString& text, const QPi
 }
 
 void CTilePage::PlaceButtons() {
-  int x = width() - margin_;
-  // Added first sits rightmost.
+  // A row at the caption's right, read left to right in the order added.
+  int total = 0;
+  for (QToolButton* b : buttons_) total += b->sizeHint().width() + kButtonGap;
+  int x = width() - margin_ - (total > 0 ? total - kButtonGap : 0);
   for (QToolButton* b : buttons_) {
     QSize s = b->sizeHint();
-    x -= s.width();
     b->setGeometry(x, (GetCaptionHeight() - s.height()) / 2, s.width(), s.height());
-    x -= 4;
+    x += s.width() + kButtonGap;
   }
 }
 
@@ -100,12 +103,10 @@ void CTilePage::RecalcLayout() {
   // Groups in the order of their first tile's group number.
   std::map<int, std::vector<CTile*>> groups;
   for (auto& t : tiles_) groups[t->m_nGroup].push_back(t.get());
-  int cols = groupColumns_;
-  if (!horizontal_) cols = std::max(1, (width() - 2 * margin_ + gap_) / (sw + gap_));
-  int blockX = margin_, blockY = top;
-  for (auto& [group, list] : groups) {
-    (void)group;
-    // Cells taken in this group, row by row.
+  const int fixedCols = !horizontal_ ? std::max(1, (width() - 2 * margin_ + gap_) / (sw + gap_)) : groupColumns_;
+  const int fitRows = std::max(1, (height() - top - margin_ + gap_) / (sh + gap_));
+  // Places a group's tiles row by row in cols columns; the rows it took.
+  auto place = [&](const std::vector<CTile*>& list, int cols, int blockX, int blockY) {
     std::vector<std::vector<bool>> used;
     int rows = 0;
     for (CTile* t : list) {
@@ -122,8 +123,29 @@ void CTilePage::RecalcLayout() {
         break;
       }
     }
+    return rows;
+  };
+  int blockX = margin_, blockY = top;
+  for (auto& [group, list] : groups) {
+    (void)group;
+    int cols = fixedCols;
+    if (horizontal_ && fitRows_) {
+      // The narrowest block whose rows fit the page (one tile a row at worst).
+      cols = 1;
+      while (cols < static_cast<int>(list.size()) * 2 && place(list, cols, blockX, blockY) > fitRows) ++cols;
+    }
+    int rows = place(list, cols, blockX, blockY);
     if (horizontal_) blockX += cols * (sw + gap_) + 3 * gap_;
     else blockY += rows * (sh + gap_) + 3 * gap_;
+  }
+  // The tiles stand in the middle of the page below the caption, not in its corner.
+  QRect used;
+  for (auto& t : tiles_) used |= t->m_rect;
+  if (!used.isEmpty()) {
+    const int dx = std::max(0, (width() - used.width()) / 2 - used.left());
+    const int room = height() - top - margin_;
+    const int dy = std::max(0, (room - used.height()) / 2);
+    for (auto& t : tiles_) t->m_rect.translate(dx, dy);
   }
   update();
 }
@@ -244,7 +266,7 @@ void CTilePage::leaveEvent(QEvent*) {
 
 void CTilePage::resizeEvent(QResizeEvent*) {
   PlaceButtons();
-  if (!horizontal_) RecalcLayout();
+  RecalcLayout();
 }
 
 }  // namespace qv

@@ -60,17 +60,24 @@ class CTilePage : public QWidget {
   // side. Vertical: groups one under another, as many squares a row as fit.
   void SetHorizontal(bool horizontal) { horizontal_ = horizontal; }
   void SetGroupColumns(int columns) { groupColumns_ = columns < 1 ? 1 : columns; }
+  // Horizontal: as many rows as the page's height holds, each group as
+  // narrow as its tiles allow in them (the group columns are then ignored).
+  void SetFitRowsToHeight(bool fit) { fitRows_ = fit; }
+  void SetMargin(int margin) { margin_ = margin < 0 ? 0 : margin; }
+  int GetMargin() const { return margin_; }
   void SetCaption(const QString& text, const QColor& color);
   QString GetCaption() const { return caption_; }
   int GetCaptionHeight() const { return caption_.isEmpty() && buttons_.empty() ? 0 : 56; }
-  // Caption buttons run onClick; they sit at the caption's right in the order added.
+  // Caption buttons run onClick; they sit at the caption's right, left to
+  // right in the order added.
   QToolButton* AddCaptionButton(UINT id, const QString& text, const QPixmap& picture);
   void SetBackgroundPicture(const QPixmap& picture);
   void SetColors(const QColor& back, const QColor& caption);
   QColor GetCaptionColor() const { return captionColor_; }
   QColor GetBackColor() const { return back_; }
 
-  // Places every tile; called after tiles are added or the size changes.
+  // Places every tile, the whole arrangement centred on the page below the
+  // caption; called after tiles are added or the size changes.
   void RecalcLayout();
   CTile* HitTest(const QPoint& pt) const;
 
@@ -104,6 +111,7 @@ class CTilePage : public QWidget {
   int margin_ = 20;
   bool horizontal_ = true;
   int groupColumns_ = 2;
+  bool fitRows_ = false;
   QString caption_;
   QColor captionColor_{Qt::black};
   QColor back_;

@@ -8,7 +8,10 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QToolTip>
+
+#include "platform/ui/skin_icons.h"
 
 namespace qv {
 
@@ -26,7 +29,9 @@ class CToolBar::Surface : public QWidget {
   CToolBar* bar_;
 };
 
-CToolBar::CToolBar(QWidget* parent) : QToolBar(parent) {}
+CToolBar::CToolBar(QWidget* parent) : QToolBar(parent) {
+  QObject::connect(this, &QToolBar::orientationChanged, this, [this] { OnOrientation(); });
+}
 
 CToolBar::~CToolBar() = default;
 
@@ -80,6 +85,7 @@ bool CToolBar::LoadButtons(CFrameWnd* frame, UINT barId, const std::vector<UINT>
       }
     } else {
       PlaceWidget(index, MakeButton(index));
+      ShowTextWithoutPicture(index);
     }
   }
   RecalcCustomLayout();
@@ -87,12 +93,32 @@ bool CToolBar::LoadButtons(CFrameWnd* frame, UINT barId, const std::vector<UINT>
 }
 
 QIcon CToolBar::IconFor(const CToolBar* bar, int image) const {
-  QIcon icon;
-  QImage cold = bar->cold_.GetImage(image);
-  if (!cold.isNull()) icon.addPixmap(QPixmap::fromImage(cold), QIcon::Normal);
-  QImage hot = bar->hot_.GetImage(image);
-  if (!hot.isNull()) icon.addPixmap(QPixmap::fromImage(hot), QIcon::Active);
-  return icon;
+  if (bar->cold_.GetIcon(image).isNull()) return QIcon();
+  return SkinPictureIcon(bar->cold_.GetImage(image), bar->cold_.GetImage2x(image), bar->hot_.GetImage(image),
+                         bar->hot_.GetImage2x(image));
+}
+
+QString CToolBar::CommandLabel(UINT id) const {
+  if (!frame_) return QString();
+  // The menu's text of the command, else the first line of its tool tip.
+  QString text;
+  if (QAction* a = frame_->FindAction(id)) text = a->text();
+  if (text.isEmpty()) text = frame_->GetCommandToolTip(id).section(QLatin1Char('\n'), 0, 0);
+  text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+  text = text.section(QLatin1Char('\t'), 0, 0).trimmed();
+  if (text.endsWith(QLatin1String("..."))) text.chop(3);
+  return text;
+}
+
+void CToolBar::ShowTextWithoutPicture(int index) {
+  auto* tb = qobject_cast<QToolButton*>(GetButtonWidget(index));
+  if (!tb || !tb->icon().isNull() || !GetButtonText(index).isEmpty()) return;
+  // A button without a picture shows what it does.
+  const QString label = CommandLabel(GetItemID(index));
+  if (label == tb->text()) return;
+  tb->setText(label);
+  tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  RecalcCustomLayout();
 }
 
 QToolButton* CToolBar::MakeButton(int index) {
@@ -100,8 +126,23 @@ QToolButton* CToolBar::MakeButton(int index) {
   tb->setAutoRaise(true);
   tb->setIcon(IconFor(this, buttons_[index].image));
   tb->setIconSize(cold_.GetImageSize());
+  // Never smaller than a picture would make it, even with nothing to show.
+  tb->setMinimumSize(cold_.GetImageSize() + QSize(6, 6));
+  tb->setSizePolicy(ButtonPolicy(), QSizePolicy::Fixed);
   QObject::connect(tb, &QToolButton::clicked, this, [this, index] { RunButton(index); });
   return tb;
+}
+
+QSizePolicy::Policy CToolBar::ButtonPolicy() const {
+  // In a vertical bar the buttons take the bar's width, so their pictures
+  // stand in one centred column whatever else the bar holds.
+  return orientation() == Qt::Vertical && !custom_ ? QSizePolicy::Expanding : QSizePolicy::Fixed;
+}
+
+void CToolBar::OnOrientation() {
+  for (const Button& b : buttons_) {
+    if (auto* tb = qobject_cast<QToolButton*>(b.widget)) tb->setSizePolicy(ButtonPolicy(), QSizePolicy::Fixed);
+  }
 }
 
 void CToolBar::PlaceWidget(int index, QWidget* widget) {
@@ -189,7 +230,12 @@ bool CToolBar::ReplaceWithDropDown(UINT id, CToolBar* group, const QString& text
     if (tool == id) tb->setIcon(icon);
   }
   tb->setMenu(menu);
+  tb->setSizePolicy(ButtonPolicy(), QSizePolicy::Fixed);
   if (tb->icon().isNull()) tb->setIcon(IconFor(this, buttons_[index].image));
+  if (tb->icon().isNull()) {
+    tb->setText(text);
+    tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  }
   QObject::connect(tb, &QToolButton::clicked, this, [this, index] { RunButton(index); });
   PlaceWidget(index, tb);
   Button& b = buttons_[index];
@@ -249,6 +295,7 @@ UINT CToolBar::GetButtonStyle(int index) const {
 void CToolBar::OnUpdateCmdUI(CCmdUpdater& updater) {
   for (int i = 0; i < GetCount(); ++i) {
     if (buttons_[i].separator) continue;
+    ShowTextWithoutPicture(i);
     bool handled = false;
     const CCmdUI& state = updater.Query(GetItemID(i), &handled);
     UINT style = buttons_[i].style & ~TBBS_DISABLED;

@@ -37,8 +37,8 @@ class CToolBar : public QToolBar, public CCmdUIClient {
   ~CToolBar() override;
 
   // ids in order, 0 a separator; the k-th button takes image k of the strips.
-  // barId names the bar in the saved layout. False when frame is null; missing
-  // pictures only leave the buttons without icons.
+  // barId names the bar in the saved layout. False when frame is null; a
+  // button whose picture is missing (or blank) shows its command's text.
   bool LoadToolBar(CFrameWnd* frame, UINT barId, const std::vector<UINT>& ids, UINT coldBitmap,
                    UINT hotBitmap = 0, const QSize& imageSize = QSize(16, 16));
   bool LoadButtons(CFrameWnd* frame, UINT barId, const std::vector<UINT>& ids, const CToolBarImages& cold,
@@ -108,6 +108,10 @@ class CToolBar : public QToolBar, public CCmdUIClient {
   class Surface;
 
   QToolButton* MakeButton(int index);
+  QString CommandLabel(UINT id) const;
+  void ShowTextWithoutPicture(int index);
+  QSizePolicy::Policy ButtonPolicy() const;
+  void OnOrientation();
   void PlaceWidget(int index, QWidget* widget);
   void RunButton(int index);
   QIcon IconFor(const CToolBar* bar, int image) const;

@@ -1,6 +1,8 @@
 // Image strips by resource id: a picture cut into images of one size, loaded
-// from the Qt resources (":/bitmap/<id>.png", else ".bmp"). A missing picture
-// gives empty icons, never a failure of the caller.
+// from the Qt resources (":/bitmap/<id>.png", else ".bmp", with the
+// twice-as-large ":/bitmap/<id>@2x.png" when there is one, for high-DPI
+// screens). The suite's generated pictures follow the skin (skin_icons.h). A
+// missing picture gives empty icons, never a failure of the caller.
 #pragma once
 
 #include <QColor>
@@ -15,6 +17,9 @@ namespace qv {
 // Where pictures are looked up; ":/bitmap" unless changed.
 void SetImageResourceRoot(const QString& root);
 QString ImageResourcePath(UINT resId);
+
+// The twice-as-large form of a picture path ("x.png" -> "x@2x.png"); empty when missing.
+QString ImageResourcePath2x(const QString& path);
 
 // One picture by resource id as an icon; empty when it is missing.
 QIcon LoadIconResource(UINT resId);
@@ -37,14 +42,17 @@ class CToolBarImages {
   bool IsValid() const { return !strip_.isNull(); }
   int GetCount() const;
   QImage GetImage(int index) const;
+  // The same image from the twice-as-large strip; null when there is none.
+  QImage GetImage2x(int index) const;
   QIcon GetIcon(int index) const;  // an empty icon outside the strip
 
  private:
-  bool Take(QImage image, bool single);
+  bool Take(QImage image, QImage image2x, bool single);
 
   QSize size_{16, 16};
   QColor transparent_;
   QImage strip_;
+  QImage strip2x_;
 };
 
 }  // namespace qv

@@ -29,6 +29,10 @@ class CWinApp : public CCmdTarget {
   // "Software\<key>\<profile>" (no leading backslash).
   QString GetAppRegistryPath() const;
 
+  // A frame that was the main window has been destroyed (the pointer is
+  // already cleared). A program that ends with its main window quits here.
+  virtual void OnMainWndDestroyed(CWnd* wnd) { (void)wnd; }
+
   CWnd* m_pMainWnd = nullptr;  // cleared when that window goes away
 
  private:

@@ -63,10 +63,11 @@ bool CFrameBase::DestroyWindow() {
   destroyed_ = true;
   PrepareDestroy();
   OnDestroy();
-  if (CWinApp* app = AfxGetApp()) {
-    if (app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
-  }
+  CWinApp* app = AfxGetApp();
+  bool wasMain = app && app->m_pMainWnd == this;
+  if (wasMain) app->m_pMainWnd = nullptr;
   ReleaseWindow();
+  if (wasMain) app->OnMainWndDestroyed(this);
   return true;
 }
 

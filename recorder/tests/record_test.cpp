@@ -174,22 +174,29 @@ TEST_F(Recording, SystemSoundWithPauseGivesXvidAviWithTheTone) {
   Tone tone(6);
   std::this_thread::sleep_for(300ms);  // the tone is flowing before the recording starts
   Begin();
+  // The recorded time is measured, not assumed: on a loaded machine the
+  // sleeps overshoot.
+  using Clock = std::chrono::steady_clock;
+  auto t0 = Clock::now();
   std::this_thread::sleep_for(1500ms);
   engine.Pause();
+  double recorded = std::chrono::duration<double>(Clock::now() - t0).count();
   std::this_thread::sleep_for(1000ms);
   engine.Continue();
+  t0 = Clock::now();
   std::this_thread::sleep_for(1000ms);
   engine.Stop();
+  recorded += std::chrono::duration<double>(Clock::now() - t0).count();
   engine.WaitUntilEnded();
   ASSERT_EQ(engine.LastError(), static_cast<DWORD>(ERROR_SUCCESS));
   const std::string path = qv::ToUtf8(engine.OutputFileName());
   ExpectAvi(path);
-  // About 2.5 s were recorded; nothing during the pause.
+  // About 2.5 s at 10 fps were recorded; nothing during the pause.
   EXPECT_GE(engine.FramesWritten(), 18u);
-  EXPECT_LE(engine.FramesWritten(), 30u);
+  EXPECT_LE(engine.FramesWritten(), static_cast<unsigned>(recorded * 10 * 1.2 + 3));
   ExpectTone(path);
   const double seconds = AnalyseSound(path).seconds;
-  EXPECT_NEAR(seconds, 2.5, 0.3);
+  EXPECT_NEAR(seconds, recorded, 0.3);
 }
 
 TEST_F(Recording, MicrophoneSourceRecordsTheChosenDevice) {

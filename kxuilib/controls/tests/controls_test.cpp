@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <vector>
 
@@ -87,6 +89,30 @@ TEST_F(ControlsTest, SpinStepsItsBuddyWithinTheRange) {
   EXPECT_EQ(spy.count(), 2);  // steps at the top change nothing
   spin.Step(-1);
   EXPECT_EQ(edit.GetValue(), 0.75);
+}
+
+TEST_F(ControlsTest, SpinArrowsBecomeTheEditsRightEnd) {
+  // Laid out beside the edit, as a dialog would, before the row has a parent.
+  QWidget page;
+  auto* row = new QHBoxLayout;
+  auto* edit = new CQVNumEdit;
+  auto* spin = new CQVNumSpinCtrl;
+  row->addWidget(edit);
+  row->addWidget(spin);
+  spin->SetBuddy(edit);
+  (new QVBoxLayout(&page))->addLayout(row);
+  page.resize(300, 80);
+  page.show();
+  qvtest::Pump(20);
+  ASSERT_EQ(spin->parentWidget(), edit);
+  EXPECT_EQ(spin->geometry().right(), edit->width() - 2);
+  EXPECT_EQ(spin->height(), edit->height() - 2);
+  EXPECT_GT(edit->textMargins().right(), 0);  // the text stops before the arrows
+  edit->resize(200, 40);
+  qvtest::Pump(10);
+  EXPECT_EQ(spin->geometry().right(), 198);
+  edit->setEnabled(false);
+  EXPECT_FALSE(spin->isEnabled());
 }
 
 TEST_F(ControlsTest, LongPressRepeatsAndTellsItsOwner) {

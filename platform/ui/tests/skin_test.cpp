@@ -6,7 +6,10 @@
 
 #include <vector>
 
+#include "platform/icons/line_icons.h"
 #include "platform/ui/frame_wnd.h"
+#include "platform/ui/kit_style.h"
+#include "platform/ui/skin_icons.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/skin.h"
 #include "platform/ui/tests/ui_test_app.h"
@@ -21,6 +24,7 @@ QPalette Fixture(bool dark) {
   p.setColor(QPalette::Button, dark ? QColor(60, 60, 64) : QColor(225, 225, 228));
   p.setColor(QPalette::ButtonText, dark ? QColor(220, 220, 220) : QColor(30, 30, 30));
   p.setColor(QPalette::Base, dark ? QColor(30, 30, 30) : QColor(255, 255, 255));
+  p.setColor(QPalette::Text, dark ? QColor(235, 235, 235) : QColor(10, 10, 10));
   p.setColor(QPalette::Mid, dark ? QColor(90, 90, 90) : QColor(160, 160, 160));
   p.setColor(QPalette::Highlight, dark ? QColor(0, 100, 180) : QColor(51, 153, 255));
   return p;
@@ -59,9 +63,36 @@ TEST_F(SkinTest, ColoursOfAllSevenSkins) {
     EXPECT_EQ(g.clrBarBorder, p.color(QPalette::Mid));
     EXPECT_EQ(g.clrHeaderText, p.color(QPalette::ButtonText));
     EXPECT_EQ(g.clrListBk, p.color(QPalette::Base));
-    // White selects in RGB(187,216,255) made 30 % darker; the others in the palette's colour.
-    EXPECT_EQ(g.clrHighlight, c.skin == 0 ? QColor(131, 151, 179) : p.color(QPalette::Highlight));
+    // White selects in RGB(187,216,255) made 30 % darker; the others in a
+    // colour of their accent. Selected text reads, the selection stands out
+    // from the list, and hover is neither the face nor the selection.
+    if (c.skin == 0) {
+      EXPECT_EQ(g.clrHighlight, QColor(131, 151, 179));
+    }
+    EXPECT_GE(qv::ContrastRatio(g.clrHighlightText, g.clrHighlight), 4.5);
+    EXPECT_GE(qv::ContrastRatio(g.clrHighlight, g.clrListBk), 1.45);
+    EXPECT_NE(g.clrHover, g.clrHighlight);
+    EXPECT_NE(g.clrHover, g.clrBtnFace);
+    EXPECT_GE(qv::ContrastRatio(g.clrAccentMark, g.clrBarFace), 2.2);
+    EXPECT_EQ(g.bDark, c.skin == 1);
     EXPECT_EQ(qv::GetUiPalette().color(QPalette::Window), p.color(QPalette::Window));
+
+    // The application palette keeps the skin's colours and adds what it lacks.
+    const QPalette app = QApplication::palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Button,
+                                     QPalette::ButtonText, QPalette::Text})
+      EXPECT_EQ(app.color(QPalette::Active, role), p.color(role)) << role;
+    EXPECT_EQ(app.color(QPalette::Active, QPalette::Highlight), g.clrHighlight);
+    EXPECT_EQ(app.color(QPalette::Active, QPalette::HighlightedText), g.clrHighlightText);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+      const QColor on = app.color(QPalette::Active, role), off = app.color(QPalette::Disabled, role);
+      const QColor back = app.color(QPalette::Active, role == QPalette::Text ? QPalette::Base
+                                                      : role == QPalette::ButtonText ? QPalette::Button
+                                                                                     : QPalette::Window);
+      EXPECT_LT(qv::ContrastRatio(off, back) * 1.8, qv::ContrastRatio(on, back)) << role;
+      EXPECT_GT(qv::ContrastRatio(off, back), 1.6) << role;  // greyed, still legible
+    }
+    EXPECT_TRUE(qv::GenerateSkinStyleSheet().contains("QMenu::item:disabled { color: " + g.clrDisabledText.name()));
   }
   ASSERT_EQ(changed.count(), 7);
   EXPECT_EQ(changed.at(4).at(0).toInt(), 4);
@@ -108,6 +139,34 @@ TEST_F(SkinTest, WindowSheetFollowsTheSkinAndSurvivesAnApplicationSheet) {
   EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)), QColor(60, 60, 64));
   EXPECT_TRUE(qApp->styleSheet().contains("#ff0000"));  // the kit leaves the application's sheet alone
   qApp->setStyleSheet(QString());
+}
+
+TEST_F(SkinTest, PicturesAndStandardIconsFollowTheSkin) {
+  // A generated line icon and a photo-like picture of the same grey.
+  const QImage icon = qv::RenderLineIcon("close", QSize(16, 16));
+  QImage photo(16, 16, QImage::Format_ARGB32);
+  photo.fill(QColor(56, 62, 70));
+  const QPoint on(4, 4);  // a point of the cross
+  ASSERT_GT(qAlpha(icon.pixel(on)), 200);
+  for (int skin : {0, 1}) {
+    qv::SetUiSkin(skin, Fixture(skin == 1));
+    SCOPED_TRACE(skin);
+    const QImage shown = qv::SkinPictureIcon(icon).pixmap(16, 16).toImage();
+    const QImage still = qv::SkinPictureIcon(photo).pixmap(16, 16).toImage();
+    if (skin == 1) {
+      EXPECT_GT(qGray(shown.pixel(on)), 180);  // light ink on the dark skin
+    } else {
+      EXPECT_LT(qGray(shown.pixel(on)), 100);
+    }
+    EXPECT_EQ(QColor(still.pixel(8, 8)), QColor(56, 62, 70));  // not ours: as it is
+    const QImage off = qv::SkinPictureIcon(icon).pixmap(16, 16, QIcon::Disabled).toImage();
+    EXPECT_LT(qAlpha(off.pixel(on)), qAlpha(shown.pixel(on)) / 2);
+    // The kit's style answers as the core's Fusion and draws the suite's own icons.
+    EXPECT_NE(dynamic_cast<qv::CKitStyle*>(QApplication::style()), nullptr);
+    EXPECT_EQ(QApplication::style()->objectName().toLower(), "fusion");
+    const QImage question = QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(40, 40).toImage();
+    EXPECT_EQ(question, qv::LineIcon("help").pixmap(40, 40).toImage());
+  }
 }
 
 class PaintCounter : public QObject {

@@ -61,7 +61,8 @@ TEST_F(ToolbarTest, BuiltFromIdsWithColdAndHotStrips) {
   EXPECT_EQ(qvtest::IconColour(bar->GetButtonIcon(0)), QColor(Qt::red));
   EXPECT_EQ(qvtest::IconColour(bar->GetButtonIcon(3)), QColor(Qt::blue));  // images skip the separator
   EXPECT_EQ(qvtest::IconColour(bar->GetButtonIcon(3), QIcon::Active), QColor(Qt::yellow));
-  EXPECT_EQ(qvtest::IconColour(bar->GetButtonIcon(1)).alpha(), 0);  // magenta is transparent
+  // Magenta is transparent: an image of nothing but magenta is no picture.
+  EXPECT_TRUE(bar->GetButtonIcon(1).isNull());
 
   // A second bar with the same id gets its own name; a missing picture
   // leaves buttons without icons.
@@ -122,6 +123,62 @@ TEST_F(ToolbarTest, StyleHookOverrulesUpdateResults) {
   frame.UpdateCmdUI();  // 100 asks to be checked
   EXPECT_FALSE(qobject_cast<QToolButton*>(bar->GetButtonWidget(0))->isChecked());
   EXPECT_TRUE(qobject_cast<QToolButton*>(bar->GetButtonWidget(2))->isChecked());
+}
+
+TEST_F(ToolbarTest, AButtonWithoutAPictureShowsItsText) {
+  frame.GetAction(104)->setText("&Print...\tCtrl+P");
+  auto* bar = new qv::CToolBar(&frame);
+  // 101 is all magenta, 103 and 104 lie past the end of the strip.
+  ASSERT_TRUE(bar->LoadToolBar(&frame, 7, {100, 101, 102, 103, 104}, 442));
+  frame.addToolBar(bar);
+  frame.show();
+  qvtest::Pump(10);
+  struct Case {
+    int index;
+    QString text;
+  } cases[] = {{0, ""}, {1, "tip 101"}, {2, ""}, {3, "tip 103"}, {4, "Print"}};
+  for (const Case& c : cases) {
+    auto* b = qobject_cast<QToolButton*>(bar->GetButtonWidget(c.index));
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(b->text(), c.text);
+    EXPECT_EQ(b->toolButtonStyle(), c.text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+    // Never narrower than its picture or its words.
+    EXPECT_GE(b->width(), c.text.isEmpty() ? 16 : b->fontMetrics().horizontalAdvance(c.text));
+  }
+  // A text given later wins over the fallback.
+  bar->SetToolBarBtnText(1, "Redo");
+  frame.UpdateCmdUI();
+  EXPECT_EQ(qobject_cast<QToolButton*>(bar->GetButtonWidget(1))->text(), "Redo");
+}
+
+TEST_F(ToolbarTest, LargeStripServesHighDpiAndVerticalBarsCentreTheirButtons) {
+  // The large strip holds other colours, so the test sees which one is drawn.
+  QImage large(64, 32, QImage::Format_ARGB32);
+  large.fill(Qt::darkBlue);
+  ASSERT_TRUE(large.save(dir.filePath("442@2x.png")));
+  qv::CToolBarImages strip;
+  ASSERT_TRUE(strip.Load(442));
+  EXPECT_TRUE(strip.GetImage2x(0).isNull());  // 64 x 32 does not match 48 x 16
+  large = QImage(96, 32, QImage::Format_ARGB32);
+  large.fill(Qt::darkBlue);
+  ASSERT_TRUE(large.save(dir.filePath("442@2x.png")));
+  ASSERT_TRUE(strip.Load(442));
+  EXPECT_EQ(strip.GetImage2x(2).size(), QSize(32, 32));
+  EXPECT_EQ(qvtest::IconColour(strip.GetIcon(0), QIcon::Normal, 16), QColor(Qt::red));
+  EXPECT_EQ(qvtest::IconColour(strip.GetIcon(0), QIcon::Normal, 32), QColor(Qt::darkBlue));
+
+  auto* bar = new qv::CToolBar(&frame);
+  bar->LoadToolBar(&frame, 120, {100, 102}, 442);
+  bar->addWidget(new QLineEdit("a wide box in the bar"));
+  frame.addToolBar(Qt::LeftToolBarArea, bar);
+  frame.show();
+  qvtest::Pump(20);
+  ASSERT_EQ(bar->orientation(), Qt::Vertical);
+  for (int i : {0, 1}) {
+    QWidget* b = bar->GetButtonWidget(i);
+    // The button spans the bar, so its picture stands in the bar's middle.
+    EXPECT_NEAR(b->geometry().center().x(), bar->contentsRect().center().x(), 3) << i;
+  }
 }
 
 class LabelTemplate : public qv::CToolbarButtonTemplate {

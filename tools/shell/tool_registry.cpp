@@ -1,0 +1,17 @@
+#include "tools/shell/tool_frames.h"
+
+namespace {
+
+constexpr int kToolKinds = static_cast<int>(ToolKind::Capture) + 1;
+ToolFrameMaker gMakers[kToolKinds] = {};
+ICameraRunner* gCamera = nullptr;
+
+}  // namespace
+
+void RegisterToolFrame(ToolKind kind, ToolFrameMaker make) { gMakers[static_cast<int>(kind)] = make; }
+
+ToolFrameMaker GetToolFrameMaker(ToolKind kind) { return gMakers[static_cast<int>(kind)]; }
+
+void RegisterCameraRunner(ICameraRunner* runner) { gCamera = runner; }
+
+ICameraRunner* GetCameraRunner() { return gCamera; }
