@@ -276,6 +276,8 @@ void KeepSystemAwake(bool displayToo) {
   }
 }
 
+void EndKeepSystemAwake() { tAwake.Release(); }
+
 // ---- Version checks
 
 bool IsWindowsVersionAtLeast(int major, int minor, int servicePackMajor) {

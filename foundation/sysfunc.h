@@ -42,6 +42,9 @@ bool IsFixedDrive(const WCHAR* path);
 // awake while the calling thread runs; a later call replaces the request.
 // Does nothing where no session bus answers.
 void KeepSystemAwake(bool displayToo);
+// Ends the calling thread's request (the system may sleep again); a thread's
+// request also ends with the thread.
+void EndKeepSystemAwake();
 
 // The suite answers version checks as the system its programs declare: 6.2.
 bool IsWindowsVersionAtLeast(int major, int minor, int servicePackMajor);

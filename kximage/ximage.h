@@ -217,6 +217,13 @@ class CxImage {
   bool LoadPNG(UINT nID, const char* module = nullptr);
   bool LoadResource(const char* qtResourcePath, DWORD imagetype = 0);
   bool Decode(const BYTE* buffer, size_t size, DWORD imagetype = 0);
+  // A reduced picture for thumbnails: its longer side at most maxSide, frame 0,
+  // upright (the EXIF orientation applied, as RotateExif after LoadFile gives
+  // it). JPEG decodes at the smallest DCT scale still maxSide long, WebP
+  // scaled while decoding, camera raw and HEIC from their embedded previews
+  // when those are large enough; other files load whole and are reduced.
+  // originalSize receives the full picture's upright size.
+  bool LoadThumbnail(const WCHAR* filename, long maxSide, SIZE* originalSize = nullptr);
   // type 0: by the extension. Written to a temporary file and renamed over.
   virtual bool SaveFile(const WCHAR* filename, DWORD imagetype = 0);
   bool Save(const WCHAR* filename, DWORD imagetype = 0) { return SaveFile(filename, imagetype); }

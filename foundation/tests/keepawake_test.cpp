@@ -140,6 +140,27 @@ TEST(KeepSystemAwake, HeldPerThreadReplacedAndReleasedAtThreadEnd) {
     ASSERT_EQ(desktop.lockReadEnds.size(), 3u);
     EXPECT_TRUE(FakeDesktop::Released(desktop.lockReadEnds[2]));
     EXPECT_EQ(desktop.uninhibited, (std::vector<uint>{77, 77}));
+
+    // Ending the request gives it back while the thread goes on.
+    std::atomic<int> phase{0};
+    std::thread third([&] {
+      KeepSystemAwake(true);
+      phase = 1;
+      while (phase != 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EndKeepSystemAwake();
+      phase = 3;
+      while (phase != 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    SpinUntil([&] { return phase == 1; });
+    ASSERT_EQ(desktop.lockReadEnds.size(), 4u);
+    EXPECT_FALSE(FakeDesktop::Released(desktop.lockReadEnds[3]));
+    phase = 2;
+    SpinUntil([&] { return phase == 3 && desktop.uninhibited.size() == 3; });
+    EXPECT_TRUE(FakeDesktop::Released(desktop.lockReadEnds[3]));
+    EXPECT_EQ(desktop.uninhibited, (std::vector<uint>{77, 77, 77}));
+    phase = 4;
+    third.join();
+    EXPECT_EQ(desktop.uninhibited.size(), 3u);  // nothing left to give back at its end
     for (int fd : desktop.lockReadEnds) close(fd);
     services.unregisterObject("/org/freedesktop/login1");
     services.unregisterObject("/org/freedesktop/ScreenSaver");

@@ -53,6 +53,16 @@ inline void PutBytes(std::vector<BYTE>& o, const void* p, size_t n) {
   o.insert(o.end(), b, b + n);
 }
 
+// Reduced decodes for thumbnails. Each fills img with a picture whose longer
+// side is at least maxSide where the source allows (the caller reduces it
+// further) and gives the full picture's size; false when the format's fast
+// path does not apply (the caller then decodes the whole picture).
+bool JpegHeaderSize(const BYTE* d, size_t n, long* w, long* h);
+bool WebpLoadScaled(CxImage& img, const BYTE* d, size_t n, long maxSide, SIZE* original);
+// Embedded previews: only used when they are at least maxSide on their longer side.
+bool RawLoadPreview(CxImage& img, const BYTE* d, size_t n, long maxSide, SIZE* original);
+bool HeicLoadPreview(CxImage& img, const BYTE* d, size_t n, long maxSide, SIZE* original);
+
 // EXIF orientation (1..8) in an APP1 "Exif\0\0" payload or a bare TIFF block, 0 if none.
 BYTE ExifOrientation(const BYTE* exif, size_t size);
 // Rewrites the orientation tag in place; false when there is none.

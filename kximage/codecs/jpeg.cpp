@@ -30,14 +30,19 @@ void OnMessage(j_common_ptr cinfo, int level) {
 
 bool Probe(const BYTE* d, size_t n) { return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
 
-bool Load(CxImage& img, const BYTE* d, size_t n) {
-  if (!Probe(d, n)) return false;
-  jpeg_decompress_struct cinfo;
-  ErrorMgr err;
+// Errors jump back to the caller's setjmp; a cut file is noted.
+void UseErrorMgr(jpeg_decompress_struct& cinfo, ErrorMgr& err) {
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = OnError;
   err.pub.emit_message = OnMessage;
   err.truncated = false;
+}
+
+bool Load(CxImage& img, const BYTE* d, size_t n) {
+  if (!Probe(d, n)) return false;
+  jpeg_decompress_struct cinfo;
+  ErrorMgr err;
+  UseErrorMgr(cinfo, err);
   std::vector<BYTE> cmyk;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
@@ -179,6 +184,24 @@ size_t FindOrientation(const BYTE* t, size_t n, bool& le) {
   return 0;
 }
 }  // namespace
+
+bool JpegHeaderSize(const BYTE* d, size_t n, long* w, long* h) {
+  if (!Probe(d, n)) return false;
+  jpeg_decompress_struct cinfo;
+  ErrorMgr err;
+  UseErrorMgr(cinfo, err);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
+  jpeg_read_header(&cinfo, TRUE);
+  *w = static_cast<long>(cinfo.image_width);
+  *h = static_cast<long>(cinfo.image_height);
+  jpeg_destroy_decompress(&cinfo);
+  return *w > 0 && *h > 0;
+}
 
 BYTE ExifOrientation(const BYTE* exif, size_t size) {
   if (size > 6 && std::memcmp(exif, "Exif\0\0", 6) == 0) {

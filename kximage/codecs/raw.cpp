@@ -1,6 +1,7 @@
 // Camera raw files through LibRaw, developed to 8-bit sRGB.
 #include <libraw/libraw.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -63,6 +64,47 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
 }
 
 }  // namespace
+
+bool RawLoadPreview(CxImage& img, const BYTE* d, size_t n, long maxSide, SIZE* original) {
+  Raw r;
+  if (!Open(r, d, n) || libraw_unpack_thumb(r.h) != LIBRAW_SUCCESS) return false;
+  int err = 0;
+  libraw_processed_image_t* th = libraw_dcraw_make_mem_thumb(r.h, &err);
+  if (!th) return false;
+  std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> guard(th, libraw_dcraw_clear_mem);
+  CxImage prev;
+  bool ok = false;
+  if (th->type == LIBRAW_IMAGE_JPEG) {
+    ok = prev.Decode(th->data, th->data_size, CXIMAGE_FORMAT_JPG);
+  } else if (th->type == LIBRAW_IMAGE_BITMAP && th->bits == 8 && th->colors == 3) {
+    const long w = th->width, h = th->height;
+    ok = prev.Create(w, h, 24, CXIMAGE_FORMAT_RAW) != nullptr;
+    for (long y = 0; ok && y < h; ++y) {
+      BYTE* dst = prev.GetBits(h - 1 - y);
+      const BYTE* s = th->data + static_cast<size_t>(y) * w * 3;
+      for (long x = 0; x < w; ++x) {
+        dst[x * 3] = s[x * 3 + 2];
+        dst[x * 3 + 1] = s[x * 3 + 1];
+        dst[x * 3 + 2] = s[x * 3];
+      }
+    }
+  }
+  if (!ok || static_cast<long>(std::max(prev.GetWidth(), prev.GetHeight())) < maxSide) return false;
+  // The camera's turn of the developed picture (LibRaw's flip: 3 half, 5 left, 6 right).
+  const int flip = r.h->sizes.flip;
+  if (flip == 3) ok = prev.Rotate180();
+  else if (flip == 5) ok = prev.RotateLeft();
+  else if (flip == 6) ok = prev.RotateRight();
+  if (!ok) return false;
+  if (original) {
+    long w = r.h->sizes.width, h = r.h->sizes.height;
+    if (flip == 5 || flip == 6) std::swap(w, h);
+    *original = SIZE{static_cast<LONG>(w), static_cast<LONG>(h)};
+  }
+  prev.SetType(CXIMAGE_FORMAT_RAW);
+  prev.DestoryMetadata();
+  return img.Transfer(prev);
+}
 
 extern const Codec kCodecRaw = {CXIMAGE_FORMAT_RAW,
                                 "raw;nef;crw;cr2;mrw;raf;erf;3fr;dcr;rw2;dng;pef;x3f;arw;sr2;mef;orf",

@@ -5,6 +5,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -125,6 +126,35 @@ bool Save(const CxImage& img, std::vector<BYTE>& out) {
 }
 
 }  // namespace
+
+bool WebpLoadScaled(CxImage& img, const BYTE* d, size_t n, long maxSide, SIZE* original) {
+  if (!Probe(d, n) || maxSide < 1) return false;
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(d, n, &config.input) != VP8_STATUS_OK) return false;
+  if (config.input.has_animation) return false;
+  const long w = config.input.width, h = config.input.height;
+  if (w < 1 || h < 1) return false;
+  if (original) *original = SIZE{static_cast<LONG>(w), static_cast<LONG>(h)};
+  long sw = w, sh = h;
+  if (std::max(w, h) > maxSide) {
+    // The decoder scales while it reconstructs, so the full picture never exists.
+    if (w >= h) {
+      sw = maxSide;
+      sh = std::max(1L, (h * maxSide + w / 2) / w);
+    } else {
+      sh = maxSide;
+      sw = std::max(1L, (w * maxSide + h / 2) / h);
+    }
+    config.options.use_scaling = 1;
+    config.options.scaled_width = static_cast<int>(sw);
+    config.options.scaled_height = static_cast<int>(sh);
+  }
+  config.output.colorspace = MODE_BGRA;
+  if (WebPDecode(d, n, &config) != VP8_STATUS_OK) return false;
+  bool ok = FromBgra(img, config.output.u.RGBA.rgba, config.output.width, config.output.height, config.input.has_alpha);
+  WebPFreeDecBuffer(&config.output);
+  return ok;
+}
 
 extern const Codec kCodecWebp = {CXIMAGE_FORMAT_WEBP, "webp", Probe, Load, Save};
 

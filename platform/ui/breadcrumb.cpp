@@ -76,7 +76,8 @@ void CBreadcrumb::Rebuild() {
   for (QToolButton* b : arrows_) b->deleteLater();
   buttons_.clear();
   arrows_.clear();
-  crumbs_ = source_ ? SplitPath(path_) : QStringList();
+  crumbs_ = source_ ? source_->GetCrumbs(path_) : QStringList();
+  if (source_ && crumbs_.isEmpty()) crumbs_ = SplitPath(path_);
   for (int i = 0; i < crumbs_.size(); ++i) {
     auto* b = new QToolButton(this);
     b->setAutoRaise(true);

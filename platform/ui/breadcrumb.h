@@ -25,6 +25,8 @@ class IBreadcrumbSource {
   virtual QString GetDisplayName(const QString& path) = 0;
   // Whether a typed path can be entered.
   virtual bool IsValidPath(const QString& path) = 0;
+  // The crumbs of path from the root down; empty lets the bar split it at "/".
+  virtual QStringList GetCrumbs(const QString& path) { return QStringList(); }
 };
 
 // Folders of the file system, names sorted without case, hidden ones left out.

@@ -1,4 +1,4 @@
-#include "core/qvimagefile.h"
+#include "kxuilib/lists/qvimagefile.h"
 
 #include <chrono>
 #include <cstdlib>

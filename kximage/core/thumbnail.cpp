@@ -1,0 +1,99 @@
+// Reduced loading for thumbnails: each format's fastest way to a small
+// picture, then one filtered reduction and the EXIF turn.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "kximage/codecs/codec.h"
+#include "kximage/kximage.h"
+#include "platform/win/text.h"
+
+namespace {
+
+constexpr size_t kMaxFileSize = size_t(1) << 31;
+
+bool ReadFileBytes(const std::string& path, std::vector<BYTE>& out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  struct stat st;
+  bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxFileSize &&
+            st.st_size > 0;
+  if (ok) {
+    out.resize(static_cast<size_t>(st.st_size));
+    ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+  }
+  std::fclose(f);
+  return ok;
+}
+
+// The JPEG reduction 1/8, 1/4, 1/2 or 1 whose output still reaches maxSide.
+BYTE JpegScaleFor(long w, long h, long maxSide) {
+  const long side = std::max(w, h);
+  for (BYTE s : {8, 4, 2}) {
+    if ((side + s - 1) / s >= maxSide) return s;
+  }
+  return 1;
+}
+
+}  // namespace
+
+bool CxImage::LoadThumbnail(const WCHAR* filename, long maxSide, SIZE* originalSize) {
+  Destroy();
+  DestroyFrames();
+  if (!filename || !*filename || maxSide < 1) return false;
+  std::vector<BYTE> data;
+  if (!ReadFileBytes(qv::ToUtf8(filename), data)) {
+    SetLastError("cannot read file");
+    return false;
+  }
+  const BYTE* d = data.data();
+  const size_t n = data.size();
+  const DWORD type = GetTypeFromBuffer(d, n);
+  CKXImage img;
+  SIZE full{0, 0};
+  bool loaded = false;
+  bool upright = false;  // the fast paths that turn the picture themselves
+  if (type == CXIMAGE_FORMAT_JPG) {
+    long w = 0, h = 0;
+    if (kx::JpegHeaderSize(d, n, &w, &h)) {
+      img.SetJpegScale(JpegScaleFor(w, h, maxSide));
+      loaded = img.Decode(d, n, CXIMAGE_FORMAT_JPG);
+      full = SIZE{static_cast<LONG>(w), static_cast<LONG>(h)};
+    }
+  } else if (type == CXIMAGE_FORMAT_WEBP) {
+    loaded = kx::WebpLoadScaled(img, d, n, maxSide, &full);
+  } else if (type == CXIMAGE_FORMAT_RAW) {
+    loaded = upright = kx::RawLoadPreview(img, d, n, maxSide, &full);
+  } else if (type == CXIMAGE_FORMAT_HEIC) {
+    loaded = upright = kx::HeicLoadPreview(img, d, n, maxSide, &full);
+  }
+  if (!loaded) {
+    img.SetJpegScale(1);
+    img.SetRetreiveAllFrames(false);
+    img.SetFrame(0);
+    if (!img.Decode(d, n, type)) {
+      SetLastError(img.GetLastError());
+      return false;
+    }
+    full = SIZE{static_cast<LONG>(img.GetWidth()), static_cast<LONG>(img.GetHeight())};
+    upright = type == CXIMAGE_FORMAT_RAW || type == CXIMAGE_FORMAT_HEIC;
+  }
+  const BYTE orientation = img.GetExifOrientation();
+  if (!upright && orientation >= 5 && orientation <= 8) std::swap(full.cx, full.cy);
+  const long w = img.GetWidth(), h = img.GetHeight();
+  if (std::max(w, h) > maxSide) {
+    long tw = maxSide, th = maxSide;
+    if (w >= h)
+      th = std::max(1L, (h * maxSide + w / 2) / w);
+    else
+      tw = std::max(1L, (w * maxSide + h / 2) / h);
+    if (!img.Zoom(tw, th)) return false;
+  }
+  if (!upright && !img.RotateExif(orientation)) return false;
+  img.SetJpegScale(1);
+  if (originalSize) *originalSize = full;
+  return Transfer(img);
+}

@@ -1,0 +1,46 @@
+#include "kxuilib/controls/image_static.h"
+
+#include <QPainter>
+
+#include "platform/ui/skin.h"
+
+CKXImageStatic::CKXImageStatic(QWidget* parent) : QWidget(parent) { setMinimumSize(16, 16); }
+
+void CKXImageStatic::SetImage(const CxImage* image) {
+  if (image && image->IsValid())
+    image_.Copy(*image);
+  else
+    image_.Destroy();
+  shown_ = image_.IsValid() ? image_.ToQImage() : QImage();
+  update();
+}
+
+void CKXImageStatic::SetImage(const QImage& image) {
+  if (image.isNull() || !image_.CreateFromQImage(image)) image_.Destroy();
+  shown_ = image_.IsValid() ? image_.ToQImage() : QImage();
+  update();
+}
+
+void CKXImageStatic::ClearImage() { SetImage(static_cast<const CxImage*>(nullptr)); }
+
+void CKXImageStatic::SetEnlarge(bool on) {
+  enlarge_ = on;
+  update();
+}
+
+QRect CKXImageStatic::GetImageRect() const {
+  if (shown_.isNull()) return QRect();
+  QSize s = shown_.size();
+  if (enlarge_ || s.width() > width() || s.height() > height()) s.scale(size(), Qt::KeepAspectRatio);
+  return QRect((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
+}
+
+void CKXImageStatic::DrawBackground(QPainter& p, const QRect& rect) { p.fillRect(rect, qv::GetGlobalColors().clrListBk); }
+
+void CKXImageStatic::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  DrawBackground(p, rect());
+  if (shown_.isNull()) return;
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(GetImageRect(), shown_);
+}

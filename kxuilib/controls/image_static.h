@@ -1,0 +1,36 @@
+// CKXImageStatic: a picture control of dialogs. It shows one picture fitted
+// and centred in its window (never enlarged unless asked) over a background
+// a subclass may draw; the picture is the control's own copy.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "kximage/kximage.h"
+
+class CKXImageStatic : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CKXImageStatic(QWidget* parent = nullptr);
+
+  // Copies the picture (null or invalid: shows none).
+  void SetImage(const CxImage* image);
+  void SetImage(const QImage& image);
+  const CKXImage& GetImage() const { return image_; }
+  bool HasImage() const { return image_.IsValid(); }
+  void ClearImage();
+  // Small pictures grow to fill the window when true.
+  void SetEnlarge(bool on);
+  // Where the picture is drawn (window coordinates); empty without one.
+  QRect GetImageRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  // The background under the picture; the base fills the list colour.
+  virtual void DrawBackground(QPainter& p, const QRect& rect);
+
+ private:
+  CKXImage image_;
+  QImage shown_;  // the picture as drawn, made again when it changes
+  bool enlarge_ = false;
+};

@@ -1,0 +1,140 @@
+#include "kxuilib/lists/download_list.h"
+
+#include "foundation/pathfunc.h"
+#include "kxuilib/lists/pic_listview.h"
+#include "kxuilib/lists/server_name.h"
+
+CDownloadFileList::CDownloadFileList() : http_(&cancel_) { http_.SetUserAgent("Quorvane/1.00"); }
+
+CDownloadFileList::~CDownloadFileList() {
+  StopAll();
+  {
+    std::lock_guard<std::mutex> lk(mutex_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool CDownloadFileList::Init(CQVPicListView* list, HttpProgressCallback progress, const WCHAR* folder) {
+  if (!list || !folder || !*folder) return false;
+  std::lock_guard<std::mutex> lk(mutex_);
+  list_ = list;
+  folder_ = folder;
+  http_.SetProgressCallback(progress);
+  http_.SetOwnerData(this);
+  if (!thread_.joinable()) thread_ = std::thread(&CDownloadFileList::Run, this);
+  return true;
+}
+
+void CDownloadFileList::StopAll() {
+  std::unique_lock<std::mutex> lk(mutex_);
+  queue_.clear();
+  cancel_ = 1;
+  cv_.notify_all();
+  cv_.wait(lk, [this] { return !busy_; });
+  cancel_ = 0;
+}
+
+bool CDownloadFileList::IsDownloading() {
+  std::lock_guard<std::mutex> lk(mutex_);
+  return busy_ || !queue_.empty();
+}
+
+int CDownloadFileList::ChooseSize(const CQVOnlineFile& file) {
+  for (int s : {2, 3, 1, 0})
+    if (file.nSize[s] > 0) return s;
+  return 2;
+}
+
+TStringW CDownloadFileList::GetRelatedPicFileName(const WCHAR* folder, const CQVListFile* item) const {
+  if (!folder || !*folder || !item || !item->m_pOnline) return TStringW();
+  const auto* file = static_cast<const CQVOnlineFile*>(item->m_pOnline);
+  const WCHAR* name = GetFileNamePtr(file->strPath.c_str());
+  if (!IsSafeServerName(name)) return TStringW();
+  WCHAR letter[2] = {kOnlineSizeLetters[ChooseSize(*file)], 0};
+  TStringW p(folder);
+  p += u"/";
+  p += letter;
+  p += u"/";
+  p += name;
+  return p;
+}
+
+int CDownloadFileList::AddDownloadFiles(int current, int last) {
+  std::lock_guard<std::mutex> lk(mutex_);
+  queue_.clear();
+  const int step = last >= current ? 1 : -1;
+  for (int i = current;; i += step) {
+    queue_.push_back(i);
+    if (i == last) break;
+  }
+  cv_.notify_all();
+  return static_cast<int>(queue_.size());
+}
+
+bool CDownloadFileList::StartDownloadPicFile(int current, int last) {
+  if (!list_ || current < 0 || last < 0) return false;
+  AddDownloadFiles(current, last);
+  OnDownloadListChanged();
+  return true;
+}
+
+int CDownloadFileList::DownloadResFile(const WCHAR* relative, const WCHAR* local) {
+  if (server_.IsEmpty() || !relative || !local || !IsSafeServerPath(relative)) return -1;
+  TStringW url = server_;
+  for (const WCHAR* p = relative; *p; ++p) {
+    WCHAR c[2] = {*p == u'\\' ? u'/' : *p, 0};
+    url += c;
+  }
+  WCHAR folder[kMaxPathChars];
+  if (GetFileFolder(local, folder) > 0) CreateFolderPath(folder);
+  return http_.DownloadToFile(url.c_str(), local);
+}
+
+bool CDownloadFileList::DownloadPicFile(CQVListFile* item, int) {
+  if (!item || !item->m_pOnline) return false;
+  TStringW local = GetRelatedPicFileName(folder_.c_str(), item);
+  if (local.IsEmpty()) return false;
+  if (IsFile(local.c_str())) return true;
+  const auto* file = static_cast<const CQVOnlineFile*>(item->m_pOnline);
+  if (!IsSafeServerPath(file->strPath.c_str())) return false;
+  WCHAR letter[2] = {kOnlineSizeLetters[ChooseSize(*file)], 0};
+  TStringW rel(letter);
+  rel += u"/";
+  rel += file->strPath;
+  int r = DownloadResFile(rel.c_str(), local.c_str());
+  return (r == 0 || r == 1) && IsFile(local.c_str());
+}
+
+void CDownloadFileList::Run() {
+  for (;;) {
+    int index;
+    {
+      std::unique_lock<std::mutex> lk(mutex_);
+      busy_ = false;
+      cv_.notify_all();
+      cv_.wait(lk, [this] { return stop_ || (!queue_.empty() && cancel_ == 0); });
+      if (stop_) return;
+      index = queue_.front();
+      queue_.pop_front();
+      busy_ = true;
+    }
+    std::shared_ptr<CQVListFile> item;
+    {
+      std::lock_guard<CQVPicListView::ListMutex> lk(list_->GetListMutex());
+      CQVListFile* r = list_->GetListFolder()->GetFile(index);
+      if (r) item = r->shared_from_this();
+    }
+    if (!item || !item->m_pOnline) continue;
+    http_.ClearCancel();
+    bool ok = DownloadPicFile(item.get(), index);
+    int error = ok ? 0 : (http_.GetStatus() ? http_.GetStatus() : -1);
+    if (cancel_) continue;  // stopped: nobody is told of a download that was cut
+    if (ok) {
+      std::lock_guard<CQVPicListView::ListMutex> lk(list_->GetListMutex());
+      item->m_nState &= ~QVLS_NOT_LOCAL;
+    }
+    OnPicFileDownloaded(item.get(), error);
+  }
+}

@@ -1,0 +1,310 @@
+#include "kxuilib/lists/image_cache.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "kxuilib/lists/list_items.h"
+#include "kxuilib/lists/list_workers.h"
+#include "platform/ui/ui_text.h"
+#include "platform/win/text.h"
+
+int CKXCacheImage::Release() {
+  int left = --refs_;
+  if (left <= 0 && orphan_) delete this;
+  return left < 0 ? 0 : left;
+}
+
+namespace {
+
+bool Stamp(const TStringW& path, int64_t* size, int64_t* time) {
+  struct stat st;
+  if (stat(qv::ToUtf8(path.c_str()).c_str(), &st) != 0) return false;
+  *size = static_cast<int64_t>(st.st_size);
+  *time = static_cast<int64_t>(st.st_mtim.tv_sec);
+  return true;
+}
+
+bool Matches(const CKXCacheImage* e, const TStringW& path, int64_t size, int64_t time) {
+  return e->m_strPath == path && (size == 0 || e->m_nFileSize == size) && (time == 0 || e->m_nFileTime == time);
+}
+
+}  // namespace
+
+bool CQVImageCache::Init(int count, int) {
+  Release(true);
+  std::lock_guard<std::mutex> lk(mutex_);
+  count_ = std::max(1, count);
+  stop_ = false;
+  for (int i = 0; i < 2; ++i) threads_.emplace_back(&CQVImageCache::Run, this);
+  return true;
+}
+
+void CQVImageCache::Release(bool wait) {
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard<std::mutex> lk(mutex_);
+    stop_ = true;
+    queue_.clear();
+    threads.swap(threads_);
+  }
+  cv_.notify_all();
+  for (std::thread& t : threads) {
+    if (wait && t.joinable())
+      t.join();
+    else if (t.joinable())
+      t.detach();
+  }
+  std::lock_guard<std::mutex> lk(mutex_);
+  for (CKXCacheImage* e : entries_) {
+    if (e->GetRef() > 0)
+      e->orphan_ = true;
+    else
+      delete e;
+  }
+  entries_.clear();
+}
+
+void CQVImageCache::ClearCache() {
+  std::lock_guard<std::mutex> lk(mutex_);
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if ((*it)->GetRef() > 0) {
+      ++it;
+      continue;
+    }
+    delete *it;
+    it = entries_.erase(it);
+  }
+}
+
+void CQVImageCache::SetCB(CQVImageCacheCB* cb) {
+  std::lock_guard<std::mutex> lk(mutex_);
+  cb_ = cb;
+}
+
+void CQVImageCache::ResetRef() {
+  std::lock_guard<std::mutex> lk(mutex_);
+  for (CKXCacheImage* e : entries_) e->refs_ = 0;
+  Trim();
+}
+
+void CQVImageCache::SetMemoryBudget(int64_t bytes) {
+  std::lock_guard<std::mutex> lk(mutex_);
+  budget_ = std::max<int64_t>(0, bytes);
+  Trim();
+}
+
+void CQVImageCache::ChangeMaxTaskCount(int count) {
+  maxTasks_ = count == 1 ? 1 : 2;
+  cv_.notify_all();
+}
+
+int CQVImageCache::GetCount() {
+  std::lock_guard<std::mutex> lk(mutex_);
+  return static_cast<int>(entries_.size());
+}
+
+int64_t CQVImageCache::GetMemoryBytes() {
+  std::lock_guard<std::mutex> lk(mutex_);
+  int64_t total = 0;
+  for (CKXCacheImage* e : entries_) total += e->GetSize();
+  return total;
+}
+
+CKXCacheImage* CQVImageCache::Find(const TStringW& path, int64_t size, int64_t time) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (!Matches(*it, path, size, time)) continue;
+    CKXCacheImage* e = *it;
+    entries_.splice(entries_.begin(), entries_, it);  // now the most recent
+    e->lastUse_ = ++clock_;
+    return e;
+  }
+  return nullptr;
+}
+
+void CQVImageCache::Trim() {
+  int64_t bytes = 0;
+  for (CKXCacheImage* e : entries_) bytes += e->GetSize();
+  // From the least recently used end; held pictures stay whatever it costs.
+  for (auto it = entries_.end(); it != entries_.begin();) {
+    --it;
+    if (static_cast<int>(entries_.size()) <= count_ && bytes <= budget_) break;
+    if ((*it)->GetRef() > 0) continue;
+    bytes -= (*it)->GetSize();
+    delete *it;
+    it = entries_.erase(it);
+  }
+}
+
+CKXCacheImage* CQVImageCache::Insert(CKXCacheImage* image) {
+  // A picture of the same file that came first wins; the newer one goes.
+  if (CKXCacheImage* there = Find(image->m_strPath, image->m_nFileSize, image->m_nFileTime)) {
+    delete image;
+    return there;
+  }
+  image->lastUse_ = ++clock_;
+  entries_.push_front(image);
+  image->AddRef();  // kept while the cache trims around it
+  Trim();
+  image->refs_--;
+  return image;
+}
+
+CKXCacheImage* CQVImageCache::GetImage(const WCHAR* path, int64_t size, int64_t time) {
+  if (!path || !*path) return nullptr;
+  std::lock_guard<std::mutex> lk(mutex_);
+  return Find(TStringW(path), size, time);
+}
+
+bool CQVImageCache::IsImageTaskExist(const WCHAR* path, int64_t size, int64_t time, bool running) {
+  if (!path || !*path) return false;
+  std::lock_guard<std::mutex> lk(mutex_);
+  for (const Task& t : queue_)
+    if (t.path == path && (size == 0 || t.size == size) && (time == 0 || t.time == time)) return true;
+  if (running)
+    for (const TStringW& p : running_)
+      if (p == path) return true;
+  return false;
+}
+
+bool CQVImageCache::Request(CQVListFile* item, const WCHAR* path, bool shell) {
+  if (!path || !*path) return false;
+  Task t;
+  t.path = path;
+  t.shell = shell;
+  if (item) {
+    t.size = item->m_nSize;
+    t.time = item->m_nModifyTime;
+  } else {
+    Stamp(t.path, &t.size, &t.time);
+  }
+  CQVImageCacheCB* cb;
+  CKXCacheImage* hit;
+  {
+    std::lock_guard<std::mutex> lk(mutex_);
+    hit = Find(t.path, t.size, t.time);
+    cb = cb_;
+    if (hit) {
+      hit->AddRef();  // held through the answer
+    } else {
+      bool queued = std::any_of(queue_.begin(), queue_.end(), [&](const Task& q) { return q.path == t.path; });
+      bool runs = std::any_of(running_.begin(), running_.end(), [&](const TStringW& r) { return r == t.path; });
+      // The newest request goes first: it is what the viewer shows now.
+      if (!queued && !runs) queue_.push_front(t);
+      else if (queued) {
+        auto it = std::find_if(queue_.begin(), queue_.end(), [&](const Task& q) { return q.path == t.path; });
+        Task moved = *it;
+        queue_.erase(it);
+        queue_.push_front(moved);
+      }
+    }
+  }
+  if (!hit) {
+    cv_.notify_one();
+    return false;
+  }
+  if (cb) cb->OnImageReady(hit, path);
+  hit->Release();
+  return true;
+}
+
+bool CQVImageCache::LoadRealImage(CQVListFile* item, const WCHAR* path) { return Request(item, path, false); }
+bool CQVImageCache::LoadShellImage(CQVListFile* item, const WCHAR* path) { return Request(item, path, true); }
+
+CKXCacheImage* CQVImageCache::Load(const TStringW& path, int w, int h, QString* error) {
+  auto* img = new CKXCacheImage;
+  img->m_strPath = path;
+  if (!Stamp(path, &img->m_nFileSize, &img->m_nFileTime) || !img->LoadFile(path.c_str())) {
+    if (error) {
+      *error = qv::UiTr(QStringLiteral("Fail to load this picture"));
+      const char* why = img->GetLastError();
+      if (why && *why) *error += QStringLiteral(" (") + QString::fromUtf8(why) + QStringLiteral(")");
+    }
+    delete img;
+    return nullptr;
+  }
+  img->RotateExif();
+  if (w > 0 && h > 0) img->ResampleInFrame(w, h, true);
+  return img;
+}
+
+CKXCacheImage* CQVImageCache::LoadImageW(const WCHAR* path, int w, int h) {
+  if (!path || !*path) return nullptr;
+  TStringW p(path);
+  int64_t size = 0, time = 0;
+  if (!Stamp(p, &size, &time)) return nullptr;
+  {
+    std::lock_guard<std::mutex> lk(mutex_);
+    CKXCacheImage* hit = Find(p, size, time);
+    if (hit && (w <= 0 || (static_cast<int>(hit->GetWidth()) <= w && static_cast<int>(hit->GetHeight()) <= h)))
+      return hit;
+  }
+  CKXCacheImage* img = Load(p, w, h, nullptr);
+  if (!img) return nullptr;
+  CQVImageCacheCB* cb;
+  {
+    std::lock_guard<std::mutex> lk(mutex_);
+    cb = cb_;
+  }
+  if (cb) cb->OnImageLoaded(img, path);
+  std::lock_guard<std::mutex> lk(mutex_);
+  // A whole picture of the file stays; a reduced one takes its place otherwise.
+  for (auto it = entries_.begin(); it != entries_.end(); ++it)
+    if (Matches(*it, p, size, time) && (*it)->GetRef() == 0) {
+      delete *it;
+      entries_.erase(it);
+      break;
+    }
+  return Insert(img);
+}
+
+bool CQVImageCache::WaitForTasks(int ms) {
+  std::unique_lock<std::mutex> lk(mutex_);
+  queue_.clear();
+  return idleCv_.wait_for(lk, std::chrono::milliseconds(std::max(0, ms)), [this] { return running_.empty(); });
+}
+
+void CQVImageCache::Run() {
+  qvlist::LowerThreadPriority();
+  for (;;) {
+    Task t;
+    CQVImageCacheCB* cb;
+    {
+      std::unique_lock<std::mutex> lk(mutex_);
+      cv_.wait(lk, [this] {
+        return stop_ || (!queue_.empty() && static_cast<int>(running_.size()) < maxTasks_.load());
+      });
+      if (stop_) return;
+      t = queue_.front();
+      queue_.pop_front();
+      running_.push_back(t.path);
+      cb = cb_;
+    }
+    if (cb) cb->OnTaskStart(t.path.c_str());
+    QString error;
+    CKXCacheImage* img = Load(t.path, 0, 0, &error);
+    if (img) {
+      img->m_bShellItem = t.shell;
+      if (cb) cb->OnImageLoaded(img, t.path.c_str());
+    }
+    {
+      std::lock_guard<std::mutex> lk(mutex_);
+      if (img) {
+        img = Insert(img);
+        img->AddRef();  // held through the answer
+      }
+      cb = cb_;
+      running_.erase(std::find(running_.begin(), running_.end(), t.path));
+    }
+    idleCv_.notify_all();
+    cv_.notify_all();
+    if (img) {
+      if (cb) cb->OnImageReady(img, t.path.c_str());
+      img->Release();
+    } else if (cb) {
+      TStringW msg(reinterpret_cast<const WCHAR*>(error.utf16()));
+      cb->OnImageFailed(t.path.c_str(), msg.c_str());
+    }
+  }
+}

@@ -1,0 +1,13 @@
+// Names that came from a server (lists of files, gallery entries) before
+// they become part of a local path: a plain name only, never a way out of
+// the folder it is meant for.
+#pragma once
+
+#include "platform/win/wintypes.h"
+
+// False for null, empty, ".", "..", or a name holding "/", "\", ":" or a
+// control character (NUL included, when length counts the units).
+bool IsSafeServerName(const WCHAR* name);
+bool IsSafeServerName(const WCHAR* name, int length);
+// A relative path of such names joined by "/" or "\".
+bool IsSafeServerPath(const WCHAR* path);

@@ -1,0 +1,175 @@
+// The picture cache: answers through the callback, at most n pictures
+// within a memory budget, least recently used first, never a held one, two
+// loads at a time (one for devices), failures with a text, and the wait
+// before deletions.
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+
+#include "kxuilib/lists/image_cache.h"
+#include "kxuilib/lists/tests/lists_fixture.h"
+
+using namespace liststest;
+
+namespace {
+
+class Recorder : public CQVImageCacheCB {
+ public:
+  std::mutex m;
+  std::vector<std::string> ready, failed, messages;
+  std::atomic<int> running{0}, most{0}, loaded{0};
+  bool hold = false;
+  std::vector<CKXCacheImage*> held;
+  int slowMs = 0;
+  bool OnTaskStart(const WCHAR*) override {
+    int now = ++running;
+    int m0 = most.load();
+    while (now > m0 && !most.compare_exchange_weak(m0, now)) {
+    }
+    if (slowMs) QThread::msleep(slowMs);
+    return true;
+  }
+  // Called while the load still counts as running.
+  bool OnImageLoaded(CKXCacheImage* image, const WCHAR*) override {
+    image->m_nUserType = 7;
+    ++loaded;
+    --running;
+    return true;
+  }
+  bool OnImageReady(CKXCacheImage* image, const WCHAR* path) override {
+    std::lock_guard<std::mutex> lk(m);
+    ready.push_back(U8(path));
+    if (hold) {
+      image->AddRef();
+      held.push_back(image);
+    }
+    return true;
+  }
+  bool OnImageFailed(const WCHAR* path, const WCHAR* message) override {
+    std::lock_guard<std::mutex> lk(m);
+    failed.push_back(U8(path));
+    messages.push_back(U8(message));
+    --running;
+    return true;
+  }
+  size_t Answers() {
+    std::lock_guard<std::mutex> lk(m);
+    return ready.size() + failed.size();
+  }
+};
+
+class ImageCacheTest : public qvtest::AppTest {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(WritePicture(Pic(i), 200 + i, 150, i));
+    cache.Init(3);
+    cache.SetCB(&rec);
+  }
+  void TearDown() override {
+    cache.SetCB(nullptr);
+    for (CKXCacheImage* h : rec.held) h->Release();
+    cache.Release(true);
+  }
+  std::string Pic(int i) { return dir / ("p" + std::to_string(i) + ".jpg"); }
+  bool LoadAndWait(int i) {
+    size_t before = rec.Answers();
+    if (cache.LoadRealImage(nullptr, W(Pic(i)).c_str())) return true;
+    return qvtest::WaitUntil([&] { return rec.Answers() > before; });
+  }
+  TempFolder dir;
+  CQVImageCache cache;
+  Recorder rec;
+};
+
+TEST_F(ImageCacheTest, AnswersAtOnceWhenHereLeastRecentlyUsedGoesFirst) {
+  EXPECT_FALSE(cache.LoadRealImage(nullptr, W(Pic(0)).c_str()));  // loading
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return rec.Answers() == 1; }));
+  CKXCacheImage* first = cache.GetImage(W(Pic(0)).c_str());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetWidth(), 200u);
+  EXPECT_EQ(first->m_nUserType, 7);  // the owner's note made on loading
+  EXPECT_TRUE(cache.LoadRealImage(nullptr, W(Pic(0)).c_str()));  // here: answered at once
+  EXPECT_EQ(rec.ready.size(), 2u);
+  for (int i = 1; i <= 3; ++i) ASSERT_TRUE(LoadAndWait(i));
+  // Four loaded, three kept: the least recently used (p0) went.
+  EXPECT_EQ(cache.GetCount(), 3);
+  EXPECT_EQ(cache.GetImage(W(Pic(0)).c_str()), nullptr);
+  // Using p1 again keeps it over p2.
+  EXPECT_NE(cache.GetImage(W(Pic(1)).c_str()), nullptr);
+  ASSERT_TRUE(LoadAndWait(4));
+  EXPECT_NE(cache.GetImage(W(Pic(1)).c_str()), nullptr);
+  EXPECT_EQ(cache.GetImage(W(Pic(2)).c_str()), nullptr);
+  // A size or time that no longer fits is no hit.
+  EXPECT_EQ(cache.GetImage(W(Pic(1)).c_str(), 12345, 0), nullptr);
+}
+
+TEST_F(ImageCacheTest, HeldPicturesStayBeyondTheLimitsUntilLetGo) {
+  rec.hold = true;
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(LoadAndWait(i));
+  EXPECT_EQ(cache.GetCount(), 5);  // every one is held by the window
+  rec.hold = false;
+  for (CKXCacheImage* h : rec.held) h->Release();
+  rec.held.clear();
+  ASSERT_TRUE(LoadAndWait(5));
+  EXPECT_EQ(cache.GetCount(), 3);
+  // The memory budget trims too, the most recent staying.
+  cache.SetMemoryBudget(cache.GetImage(W(Pic(5)).c_str())->GetSize() * 3 / 2);
+  EXPECT_EQ(cache.GetCount(), 1);
+  EXPECT_NE(cache.GetImage(W(Pic(5)).c_str()), nullptr);
+  // ResetRef lets a closed window's pictures go as well.
+  rec.hold = true;
+  ASSERT_TRUE(LoadAndWait(6));
+  ASSERT_TRUE(LoadAndWait(7));
+  EXPECT_GE(cache.GetCount(), 2);
+  rec.hold = false;
+  cache.ResetRef();
+  EXPECT_EQ(cache.GetCount(), 1);
+  rec.held.clear();  // their references were reset with the window: nothing to release
+}
+
+TEST_F(ImageCacheTest, TwoLoadsAtATimeOneForDevicesAndTheWaitBeforeDeletions) {
+  cache.Init(20);
+  rec.slowMs = 80;
+  for (int i = 0; i < 6; ++i) cache.LoadRealImage(nullptr, W(Pic(i)).c_str());
+  EXPECT_TRUE(cache.IsImageTaskExist(W(Pic(0)).c_str()));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return rec.Answers() == 6; }));
+  EXPECT_EQ(rec.most.load(), 2);
+  cache.ClearCache();
+  rec.most = 0;
+  cache.ChangeMaxTaskCount(1);
+  for (int i = 0; i < 4; ++i) cache.LoadShellImage(nullptr, W(Pic(i)).c_str());
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return rec.Answers() == 10; }));
+  EXPECT_EQ(rec.most.load(), 1);
+  EXPECT_TRUE(cache.GetImage(W(Pic(3)).c_str())->m_bShellItem);
+  cache.ChangeMaxTaskCount(0);
+  // The call before deletions: queued loads forgotten, running ones waited for.
+  cache.ClearCache();
+  rec.slowMs = 60;
+  for (int i = 0; i < 6; ++i) cache.LoadRealImage(nullptr, W(Pic(i)).c_str());
+  QThread::msleep(20);
+  EXPECT_TRUE(cache.WaitForTasks(100));
+  EXPECT_FALSE(cache.IsImageTaskExist(W(Pic(5)).c_str()));
+  qvtest::Pump(200);
+  EXPECT_LE(rec.Answers(), 10u + 2u);
+}
+
+TEST_F(ImageCacheTest, FailuresComeWithATextAndReducedLoadsStay) {
+  ASSERT_TRUE(WriteBytes(dir / "bad.jpg", "not a picture"));
+  cache.LoadRealImage(nullptr, W(dir / "bad.jpg").c_str());
+  cache.LoadRealImage(nullptr, W(dir / "missing.jpg").c_str());
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return rec.Answers() == 2; }));
+  ASSERT_EQ(rec.failed.size(), 2u);
+  EXPECT_NE(rec.messages[0].find("Fail to load"), std::string::npos);
+  EXPECT_EQ(cache.GetCount(), 0);
+  // Loaded now, reduced, and kept for the next ask.
+  CKXCacheImage* small = cache.LoadImageW(W(Pic(2)).c_str(), 64, 64);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->GetWidth(), 64u);
+  EXPECT_EQ(small->m_nUserType, 7);
+  EXPECT_EQ(cache.LoadImageW(W(Pic(2)).c_str(), 64, 64), small);
+  EXPECT_EQ(cache.LoadImageW(W(dir / "bad.jpg").c_str(), 64, 64), nullptr);
+}
+
+}  // namespace
