@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QUrl>
 #include <QWidget>
 
@@ -21,10 +22,17 @@ class Target : public QWidget {
     e->acceptProposedAction();
     QApplication::exit(0);
   }
-  void showEvent(QShowEvent*) override {
+  // Ready once the server has mapped and exposed the window, not when Qt
+  // merely decides to show it: a drag before that finds no target.
+  void paintEvent(QPaintEvent*) override {
+    if (ready_) return;
+    ready_ = true;
     std::printf("ready\n");
     std::fflush(stdout);
   }
+
+ private:
+  bool ready_ = false;
 };
 
 int main(int argc, char** argv) {

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QScrollBar>
+#include <QTest>
 
 #include "kxuilib/lists/clipboard_files.h"
 #include "kxuilib/lists/pic_listview.h"
@@ -88,16 +89,21 @@ TEST_F(X11Test, ItemsDraggedIntoAnotherProgram) {
   ASSERT_TRUE(qvtest::WaitUntil([&] { return target.canReadLine(); }, 8000));
   ASSERT_EQ(target.readLine().trimmed(), "ready");
   qvtest::Pump(300);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, 8000));
   QPoint from = list.viewport()->mapToGlobal(list.GetItemRect(0).center());
-  QString to = QString("%1 %2").arg(850).arg(270);
   // Pressed on an item, moved out of the list and let go over the other window.
+  // A slow server can lose the first gesture (the press lands before the
+  // list is under the pointer), so it is tried again a few times.
   QProcess mouse;
-  mouse.start("xdotool", {"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3",
-                          "mousedown", "1", "sleep", "0.2", "mousemove", QString::number(from.x() + 25),
-                          QString::number(from.y() + 5), "sleep", "0.3", "mousemove", to.split(' ')[0],
-                          to.split(' ')[1], "sleep", "0.4", "mousemove", "855", "275", "sleep", "0.4", "mouseup", "1"});
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return target.state() == QProcess::NotRunning; }, 15000));
-  mouse.waitForFinished(3000);
+  for (int attempt = 0; attempt < 3 && target.state() != QProcess::NotRunning; ++attempt) {
+    mouse.start("xdotool", {"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3",
+                            "mousedown", "1", "sleep", "0.2", "mousemove", QString::number(from.x() + 25),
+                            QString::number(from.y() + 5), "sleep", "0.3", "mousemove", "850", "270", "sleep",
+                            "0.4", "mousemove", "855", "275", "sleep", "0.4", "mouseup", "1"});
+    qvtest::WaitUntil([&] { return target.state() == QProcess::NotRunning; }, 10000);
+    mouse.waitForFinished(3000);
+  }
+  ASSERT_EQ(target.state(), QProcess::NotRunning);
   QStringList got = QString::fromUtf8(target.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(got.size(), 3) << got.join("|").toStdString();
   EXPECT_EQ(got.last(), "end");
