@@ -379,7 +379,7 @@ TEST_F(AviWriter, RecordingThatCannotStartLeavesNoFile) {
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit limit = saved;
     limit.rlim_cur = c.limit;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);  // no ASSERT while the tmpfs is mounted
     const bool opened = avi.Open(path);
     setrlimit(RLIMIT_FSIZE, &saved);
     struct stat st;
