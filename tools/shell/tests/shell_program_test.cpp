@@ -5,6 +5,8 @@
 // notice 0x502.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -30,8 +32,17 @@ int ToolsSetting(const WCHAR* section, const WCHAR* name) {
 
 class ProgramTest : public ::testing::Test {
  protected:
+  // A server, window manager and panel; on a heavily loaded machine one of
+  // them now and then misses its start, so a fresh session gets a second try.
   bool Open(const QString& size) {
-    return xs->Start(size) && xs->StartWindowManager() && xs->StartTray();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (attempt > 0) xs = std::make_unique<XSession>();
+      if (!xs->Start(size)) { std::fprintf(stderr, "X server did not come up\n"); continue; }
+      if (!xs->StartWindowManager()) { std::fprintf(stderr, "window manager did not come up\n"); continue; }
+      if (xs->StartTray()) return true;
+      std::fprintf(stderr, "panel did not come up\n");
+    }
+    return false;
   }
   QProcess* Launch(const QStringList& args = {}) { return xs->StartProgram(ProgramPath(), args, {}); }
 
