@@ -434,6 +434,13 @@ bool CScreenCaptureFrame::eventFilter(QObject* watched, QEvent* e) {
   return qv::CFrameWnd::eventFilter(watched, e);
 }
 
+void CScreenCaptureFrame::showEvent(QShowEvent* e) {
+  qv::CFrameWnd::showEvent(e);
+  // Keys (Escape, Ctrl+Z, text) go to the view from the start.
+  activateWindow();
+  m_pView->setFocus();
+}
+
 LRESULT CScreenCaptureFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SC_COLOR) {
     const COLORREF c = static_cast<COLORREF>(lParam);

@@ -122,6 +122,7 @@ class CScreenCaptureFrame : public qv::CFrameWnd, public ICaptureFrame {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void SelectTool(UINT id);

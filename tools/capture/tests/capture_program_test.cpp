@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -68,6 +69,10 @@ class CaptureProgramTest : public ::testing::Test {
     }, 20000);
     return right;
   }
+  int TrayIcons() {
+    QString panel = xs.Xdotool({"search", "--name", "^panel$"}).value(0);
+    return xs.Run("xwininfo", {"-tree", "-id", panel}).count("(\"QuorvaneToolsX64\" \"QuorvaneToolsX64\")");
+  }
   bool CaptureShown() { return !Visible("^Screen Capture$").isEmpty(); }
   // One capture: hot key, drag, Complete; false when a step did not happen.
   bool Capture(const QString& hotKey, QPoint a, QPoint b) {
@@ -91,13 +96,13 @@ class CaptureProgramTest : public ::testing::Test {
 
 TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   // A window of a known colour under everything the capture shows.
-  QProcess* window = xs.StartProgram(QCoreApplication::applicationFilePath(), {"--window"}, env);
+  QProcess* window = xs.StartProgram(QFileInfo("/proc/self/exe").symLinkTarget(), {"--window"}, env);
   ASSERT_TRUE(window);
   ASSERT_TRUE(XSession::WaitFor([&] { return !Visible("^capture test window$").isEmpty(); }, 30000));
   // In the notification area, so the frozen screen is the window alone.
   QProcess* tools = xs.StartProgram(qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneToolsX64", {"/start"}, env);
   ASSERT_TRUE(tools);
-  ASSERT_TRUE(XSession::WaitFor([&] { return xs.TrayIconCount() > 0; }, 60000));
+  ASSERT_TRUE(XSession::WaitFor([&] { return TrayIcons() == 1; }, 60000));
   QThread::msleep(500);  // hot keys are grabbed once the page is made
 
   ASSERT_TRUE(Capture("ctrl+F5", QPoint(300, 200), QPoint(420, 290)));
