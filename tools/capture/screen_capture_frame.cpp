@@ -168,7 +168,7 @@ void CScreenCaptureFrame::CreateToolbar() {
   ShowPenWidth();
 
   m_pToolbar->SetToolBarBtnText(m_pToolbar->CommandToIndex(ID_SC_COMPLETE), Tr(u"Complete"), true, true);
-  m_pToolbar->ShowButtons(ID_SC_PEN_WIDTH, ID_SC_COLOR, false);
+  for (UINT id : {ID_SC_PEN_WIDTH, ID_SC_FONT, ID_SC_FONT_SIZE, ID_SC_COLOR}) m_pToolbar->ShowButtons(id, id, false);
   m_pToolbar->hide();
   m_pToolbar->adjustSize();
   m_pView->SetToolbar(m_pToolbar);
@@ -294,7 +294,7 @@ void CScreenCaptureFrame::TranslateMenuBar() {
 void CScreenCaptureFrame::ResetCapture() {
   m_pView->ResetCapture();
   if (m_pToolbar) {
-    m_pToolbar->ShowButtons(ID_SC_PEN_WIDTH, ID_SC_COLOR, false);
+    for (UINT id : {ID_SC_PEN_WIDTH, ID_SC_FONT, ID_SC_FONT_SIZE, ID_SC_COLOR}) m_pToolbar->ShowButtons(id, id, false);
     m_pToolbar->hide();
   }
   // The colour stays what the button shows.

@@ -636,7 +636,11 @@ void CScreenCaptureWnd::OnRedraw() {
   if (!m_strText.empty()) {
     UpdateTextStyleColor();
     m_textInfo.m_strText = m_strText.c_str();
-    QImage text = RenderText(m_textInfo);
+    if (m_renderedText.isNull() || m_renderedInfo != m_textInfo) {
+      m_renderedText = RenderText(m_textInfo);
+      m_renderedInfo = m_textInfo;
+    }
+    const QImage& text = m_renderedText;
     if (!text.isNull()) p.drawImage(m_ptText.x, m_ptText.y, text);
     m_textSize = SIZE{text.width(), text.height()};
   } else {

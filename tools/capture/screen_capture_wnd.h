@@ -142,4 +142,7 @@ class CScreenCaptureWnd : public qv::CView {
   int m_grabDx = 0, m_grabDy = 0;
   bool m_bLeftDown = false;
   QPainterPath m_penPath;
+  // The pending text as last rendered, kept while its style is unchanged.
+  CWordArtInfo m_renderedInfo;
+  QImage m_renderedText;
 };

@@ -145,6 +145,8 @@ int main(int argc, char** argv) {
       p.restore();
     }
   }
+  // Neutral ink on transparent, as the line icons: the kit lightens it on dark skins.
+  strip.setText(QStringLiteral("QvLineIcon"), QStringLiteral("1"));
   if (!strip.save(root + "/bitmap/633.png")) return 1;
 
   // The placeholder: a camera outline on dark.

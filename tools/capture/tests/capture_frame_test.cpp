@@ -79,6 +79,8 @@ TEST_F(FrameTest, EachToolShowsItsButtons) {
       {ID_SC_CROP, false, false, false, false, SC_TOOL_SELECT},
   };
   Select(QRect(50, 50, 200, 100));
+  // A new capture starts with the selection tool's bar.
+  for (UINT id : {ID_SC_PEN_WIDTH, ID_SC_COLOR, ID_SC_FONT, ID_SC_FONT_SIZE}) EXPECT_FALSE(Shown(id)) << id;
   for (const Case& c : cases) {
     frame->RunCommand(c.tool);
     EXPECT_EQ(view->m_nTool, c.viewTool);
