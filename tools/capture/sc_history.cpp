@@ -10,9 +10,10 @@ void CSCHistoryManage::AddStroke(const POINT* points, int count, COLORREF color,
   m_entries.push_back(std::move(d));
 }
 
-void CSCHistoryManage::AddText(const CWordArtInfo& info) {
+void CSCHistoryManage::AddText(const CWordArtInfo& info, POINT at) {
   CSCHistoryData d;
   d.m_textInfo = info;
+  d.m_ptText = at;
   d.m_nKind = SC_TOOL_TEXT;
   m_entries.push_back(std::move(d));
 }

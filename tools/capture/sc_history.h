@@ -24,6 +24,7 @@ class CSCHistoryData {
  public:
   virtual ~CSCHistoryData() = default;
   CWordArtInfo m_textInfo;        // text entries only
+  POINT m_ptText{0, 0};           // where a text entry was placed
   std::vector<POINT> m_pPoints;   // the stroke's points in order
   int m_nPoints = 0;
   COLORREF m_crColor = 0;
@@ -35,7 +36,7 @@ class CSCHistoryManage {
  public:
   virtual ~CSCHistoryManage() = default;
   void AddStroke(const POINT* points, int count, COLORREF color, int width, int kind);
-  void AddText(const CWordArtInfo& info);
+  void AddText(const CWordArtInfo& info, POINT at);
   void RemoveLast();
   void Clear() { m_entries.clear(); }
   int GetCount() const { return static_cast<int>(m_entries.size()); }

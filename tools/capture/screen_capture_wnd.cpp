@@ -454,11 +454,7 @@ void CScreenCaptureWnd::CommitText() {
     p.drawImage(m_ptText.x, m_ptText.y, text);
   }
   CopyPicture(m_dcSnapshot, m_dcDrawing);
-  CWordArtInfo entry = m_textInfo;
-  // The entry keeps where it was placed (the style has no position of its own).
-  entry.m_nReserved2[0] = static_cast<uint32_t>(m_ptText.x);
-  entry.m_nReserved2[1] = static_cast<uint32_t>(m_ptText.y);
-  m_history.AddText(entry);
+  m_history.AddText(m_textInfo, m_ptText);
   m_strText.clear();
   m_textInfo.m_strText.Empty();
   m_strLine.clear();
@@ -487,7 +483,7 @@ void CScreenCaptureWnd::Undo() {
     if (e.m_nKind == SC_TOOL_TEXT) {
       QImage text = RenderText(e.m_textInfo);
       if (!text.isNull())
-        p.drawImage(static_cast<int>(e.m_textInfo.m_nReserved2[0]), static_cast<int>(e.m_textInfo.m_nReserved2[1]), text);
+        p.drawImage(e.m_ptText.x, e.m_ptText.y, text);
     } else if (e.m_nKind == SC_TOOL_PEN) {
       DrawPath(p, e.m_pPoints, c, e.m_nWidth, false);
     } else if (e.m_pPoints.size() >= 2) {
