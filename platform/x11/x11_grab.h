@@ -1,4 +1,5 @@
-// Copies of the X screen: a region of the root window through XShm (XGetImage
+// Copies of the X screen (the screen size and resources before Qt are in
+// x11screen.h): a region of the root window through XShm (XGetImage
 // where shared memory is refused), with the cursor drawn in only when asked,
 // and the top-level windows with their frame rectangles, topmost first.
 #pragma once
