@@ -1,7 +1,9 @@
 // The real QuorvaneToolsX64 on a private X display with openbox, driven by
 // xdotool: Ctrl+F5 freezes the screen, a drag selects a region, Complete puts
 // it on the clipboard (read by xclip in another process); Ctrl+F6 with
-// automatic saving writes the region as a PNG into the capture folder.
+// automatic saving writes the region as a PNG into the capture folder; a
+// rectangle drawn with the mouse shows on the frozen screen, and Escape
+// empties the selection before it ends the capture.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -124,6 +126,35 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   }, 10000));
   QString size = xs.Run("identify", {"-format", "%w %h", folder + "/" + files[0]}).trimmed();
   EXPECT_EQ(size, "150 80");
+
+  // A rectangle drawn with the mouse lands on the frozen screen; Escape
+  // first empties the selection, then ends the capture.
+  Key("ctrl+F5");
+  ASSERT_TRUE(XSession::WaitFor(CaptureShownFn(), 30000));
+  QThread::msleep(300);
+  Drag(QPoint(100, 100), QPoint(500, 300));
+  const int row = 300 + 20 + 16;
+  const int right = ToolbarRight(row);
+  ASSERT_GT(right, 0);
+  QImage s = Screen();
+  int left = right;
+  while (left > 0 && QColor(s.pixel(left - 1, row)) != kWindow) --left;
+  // Crop, a separator, then Rectangle: the second picture from the left.
+  xs.Run("xdotool", {"mousemove", QString::number(left + 80), QString::number(row), "click", "1"});
+  QThread::msleep(300);
+  Drag(QPoint(150, 150), QPoint(350, 250));
+  QColor edge, inside;
+  EXPECT_TRUE(XSession::WaitFor([&] {
+    QImage shot = Screen();
+    edge = QColor(shot.pixel(250, 150));
+    inside = QColor(shot.pixel(250, 200));
+    return edge == QColor(255, 0, 0) && inside == kWindow;
+  }, 10000)) << edge.name().toStdString() << " " << inside.name().toStdString();
+  Key("Escape");
+  QThread::msleep(500);
+  EXPECT_TRUE(CaptureShown());
+  Key("Escape");
+  EXPECT_TRUE(XSession::WaitFor([this] { return !CaptureShown(); }, 20000));
 }
 
 }  // namespace
