@@ -200,17 +200,18 @@ TEST_F(ProgramTest, SkinMenuAndCaptureHotKeyFromTheOptions) {
   ASSERT_TRUE(XSession::WaitFor([] { return ToolsSetting(u"Capture", u"Hotkey") == 0x40074; }));
   ASSERT_TRUE(XSession::WaitFor([&] { return Visible(p, "^Option$").isEmpty(); }));
 
-  // The new key reaches the capture's launcher (which says it is not in this
-  // build); Shift+F5 and the old Ctrl+F5 do not.
-  const int windows = Visible(p).size();
+  // The new key opens the capture; Shift+F5 and the old Ctrl+F5 do not.
+  // Escape without a selection ends the capture and brings the page back.
   Key("shift+F5");
   Key("ctrl+F5");
   QThread::msleep(800);
-  EXPECT_EQ(Visible(p).size(), windows);
+  EXPECT_TRUE(Visible(p, "^Screen Capture$").isEmpty());
   Key("alt+F5");
-  EXPECT_TRUE(XSession::WaitFor([&] { return Visible(p).size() == windows + 1; }));
-  Key("Return");
-  EXPECT_TRUE(XSession::WaitFor([&] { return Visible(p).size() == windows; }));
+  EXPECT_TRUE(XSession::WaitFor([&] { return !Visible(p, "^Screen Capture$").isEmpty(); }));
+  QThread::msleep(300);
+  Key("Escape");
+  EXPECT_TRUE(XSession::WaitFor([&] { return Visible(p, "^Screen Capture$").isEmpty(); }));
+  EXPECT_FALSE(WaitPage(p).isEmpty());
   PostClose();
   EXPECT_TRUE(Ends(p));
 }
