@@ -19,6 +19,7 @@
 #include "platform/ui/msg_box.h"
 #include "platform/ui/status_bar.h"
 #include "tools/editor/child_frame.h"
+#include "tools/editor/dock_toolbar.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/editor_text.h"
 #include "tools/editor/pic_edit_view.h"
@@ -219,7 +220,7 @@ bool CMainFrame::CreateToolbars() {
   m_pStandardBar->ReplaceButton(ID_EDITOR_ZOOM_OUT,
                                 CQVTimerToolbarButton(ID_EDITOR_ZOOM_OUT, 9, this, ID_EDITOR_ZOOM_OUT, 80));
 
-  m_pToolsBar = new CQVToolbar(this);
+  m_pToolsBar = new CKXDockToolbar(this);
   m_pToolsBar->setObjectName(QStringLiteral("ToolsBar"));
   if (!m_pToolsBar->CreateEx(this, ID_BAR_TOOLS, Qt::LeftToolBarArea) ||
       !m_pToolsBar->LoadToolBar({ID_TOOL_POINT, ID_TOOL_OBJECT_POINT, ID_TOOL_SELECT_RECT, ID_TOOL_CROP,
@@ -229,9 +230,11 @@ bool CMainFrame::CreateToolbars() {
                                  ID_TOOL_LIGHTEN, ID_TOOL_WARP_MOVE, ID_TOOL_WARP_GROW, ID_TOOL_WARP_SHRINK},
                                 IDB_EDITOR_TOOLS, IDB_EDITOR_TOOLS, true, QSize(24, 24)))
     return false;
-  m_pToolsBar->setOrientation(Qt::Vertical);
   m_pToolsBar->setAllowedAreas(Qt::LeftToolBarArea | Qt::RightToolBarArea);
   m_pToolsBar->setWindowTitle(Tr(u"Tools"));
+  m_pToolsBar->HideButtons(ID_TOOL_OBJECT_POINT, ID_TOOL_OBJECT_POINT);
+  m_pToolsBar->HideButtons(ID_TOOL_PERSPECTIVE, ID_TOOL_PERSPECTIVE);
+  m_pToolsBar->CheckCommand(m_toolSettings.m_nToolCommand);
   return true;
 }
 
@@ -519,6 +522,7 @@ void CMainFrame::SelectTool(UINT commandId) {
     }
     v->RequestOverlay();
   }
+  if (m_pToolsBar) m_pToolsBar->CheckCommand(commandId);
   for (const TipRow& t : kTips)
     if (t.id == commandId) SetStatusText(ID_STATUS_READY, Tr(t.text));
 }

@@ -15,6 +15,7 @@
 class CChildFrame;
 class CPicEditView;
 class CQVToolbar;
+class CKXDockToolbar;
 class QDockWidget;
 class QMenuBar;
 namespace qv {
@@ -61,7 +62,7 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame {
   void SelectTool(UINT commandId);
   void OnToolPoint() { SelectTool(31001); }
   static int ToolNumberOfCommand(UINT commandId);
-  CQVToolbar* GetToolsBar() const { return m_pToolsBar; }
+  CKXDockToolbar* GetToolsBar() const { return m_pToolsBar; }
   CQVToolbar* GetStandardBar() const { return m_pStandardBar; }
   CQVRibbonBar* GetCaptionBar() const { return m_pCaptionBar; }
   QWidget* GetContextBar() const;
@@ -93,7 +94,7 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame {
 
   QMenuBar* m_pMenuBar = nullptr;
   CQVToolbar* m_pStandardBar = nullptr;
-  CQVToolbar* m_pToolsBar = nullptr;
+  CKXDockToolbar* m_pToolsBar = nullptr;
   qv::CStatusBar* m_pStatusBar = nullptr;
   qv::CZoomSlider* m_pZoomSlider = nullptr;
   qv::CStatusBarPane* m_pZoomPane = nullptr;
