@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <cstdlib>
+
 #include "tools/shell/tests/shell_test_env.h"
 #include "tools/shell/tests/x_session.h"
 
@@ -65,12 +67,14 @@ class EditorProgramTest : public ::testing::Test {
   // Centres of the menu bar's titles, left to right: text blobs on the row
   // just below the caption bar's top of the client.
   QList<int> MenuTitles(const QImage& s, const QRect& client, int* row) {
-    // The menu bar is the first row from the top that holds dark text.
+    // The menu bar is the first row from the top with six or more words,
+    // told from its background (light or dark, by the skin) by contrast.
     for (int y = client.top() + 2; y < client.top() + 120; ++y) {
       QList<int> centres;
       int start = -1, gap = 0;
+      const int back = qGray(s.pixel(client.left() + 1, y));
       for (int x = client.left() + 2; x < client.left() + client.width() / 2; ++x) {
-        const bool ink = qGray(s.pixel(x, y)) < 90;
+        const bool ink = std::abs(qGray(s.pixel(x, y)) - back) > 90;
         if (ink) {
           if (start < 0) start = x;
           gap = 0;
@@ -103,19 +107,22 @@ class EditorProgramTest : public ::testing::Test {
   }
   bool SaveAs(QProcess* p, const QString& frame, const QString& path) {
     if (!OpenMenu(p, frame, 0)) return false;
-    // From the bottom of File: Exit, Print, Close, Save as.
-    Key("End");
+    // Up from the title wraps to the bottom of File: Exit, Print, Close, Save as.
     Key("Up");
     Key("Up");
     Key("Up");
-    const int before = Visible(p).size();
+    Key("Up");
     Key("Return");
-    if (!XSession::WaitFor([&] { return Visible(p).size() > before; })) return false;
+    if (!XSession::WaitFor([&] { return !Visible(p, "^Save as$").isEmpty(); })) {
+      Screen().save(tmp.path() + "/no-dialog.png");
+      return false;
+    }
     QThread::msleep(300);
     Key("ctrl+a");
     Type(path);
     Key("Return");
-    return XSession::WaitFor([&] { return QFileInfo::exists(path) && Visible(p).size() == before; }, 30000);
+    bool ok = XSession::WaitFor([&] { return QFileInfo::exists(path) && Visible(p, "^Save as$").isEmpty(); }, 30000);
+    return ok;
   }
 
   XSession xs;
@@ -188,7 +195,10 @@ TEST_F(EditorProgramTest, OpenEdgeUndoSaveAndClose) {
   xs.Run("xdotool", {"windowactivate", "--sync", frame});
   Key("alt+F4");
   ASSERT_TRUE(XSession::WaitFor([&] { return Visible(p).size() > windows; }));
-  Key("alt+n");
+  // The buttons have no mnemonics: Tab from the default Yes to No.
+  QThread::msleep(300);
+  Key("Tab");
+  Key("space");
   EXPECT_TRUE(p->waitForFinished(30000));
   EXPECT_EQ(p->exitCode(), 0);
   EXPECT_EQ(Identify(png), "PNG");
