@@ -313,6 +313,14 @@ void CLayeredViewWnd::paintEvent(QPaintEvent*) {
       p.fillRect(x, y, cell, cell, (((x - area.left()) / cell + (y - area.top()) / cell) & 1) ? QColor(204, 204, 204) : Qt::white);
   p.restore();
   p.drawImage(at, m_viewCache);
+  // A thin edge, so a picture as light as the background still shows where it ends.
+  {
+    const float zz = GetZoom();
+    const QRectF edge(o.x - s.x - 0.5, o.y - s.y - 0.5, m_canvas.GetWidth() * zz + 1, m_canvas.GetHeight() * zz + 1);
+    p.setPen(QPen(QColor(128, 128, 128, 160), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(edge);
+  }
   if (!m_imgMask.isNull() && m_bCutoutMode) {
     const float z = GetZoom();
     p.setOpacity(0.5);

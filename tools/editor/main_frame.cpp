@@ -251,6 +251,12 @@ bool CMainFrame::CreateStatusBar() {
   m_pStatusBar->AddPane(ID_STATUS_OTHER, QString(), true, QIcon(),
                         QStringLiteral("0000:0000===>0000:0000(W=0000,H=0000,W/H=0.000)"));
   m_pStatusBar->AddSeparator();
+  // The text panes give way on a narrow screen, so the zoom controls stay in view.
+  for (UINT id : {ID_STATUS_READY, ID_STATUS_INFO, ID_STATUS_XY, ID_STATUS_OTHER})
+    if (qv::CStatusBarPane* p = m_pStatusBar->FindPane(id)) {
+      p->setMinimumWidth(24);
+      p->setSizePolicy(QSizePolicy::Preferred, p->sizePolicy().verticalPolicy());
+    }
   struct {
     UINT id;
     const char16_t* text;

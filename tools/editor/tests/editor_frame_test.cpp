@@ -416,3 +416,24 @@ TEST_F(EditorFrameTest, ResizeScalesEveryLayerInOneStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The caption bar carries its three buttons inside the window, at the right.
+TEST_F(EditorFrameTest, CaptionButtonsShowAtTheRight) {
+  shelltest::Pump(50);
+  CQVRibbonBar* bar = frame->GetCaptionBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetCaptionButtonCount(), 3);
+  for (UINT id : {33200u, 33300u, 334u}) {
+    CQVCaptionButton* b = bar->FindCaptionButton(id);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->isVisibleTo(frame)) << id;
+    const QRect r(b->mapTo(frame, QPoint(0, 0)), b->size());
+    EXPECT_TRUE(frame->rect().contains(r)) << id << " " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_GT(r.left(), frame->width() / 2) << id;
+  }
+  EXPECT_TRUE(bar->FindCaptionButton(334)->isEnabled());
+}
+
+}  // namespace
