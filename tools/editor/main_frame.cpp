@@ -380,9 +380,26 @@ bool CMainFrame::CloseAllDocuments() {
   return true;
 }
 
+namespace {
+
+// The opener shown again and made the main window.
+void ShowOpener(IToolFrame* opener) {
+  if (!opener || !opener->GetFrame()) return;
+  qv::CFrameWnd* f = opener->GetFrame();
+  f->show();
+  f->raise();
+  f->activateWindow();
+  theToolsApp.m_pMainWnd = f;
+}
+
+}  // namespace
+
 void CMainFrame::OnClose() {
   if (m_bClosing) return;
   m_pView = GetActiveEditView();
+  // The picture handed back: every layer merged.
+  CKXImage merged;
+  const bool hasPicture = m_pView && m_pView->GetCanvas().MergeAllLayerToImage(merged) && merged.IsValid();
   switch (m_nOpenMode) {
     case TOOL_OPEN_MODE_PLAIN:
       if (GetEditorMainFrame() == this && !CloseAllDocuments()) return;
@@ -392,6 +409,31 @@ void CMainFrame::OnClose() {
         theToolsApp.m_pStartPage->raise();
         theToolsApp.m_pStartPage->activateWindow();
       }
+      break;
+    case EDITOR_OPEN_FROM_EFFECT:
+      if (hasPicture && theToolsApp.m_pEffectFrame) theToolsApp.m_pEffectFrame->CreateCanvasFromImage(merged);
+      ShowOpener(theToolsApp.m_pEffectFrame);
+      break;
+    case EDITOR_OPEN_FROM_PAGE:
+      // Without a document nothing goes back, but the opener comes back.
+      if (hasPicture && theToolsApp.m_pPageFrame) theToolsApp.m_pPageFrame->SetCurrentPagePicture(merged);
+      ShowOpener(theToolsApp.m_pPageFrame);
+      break;
+    case EDITOR_OPEN_FROM_COMBINE:
+      if (hasPicture && theToolsApp.m_pCombineFrame) theToolsApp.m_pCombineFrame->SetCurrentPagePicture(merged);
+      ShowOpener(theToolsApp.m_pCombineFrame);
+      break;
+    case EDITOR_OPEN_FROM_SPLIT:
+      if (hasPicture && theToolsApp.m_pSplitFrame) theToolsApp.m_pSplitFrame->SetViewImage(merged);
+      ShowOpener(theToolsApp.m_pSplitFrame);
+      break;
+    case EDITOR_OPEN_FROM_ANIMATION:
+      if (hasPicture && theToolsApp.m_pAnimationFrame) theToolsApp.m_pAnimationFrame->ReplaceCurrentFrame(merged);
+      ShowOpener(theToolsApp.m_pAnimationFrame);
+      break;
+    case EDITOR_OPEN_FROM_WIZARD:
+      // The wizard's save into the page tool joins with the wizard; the page tool comes back.
+      ShowOpener(theToolsApp.m_pPageFrame);
       break;
     case EDITOR_OPEN_CMDLINE:
       if (GetEditorMainFrame() == this && !CloseAllDocuments()) return;

@@ -61,7 +61,7 @@ class EditorFixture : public ::testing::Test {
     theToolsApp.m_pEditorFrame = frame;
   }
   void TearDown() override {
-    if (theToolsApp.m_pEditorFrame == frame) {
+    if (frame && theToolsApp.m_pEditorFrame == frame) {
       // Documents go without questions.
       for (qv::CMDIChildWnd* c : frame->GetMDIChildren()) c->DestroyWindow();
       frame->DestroyWindow();
