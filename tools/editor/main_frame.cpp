@@ -848,3 +848,81 @@ void CMainFrame::OnFilter(UINT id) {
   if (!v) return;
   id == ID_FILTER_EDGE ? v->ApplyEdge() : v->ApplyEmboss();
 }
+
+// ---------------------------------------------------------------- effect host
+
+CQVCanvas* CMainFrame::GetEffectCanvas() {
+  CPicEditView* v = GetActiveEditView();
+  return v ? &v->GetCanvas() : nullptr;
+}
+
+QWidget* CMainFrame::GetEffectView() { return GetActiveEditView(); }
+
+void CMainFrame::RequestRepaint() {
+  // Workers ask too: the view is found on the window thread.
+  QMetaObject::invokeMethod(this, [] {
+    if (CPicEditView* v = GetActiveEditView()) v->RequestRepaint();
+  }, Qt::QueuedConnection);
+}
+
+void CMainFrame::RefreshCanvas() {
+  if (CPicEditView* v = GetActiveEditView()) v->RefreshCanvas();
+}
+
+void CMainFrame::DropLayerCache(uint64_t layerId) {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return;
+  CQVCanvasLock lock(v->GetCanvas());
+  if (CLayerInfo* l = v->GetCanvas().GetLayeredManage().FindById(layerId)) {
+    l->DestoryImageCache();
+    l->DestoryImageShadow();
+  }
+}
+
+void CMainFrame::ApplySelection() {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return;
+  CQVCanvas& c = v->GetCanvas();
+  if (c.IsHaveSelection()) c.ApplyOutlineToLayer(c.GetCurrentLayer());
+}
+
+bool CMainFrame::IsHistoryOn() const {
+  CPicEditView* v = GetActiveEditView();
+  return v && v->IsHistoryOn();
+}
+
+int CMainFrame::GetToolNumber() const {
+  CPicEditView* v = GetActiveEditView();
+  return v ? v->m_nToolType : 0;
+}
+
+bool CMainFrame::ConfirmConvertToImageLayer() {
+  CPicEditView* v = GetActiveEditView();
+  return !v || v->ConfirmConvertToImageLayer();
+}
+
+void CMainFrame::OnLayersChanged() {
+  if (CPicEditView* v = GetActiveEditView()) {
+    v->m_bLayersChanged = 1;
+    v->RequestLayerList();
+  }
+}
+
+void CMainFrame::SelectEllipse(const RECT& r, bool bOffsetByLayer) {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return;
+  CQVCanvas& c = v->GetCanvas();
+  CKXPointF at(0, 0);
+  if (bOffsetByLayer)
+    if (CLayerInfo* l = c.GetCurrentLayer()) at = l->GetReal();
+  c.SelectionEllipse(at.x + r.left, at.y + r.top, at.x + r.right, at.y + r.bottom);
+  v->RequestOverlay();
+}
+
+void CMainFrame::ResetSelectionTool() {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return;
+  v->m_nToolType = 3;
+  v->GetCanvas().ClearSelection();
+  v->RequestOverlay();
+}

@@ -10,6 +10,7 @@
 #include "kxuilib/base/ribbon_slider.h"
 #include "platform/ui/mdi.h"
 #include "tools/editor/tool_settings.h"
+#include "tools/effects/dialogs/effect_host.h"
 #include "tools/shell/tool_frames.h"
 
 class CChildFrame;
@@ -24,7 +25,7 @@ class CStatusBarPane;
 class CDialogBar;
 }  // namespace qv
 
-class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame {
+class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectHost {
  public:
   CMainFrame();
   ~CMainFrame() override;
@@ -60,12 +61,27 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame {
   ST_EditorToolSettings m_toolSettings;
   // Chooses the tool of a command id; the active view follows.
   void SelectTool(UINT commandId);
-  void OnToolPoint() { SelectTool(31001); }
+  void OnToolPoint() override { SelectTool(31001); }
   static int ToolNumberOfCommand(UINT commandId);
   CKXDockToolbar* GetToolsBar() const { return m_pToolsBar; }
   CQVToolbar* GetStandardBar() const { return m_pStandardBar; }
   CQVRibbonBar* GetCaptionBar() const { return m_pCaptionBar; }
   QWidget* GetContextBar() const;
+
+  // ---- CEffectHost: the effect dialogs work on the active document ----
+  EFFECT_HOST_KIND GetEffectHostKind() const override { return EFFECT_HOST_EDITOR; }
+  CQVCanvas* GetEffectCanvas() override;
+  QWidget* GetEffectView() override;
+  void RequestRepaint() override;
+  void RefreshCanvas() override;
+  void DropLayerCache(uint64_t layerId) override;
+  void ApplySelection() override;
+  bool IsHistoryOn() const override;
+  int GetToolNumber() const override;
+  bool ConfirmConvertToImageLayer() override;
+  void OnLayersChanged() override;
+  void SelectEllipse(const RECT& r, bool bOffsetByLayer) override;
+  void ResetSelectionTool() override;
 
   int OnCreate() override;
   void OnClose() override;

@@ -437,3 +437,26 @@ TEST_F(EditorFrameTest, CaptionButtonsShowAtTheRight) {
 }
 
 }  // namespace
+
+namespace {
+
+// The effect dialogs find the active document through the frame.
+TEST_F(EditorFrameTest, TheFrameHostsEffectsOnTheActiveDocument) {
+  EXPECT_EQ(GetEffectHost(), static_cast<CEffectHost*>(frame));
+  EXPECT_EQ(frame->GetEffectCanvas(), nullptr);
+  CPicEditView* v = Open(WritePicture(TempPath("h.png")));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(frame->GetEffectCanvas(), &v->GetCanvas());
+  EXPECT_EQ(frame->GetEffectView(), v);
+  EXPECT_TRUE(frame->IsHistoryOn());
+  frame->RunCommand(ID_TOOL_BRUSH);
+  EXPECT_EQ(frame->GetToolNumber(), 18);
+  frame->OnToolPoint();
+  EXPECT_EQ(frame->GetToolNumber(), 3);
+  frame->SelectEllipse(RECT{10, 10, 50, 40}, false);
+  EXPECT_TRUE(v->GetCanvas().IsHaveSelection());
+  frame->ResetSelectionTool();
+  EXPECT_FALSE(v->GetCanvas().IsHaveSelection());
+}
+
+}  // namespace
