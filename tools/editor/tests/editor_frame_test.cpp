@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 
@@ -13,6 +15,7 @@
 #include <functional>
 
 #include "kximage/kximage.h"
+#include "kxuilib/view/print_wnd.h"
 #include "platform/ui/msg_box.h"
 #include "platform/ui/status_bar.h"
 #include "tools/editor/editor_ids.h"
@@ -457,6 +460,57 @@ TEST_F(EditorFrameTest, TheFrameHostsEffectsOnTheActiveDocument) {
   EXPECT_TRUE(v->GetCanvas().IsHaveSelection());
   frame->ResetSelectionTool();
   EXPECT_FALSE(v->GetCanvas().IsHaveSelection());
+}
+
+}  // namespace
+
+namespace {
+
+QStringList gMailArgs;
+bool RecordMail(const QString& program, const QStringList& args) {
+  gMailArgs = QStringList{program} + args;
+  return true;
+}
+
+// Printing goes to a PDF here; pdfinfo reads the page.
+TEST_F(EditorFrameTest, PrintsTheMergedPictureOnAPage) {
+  CPicEditView* v = Open(WritePicture(TempPath("print.png")));
+  ASSERT_NE(v, nullptr);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(TempPath("page.pdf"));
+  ASSERT_TRUE(v->PrintPage(&printer));
+  const QString info = editortest::Run("pdfinfo", {TempPath("page.pdf")});
+  EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1"))) << info.toStdString();
+  const QString images = editortest::Run("pdfimages", {"-list", TempPath("page.pdf")});
+  EXPECT_TRUE(images.contains("160   120")) << images.toStdString();
+}
+
+// The mail follows the save in every case: the written file, or a copy of
+// the merged picture when the save was cancelled.
+TEST_F(EditorFrameTest, EmailFollowsTheSaveEvenWhenItIsCancelled) {
+  MailStarter old = SetMailStarter(&RecordMail);
+  frame->RunCommand(ID_EDITOR_NEW);
+  CPicEditView* v = GetActiveEditView();
+  ASSERT_NE(v, nullptr);
+  QString title;
+  boxes.other = [&](QDialog* d) {
+    title = d->windowTitle();
+    return int(QDialog::Rejected);
+  };
+  gMailArgs.clear();
+  frame->RunCommand(ID_TOOLBAR_EMAIL);
+  EXPECT_EQ(title, "Save");
+  ASSERT_EQ(gMailArgs.size(), 3);
+  EXPECT_EQ(gMailArgs[0], "xdg-email");
+  EXPECT_EQ(gMailArgs[1], "--attach");
+  EXPECT_EQ(editortest::Run("identify", {"-format", "%w %h", gMailArgs[2]}), "800 600");
+  // Saved: the written file goes.
+  AnswerSaveWith(TempPath("mailed.webp"));
+  gMailArgs.clear();
+  frame->RunCommand(ID_TOOLBAR_EMAIL);
+  EXPECT_EQ(gMailArgs.value(2), TempPath("mailed.webp"));
+  SetMailStarter(old);
 }
 
 }  // namespace
