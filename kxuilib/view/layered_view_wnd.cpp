@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kximage/core/parallel.h"
 #include "kxuilib/model/pixels.h"
 #include "platform/ui/skin.h"
 
@@ -36,6 +37,37 @@ QImage CopyRegion(const CxImage& pic, const QRect& r) {
   if (out.isNull()) return out;
   for (int y = 0; y < r.height(); ++y)
     std::copy_n(kxm::RowTop(pic, r.top() + y) + size_t(r.left()) * 4, size_t(r.width()) * 4, out.scanLine(y));
+  return out;
+}
+
+// Part of a 32-bit picture reduced by a whole factor (f x f blocks averaged,
+// alpha-weighted) into a top-down QImage: one pass over the pixels, rows in
+// parallel, before the finer scaling of the much smaller result.
+QImage ReduceRegion(const CxImage& pic, const QRect& r, int f) {
+  const int w = r.width() / f, h = r.height() / f;
+  QImage out(std::max(1, w), std::max(1, h), QImage::Format_ARGB32);
+  if (out.isNull() || w <= 0 || h <= 0) return QImage();
+  kx::ParallelFor(h, [&](long y) {
+    auto* d = reinterpret_cast<QRgb*>(out.scanLine(int(y)));
+    for (int x = 0; x < w; ++x) {
+      unsigned long sb = 0, sg = 0, sr = 0, sa = 0;
+      for (int j = 0; j < f; ++j) {
+        const BYTE* s = kxm::RowTop(pic, r.top() + int(y) * f + j) + size_t(r.left() + x * f) * 4;
+        for (int i = 0; i < f; ++i, s += 4) {
+          const unsigned a = s[3];
+          sb += s[0] * a;
+          sg += s[1] * a;
+          sr += s[2] * a;
+          sa += a;
+        }
+      }
+      if (!sa) {
+        d[x] = 0;
+        continue;
+      }
+      d[x] = qRgba(int(sr / sa), int(sg / sa), int(sb / sa), int(sa / (unsigned long)(f * f)));
+    }
+  });
   return out;
 }
 
@@ -252,7 +284,18 @@ void CLayeredViewWnd::RebuildCache(const RECT& dirty) {
   src.setBottom(int(std::ceil((target.bottom() + 1) / z)) + margin);
   src &= QRect(0, 0, cw, ch);
   if (src.isEmpty()) return;
-  QImage part = CopyRegion(full, src);
+  // Well below 100 %: reduced by a whole factor first, so the fine scaling
+  // works on a small picture.
+  const int factor = z < 0.5f ? int(std::floor(1.f / z)) : 1;
+  if (factor >= 2) {
+    src.setLeft(src.left() - src.left() % factor);
+    src.setTop(src.top() - src.top() % factor);
+    src.setWidth(src.width() - src.width() % factor);
+    src.setHeight(src.height() - src.height() % factor);
+    if (src.width() < factor || src.height() < factor) return;
+  }
+  QImage part = factor >= 2 ? ReduceRegion(full, src, factor) : CopyRegion(full, src);
+  if (part.isNull()) return;
   QPainter p(&m_viewCache);
   p.setCompositionMode(QPainter::CompositionMode_Source);
   p.setClipRect(target.translated(-visible.topLeft()));
