@@ -697,6 +697,7 @@ bool CQVCanvas::Undo() {
   SyncGeometry();
   UpdateAllLayersRealToLocation();
   DestoryImageCanvas();
+  NotifyChanged();
   return true;
 }
 
@@ -706,6 +707,7 @@ bool CQVCanvas::Redo() {
   SyncGeometry();
   UpdateAllLayersRealToLocation();
   DestoryImageCanvas();
+  NotifyChanged();
   return true;
 }
 

@@ -26,6 +26,14 @@ class XmlNode;
 }
 
 // What a worker takes of a layer: an id and copies, never the layer.
+// A view of the canvas: told which canvas pixels changed after each step,
+// undo and redo (an empty rectangle: all of them, or the size changed).
+class ICanvasObserver {
+ public:
+  virtual ~ICanvasObserver() = default;
+  virtual void OnCanvasChanged(const RECT& canvasRect) = 0;
+};
+
 struct CLayerSnapshot {
   uint64_t nId = 0;
   CKXImage picture;
@@ -271,6 +279,29 @@ class CQVCanvas {
   bool SaveToQVD(const WCHAR* path, int bPreview = 1, int bBackup = 1);
   bool OpenFromQVD(const WCHAR* path);
 
+  // ---- direct filters on the current layer (one history step each) ----
+  // Edges bright on black (CxImage::Edge with ksize).
+  bool Edge(long ksize = 2);
+  // A kernel of ksize x ksize, divisor and offset (CxImage::Filter).
+  bool Filter(const long* kernel, long ksize, long divisor, long offset);
+  // The resolution saved with the canvas.
+  bool SetCanvasDPI(long dpi);
+  // The composed picture exists at the canvas size (no size change since).
+  bool IsOriginalCanvasSize() const;
+  // The composed picture rebuilt in place, the view left as it is.
+  bool UpdateOriginalCanvas();
+  // Only rc (canvas pixels, top row first) of the composed picture composed
+  // again from the layers; the whole picture when it is missing.
+  bool UpdateCanvasRect(const RECT& rc);
+  // Canvas pixels a layer covers, clipped to the canvas.
+  RECT GetLayerCanvasRect(const CLayerInfo* l) const;
+
+  // ---- observers (views); not owned, removed before they go ----
+  void AddObserver(ICanvasObserver* o);
+  void RemoveObserver(ICanvasObserver* o);
+  // Tells every observer; an empty rectangle means the whole canvas.
+  void NotifyChanged(const RECT& canvasRect = RECT{0, 0, 0, 0});
+
   // ---- workers ----
   bool TakeLayerSnapshot(uint64_t id, CLayerSnapshot& out);
   bool TakeCurrentLayerSnapshot(CLayerSnapshot& out);
@@ -307,6 +338,7 @@ class CQVCanvas {
   int m_nNextGroup = 0;
   CKXImage m_imgCanvas;
   CKXImage m_imgCanvasCache;
+  std::vector<ICanvasObserver*> m_observers;
 };
 
 // Holds a canvas's lock for a scope.

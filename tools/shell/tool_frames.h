@@ -28,6 +28,13 @@ enum : int {
   SPLIT_OPEN_CMDLINE = 36,
   ANIMATION_OPEN_CMDLINE = 37,
   SPLIT_OPEN_ALONE = 5,  // what the split tool starts with on its own
+  // Who opened the editor to have one picture edited and handed back.
+  EDITOR_OPEN_FROM_EFFECT = 14,
+  EDITOR_OPEN_FROM_PAGE = 18,
+  EDITOR_OPEN_FROM_COMBINE = 22,
+  EDITOR_OPEN_FROM_SPLIT = 25,
+  EDITOR_OPEN_FROM_ANIMATION = 29,
+  EDITOR_OPEN_FROM_WIZARD = 30,
 };
 
 // What every tool window offers.
@@ -77,11 +84,20 @@ class IEffectFrame : public IToolFrame {
   // An "Open" dialog, the picture loaded, then the cut-out or in-paint dialog.
   virtual void OpenPictureForCutout() = 0;
   virtual void OpenPictureForInPaint() = 0;
+  // The editor's hand-back (open mode 14): the view's canvas becomes a copy
+  // of picture, the history and view reset.
+  virtual bool CreateCanvasFromImage(const CKXImage& picture) = 0;
 };
 
 // The page-design tool, CMainFramePage: it takes the pending pictures itself
 // when it fills its first scene.
-class IPageFrame : public IToolFrame {};
+class IPageFrame : public IToolFrame {
+ public:
+  // The editor's hand-back (open mode 18): the current page's picture
+  // becomes picture, fitted into its slot; the page's outline is applied
+  // again and the box picture control refreshed.
+  virtual void SetCurrentPagePicture(const CKXImage& picture) = 0;
+};
 
 // The combine tool, CMainFrameCombine.
 class ICombineFrame : public IToolFrame {
@@ -90,6 +106,8 @@ class ICombineFrame : public IToolFrame {
   virtual void AddPictureFiles(const TStringList& paths) = 0;
   // Lays the pages out again by the canvas-preset selection.
   virtual void RebuildLayout() = 0;
+  // The editor's hand-back (open mode 22), as the page tool's.
+  virtual void SetCurrentPagePicture(const CKXImage& picture) = 0;
 };
 
 // The split and crop tool, CMainFrameSplit.
@@ -106,6 +124,9 @@ class ISplitFrame : public IToolFrame {
   // The split bar's radio buttons (CDialogBarSplit::OnSplit / OnCrop).
   virtual void OnSplit() = 0;
   virtual void OnCrop() = 0;
+  // The editor's hand-back (open mode 25): the view takes picture
+  // (CSplitView::SetImage), its file name kept.
+  virtual bool SetViewImage(const CKXImage& picture) = 0;
 };
 
 // The animated-GIF tool, CMainFrameAnimation.
@@ -116,6 +137,9 @@ class IAnimationFrame : public IToolFrame {
   virtual int LoadPictureFile(const WCHAR* path) = 0;
   // Removes all layers and the canvas of the view.
   virtual void ClearCanvas() = 0;
+  // The editor's hand-back (open mode 29): the current frame becomes
+  // picture, the view shows it and its thumbnail is drawn again.
+  virtual void ReplaceCurrentFrame(const CKXImage& picture) = 0;
 };
 
 // The screen capture, CScreenCaptureFrame: made on the first capture, then

@@ -51,6 +51,8 @@ void Frame<Iface>::OnClose() {
 namespace {
 
 QString P(const WCHAR* path) { return QString::fromUtf16(path); }
+// A picture as the calls record it: "<width>x<height>".
+QString Size(const CKXImage& pic) { return QStringLiteral("%1x%2").arg(pic.GetWidth()).arg(pic.GetHeight()); }
 
 class Editor : public Frame<IEditorFrame> {
  public:
@@ -77,11 +79,16 @@ class Effect : public Frame<IEffectFrame> {
   void ShowInPaintDialog() override { Rec(QStringLiteral("ShowInPaintDialog")); }
   void OpenPictureForCutout() override { Rec(QStringLiteral("OpenPictureForCutout")); }
   void OpenPictureForInPaint() override { Rec(QStringLiteral("OpenPictureForInPaint")); }
+  bool CreateCanvasFromImage(const CKXImage& pic) override {
+    Rec(QStringLiteral("CreateCanvasFromImage ") + Size(pic));
+    return true;
+  }
 };
 
 class Page : public Frame<IPageFrame> {
  public:
   Page() : Frame(QStringLiteral("Page")) {}
+  void SetCurrentPagePicture(const CKXImage& pic) override { Rec(QStringLiteral("SetCurrentPagePicture ") + Size(pic)); }
 };
 
 class Combine : public Frame<ICombineFrame> {
@@ -93,6 +100,7 @@ class Combine : public Frame<ICombineFrame> {
     Rec(QStringLiteral("AddPictureFiles ") + list.join(QLatin1Char(',')));
   }
   void RebuildLayout() override { Rec(QStringLiteral("RebuildLayout")); }
+  void SetCurrentPagePicture(const CKXImage& pic) override { Rec(QStringLiteral("SetCurrentPagePicture ") + Size(pic)); }
 };
 
 class Split : public Frame<ISplitFrame> {
@@ -113,6 +121,10 @@ class Split : public Frame<ISplitFrame> {
   }
   void OnSplit() override { Rec(QStringLiteral("OnSplit")); }
   void OnCrop() override { Rec(QStringLiteral("OnCrop")); }
+  bool SetViewImage(const CKXImage& pic) override {
+    Rec(QStringLiteral("SetViewImage ") + Size(pic));
+    return true;
+  }
 
  private:
   int flag_ = 1;
@@ -127,6 +139,7 @@ class Animation : public Frame<IAnimationFrame> {
     return 1;
   }
   void ClearCanvas() override { Rec(QStringLiteral("ClearCanvas")); }
+  void ReplaceCurrentFrame(const CKXImage& pic) override { Rec(QStringLiteral("ReplaceCurrentFrame ") + Size(pic)); }
 };
 
 class Capture : public Frame<ICaptureFrame> {

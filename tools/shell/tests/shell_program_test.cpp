@@ -279,9 +279,9 @@ TEST_F(ProgramTest, ExitAfterAToolSwitchTellsTheMainFrames) {
   QThread::msleep(300);
   EXPECT_EQ(notices, 0);
 
-  // The editor is not in this build: the page says so, and at exit the
+  // The page tool is not in this build: the page says so, and at exit the
   // browser that asked for it still hears.
-  QProcess* tool = Launch({"/editor", "/tmp/a.jpg"});
+  QProcess* tool = Launch({"/page", "/tmp/a.jpg"});
   ASSERT_TRUE(XSession::WaitFor([&] { return Visible(tool).size() >= 2; }));
   Key("Return");
   PostClose();

@@ -1,0 +1,928 @@
+#include "tools/editor/main_frame.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QClipboard>
+
+#include <cmath>
+
+#include "foundation/pathfunc.h"
+#include "kxuilib/base/qv_toolbar.h"
+#include "kxuilib/base/timer_toolbar_button.h"
+#include "kxuilib/controls/dlg_resize.h"
+#include "kxuilib/notices/qv_msgbox.h"
+#include "kxuilib/view/canvas_clipboard.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/msg_box.h"
+#include "platform/ui/status_bar.h"
+#include "tools/editor/child_frame.h"
+#include "tools/editor/dock_toolbar.h"
+#include "tools/editor/editor_ids.h"
+#include "tools/editor/editor_text.h"
+#include "tools/editor/pic_edit_view.h"
+#include "tools/shell/file_filters.h"
+#include "tools/shell/quorvane_tools_app.h"
+#include "tools/shell/start_page.h"
+
+using editor::Q;
+using editor::Tr;
+using editor::W;
+
+CMainFrame* GetEditorMainFrame() { return dynamic_cast<CMainFrame*>(theToolsApp.m_pMainWnd); }
+
+namespace {
+
+// Tool commands and their numbers.
+struct ToolRow {
+  UINT command;
+  int number;
+};
+constexpr ToolRow kTools[] = {
+    {ID_TOOL_SHAPE, 1},        {ID_TOOL_TEXT, 2},          {ID_TOOL_POINT, 3},       {ID_TOOL_OBJECT_POINT, 4},
+    {ID_TOOL_SELECT_RECT, 5},  {ID_TOOL_LASSO, 6},         {ID_TOOL_POLYGON, 7},     {ID_TOOL_SELECT_CIRCLE, 9},
+    {ID_TOOL_SELECT_ROUND, 10}, {ID_TOOL_SELECT_LOVE, 11}, {ID_EDITOR_SELECT_ALL, 12}, {ID_TOOL_MAGIC_WAND, 13},
+    {ID_TOOL_CROP, 14},        {ID_TOOL_PERSPECTIVE, 15},  {ID_TOOL_STRAW, 16},      {ID_TOOL_LINE, 17},
+    {ID_TOOL_BRUSH, 18},       {ID_TOOL_PEN, 19},          {ID_TOOL_STAMP, 20},      {ID_TOOL_GRADIENT, 21},
+    {ID_TOOL_HISTORY, 22},     {ID_TOOL_ERASER, 23},       {ID_TOOL_FILL, 25},       {ID_TOOL_RED_EYE, 27},
+    {ID_TOOL_LIGHTEN, 31},     {ID_TOOL_DARKEN, 32},       {ID_TOOL_SHARPEN, 33},    {ID_TOOL_BLUR, 34},
+    {ID_TOOL_MOSAIC, 35},      {ID_TOOL_GRAY, 36},         {ID_TOOL_BLUR_BRUSH, 38}, {ID_TOOL_WARP_MOVE, 39},
+    {ID_TOOL_WARP_GROW, 40},   {ID_TOOL_WARP_SHRINK, 41},
+};
+
+struct TipRow {
+  UINT id;
+  const char16_t* text;
+  bool more;  // a tool group: "Long press,tool more..." follows
+};
+constexpr TipRow kTips[] = {
+    {31001, u"Point", false}, {31002, u"Select Tool: Rect", true}, {31003, u"Select", false}, {31004, u"Select Cut", false},
+    {31005, u"Cut out", false}, {31006, u"Redo", false}, {31007, u"Undo", false}, {31008, u"Cut", false},
+    {31009, u"Copy", false}, {31010, u"Paste", false}, {31011, u"Zoom in", false}, {31012, u"Zoom out", false},
+    {31013, u"Flip vertical", false}, {31014, u"Flip horizontal", false}, {31015, u"Rotate", false},
+    {32833, u"Brush", true}, {32849, u"Shape", false}, {32850, u"Red eye", false}, {32852, u"Brush: Mosaic", true},
+    {32854, u"Select Tool: Circle", true}, {32855, u"Brush: Gray Scale", true}, {32856, u"Brush: Blur", true},
+    {32857, u"Delete", false}, {32858, u"Select Tool: Round Rect", true}, {32859, u"Select Tool: Love", true},
+    {32901, u"Save the active image", false}, {32923, u"Save the active image with a new name", false},
+    {32925, u"Open an existing image", false}, {32926, u"Create a new image", false}, {32932, u"Space", false},
+    {32933, u"Pen", true}, {32934, u"Select Tool: Magic Wand", false}, {32935, u"Select Tool: Polygon", true},
+    {32937, u"Select Tool: Lasso", true}, {32938, u"History", false}, {32939, u"Flood Fill", false},
+    {32941, u"Eraser", false}, {32942, u"Clone Stamp", false}, {32943, u"Blur", true}, {32944, u"Sharpen", true},
+    {32945, u"Darken", true}, {32946, u"Lighten", true}, {32980, u"Text", false}, {32981, u"Line", false},
+    {32992, u"Straw", false}, {33047, u"Duplicate", false}, {33218, u"Email", false}, {33219, u"Print", false},
+    {33311, u"Perspective", false}, {33343, u"Warper translate", false}, {33344, u"Warper grow", false},
+    {33345, u"Warper shrink", false}, {33359, u"Object point", false}, {33361, u"Group", false},
+    {33362, u"Ungroup", false}, {33363, u"Layers alingment left", false}, {33364, u"Layers alingment right", false},
+    {33365, u"Layers alingment top", false}, {33366, u"Layers alingment bottom", false}, {33393, u"Gradient", false},
+};
+
+// Zoom presets: item and slider position.
+struct ZoomRow {
+  UINT id;
+  int pos;
+  int percent;
+  const char16_t* text;
+};
+constexpr ZoomRow kZoomPresets[] = {
+    {ID_ZOOM_10, 150, 10, u"10%"},       {ID_ZOOM_25, 375, 25, u"25%"},       {ID_ZOOM_50, 750, 50, u"50%"},
+    {ID_ZOOM_100, 1500, 100, u"100%"},   {ID_ZOOM_150, 1550, 150, u"150%"},   {ID_ZOOM_200, 1600, 200, u"200%"},
+    {ID_ZOOM_300, 1700, 300, u"300%"},   {ID_ZOOM_400, 1800, 400, u"400%"},   {ID_ZOOM_600, 2000, 600, u"600%"},
+    {ID_ZOOM_800, 2200, 800, u"800%"},   {ID_ZOOM_1200, 2600, 1200, u"1200%"}, {ID_ZOOM_1600, 3000, 1600, u"1600%"},
+};
+
+// The editor's menu 103. Texts are keys; TranslateMenuBar shows their translations.
+qv::MenuTable EditorMenu() {
+  using qv::MenuItem;
+  return {
+      MenuItem(0, u"File",
+               {{ID_EDITOR_NEW, u"New"},
+                {ID_EDITOR_OPEN, u"Open"},
+                {ID_EDITOR_FROM_CLIPBOARD, u"From Clipboard"},
+                {0},
+                {ID_EDITOR_SAVE, u"Save"},
+                {ID_EDITOR_SAVE_AS, u"Save as"},
+                {ID_FILE_CLOSE, u"Close"},
+                {0},
+                {ID_EDITOR_PRINT, u"Print"},
+                {0},
+                {ID_APP_EXIT, u"Exit"}}),
+      MenuItem(0, u"Edit",
+               {{ID_EDITOR_UNDO, u"Undo"},
+                {ID_EDITOR_REDO, u"Redo"},
+                {0},
+                {ID_EDITOR_CUT, u"Cut"},
+                {ID_EDITOR_COPY, u"Copy"},
+                {ID_EDITOR_PASTE, u"Paste"},
+                {ID_EDITOR_DELETE, u"Delete"}}),
+      MenuItem(0, u"Image",
+               {{ID_EDITOR_RESIZE, u"Resize"},
+                {0, u"Transform",
+                 {{ID_EDITOR_FLIP_VERTICAL, u"Flip vertical"}, {ID_EDITOR_FLIP_HORIZONTAL, u"Flip horizontal"}}}}),
+      MenuItem(0, u"Layer",
+               {{0, u"Transform",
+                 {{ID_LAYER_FLIP_VERTICAL, u"Flip vertical"}, {ID_LAYER_FLIP_HORIZONTAL, u"Flip horizontal"}}}}),
+      MenuItem(0, u"Filters",
+               {{0, u"Other", {{ID_FILTER_EDGE, u"Edge"}, {ID_FILTER_EMBOSS, u"Emboss"}}}}),
+      MenuItem(0, u"View",
+               {{ID_EDITOR_ZOOM_IN, u"Zoom in"},
+                {ID_EDITOR_ZOOM_OUT, u"Zoom out"},
+                {ID_ZOOM_AUTO, u"Automatic"},
+                {0},
+                {ID_VIEW_SHOW_GRID, u"Show grid"}}),
+      MenuItem(0, u"Help", {{ID_HELP_ABOUT, u"About"}}),
+  };
+}
+
+// Menu texts that end in "..." after translation.
+bool HasDots(UINT id) { return id == ID_EDITOR_RESIZE || id == ID_EDITOR_PRINT || id == ID_EDITOR_SAVE_AS; }
+
+void TranslateMenu(QMenu* menu, const qv::MenuTable& items) {
+  const QList<QAction*> actions = menu->actions();
+  for (int i = 0; i < int(items.size()) && i < actions.size(); ++i) {
+    const qv::MenuItem& item = items[size_t(i)];
+    if (!item.text) continue;
+    QString text = Tr(item.text);
+    if (HasDots(item.id)) text += QStringLiteral("...");
+    actions[i]->setText(text);
+    if (QMenu* sub = actions[i]->menu()) TranslateMenu(sub, item.sub);
+  }
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame() {
+  setObjectName(QStringLiteral("CMainFrame"));
+  RegisterCommands();
+}
+
+CMainFrame::~CMainFrame() {
+  if (theToolsApp.m_pEditorFrame == this) theToolsApp.m_pEditorFrame = nullptr;
+}
+
+bool CMainFrame::LoadFrame() {
+  SetWorkspaceBase(u"Editor Settings");
+  return Create(Tr(u"Editor"));
+}
+
+int CMainFrame::OnCreate() {
+  DragAcceptFiles(TRUE);
+  if (!theToolsApp.m_hIcon.isNull()) setWindowIcon(theToolsApp.m_hIcon);
+  m_pMenuBar = qv::LoadMenuBar(this, EditorMenu());
+  if (!m_pMenuBar) return -1;
+  if (!CreateCaptionBar() || !CreateToolbars() || !CreateStatusBar()) return -1;
+  // The context bar: tool strips join it with their tools; hidden until then.
+  m_pContextBar = new QDockWidget(this);
+  m_pContextBar->setObjectName(QStringLiteral("ContextBar"));
+  m_pContextBar->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  m_pContextBar->setWidget(new QWidget);
+  addDockWidget(Qt::TopDockWidgetArea, m_pContextBar);
+  m_pContextBar->hide();
+  SetAccelerators({{QKeySequence(Qt::CTRL + Qt::Key_N), ID_EDITOR_NEW},
+                   {QKeySequence(Qt::CTRL + Qt::Key_O), ID_EDITOR_OPEN},
+                   {QKeySequence(Qt::CTRL + Qt::Key_S), ID_EDITOR_SAVE},
+                   {QKeySequence(Qt::CTRL + Qt::Key_Z), ID_EDITOR_UNDO},
+                   {QKeySequence(Qt::CTRL + Qt::Key_Y), ID_EDITOR_REDO},
+                   {QKeySequence(Qt::CTRL + Qt::Key_X), ID_EDITOR_CUT},
+                   {QKeySequence(Qt::CTRL + Qt::Key_C), ID_EDITOR_COPY},
+                   {QKeySequence(Qt::CTRL + Qt::Key_V), ID_EDITOR_PASTE},
+                   {QKeySequence(Qt::CTRL + Qt::Key_P), ID_EDITOR_PRINT},
+                   {QKeySequence(Qt::Key_Delete), ID_EDITOR_DELETE}});
+  EnableMDITabbedGroups(true);
+  TranslateMenuBar();
+  return 0;
+}
+
+bool CMainFrame::CreateCaptionBar() {
+  m_pCaptionBar = new CQVRibbonBar(this);
+  if (!m_pCaptionBar->Create(this, ID_BAR_MENU)) return false;
+  const auto& images = theToolsApp.m_toolbarImages;
+  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Crop"), ID_VIEW_SPLIT, images.GetIcon(9));
+  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Cutout"), ID_VIEW_CUTOUT, images.GetIcon(8));
+  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Skin"), ID_SKIN_BUTTON, images.GetIcon(2));
+  return true;
+}
+
+bool CMainFrame::CreateToolbars() {
+  m_pStandardBar = new CQVToolbar(this);
+  m_pStandardBar->setObjectName(QStringLiteral("StandardBar"));
+  if (!m_pStandardBar->CreateEx(this, ID_BAR_STANDARD) ||
+      !m_pStandardBar->LoadToolBar({ID_EDITOR_NEW, ID_EDITOR_OPEN, ID_EDITOR_SAVE, 0, ID_EDITOR_UNDO, ID_EDITOR_REDO, 0,
+                                    ID_EDITOR_CUT, ID_EDITOR_COPY, ID_EDITOR_PASTE, 0, ID_EDITOR_ZOOM_IN,
+                                    ID_EDITOR_ZOOM_OUT, 0, ID_TOOLBAR_EMAIL, ID_EDITOR_PRINT},
+                                   IDB_EDITOR_STANDARD, IDB_EDITOR_STANDARD, true))
+    return false;
+  m_pStandardBar->setWindowTitle(Tr(u"Standard"));
+  // Held down, the zoom buttons repeat every 80 ms.
+  m_pStandardBar->ReplaceButton(ID_EDITOR_ZOOM_IN,
+                                CQVTimerToolbarButton(ID_EDITOR_ZOOM_IN, 8, this, ID_EDITOR_ZOOM_IN, 80));
+  m_pStandardBar->ReplaceButton(ID_EDITOR_ZOOM_OUT,
+                                CQVTimerToolbarButton(ID_EDITOR_ZOOM_OUT, 9, this, ID_EDITOR_ZOOM_OUT, 80));
+
+  m_pToolsBar = new CKXDockToolbar(this);
+  m_pToolsBar->setObjectName(QStringLiteral("ToolsBar"));
+  if (!m_pToolsBar->CreateEx(this, ID_BAR_TOOLS, Qt::LeftToolBarArea) ||
+      !m_pToolsBar->LoadToolBar({ID_TOOL_POINT, ID_TOOL_OBJECT_POINT, ID_TOOL_SELECT_RECT, ID_TOOL_CROP,
+                                 ID_TOOL_PERSPECTIVE, ID_TOOL_TEXT, ID_TOOL_SHAPE, ID_TOOL_LINE, ID_TOOL_BRUSH,
+                                 ID_TOOL_PEN, ID_TOOL_ERASER, ID_TOOL_FILL, ID_TOOL_GRADIENT, ID_TOOL_STRAW,
+                                 ID_TOOL_STAMP, ID_TOOL_HISTORY, ID_TOOL_RED_EYE, ID_TOOL_MOSAIC, ID_TOOL_BLUR,
+                                 ID_TOOL_LIGHTEN, ID_TOOL_WARP_MOVE, ID_TOOL_WARP_GROW, ID_TOOL_WARP_SHRINK},
+                                IDB_EDITOR_TOOLS, IDB_EDITOR_TOOLS, true, QSize(24, 24)))
+    return false;
+  m_pToolsBar->setAllowedAreas(Qt::LeftToolBarArea | Qt::RightToolBarArea);
+  m_pToolsBar->setWindowTitle(Tr(u"Tools"));
+  m_pToolsBar->HideButtons(ID_TOOL_OBJECT_POINT, ID_TOOL_OBJECT_POINT);
+  m_pToolsBar->HideButtons(ID_TOOL_PERSPECTIVE, ID_TOOL_PERSPECTIVE);
+  m_pToolsBar->CheckCommand(m_toolSettings.m_nToolCommand);
+  return true;
+}
+
+bool CMainFrame::CreateStatusBar() {
+  m_pStatusBar = new qv::CStatusBar(this);
+  m_pStatusBar->setObjectName(QStringLiteral("StatusBar"));
+  setStatusBar(m_pStatusBar);
+  m_pStatusBar->AddPane(ID_STATUS_READY, Tr(u"Ready"), true, QIcon(), Tr(u"Select Tool: Round Rect"));
+  m_pStatusBar->AddSeparator();
+  m_pStatusBar->AddPane(ID_STATUS_INFO, QString(), true);
+  m_pStatusBar->AddSeparator();
+  m_pStatusBar->AddPane(ID_STATUS_XY, QString(), true, QIcon(), QStringLiteral("X:Y=0000:0000"));
+  m_pStatusBar->AddSeparator();
+  m_pStatusBar->AddPane(ID_STATUS_OTHER, QString(), true, QIcon(),
+                        QStringLiteral("0000:0000===>0000:0000(W=0000,H=0000,W/H=0.000)"));
+  m_pStatusBar->AddSeparator();
+  // The text panes give way on a narrow screen, so the zoom controls stay in view.
+  for (UINT id : {ID_STATUS_READY, ID_STATUS_INFO, ID_STATUS_XY, ID_STATUS_OTHER})
+    if (qv::CStatusBarPane* p = m_pStatusBar->FindPane(id)) {
+      p->setMinimumWidth(24);
+      p->setSizePolicy(QSizePolicy::Preferred, p->sizePolicy().verticalPolicy());
+    }
+  struct {
+    UINT id;
+    const char16_t* text;
+    UINT icon;
+  } panes[] = {{ID_STATUS_GRID, u"Grid", IDB_EDITOR_GRID},
+               {ID_STATUS_HISTOGRAM, u"Histogram", IDB_EDITOR_HISTOGRAM},
+               {ID_STATUS_COPY_CLIPBOARD, u"Copy to clipboard", IDB_EDITOR_COPY},
+               {ID_STATUS_EMAIL, u"Email", IDB_EDITOR_EMAIL},
+               {ID_STATUS_PRINT, u"Print", IDB_EDITOR_PRINT}};
+  for (const auto& p : panes)
+    m_pStatusBar->AddPane(p.id, Tr(p.text), false, qv::LoadIconResource(p.icon), Tr(p.text), true);
+  m_pZoomPane = m_pStatusBar->AddPane(ID_STATUS_ZOOM_PANE, QStringLiteral("100%"), false,
+                                      qv::LoadIconResource(IDB_EDITOR_ZOOM), QStringLiteral("1000%"), true);
+  auto* slider = new CQVRibbonSlider(ID_STATUS_ZOOM_SLIDER, 100, 0);
+  slider->SetZoomButtons(true);
+  slider->SetPageSize(150);
+  slider->SetRange(0, 3000);
+  slider->SetPos(1500, false);
+  m_pStatusBar->AddElement(ID_STATUS_ZOOM_SLIDER, slider, true);
+  m_pZoomSlider = slider;
+  return m_pZoomPane != nullptr;
+}
+
+QWidget* CMainFrame::GetContextBar() const { return m_pContextBar; }
+
+void CMainFrame::TranslateMenuBar() {
+  setWindowTitle(Tr(u"Editor"));
+  if (!m_pMenuBar) return;
+  const qv::MenuTable table = EditorMenu();
+  const QList<QAction*> tops = m_pMenuBar->actions();
+  for (int i = 0; i < int(table.size()) && i < tops.size(); ++i) {
+    tops[i]->setText(Tr(table[size_t(i)].text));
+    if (QMenu* m = tops[i]->menu()) TranslateMenu(m, table[size_t(i)].sub);
+  }
+}
+
+void CMainFrame::ChangeSkin() {
+  for (qv::CMDIChildWnd* c : GetMDIChildren())
+    if (auto* child = dynamic_cast<CChildFrame*>(c))
+      if (CPicEditView* v = child->GetView()) {
+        v->ChangeSkin();
+        v->RequestRecompose();
+      }
+  if (theToolsApp.m_pStartPage) theToolsApp.m_pStartPage->ChangeSkin();
+}
+
+void CMainFrame::OnActivate(UINT state, qv::CWnd* other, BOOL minimized) {
+  qv::CMDIFrameWnd::OnActivate(state, other, minimized);
+  if (state == qv::WA_INACTIVE) return;
+  theToolsApp.SetRegistryBase(u"Editor Settings");
+  theToolsApp.m_pMainWnd = this;
+}
+
+BOOL CMainFrame::GetToolbarButtonToolTipText(UINT id, QString& text) {
+  for (const TipRow& t : kTips) {
+    if (t.id != id) continue;
+    text = Tr(t.text);
+    if (t.more) text += QStringLiteral("\n") + Tr(u"Long press,tool more...");
+    break;
+  }
+  return TRUE;
+}
+
+// ---------------------------------------------------------------- documents
+
+QString CMainFrame::NextUntitledTitle() {
+  QString t = Tr(u"Untitled") + QStringLiteral("-%1").arg(m_toolSettings.m_nUntitledCount);
+  ++m_toolSettings.m_nUntitledCount;
+  return t;
+}
+
+CChildFrame* CMainFrame::NewDocumentWindow(const QString& title) {
+  auto* child = new CChildFrame;
+  if (!child->Create(this, title)) {
+    delete child;
+    return nullptr;
+  }
+  child->SetDocumentTitle(title);
+  child->showMaximized();
+  MDIActivate(child);
+  setWindowTitle(Tr(u"Editor"));
+  return child;
+}
+
+bool CMainFrame::OpenFileInEditor(const WCHAR* path) {
+  if (!path || GetEditorMainFrame() != this) return false;
+  CChildFrame* child = NewDocumentWindow(Q(GetFileNamePtr(path)));
+  if (!child || !child->GetView()) return false;
+  CPicEditView* view = child->GetView();
+  const bool project = IsFileExtInList(path, u"QVD;QNIMAGE");
+  const bool ok = project ? view->OpenProjectFile(path) : view->OpenPicture(path);
+  if (ok) {
+    view->m_bAskBeforeOverwrite = 1;
+    return true;
+  }
+  child->DestroyWindow();
+  MyMessageBox(Tr(u"Fail to load !"), this, QVMB_INFO);
+  return false;
+}
+
+bool CMainFrame::NewDocumentFromImage(const CKXImage& image) {
+  if (!image.IsValid()) return false;
+  m_nOpenMode = TOOL_OPEN_MODE_PLAIN;
+  CChildFrame* child = NewDocumentWindow(NextUntitledTitle());
+  if (!child) return false;
+  if (!child->GetView()->CreateCanvasFromImage(image)) {
+    child->DestroyWindow();
+    return false;
+  }
+  child->GetView()->RequestRecompose();
+  return true;
+}
+
+bool CMainFrame::CloseAllDocuments() {
+  while (CPicEditView* v = GetActiveEditView()) {
+    CChildFrame* child = v->GetChildFrame();
+    child->OnClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!child->IsDestroyed()) return false;  // the document declined
+  }
+  return true;
+}
+
+namespace {
+
+// The opener shown again and made the main window.
+void ShowOpener(IToolFrame* opener) {
+  if (!opener || !opener->GetFrame()) return;
+  qv::CFrameWnd* f = opener->GetFrame();
+  f->show();
+  f->raise();
+  f->activateWindow();
+  theToolsApp.m_pMainWnd = f;
+}
+
+}  // namespace
+
+void CMainFrame::OnClose() {
+  if (m_bClosing) return;
+  m_pView = GetActiveEditView();
+  // The picture handed back: every layer merged.
+  CKXImage merged;
+  const bool hasPicture = m_pView && m_pView->GetCanvas().MergeAllLayerToImage(merged) && merged.IsValid();
+  switch (m_nOpenMode) {
+    case TOOL_OPEN_MODE_PLAIN:
+      if (GetEditorMainFrame() == this && !CloseAllDocuments()) return;
+      if (theToolsApp.m_pStartPage) {
+        theToolsApp.m_pMainWnd = theToolsApp.m_pStartPage;
+        theToolsApp.m_pStartPage->ShowPage(SW_SHOW);
+        theToolsApp.m_pStartPage->raise();
+        theToolsApp.m_pStartPage->activateWindow();
+      }
+      break;
+    case EDITOR_OPEN_FROM_EFFECT:
+      if (hasPicture && theToolsApp.m_pEffectFrame) theToolsApp.m_pEffectFrame->CreateCanvasFromImage(merged);
+      ShowOpener(theToolsApp.m_pEffectFrame);
+      break;
+    case EDITOR_OPEN_FROM_PAGE:
+      // Without a document nothing goes back, but the opener comes back.
+      if (hasPicture && theToolsApp.m_pPageFrame) theToolsApp.m_pPageFrame->SetCurrentPagePicture(merged);
+      ShowOpener(theToolsApp.m_pPageFrame);
+      break;
+    case EDITOR_OPEN_FROM_COMBINE:
+      if (hasPicture && theToolsApp.m_pCombineFrame) theToolsApp.m_pCombineFrame->SetCurrentPagePicture(merged);
+      ShowOpener(theToolsApp.m_pCombineFrame);
+      break;
+    case EDITOR_OPEN_FROM_SPLIT:
+      if (hasPicture && theToolsApp.m_pSplitFrame) theToolsApp.m_pSplitFrame->SetViewImage(merged);
+      ShowOpener(theToolsApp.m_pSplitFrame);
+      break;
+    case EDITOR_OPEN_FROM_ANIMATION:
+      if (hasPicture && theToolsApp.m_pAnimationFrame) theToolsApp.m_pAnimationFrame->ReplaceCurrentFrame(merged);
+      ShowOpener(theToolsApp.m_pAnimationFrame);
+      break;
+    case EDITOR_OPEN_FROM_WIZARD:
+      // The wizard's save into the page tool joins with the wizard; the page tool comes back.
+      ShowOpener(theToolsApp.m_pPageFrame);
+      break;
+    case EDITOR_OPEN_CMDLINE:
+      if (GetEditorMainFrame() == this && !CloseAllDocuments()) return;
+      theToolsApp.PostQuit();
+      if (theToolsApp.m_pStartPage && !theToolsApp.m_pStartPage->IsDestroyed()) theToolsApp.m_pStartPage->close();
+      break;
+    default:
+      break;
+  }
+  m_bClosing = true;
+  theToolsApp.m_pEditorFrame = nullptr;
+  theToolsApp.SetRegistryBase(u"Editor Settings");
+  DestroyWindow();
+}
+
+void CMainFrame::OnDropFiles(const QStringList& paths) {
+  for (const QString& p : paths) OpenFileInEditor(W(p));
+  if (CPicEditView* v = GetActiveEditView()) {
+    v->RequestLayerList();
+    v->RequestSecondPanel();
+  }
+  OnToolPoint();
+  activateWindow();
+}
+
+// ---------------------------------------------------------------- zoom
+
+int CMainFrame::ZoomToSliderPos(float zoom) {
+  const int z = int(zoom * 100);
+  return z <= 100 ? z * 15 : z + 1400;
+}
+
+float CMainFrame::SliderPosToZoom(int pos) {
+  int z = pos > 1500 ? pos - 1400 : pos / 15;
+  // Below one percent the integer division would give 0: 5 % is the least.
+  if (z < 5) z = 5;
+  return z * 0.01f;
+}
+
+void CMainFrame::UpdateZoomSlider() {
+  CPicEditView* v = GetActiveEditView();
+  if (!v || !m_pZoomSlider) return;
+  m_pZoomSlider->SetPageSize(m_pZoomSlider->GetPos() >= 1500 ? 10 : 150);
+  m_pZoomSlider->SetPos(ZoomToSliderPos(v->GetZoom()), true);
+  m_pZoomPane->SetText(QString::asprintf(" %0.0f%%", double(v->GetZoom()) * 100));
+  m_pZoomPane->Redraw();
+}
+
+void CMainFrame::OnZoomSlider() {
+  const int pos = m_pZoomSlider ? m_pZoomSlider->GetPos() : 0;
+  CPicEditView* v = GetActiveEditView();
+  if (pos == 0 || !v) return;
+  m_pZoomSlider->SetPageSize(pos >= 1500 ? 10 : 150);
+  v->SetZoom(SliderPosToZoom(pos));
+  v->ZoomView();
+  m_pZoomPane->SetText(QString::asprintf(" %0.0f%%", double(v->GetZoom()) * 100));
+  m_pZoomPane->Redraw();
+}
+
+void CMainFrame::OnZoomPreset(UINT id) {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return;
+  if (id == ID_ZOOM_AUTO) {
+    v->ZoomFit();
+    m_pZoomPane->SetText(QString::asprintf(" %0.0f%%", double(v->GetZoom()) * 100));
+    m_pZoomPane->Redraw();
+    return;
+  }
+  for (const ZoomRow& z : kZoomPresets)
+    if (z.id == id) {
+      m_pZoomSlider->SetPos(z.pos, true);
+      OnZoomSlider();
+    }
+}
+
+void CMainFrame::RefreshLayerList() { UpdateZoomSlider(); }
+
+void CMainFrame::SetStatusText(UINT paneId, const QString& text) {
+  if (!m_pStatusBar) return;
+  if (qv::CStatusBarPane* p = m_pStatusBar->FindPane(paneId)) {
+    p->SetText(text);
+    p->Redraw();
+  }
+}
+
+QString CMainFrame::GetStatusText(UINT paneId) const {
+  qv::CStatusBarPane* p = m_pStatusBar ? m_pStatusBar->FindPane(paneId) : nullptr;
+  return p ? p->GetText() : QString();
+}
+
+LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_TIMER && (wParam == ID_EDITOR_ZOOM_IN || wParam == ID_EDITOR_ZOOM_OUT)) {
+    if (CPicEditView* v = GetActiveEditView()) v->ZoomStep(wParam == ID_EDITOR_ZOOM_IN ? 1 : -1);
+  }
+  if (msg == WM_APP + 1) {
+    // A colour from the colour button: wParam 0 first, 1 second.
+    const COLORREF c = COLORREF(lParam);
+    RGBQUAD q{BYTE((c >> 16) & 0xFF), BYTE((c >> 8) & 0xFF), BYTE(c & 0xFF), 255};
+    (wParam == 0 ? m_toolSettings.m_clrFore : m_toolSettings.m_clrBack) = q;
+    if (CPicEditView* v = GetActiveEditView()) (wParam == 0 ? v->m_clrFore : v->m_clrBack) = q;
+    return 0;
+  }
+  return qv::CMDIFrameWnd::WindowProc(msg, wParam, lParam);
+}
+
+// ---------------------------------------------------------------- tools
+
+int CMainFrame::ToolNumberOfCommand(UINT commandId) {
+  for (const ToolRow& t : kTools)
+    if (t.command == commandId) return t.number;
+  return -1;
+}
+
+void CMainFrame::SelectTool(UINT commandId) {
+  const int number = ToolNumberOfCommand(commandId);
+  if (number < 0) return;
+  m_toolSettings.m_nToolType = number;
+  m_toolSettings.m_nToolCommand = commandId;
+  CPicEditView* v = GetActiveEditView();
+  if (v) {
+    v->m_nToolType = number;
+    v->m_bLayerEditing = number == 3;
+    v->DeleteMyCursor();
+    const ST_PaintSettings* rec = number == 18 ? &m_toolSettings.m_brush
+                                  : number == 19 ? &m_toolSettings.m_pen
+                                  : number == 23 ? &m_toolSettings.m_eraser
+                                                 : nullptr;
+    if (rec) {
+      v->SetBrush(number == 18 ? 1 : number == 19 ? 2 : 3, rec->m_nSize, rec->m_nTipIndex, rec->m_nOpacity,
+                  rec->m_bAutoSpacing, rec->m_nSpacing);
+      v->PrepareBrushImage();
+    } else {
+      v->m_nBrushKind = 0;
+    }
+    v->RequestOverlay();
+  }
+  if (m_pToolsBar) m_pToolsBar->CheckCommand(commandId);
+  for (const TipRow& t : kTips)
+    if (t.id == commandId) SetStatusText(ID_STATUS_READY, Tr(t.text));
+}
+
+// ---------------------------------------------------------------- commands
+
+void CMainFrame::RegisterCommands() {
+  auto view = [] { return GetActiveEditView(); };
+  auto hasView = [view](qv::CCmdUI* ui) { ui->Enable(view() != nullptr); };
+  auto unlocked = [view](qv::CCmdUI* ui) {
+    CPicEditView* v = view();
+    ui->Enable(v && v->GetCanvas().GetCurrentLayer() && !v->GetCanvas().GetLocked());
+  };
+  auto hasLayers = [view](qv::CCmdUI* ui) {
+    CPicEditView* v = view();
+    ui->Enable(v && v->GetCanvas().LayerListCount() > 0);
+  };
+
+  // File
+  OnCommand(ID_EDITOR_NEW, [this] {
+    // A white page of the frame's size until the create dialog joins.
+    if (CChildFrame* c = NewDocumentWindow(NextUntitledTitle())) {
+      c->GetView()->CreateBlankCanvas(RGBQUAD{255, 255, 255, 255}, 800, 600, 96, 255);
+      c->GetView()->m_bNewDocument = 1;
+      OnToolPoint();
+    }
+  });
+  OnCommand(ID_EDITOR_OPEN, [this] { OnFileOpen(); });
+  OnCommand(ID_EDITOR_FROM_CLIPBOARD, [this] {
+    CChildFrame* c = NewDocumentWindow(NextUntitledTitle());
+    if (c && !c->GetView()->CreateCanvasFromClipboard()) c->DestroyWindow();
+  });
+  OnUpdate(ID_EDITOR_FROM_CLIPBOARD, [](qv::CCmdUI* ui) { ui->Enable(IsClipboardPictureThere()); });
+  OnCommand(ID_EDITOR_SAVE, [view] {
+    if (CPicEditView* v = view()) v->m_strDocPath.IsEmpty() ? v->SaveAs(Tr(u"Save")) : v->Save();
+  });
+  OnUpdate(ID_EDITOR_SAVE, [view](qv::CCmdUI* ui) {
+    CPicEditView* v = view();
+    ui->Enable(v && v->IsModified());
+  });
+  OnCommand(ID_EDITOR_SAVE_AS, [view] {
+    if (CPicEditView* v = view()) v->SaveAs(Tr(u"Save as"));
+  });
+  OnUpdate(ID_EDITOR_SAVE_AS, hasView);
+  OnCommand(ID_EDITOR_PRINT, [view] {
+    if (CPicEditView* v = view()) v->PrintPage();
+  });
+  OnUpdate(ID_EDITOR_PRINT, hasLayers);
+  OnCommand(ID_STATUS_PRINT, [view] {
+    if (CPicEditView* v = view()) v->PrintPage();
+  });
+  OnCommand(ID_APP_EXIT, [this] { close(); });
+
+  // Edit
+  OnCommand(ID_EDITOR_UNDO, [view] {
+    if (CPicEditView* v = view()) v->Undo();
+  });
+  OnUpdate(ID_EDITOR_UNDO, [view](qv::CCmdUI* ui) {
+    CPicEditView* v = view();
+    ui->Enable(v && v->GetCanvas().GetHistory().Count() > 0 && !v->GetCanvas().GetHistory().IsBegin());
+  });
+  OnCommand(ID_EDITOR_REDO, [view] {
+    if (CPicEditView* v = view()) v->Redo();
+  });
+  OnUpdate(ID_EDITOR_REDO, [view](qv::CCmdUI* ui) {
+    CPicEditView* v = view();
+    ui->Enable(v && v->GetCanvas().GetHistory().Count() > 0 && !v->GetCanvas().GetHistory().IsLast());
+  });
+  auto selectionOrLayer = [view](qv::CCmdUI* ui) {
+    CPicEditView* v = view();
+    ui->Enable(v && v->GetCanvas().GetCurrentLayer() && (v->GetCanvas().IsHaveSelection() || !v->GetCanvas().IsCanvasLayer()));
+  };
+  OnCommand(ID_EDITOR_CUT, [view] {
+    if (CPicEditView* v = view()) {
+      if (v->CopySelection()) v->DeleteSelection();
+      v->RequestRecompose();
+    }
+  });
+  OnUpdate(ID_EDITOR_CUT, selectionOrLayer);
+  OnCommand(ID_EDITOR_COPY, [view] {
+    if (CPicEditView* v = view()) v->CopySelection();
+  });
+  OnUpdate(ID_EDITOR_COPY, selectionOrLayer);
+  OnCommand(ID_EDITOR_PASTE, [this, view] {
+    CPicEditView* v = view();
+    if (!v) {
+      ExecuteCommand(ID_EDITOR_FROM_CLIPBOARD);
+      return;
+    }
+    v->PasteAsNewLayer();
+    OnToolPoint();
+  });
+  OnUpdate(ID_EDITOR_PASTE, [](qv::CCmdUI* ui) { ui->Enable(IsClipboardPictureThere()); });
+  OnCommand(ID_EDITOR_DELETE, [view] {
+    if (CPicEditView* v = view()) {
+      v->DeleteSelection();
+      v->RequestRecompose();
+    }
+  });
+  OnUpdate(ID_EDITOR_DELETE, selectionOrLayer);
+
+  // Image and layer transforms
+  auto flip = [this, view](bool vertical) {
+    CPicEditView* v = view();
+    if (!v) return;
+    if (v->m_nToolType == 15) OnToolPoint();
+    vertical ? v->FlipLayerVertical() : v->FlipLayerHorizontal();
+  };
+  OnCommand(ID_EDITOR_FLIP_VERTICAL, [flip] { flip(true); });
+  OnCommand(ID_EDITOR_FLIP_HORIZONTAL, [flip] { flip(false); });
+  OnCommand(ID_LAYER_FLIP_VERTICAL, [flip] { flip(true); });
+  OnCommand(ID_LAYER_FLIP_HORIZONTAL, [flip] { flip(false); });
+  OnUpdate(ID_EDITOR_FLIP_VERTICAL, hasView);
+  OnUpdate(ID_EDITOR_FLIP_HORIZONTAL, hasView);
+  auto layerRule = [view](qv::CCmdUI* ui) {
+    CPicEditView* v = view();
+    ui->Enable(v && v->GetCanvas().GetCurrentLayer() && !v->GetCanvas().GetLocked());
+  };
+  OnUpdate(ID_LAYER_FLIP_VERTICAL, layerRule);
+  OnUpdate(ID_LAYER_FLIP_HORIZONTAL, layerRule);
+  OnCommand(ID_EDITOR_RESIZE, [this] { OnResize(); });
+  OnUpdate(ID_EDITOR_RESIZE, hasView);
+
+  // Filters
+  OnCommand(ID_FILTER_EDGE, [this] { OnFilter(ID_FILTER_EDGE); });
+  OnCommand(ID_FILTER_EMBOSS, [this] { OnFilter(ID_FILTER_EMBOSS); });
+  OnUpdate(ID_FILTER_EDGE, unlocked);
+  OnUpdate(ID_FILTER_EMBOSS, unlocked);
+
+  // View and zoom
+  auto zoomRule = [view](float limit) {
+    return [view, limit](qv::CCmdUI* ui) {
+      CPicEditView* v = view();
+      ui->Enable(v && std::round(v->GetZoom() * 100) / 100 != limit);
+    };
+  };
+  OnCommand(ID_EDITOR_ZOOM_IN, [] {});
+  OnCommand(ID_EDITOR_ZOOM_OUT, [] {});
+  OnUpdate(ID_EDITOR_ZOOM_IN, zoomRule(16.f));
+  OnUpdate(ID_EDITOR_ZOOM_OUT, zoomRule(0.05f));
+  OnCommand(ID_STATUS_ZOOM_SLIDER, [this] { OnZoomSlider(); });
+  OnCommand(ID_STATUS_ZOOM_PANE, [this, view] {
+    if (!view() || !m_pZoomPane) return;
+    qv::MenuTable items = {{ID_ZOOM_AUTO, u"Automatic"}};
+    for (const ZoomRow& z : kZoomPresets) items.emplace_back(z.id, z.text);
+    qv::CQVMenu* menu = qv::BuildMenu(this, items);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_pZoomPane->mapToGlobal(QPoint(0, 0)));
+  });
+  OnCommand(ID_ZOOM_AUTO, [this] { OnZoomPreset(ID_ZOOM_AUTO); });
+  OnUpdate(ID_ZOOM_AUTO, [view](qv::CCmdUI* ui) {
+    CPicEditView* v = view();
+    ui->SetCheck(v && v->IsAutoZoom());
+  });
+  for (const ZoomRow& z : kZoomPresets) {
+    const UINT id = z.id;
+    const int percent = z.percent;
+    OnCommand(id, [this, id] { OnZoomPreset(id); });
+    OnUpdate(id, [view, percent](qv::CCmdUI* ui) {
+      CPicEditView* v = view();
+      ui->SetCheck(v && float(v->GetZoom() * 100.f) == float(percent));
+    });
+  }
+  auto grid = [view] {
+    if (CPicEditView* v = view()) {
+      v->m_bShowGrid = !v->m_bShowGrid;
+      v->RequestOverlay();
+    }
+  };
+  OnCommand(ID_STATUS_GRID, grid);
+  OnCommand(ID_VIEW_SHOW_GRID, grid);
+  OnUpdate(ID_VIEW_SHOW_GRID, [view](qv::CCmdUI* ui) {
+    CPicEditView* v = view();
+    ui->Enable(v != nullptr);
+    ui->SetCheck(v && v->m_bShowGrid);
+  });
+  OnCommand(ID_STATUS_HISTOGRAM, [this, view] {
+    CPicEditView* v = view();
+    if (v && v->GetCanvas().LayerListCount() > 0) ShowDlgHistogram(v->GetCanvas().GetImageCurrent(), this);
+  });
+  OnCommand(ID_STATUS_COPY_CLIPBOARD, [this] { OnCopyToClipboard(); });
+  OnCommand(ID_STATUS_EMAIL, [this] { OnEmail(); });
+  OnCommand(ID_TOOLBAR_EMAIL, [this] { OnEmail(); });
+  OnUpdate(ID_TOOLBAR_EMAIL, hasLayers);
+  OnCommand(ID_SKIN_BUTTON, [this] {
+    CQVCaptionButton* b = m_pCaptionBar ? m_pCaptionBar->FindCaptionButton(ID_SKIN_BUTTON) : nullptr;
+    if (!b) return;
+    QRect r = b->GetScreenRect();
+    qv::GetContextMenuManager()->ShowPopupMenu(522, QPoint(r.left(), r.bottom() + 2), this);
+  });
+  // The hand-over buttons stay off until the tools they hand to are in the build.
+  auto sendTo = [this, view](qv::CCmdUI* ui) {
+    CPicEditView* v = view();
+    ui->Enable(v && v->GetCanvas().LayerListCount() > 0 &&
+               (m_nOpenMode == TOOL_OPEN_MODE_PLAIN || m_nOpenMode == EDITOR_OPEN_CMDLINE) &&
+               ((ui->m_nID == ID_VIEW_SPLIT && theToolsApp.IsToolAvailable(ToolKind::Split)) ||
+                (ui->m_nID == ID_VIEW_CUTOUT && theToolsApp.IsToolAvailable(ToolKind::Effect))));
+  };
+  OnUpdate(ID_VIEW_SPLIT, sendTo);
+  OnUpdate(ID_VIEW_CUTOUT, sendTo);
+
+  // Tools
+  for (const ToolRow& t : kTools) {
+    if (t.command == ID_EDITOR_SELECT_ALL) continue;
+    const UINT id = t.command;
+    OnCommand(id, [this, id] { SelectTool(id); });
+    OnUpdate(id, [this, id](qv::CCmdUI* ui) { ui->SetRadio(m_toolSettings.m_nToolCommand == id); });
+  }
+}
+
+void CMainFrame::OnFileOpen() {
+  TStringW filter = GetOpenPictureFilter();
+  QStringList paths;
+  if (!ShowOpenFileDialog(this, Tr(u"Open"), filter.c_str(), Q(theToolsApp.m_strOpenDir.c_str()), true, &paths)) return;
+  {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const QString& p : paths) {
+      theToolsApp.SetOpenDirectory(W(p));
+      OpenFileInEditor(W(p));
+      theToolsApp.m_recentFiles.Add(p);
+    }
+    QApplication::restoreOverrideCursor();
+  }
+  if (CPicEditView* v = GetActiveEditView()) {
+    v->RequestLayerList();
+    v->RequestSecondPanel();
+  }
+  OnToolPoint();
+}
+
+void CMainFrame::OnCopyToClipboard() {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return;
+  CKXImage merged;
+  if (!v->GetCanvas().MergeAllLayerToImage(merged) || !merged.IsValid()) return;
+  // Only the plain picture: the whole merged canvas.
+  auto* data = new QMimeData;
+  data->setImageData(merged.ToQImage());
+  QApplication::clipboard()->setMimeData(data);
+  if (!QApplication::clipboard()->mimeData() || !QApplication::clipboard()->mimeData()->hasImage())
+    MyMessageBox(Tr(u"Unable to set clipboard data"), this, QVMB_INFO);
+}
+
+void CMainFrame::OnEmail() {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return;
+  if (v->IsModified()) v->m_strDocPath.IsEmpty() ? v->SaveAs(Tr(u"Save")) : v->Save();
+  // The mail follows in every case, also after a cancelled save.
+  v->Email(v->GetLastWritten());
+}
+
+void CMainFrame::OnResize() {
+  CPicEditView* v = GetActiveEditView();
+  if (!v || v->GetCanvas().GetWidth() <= 0) return;
+  CQVCanvas& c = v->GetCanvas();
+  c.SetCurrentLayer(0);
+  int w = c.GetWidth(), h = c.GetHeight();
+  int dpi = int(c.GetGeometry().nXDPI);
+  const float zoom = v->GetZoom();
+  const bool autoZoom = v->IsAutoZoom();
+  if (!ShowDlgResize(w, h, dpi, m_toolSettings.m_bResizeKeepAspect, 0, this)) return;
+  if (!c.ResizeCanvas(w, h, dpi)) return;
+  v->RefreshCanvas();
+  if (autoZoom) {
+    v->ZoomFit();
+  } else {
+    v->SetZoom(zoom);
+    v->ZoomView();
+  }
+  v->RequestRecompose();
+}
+
+void CMainFrame::OnFilter(UINT id) {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return;
+  id == ID_FILTER_EDGE ? v->ApplyEdge() : v->ApplyEmboss();
+}
+
+// ---------------------------------------------------------------- effect host
+
+CQVCanvas* CMainFrame::GetEffectCanvas() {
+  CPicEditView* v = GetActiveEditView();
+  return v ? &v->GetCanvas() : nullptr;
+}
+
+QWidget* CMainFrame::GetEffectView() { return GetActiveEditView(); }
+
+void CMainFrame::RequestRepaint() {
+  // Workers ask too: the view is found on the window thread.
+  QMetaObject::invokeMethod(this, [] {
+    if (CPicEditView* v = GetActiveEditView()) v->RequestRepaint();
+  }, Qt::QueuedConnection);
+}
+
+void CMainFrame::RefreshCanvas() {
+  if (CPicEditView* v = GetActiveEditView()) v->RefreshCanvas();
+}
+
+void CMainFrame::DropLayerCache(uint64_t layerId) {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return;
+  CQVCanvasLock lock(v->GetCanvas());
+  if (CLayerInfo* l = v->GetCanvas().GetLayeredManage().FindById(layerId)) {
+    l->DestoryImageCache();
+    l->DestoryImageShadow();
+  }
+}
+
+void CMainFrame::ApplySelection() {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return;
+  CQVCanvas& c = v->GetCanvas();
+  if (c.IsHaveSelection()) c.ApplyOutlineToLayer(c.GetCurrentLayer());
+}
+
+bool CMainFrame::IsHistoryOn() const {
+  CPicEditView* v = GetActiveEditView();
+  return v && v->IsHistoryOn();
+}
+
+int CMainFrame::GetToolNumber() const {
+  CPicEditView* v = GetActiveEditView();
+  return v ? v->m_nToolType : 0;
+}
+
+bool CMainFrame::ConfirmConvertToImageLayer() {
+  CPicEditView* v = GetActiveEditView();
+  return !v || v->ConfirmConvertToImageLayer();
+}
+
+void CMainFrame::OnLayersChanged() {
+  if (CPicEditView* v = GetActiveEditView()) {
+    v->m_bLayersChanged = 1;
+    v->RequestLayerList();
+  }
+}
+
+void CMainFrame::SelectEllipse(const RECT& r, bool bOffsetByLayer) {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return;
+  CQVCanvas& c = v->GetCanvas();
+  CKXPointF at(0, 0);
+  if (bOffsetByLayer)
+    if (CLayerInfo* l = c.GetCurrentLayer()) at = l->GetReal();
+  c.SelectionEllipse(at.x + r.left, at.y + r.top, at.x + r.right, at.y + r.bottom);
+  v->RequestOverlay();
+}
+
+void CMainFrame::ResetSelectionTool() {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return;
+  v->m_nToolType = 3;
+  v->GetCanvas().ClearSelection();
+  v->RequestOverlay();
+}

@@ -1,0 +1,123 @@
+// CMainFrame: the image editor's window, a multiple-document frame whose
+// documents are CChildFrame windows, each with one canvas view. Around them:
+// the menu bar, the standard and tools toolbars, the caption bar, the hidden
+// context bar and a status bar with the zoom controls.
+#pragma once
+
+#include <QPointer>
+
+#include "kxuilib/base/ribbon_bar.h"
+#include "kxuilib/base/ribbon_slider.h"
+#include "platform/ui/mdi.h"
+#include "tools/editor/tool_settings.h"
+#include "tools/effects/dialogs/effect_host.h"
+#include "tools/shell/tool_frames.h"
+
+class CChildFrame;
+class CPicEditView;
+class CQVToolbar;
+class CKXDockToolbar;
+class QDockWidget;
+class QMenuBar;
+namespace qv {
+class CStatusBar;
+class CStatusBarPane;
+class CDialogBar;
+}  // namespace qv
+
+class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectHost {
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // ---- IEditorFrame ----
+  qv::CFrameWnd* GetFrame() override { return this; }
+  bool LoadFrame() override;
+  void TranslateMenuBar() override;
+  void ChangeSkin() override;
+  int GetOpenMode() const override { return m_nOpenMode; }
+  void SetOpenMode(int mode) override { m_nOpenMode = mode; }
+  bool OpenFileInEditor(const WCHAR* path) override;
+  bool NewDocumentFromImage(const CKXImage& image) override;
+
+  // A new document window titled title (hidden until filled); null on failure.
+  virtual CChildFrame* NewDocumentWindow(const QString& title = QString());
+  // The next "Untitled-n" (the counter moves on).
+  QString NextUntitledTitle();
+
+  // ---- status bar ----
+  void UpdateZoomSlider();
+  void RefreshLayerList();
+  // Slider position for a zoom factor and back.
+  static int ZoomToSliderPos(float zoom);
+  static float SliderPosToZoom(int pos);
+  qv::CZoomSlider* GetZoomSlider() const { return m_pZoomSlider; }
+  qv::CStatusBarPane* GetZoomPane() const { return m_pZoomPane; }
+  qv::CStatusBar* GetStatusBar() const { return m_pStatusBar; }
+  void SetStatusText(UINT paneId, const QString& text);
+  QString GetStatusText(UINT paneId) const;
+
+  // ---- tools ----
+  ST_EditorToolSettings m_toolSettings;
+  // Chooses the tool of a command id; the active view follows.
+  void SelectTool(UINT commandId);
+  void OnToolPoint() override { SelectTool(31001); }
+  static int ToolNumberOfCommand(UINT commandId);
+  CKXDockToolbar* GetToolsBar() const { return m_pToolsBar; }
+  CQVToolbar* GetStandardBar() const { return m_pStandardBar; }
+  CQVRibbonBar* GetCaptionBar() const { return m_pCaptionBar; }
+  QWidget* GetContextBar() const;
+
+  // ---- CEffectHost: the effect dialogs work on the active document ----
+  EFFECT_HOST_KIND GetEffectHostKind() const override { return EFFECT_HOST_EDITOR; }
+  CQVCanvas* GetEffectCanvas() override;
+  QWidget* GetEffectView() override;
+  void RequestRepaint() override;
+  void RefreshCanvas() override;
+  void DropLayerCache(uint64_t layerId) override;
+  void ApplySelection() override;
+  bool IsHistoryOn() const override;
+  int GetToolNumber() const override;
+  bool ConfirmConvertToImageLayer() override;
+  void OnLayersChanged() override;
+  void SelectEllipse(const RECT& r, bool bOffsetByLayer) override;
+  void ResetSelectionTool() override;
+
+  int OnCreate() override;
+  void OnClose() override;
+  void OnActivate(UINT state, qv::CWnd* other, BOOL minimized) override;
+  BOOL GetToolbarButtonToolTipText(UINT id, QString& text) override;
+  void OnDropFiles(const QStringList& paths) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  int m_nOpenMode = TOOL_OPEN_MODE_PLAIN;
+  CPicEditView* m_pView = nullptr;  // the view a hand-over or closing works on
+
+ private:
+  void RegisterCommands();
+  bool CreateToolbars();
+  bool CreateStatusBar();
+  bool CreateCaptionBar();
+  // Every document asked to close; false when one declined.
+  bool CloseAllDocuments();
+  void OnZoomSlider();
+  void OnZoomPreset(UINT id);
+  void OnFileOpen();
+  void OnCopyToClipboard();
+  void OnEmail();
+  void OnResize();
+  void OnFilter(UINT id);
+
+  QMenuBar* m_pMenuBar = nullptr;
+  CQVToolbar* m_pStandardBar = nullptr;
+  CKXDockToolbar* m_pToolsBar = nullptr;
+  qv::CStatusBar* m_pStatusBar = nullptr;
+  qv::CZoomSlider* m_pZoomSlider = nullptr;
+  qv::CStatusBarPane* m_pZoomPane = nullptr;
+  CQVRibbonBar* m_pCaptionBar = nullptr;
+  QPointer<QDockWidget> m_pContextBar;
+  bool m_bClosing = false;
+};
+
+// The editor frame when it is the application's main window, else null.
+CMainFrame* GetEditorMainFrame();

@@ -1,0 +1,516 @@
+// The editor frame in-process on the offscreen platform: opening, the view,
+// the filters with undo and redo, saving in every format, the unsaved mark,
+// closing questions, zoom, tools and activation.
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSpinBox>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "kximage/kximage.h"
+#include "kxuilib/view/print_wnd.h"
+#include "platform/ui/msg_box.h"
+#include "platform/ui/status_bar.h"
+#include "tools/editor/editor_ids.h"
+#include "tools/editor/tests/editor_test_env.h"
+
+namespace {
+
+using editortest::EditorFixture;
+using editortest::Merged;
+
+using editortest::WritePicture;
+
+const WCHAR* W(const QString& s) { return reinterpret_cast<const WCHAR*>(s.utf16()); }
+
+class EditorFrameTest : public EditorFixture {};
+
+TEST_F(EditorFrameTest, OpensFittedAndEdgeIsOneStepThatUndoAndRedoTake) {
+  const QString pic = WritePicture(TempPath("photo.png"), editortest::TestPicture(1600, 1200));
+  CPicEditView* v = Open(pic);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(Caption(v), "photo.png");
+  // Fitted: the whole picture inside the client area, not above 100 %.
+  const QRect clip = v->GetClipRect();
+  EXPECT_LE(v->GetZoom() * 1600, clip.width() + 1);
+  EXPECT_LE(v->GetZoom() * 1200, clip.height() + 1);
+  EXPECT_GE(std::max(v->GetZoom() * 1600 / clip.width(), v->GetZoom() * 1200 / clip.height()), 0.99f);
+  v->repaint();
+  ASSERT_FALSE(v->GetViewCache().isNull());
+
+  const QImage before = Merged(v);
+  const int steps = v->GetCanvas().GetHistory().Count();
+  ASSERT_TRUE(frame->RunCommand(ID_FILTER_EDGE));
+  const QImage edged = Merged(v);
+  EXPECT_NE(edged, before);
+  EXPECT_EQ(v->GetCanvas().GetHistory().Count(), steps + 1);
+  EXPECT_EQ(Caption(v), "photo.png *");
+  // Only the layer's rectangle was composed again, and it matches a full composition.
+  CKXImage full;
+  ASSERT_TRUE(v->GetCanvas().MergeAllLayerToImage(full));
+  EXPECT_EQ(v->GetCanvas().GetImageCanvas().ToQImage().convertToFormat(QImage::Format_ARGB32),
+            full.ToQImage().convertToFormat(QImage::Format_ARGB32));
+
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_UNDO));
+  EXPECT_EQ(Merged(v), before);
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_REDO));
+  EXPECT_EQ(Merged(v), edged);
+  // Emboss likewise records one step.
+  ASSERT_TRUE(frame->RunCommand(ID_FILTER_EMBOSS));
+  EXPECT_EQ(v->GetCanvas().GetHistory().Count(), steps + 2);
+  EXPECT_NE(Merged(v), edged);
+}
+
+TEST_F(EditorFrameTest, CommandsReachTheViewFirst) {
+  const UINT probe = 40123;
+  QStringList who;
+  frame->OnCommand(probe, [&] { who << "frame"; });
+  frame->RunCommand(probe);
+  CPicEditView* v = Open(WritePicture(TempPath("a.png")));
+  ASSERT_NE(v, nullptr);
+  v->OnCommand(probe, [&] { who << "view"; });
+  frame->RunCommand(probe);
+  EXPECT_EQ(who, QStringList({"frame", "view"}));
+  // Without a document the view's commands are off and nothing crashes.
+  v->GetChildFrame()->DestroyWindow();
+  shelltest::Pump(20);
+  EXPECT_EQ(GetActiveEditView(), nullptr);
+  bool handled = false;
+  qv::CCmdUpdater up(frame);
+  EXPECT_FALSE(up.Query(ID_FILTER_EDGE, &handled).IsEnabled());
+  EXPECT_FALSE(up.Query(ID_EDITOR_UNDO, &handled).IsEnabled());
+}
+
+TEST_F(EditorFrameTest, UndoAndRedoFollowTheHistory) {
+  CPicEditView* v = Open(WritePicture(TempPath("a.png")));
+  ASSERT_NE(v, nullptr);
+  auto enabled = [this](UINT id) {
+    qv::CCmdUpdater up(frame);
+    return up.Query(id).IsEnabled();
+  };
+  EXPECT_FALSE(enabled(ID_EDITOR_UNDO));
+  frame->RunCommand(ID_EDITOR_FLIP_HORIZONTAL);
+  EXPECT_TRUE(enabled(ID_EDITOR_UNDO));
+  EXPECT_FALSE(enabled(ID_EDITOR_REDO));
+  frame->RunCommand(ID_EDITOR_UNDO);
+  EXPECT_FALSE(enabled(ID_EDITOR_UNDO));
+  EXPECT_TRUE(enabled(ID_EDITOR_REDO));
+}
+
+// Save As writes the type of the extension; the file reopens with the same size.
+TEST_F(EditorFrameTest, SaveAsWritesEveryTypeAndClearsTheMark) {
+  CPicEditView* v = Open(WritePicture(TempPath("source.png")));
+  ASSERT_NE(v, nullptr);
+  frame->RunCommand(ID_FILTER_EDGE);
+  ASSERT_TRUE(Caption(v).endsWith(" *"));
+  struct {
+    const char* name;
+    const char* type;
+  } rows[] = {{"out.png", "PNG"}, {"out.webp", "WEBP"}, {"out.jpg", "JPEG"}, {"out.bmp", "BMP3"},
+              {"out.gif", "GIF"}, {"out.tga", "TGA"}};
+  for (const auto& r : rows) {
+    const QString path = TempPath(r.name);
+    AnswerSaveWith(path);
+    frame->RunCommand(ID_EDITOR_SAVE_AS);
+    EXPECT_EQ(editortest::Run("identify", {"-format", "%m %w %h", path}), QString("%1 160 120").arg(r.type)) << r.name;
+    EXPECT_EQ(Caption(v), QString(r.name)) << r.name;
+    EXPECT_EQ(theToolsApp.m_recentFiles[0], path);
+    frame->RunCommand(ID_FILTER_EDGE);
+  }
+  // The lossless types give back the pixels saved.
+  AnswerSaveWith(TempPath("exact.png"));
+  frame->RunCommand(ID_EDITOR_SAVE_AS);
+  EXPECT_EQ(editortest::Run("compare", {"-metric", "AE", TempPath("exact.png"), TempPath("exact.png"), "null:"}), "");
+  QImage saved(TempPath("exact.png"));
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_ARGB32), Merged(v));
+  // Cancel leaves everything as it was.
+  frame->RunCommand(ID_FILTER_EDGE);
+  AnswerSaveWith(QString());
+  frame->RunCommand(ID_EDITOR_SAVE_AS);
+  EXPECT_TRUE(Caption(v).endsWith(" *"));
+  EXPECT_EQ(QString::fromUtf16(v->m_strDocPath.c_str()), TempPath("exact.png"));
+}
+
+TEST_F(EditorFrameTest, ProjectsSaveAsArchivesAndReopenWithTheirLayers) {
+  CPicEditView* v = Open(WritePicture(TempPath("base.png")));
+  ASSERT_NE(v, nullptr);
+  CKXImage layer;
+  ASSERT_TRUE(layer.CreateFromQImage(editortest::TestPicture(40, 30)));
+  ASSERT_NE(v->GetCanvas().AddLayerImage(layer), nullptr);
+  const QImage merged = Merged(v);
+  const QString project = TempPath("work.QNimage");
+  AnswerSaveWith(project);
+  frame->RunCommand(ID_EDITOR_SAVE_AS);
+  const QString listing = editortest::Run("unzip", {"-l", project});
+  EXPECT_TRUE(listing.contains(".xml")) << listing.toStdString();
+  EXPECT_TRUE(listing.contains(".png")) << listing.toStdString();
+  CPicEditView* back = Open(project);
+  ASSERT_NE(back, nullptr);
+  EXPECT_NE(back, v);
+  EXPECT_EQ(back->GetCanvas().LayerListCount(), 2);
+  EXPECT_EQ(Merged(back), merged);
+  EXPECT_EQ(Caption(back), "work.QNimage");
+}
+
+// A save that cannot be written (a type that is read only, or a folder that
+// refuses the new file) says so and keeps the old file, the mark and the changes.
+TEST_F(EditorFrameTest, AFailedSaveKeepsTheOldFileAndTheMark) {
+  auto contents = [](const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  };
+  auto failsToSave = [&](const QString& path, const std::function<void(bool)>& lock) {
+    const QByteArray old = contents(path);
+    CPicEditView* v = Open(path);
+    ASSERT_NE(v, nullptr) << path.toStdString();
+    v->m_bAskBeforeOverwrite = 0;
+    frame->RunCommand(ID_FILTER_EDGE);
+    lock(true);
+    boxes.texts.clear();
+    frame->RunCommand(ID_EDITOR_SAVE);
+    lock(false);
+    ASSERT_EQ(boxes.texts.size(), 1) << path.toStdString();
+    EXPECT_TRUE(boxes.texts[0].startsWith("Fail to save file")) << boxes.texts[0].toStdString();
+    EXPECT_EQ(contents(path), old);
+    EXPECT_TRUE(Caption(v).endsWith(" *"));
+    EXPECT_TRUE(v->IsModified());
+    EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files), QStringList({QFileInfo(path).fileName()}));
+  };
+  QDir().mkpath(TempPath("svg"));
+  QFile svg(TempPath("svg/drawing.svg"));
+  ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+  svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='80' height='60'>"
+            "<rect width='80' height='60' fill='#2050a0'/><circle cx='40' cy='30' r='20' fill='#f0e040'/></svg>");
+  svg.close();
+  failsToSave(svg.fileName(), [](bool) {});
+  // A read-only folder stops everyone but the superuser.
+  if (geteuid() != 0) {
+    QDir().mkpath(TempPath("locked"));
+    const QString locked = TempPath("locked");
+    failsToSave(WritePicture(TempPath("locked/pic.png")),
+                [locked](bool on) { chmod(locked.toLocal8Bit().constData(), on ? 0555 : 0755); });
+  }
+}
+
+TEST_F(EditorFrameTest, AnOpenedPictureAsksWhereOnItsFirstSave) {
+  const QString path = WritePicture(TempPath("first.png"));
+  CPicEditView* v = Open(path);
+  ASSERT_NE(v, nullptr);
+  frame->RunCommand(ID_FILTER_EDGE);
+  QString offered;
+  boxes.other = [&](QDialog* d) {
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    if (!fd) return int(QDialog::Rejected);
+    offered = fd->selectedFiles().value(0);
+    return int(QDialog::Accepted);
+  };
+  frame->RunCommand(ID_EDITOR_SAVE);
+  EXPECT_EQ(QFileInfo(offered).completeBaseName(), "first");
+  EXPECT_FALSE(v->IsModified());
+  // The second save writes in place without asking.
+  frame->RunCommand(ID_FILTER_EDGE);
+  offered.clear();
+  frame->RunCommand(ID_EDITOR_SAVE);
+  EXPECT_TRUE(offered.isEmpty());
+  EXPECT_FALSE(v->IsModified());
+}
+
+TEST_F(EditorFrameTest, ADamagedPictureFailsToLoad) {
+  QFile bad(TempPath("broken.jpg"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("\xFF\xD8\xFF\xE0 not really a picture");
+  bad.close();
+  boxes.texts.clear();
+  EXPECT_FALSE(frame->OpenFileInEditor(W(bad.fileName())));
+  shelltest::Pump(30);
+  EXPECT_EQ(boxes.texts, QStringList({"Fail to load !"}));
+  EXPECT_EQ(GetActiveEditView(), nullptr);
+  // Another tool as main window: nothing is opened.
+  theToolsApp.m_pMainWnd = nullptr;
+  EXPECT_FALSE(frame->OpenFileInEditor(W(WritePicture(TempPath("ok.png")))));
+  theToolsApp.m_pMainWnd = frame;
+}
+
+TEST_F(EditorFrameTest, ClosingAChangedDocumentAsks) {
+  CPicEditView* v = Open(WritePicture(TempPath("c.png")));
+  ASSERT_NE(v, nullptr);
+  CChildFrame* child = v->GetChildFrame();
+  // Unchanged: no question.
+  frame->RunCommand(ID_FILTER_EDGE);
+  boxes.answer = qv::IDCANCEL;
+  child->close();
+  shelltest::Pump(20);
+  EXPECT_EQ(boxes.texts.value(0), "Save changes before continuing ?");
+  EXPECT_FALSE(child->IsDestroyed());
+  // Yes, and the save dialog is cancelled: the window stays.
+  boxes.answer = qv::IDYES;
+  v->m_bAskBeforeOverwrite = 1;
+  AnswerSaveWith(QString());
+  child->close();
+  shelltest::Pump(20);
+  EXPECT_FALSE(child->IsDestroyed());
+  // Yes with a save that works: written, then closed.
+  AnswerSaveWith(TempPath("c_saved.png"));
+  child->close();
+  shelltest::Pump(20);
+  EXPECT_TRUE(child->IsDestroyed());
+  EXPECT_TRUE(QFileInfo::exists(TempPath("c_saved.png")));
+  // No: closed without writing.
+  CPicEditView* w = Open(WritePicture(TempPath("d.png")));
+  frame->RunCommand(ID_FILTER_EDGE);
+  boxes.answer = qv::IDNO;
+  CChildFrame* second = w->GetChildFrame();
+  second->close();
+  shelltest::Pump(20);
+  EXPECT_TRUE(second->IsDestroyed());
+}
+
+TEST_F(EditorFrameTest, ClosingTheEditorFromTheCommandLineEndsUnlessADocumentStays) {
+  CPicEditView* v = Open(WritePicture(TempPath("e.png")));
+  ASSERT_NE(v, nullptr);
+  frame->SetOpenMode(EDITOR_OPEN_CMDLINE);
+  frame->RunCommand(ID_FILTER_EDGE);
+  int quits = 0;
+  theToolsApp.m_onQuit = [&] { ++quits; };
+  boxes.answer = qv::IDCANCEL;
+  frame->close();
+  shelltest::Pump(20);
+  EXPECT_FALSE(frame->IsDestroyed());
+  EXPECT_EQ(quits, 0);
+  boxes.answer = qv::IDNO;
+  frame->close();
+  shelltest::Pump(20);
+  EXPECT_GE(quits, 1);
+  EXPECT_EQ(theToolsApp.m_pEditorFrame, nullptr);
+  theToolsApp.m_onQuit = nullptr;
+}
+
+TEST(EditorZoom, SliderPositionsAndZoomBothWays) {
+  struct {
+    float zoom;
+    int pos;
+  } rows[] = {{1.f, 1500}, {0.5f, 750}, {0.05f, 75}, {2.5f, 1650}, {16.f, 3000}, {2.f, 1600}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(CMainFrame::ZoomToSliderPos(r.zoom), r.pos) << r.zoom;
+    EXPECT_FLOAT_EQ(CMainFrame::SliderPosToZoom(r.pos), r.zoom) << r.pos;
+  }
+  // Positions 1 to 14 would be 0 %: they give 5 %.
+  for (int pos : {1, 7, 14, 75}) EXPECT_FLOAT_EQ(CMainFrame::SliderPosToZoom(pos), 0.05f) << pos;
+}
+
+TEST_F(EditorFrameTest, ZoomPresetsSliderAndPaneAgree) {
+  CPicEditView* v = Open(WritePicture(TempPath("z.png"), editortest::TestPicture(800, 600)));
+  ASSERT_NE(v, nullptr);
+  frame->RunCommand(ID_ZOOM_400);
+  EXPECT_FLOAT_EQ(v->GetZoom(), 4.f);
+  EXPECT_EQ(frame->GetZoomSlider()->GetPos(), 1800);
+  EXPECT_EQ(frame->GetZoomPane()->GetText(), " 400%");
+  EXPECT_TRUE(v->GetScrollBar(true)->isVisibleTo(v));
+  qv::CCmdUpdater up(frame);
+  EXPECT_EQ(up.Query(ID_ZOOM_400).GetCheck(), 1);
+  EXPECT_EQ(up.Query(ID_ZOOM_100).GetCheck(), 0);
+  // The slider drives the view.
+  frame->GetZoomSlider()->SetPos(750, false);
+  frame->RunCommand(ID_STATUS_ZOOM_SLIDER);
+  EXPECT_FLOAT_EQ(v->GetZoom(), 0.5f);
+  EXPECT_EQ(frame->GetZoomPane()->GetText(), " 50%");
+  // The view's steps move the slider; "Automatic" fits again.
+  v->ZoomStep(+1);
+  EXPECT_EQ(frame->GetZoomSlider()->GetPos(), CMainFrame::ZoomToSliderPos(v->GetZoom()));
+  EXPECT_GT(v->GetZoom(), 0.5f);
+  frame->RunCommand(ID_ZOOM_AUTO);
+  EXPECT_TRUE(v->IsAutoZoom());
+  EXPECT_FALSE(v->GetScrollBar(true)->isVisibleTo(v));
+}
+
+TEST_F(EditorFrameTest, ToolCommandsSetNumbersAndActivationCopiesSettings) {
+  struct {
+    UINT command;
+    int number;
+  } rows[] = {{31001, 3}, {31002, 5}, {32937, 6}, {32935, 7}, {31005, 14}, {33311, 15}, {32833, 18},
+              {32933, 19}, {32941, 23}, {32939, 25}, {32852, 35}, {33345, 41}, {32980, 2}, {32849, 1}};
+  for (const auto& r : rows) EXPECT_EQ(CMainFrame::ToolNumberOfCommand(r.command), r.number) << r.command;
+  EXPECT_EQ(CMainFrame::ToolNumberOfCommand(33392), -1);
+
+  CPicEditView* a = Open(WritePicture(TempPath("t1.png")));
+  CPicEditView* b = Open(WritePicture(TempPath("t2.png")));
+  ASSERT_TRUE(a && b);
+  frame->m_toolSettings.m_brush.m_nSize = 17;
+  frame->m_toolSettings.m_fHandleRatio = 0.5625f;
+  frame->m_toolSettings.m_clrFore = RGBQUAD{1, 2, 3, 255};
+  frame->RunCommand(ID_TOOL_BRUSH);
+  EXPECT_EQ(b->m_nToolType, 18);
+  EXPECT_EQ(a->m_nToolType, 3);  // opened under the pointer tool
+  frame->MDIActivate(a->GetChildFrame());
+  shelltest::Pump(20);
+  EXPECT_EQ(GetActiveEditView(), a);
+  EXPECT_EQ(a->m_nToolType, 18);
+  EXPECT_EQ(a->m_nBrushKind, 1);
+  EXPECT_EQ(a->m_nBrushSize, 17);
+  EXPECT_FLOAT_EQ(a->m_fHandleRatio, 0.5625f);
+  EXPECT_EQ(a->m_clrFore.rgbRed, 3);
+  // The tools toolbar shows the chosen tool; tooltips come from the frame.
+  qv::CCmdUpdater up(frame);
+  EXPECT_EQ(up.Query(ID_TOOL_BRUSH).GetCheck(), 1);
+  EXPECT_EQ(up.Query(ID_TOOL_POINT).GetCheck(), 0);
+  QString tip = "kept";
+  EXPECT_TRUE(frame->GetToolbarButtonToolTipText(33392, tip));
+  EXPECT_EQ(tip, "kept");
+  frame->GetToolbarButtonToolTipText(31002, tip);
+  EXPECT_EQ(tip, "Select Tool: Rect\nLong press,tool more...");
+}
+
+TEST_F(EditorFrameTest, StatusPanesShowThePointAndTheLayer) {
+  CPicEditView* v = Open(WritePicture(TempPath("s.png")));
+  ASSERT_NE(v, nullptr);
+  v->SetZoom(1.f);
+  v->ZoomView();
+  const CKXPointF origin = v->GetCanvas().GetOrigin();
+  v->ShowStatusInfo(0, 0, QPoint(int(origin.x) + 10, int(origin.y) + 20));
+  EXPECT_EQ(frame->GetStatusText(ID_STATUS_XY), "X:Y=10:20");
+  v->ShowStatusInfo(0, 0, QPoint(int(origin.x) - 5, int(origin.y)));
+  EXPECT_EQ(frame->GetStatusText(ID_STATUS_XY), "");
+  CKXImage layer;
+  ASSERT_TRUE(layer.CreateFromQImage(editortest::TestPicture(40, 20)));
+  ASSERT_NE(v->GetCanvas().AddLayerImage(layer), nullptr);
+  v->ShowStatusInfo(0, 0, QPoint(0, 0));
+  EXPECT_EQ(frame->GetStatusText(ID_STATUS_OTHER), QString::fromUtf8("Layer 1[X:Y=60:50 A=0.0\u00b0 W=40,H=20,W/H=2.000]"));
+}
+
+TEST_F(EditorFrameTest, CopyWithoutASelectionTakesTheWholeLayerAndPasteAddsIt) {
+  CPicEditView* v = Open(WritePicture(TempPath("p.png")));
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->CopySelection(), 1);
+  frame->RunCommand(ID_EDITOR_PASTE);
+  ASSERT_EQ(v->GetCanvas().LayerListCount(), 2);
+  CLayerInfo* pasted = v->GetCanvas().GetCurrentLayer();
+  EXPECT_EQ(pasted->GetWidth(), 160);
+  EXPECT_EQ(pasted->GetHeight(), 120);
+  EXPECT_EQ(pasted->Image().ToQImage().convertToFormat(QImage::Format_RGB32),
+            editortest::TestPicture().convertToFormat(QImage::Format_RGB32));
+  // Undo takes the pasted layer away again.
+  frame->RunCommand(ID_EDITOR_UNDO);
+  EXPECT_EQ(v->GetCanvas().LayerListCount(), 1);
+}
+
+TEST_F(EditorFrameTest, ResizeScalesEveryLayerInOneStep) {
+  CPicEditView* v = Open(WritePicture(TempPath("r.png")));
+  ASSERT_NE(v, nullptr);
+  boxes.other = [](QDialog* d) {
+    if (d->objectName() != "DlgResize") return int(QDialog::Rejected);
+    d->findChild<QSpinBox*>("Width")->setValue(80);
+    return int(QDialog::Accepted);
+  };
+  const int steps = v->GetCanvas().GetHistory().Count();
+  frame->RunCommand(ID_EDITOR_RESIZE);
+  EXPECT_EQ(v->GetCanvas().GetWidth(), 80);
+  EXPECT_EQ(v->GetCanvas().GetHeight(), 60);  // the aspect kept
+  EXPECT_EQ(v->GetCanvas().GetHistory().Count(), steps + 1);
+  frame->RunCommand(ID_EDITOR_UNDO);
+  EXPECT_EQ(v->GetCanvas().GetWidth(), 160);
+}
+
+}  // namespace
+
+namespace {
+
+// The caption bar carries its three buttons inside the window, at the right.
+TEST_F(EditorFrameTest, CaptionButtonsShowAtTheRight) {
+  shelltest::Pump(50);
+  CQVRibbonBar* bar = frame->GetCaptionBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetCaptionButtonCount(), 3);
+  for (UINT id : {33200u, 33300u, 334u}) {
+    CQVCaptionButton* b = bar->FindCaptionButton(id);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->isVisibleTo(frame)) << id;
+    const QRect r(b->mapTo(frame, QPoint(0, 0)), b->size());
+    EXPECT_TRUE(frame->rect().contains(r)) << id << " " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_GT(r.left(), frame->width() / 2) << id;
+  }
+  EXPECT_TRUE(bar->FindCaptionButton(334)->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The effect dialogs find the active document through the frame.
+TEST_F(EditorFrameTest, TheFrameHostsEffectsOnTheActiveDocument) {
+  EXPECT_EQ(GetEffectHost(), static_cast<CEffectHost*>(frame));
+  EXPECT_EQ(frame->GetEffectCanvas(), nullptr);
+  CPicEditView* v = Open(WritePicture(TempPath("h.png")));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(frame->GetEffectCanvas(), &v->GetCanvas());
+  EXPECT_EQ(frame->GetEffectView(), v);
+  EXPECT_TRUE(frame->IsHistoryOn());
+  frame->RunCommand(ID_TOOL_BRUSH);
+  EXPECT_EQ(frame->GetToolNumber(), 18);
+  frame->OnToolPoint();
+  EXPECT_EQ(frame->GetToolNumber(), 3);
+  frame->SelectEllipse(RECT{10, 10, 50, 40}, false);
+  EXPECT_TRUE(v->GetCanvas().IsHaveSelection());
+  frame->ResetSelectionTool();
+  EXPECT_FALSE(v->GetCanvas().IsHaveSelection());
+}
+
+}  // namespace
+
+namespace {
+
+QStringList gMailArgs;
+bool RecordMail(const QString& program, const QStringList& args) {
+  gMailArgs = QStringList{program} + args;
+  return true;
+}
+
+// Printing goes to a PDF here; pdfinfo reads the page.
+TEST_F(EditorFrameTest, PrintsTheMergedPictureOnAPage) {
+  CPicEditView* v = Open(WritePicture(TempPath("print.png")));
+  ASSERT_NE(v, nullptr);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(TempPath("page.pdf"));
+  ASSERT_TRUE(v->PrintPage(&printer));
+  const QString info = editortest::Run("pdfinfo", {TempPath("page.pdf")});
+  EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1"))) << info.toStdString();
+  const QString images = editortest::Run("pdfimages", {"-list", TempPath("page.pdf")});
+  EXPECT_TRUE(images.contains("160   120")) << images.toStdString();
+}
+
+// The mail follows the save in every case: the written file, or a copy of
+// the merged picture when the save was cancelled.
+TEST_F(EditorFrameTest, EmailFollowsTheSaveEvenWhenItIsCancelled) {
+  MailStarter old = SetMailStarter(&RecordMail);
+  frame->RunCommand(ID_EDITOR_NEW);
+  CPicEditView* v = GetActiveEditView();
+  ASSERT_NE(v, nullptr);
+  QString title;
+  boxes.other = [&](QDialog* d) {
+    title = d->windowTitle();
+    return int(QDialog::Rejected);
+  };
+  gMailArgs.clear();
+  frame->RunCommand(ID_TOOLBAR_EMAIL);
+  EXPECT_EQ(title, "Save");
+  ASSERT_EQ(gMailArgs.size(), 3);
+  EXPECT_EQ(gMailArgs[0], "xdg-email");
+  EXPECT_EQ(gMailArgs[1], "--attach");
+  EXPECT_EQ(editortest::Run("identify", {"-format", "%w %h", gMailArgs[2]}), "800 600");
+  // Saved: the written file goes.
+  AnswerSaveWith(TempPath("mailed.webp"));
+  gMailArgs.clear();
+  frame->RunCommand(ID_TOOLBAR_EMAIL);
+  EXPECT_EQ(gMailArgs.value(2), TempPath("mailed.webp"));
+  SetMailStarter(old);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// The real QuorvaneToolsX64 -editor <picture> on a private X display with a
+// window manager, driven by xdotool: the picture shows fitted, Filters >
+// Other > Edge changes it, Edit > Undo (Ctrl+Z) brings it back pixel for
+// pixel, Save As writes WebP and PNG, and closing asks, keeps the window on
+// Cancel and ends the program on No.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cstdlib>
+
+#include "tools/shell/tests/shell_test_env.h"
+#include "tools/shell/tests/x_session.h"
+
+namespace {
+
+using shelltest::XSession;
+
+QString ProgramPath() { return qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneToolsX64"; }
+
+class EditorProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shelltest::PrivateHome();
+    ASSERT_TRUE(xs.Start("1280x800"));
+    ASSERT_TRUE(xs.StartWindowManager());
+  }
+  QStringList Visible(QProcess* p, const QString& name = QString()) {
+    QStringList args = {"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId())};
+    if (!name.isEmpty()) args << "--name" << name;
+    else args << "--class" << ".";
+    return xs.Xdotool(args);
+  }
+  QRect Client(const QString& id) {
+    QString info = xs.Run("xwininfo", {"-id", id});
+    auto num = [&](const char* key) {
+      return QRegularExpression(QString(key) + ":\\s+(-?\\d+)").match(info).captured(1).toInt();
+    };
+    return QRect(num("Absolute upper-left X"), num("Absolute upper-left Y"), num("Width"), num("Height"));
+  }
+  QImage Screen() {
+    const QString file = tmp.path() + "/screen.png";
+    QFile::remove(file);
+    xs.Run("import", {"-window", "root", file});
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+  }
+  void Key(const QString& keys) { xs.Run("xdotool", {"key", "--clearmodifiers", keys}); }
+  void Type(const QString& text) { xs.Run("xdotool", {"type", "--delay", "20", text}); }
+  void ClickAt(QPoint pt) {
+    xs.Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y()), "click", "1"});
+  }
+  // Pure red pixels of the fixture's left half on the screen.
+  static QRect RedBox(const QImage& s) {
+    QRect box;
+    for (int y = 0; y < s.height(); y += 2)
+      for (int x = 0; x < s.width(); x += 2) {
+        QRgb c = s.pixel(x, y);
+        if (qRed(c) > 230 && qGreen(c) < 30 && qBlue(c) < 30) box |= QRect(x, y, 1, 1);
+      }
+    return box;
+  }
+  // Centres of the menu bar's titles, left to right: text blobs on the row
+  // just below the caption bar's top of the client.
+  QList<int> MenuTitles(const QImage& s, const QRect& client, int* row) {
+    // The menu bar is the first row from the top with six or more words,
+    // told from its background (light or dark, by the skin) by contrast.
+    for (int y = client.top() + 2; y < client.top() + 120; ++y) {
+      QList<int> centres;
+      int start = -1, gap = 0;
+      const int back = qGray(s.pixel(client.left() + 1, y));
+      for (int x = client.left() + 2; x < client.left() + client.width() / 2; ++x) {
+        const bool ink = std::abs(qGray(s.pixel(x, y)) - back) > 90;
+        if (ink) {
+          if (start < 0) start = x;
+          gap = 0;
+        } else if (start >= 0 && ++gap > 12) {
+          centres << (start + x - gap) / 2;
+          start = -1;
+        }
+      }
+      if (centres.size() >= 6) {
+        *row = y;
+        return centres;
+      }
+    }
+    return {};
+  }
+  // Opens the n-th menu of the bar.
+  bool OpenMenu(QProcess* p, const QString& frame, int index) {
+    int row = 0;
+    QList<int> titles = MenuTitles(Screen(), Client(frame), &row);
+    if (titles.size() <= index) return false;
+    const int before = Visible(p).size();
+    ClickAt(QPoint(titles[index], row));
+    return XSession::WaitFor([&] { return Visible(p).size() > before; });
+  }
+  QString Identify(const QString& path) {
+    QProcess i;
+    i.start("identify", {"-format", "%m", path});
+    i.waitForFinished(20000);
+    return QString::fromUtf8(i.readAllStandardOutput()).trimmed();
+  }
+  bool SaveAs(QProcess* p, const QString& frame, const QString& path) {
+    if (!OpenMenu(p, frame, 0)) return false;
+    // Up from the title wraps to the bottom of File: Exit, Print, Close, Save as.
+    Key("Up");
+    Key("Up");
+    Key("Up");
+    Key("Up");
+    Key("Return");
+    if (!XSession::WaitFor([&] { return !Visible(p, "^Save as$").isEmpty(); })) {
+      Screen().save(tmp.path() + "/no-dialog.png");
+      return false;
+    }
+    QThread::msleep(300);
+    Key("ctrl+a");
+    Type(path);
+    Key("Return");
+    bool ok = XSession::WaitFor([&] { return QFileInfo::exists(path) && Visible(p, "^Save as$").isEmpty(); }, 30000);
+    return ok;
+  }
+
+  XSession xs;
+  QTemporaryDir tmp;
+};
+
+TEST_F(EditorProgramTest, OpenEdgeUndoSaveAndClose) {
+  // Left half red, right half blue, a dark bar across: edges in the middle.
+  QImage pic(480, 360, QImage::Format_RGB32);
+  pic.fill(Qt::blue);
+  QPainter painter(&pic);
+  painter.fillRect(0, 0, 240, 360, Qt::red);
+  painter.fillRect(0, 160, 480, 40, QColor(10, 10, 10));
+  painter.end();
+  const QString file = tmp.path() + "/pic.jpg";
+  ASSERT_TRUE(pic.save(file, "JPG", 95));
+
+  QProcess* p = xs.StartProgram(ProgramPath(), {"-editor", file}, {});
+  ASSERT_NE(p, nullptr);
+  QString frame;
+  ASSERT_TRUE(XSession::WaitFor([&] {
+    QStringList w = Visible(p, "^Editor");
+    if (!w.isEmpty()) frame = w.first();
+    return !frame.isEmpty() && RedBox(Screen()).width() > 50;
+  }, 60000));
+  QThread::msleep(500);
+
+  // Fitted: the whole picture shows, at the picture's proportions.
+  QImage shown = Screen();
+  const QRect red = RedBox(shown);
+  const QRect client = Client(frame);
+  ASSERT_TRUE(client.contains(red)) << red.x() << "," << red.y() << " " << red.width() << "x" << red.height();
+  // The red half: 240 × 360 less the bar; its width to the whole height is 2:3.
+  EXPECT_NEAR(double(red.width()) / red.height(), 240.0 / 360.0, 0.05);
+  const QRect canvas(red.left(), red.top(), red.width() * 2, red.height());
+
+  // Filters (the fifth title) > Other > Edge.
+  ASSERT_TRUE(OpenMenu(p, frame, 4));
+  Key("Down");
+  Key("Right");
+  QThread::msleep(200);
+  Key("Return");
+  ASSERT_TRUE(XSession::WaitFor([&] { return RedBox(Screen()).width() < red.width() / 2; }, 20000));
+  const QImage edged = Screen().copy(canvas);
+
+  // Undo: the same pixels as before.
+  Key("ctrl+z");
+  ASSERT_TRUE(XSession::WaitFor([&] { return Screen().copy(canvas) == shown.copy(canvas); }, 20000));
+  Key("ctrl+y");
+  ASSERT_TRUE(XSession::WaitFor([&] { return Screen().copy(canvas) == edged; }, 20000));
+
+  const QString webp = tmp.path() + "/out.webp";
+  const QString png = tmp.path() + "/out.png";
+  ASSERT_TRUE(SaveAs(p, frame, webp));
+  EXPECT_EQ(Identify(webp), "WEBP");
+  ASSERT_TRUE(SaveAs(p, frame, png));
+  EXPECT_EQ(Identify(png), "PNG");
+
+  // Changed again, then closed: Cancel keeps it, No ends the program.
+  Key("ctrl+z");
+  QThread::msleep(300);
+  const int windows = Visible(p).size();
+  xs.Run("xdotool", {"windowactivate", "--sync", frame});
+  Key("alt+F4");
+  ASSERT_TRUE(XSession::WaitFor([&] { return Visible(p).size() > windows; }));
+  Key("Escape");
+  ASSERT_TRUE(XSession::WaitFor([&] { return Visible(p).size() == windows; }));
+  QThread::msleep(300);
+  EXPECT_EQ(p->state(), QProcess::Running);
+  xs.Run("xdotool", {"windowactivate", "--sync", frame});
+  Key("alt+F4");
+  ASSERT_TRUE(XSession::WaitFor([&] { return Visible(p).size() > windows; }));
+  // The buttons have no mnemonics: Tab from the default Yes to No.
+  QThread::msleep(300);
+  Key("Tab");
+  Key("space");
+  EXPECT_TRUE(p->waitForFinished(30000));
+  EXPECT_EQ(p->exitCode(), 0);
+  EXPECT_EQ(Identify(png), "PNG");
+}
+
+}  // namespace

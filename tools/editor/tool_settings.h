@@ -1,0 +1,31 @@
+// ST_EditorToolSettings: what the editor frame keeps of every drawing tool,
+// so that it outlives documents and tool changes. Not stored between runs.
+#pragma once
+
+#include "platform/win/wintypes.h"
+
+struct ST_PaintSettings {
+  int m_nTipCommand = 32929;
+  int m_nSize = 5;
+  int m_nTipIndex = 0;
+  int m_nOpacity = 255;
+  int m_bAutoSpacing = 1;
+  int m_nSpacing = 1;
+  int m_bEraserMode = 0;  // the eraser leaves a transparent background
+};
+
+struct ST_EditorToolSettings {
+  ST_PaintSettings m_brush;                            // Brush
+  ST_PaintSettings m_pen{32929, 3, 0, 255, 1, 1, 0};   // Pen
+  ST_PaintSettings m_eraser{32929, 5, 3, 255, 1, 1, 0};
+  int m_nEffectBrushSize = 20;   // mosaic, grey, blur, lighten … brushes
+  int m_nWarperSize = 50;
+  int m_nToolType = 3;           // the pointer
+  UINT m_nToolCommand = 31001;
+  float m_fHandleRatio = 0.f;    // crop ratio, height / width, 0 free
+  RGBQUAD m_clrFore{0, 0, 0, 255};
+  RGBQUAD m_clrBack{255, 255, 255, 255};
+  int m_nUntitledCount = 1;
+  int m_bResizeKeepAspect = 1;
+  int m_nExpandChoice = 0;
+};
