@@ -65,14 +65,21 @@ class XSession {
                    kStartMs);
   }
   bool StartTray() {
-    trayer_ = Spawn("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120",
-                               "--height", "28", "--SetDockType", "true", "--SetPartialStrut", "true"});
-    if (!trayer_) return false;
-    // Up when the panel has taken its strip off the work area.
-    return WaitFor([this] {
-      QRect work = WorkArea();
-      return work.isValid() && work.height() < screen_.height() && !TrayWindow().isEmpty();
-    }, kStartMs);
+    // On a heavily loaded machine the panel now and then never docks; a
+    // second one after the first is gone usually does.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (attempt > 0) Kill(trayer_);
+      trayer_ = Spawn("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120",
+                                 "--height", "28", "--SetDockType", "true", "--SetPartialStrut", "true"});
+      if (!trayer_) continue;
+      // Up when the panel has taken its strip off the work area.
+      if (WaitFor([this] {
+            QRect work = WorkArea();
+            return work.isValid() && work.height() < screen_.height() && !TrayWindow().isEmpty();
+          }, kStartMs / 2 + attempt * kStartMs / 2))
+        return true;
+    }
+    return false;
   }
   void StopTray() { Kill(trayer_); }
   // Whether it took over compositing shows in the client (QX11Info).
