@@ -94,22 +94,23 @@ void CBrowserMainBar::OnAddFavorite() {
   CPictureListView* list = gpPictureList;
   if (!list || !m_pTree) return;
   if (!list->m_bOnlineMode) {
-    int added = 0, folders = 0;
+    // Taken first: adding must not change what is selected while walking it.
+    std::vector<std::pair<TStringW, TStringW>> folders;
     for (int i = list->GetNextSelectItem(-1); i >= 0 && i < list->GetFolderCount(); i = list->GetNextSelectItem(i)) {
-      ++folders;
       TStringW path = list->GetItemFullFileName(i);
       QV_PIC_LIST_ITEM item;
       TStringW name;
       if (list->GetItem(i, &item) && !item.strText.IsEmpty()) name = item.strText;
       if (name.IsEmpty()) name = GetFileNamePtr(path.c_str());
-      if (ST_FavFolder* rec = m_pTree->GetFavorites().Add(path.c_str(), name.c_str(), nullptr, 0, 0)) {
-        m_pTree->AddFavoriteItemToTree(rec, true);
-        ++added;
-      }
+      folders.emplace_back(path, name);
+      list->SetItemState(i, 0, 1);
     }
-    if (folders > 0) {
-      // Cleared after the walk: the walk follows the selection.
-      for (int i = 0; i < list->GetFolderCount(); ++i) list->SetItemState(i, 0, 1);
+    if (!folders.empty()) {
+      // Shown in the tree without selecting them: the list stays where it is.
+      for (const auto& f : folders)
+        if (ST_FavFolder* rec = m_pTree->GetFavorites().Add(f.first.c_str(), f.second.c_str(), nullptr, 0, 0))
+          m_pTree->AddFavoriteItemToTree(rec, false);
+      list->ResetSelectedCount();
       list->PostMessage(0x0C00, 0, 0);
       return;
     }

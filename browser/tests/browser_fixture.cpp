@@ -82,6 +82,8 @@ void BrowserTest::TearDown() {
 bool BrowserTest::Start(const QStringList& args) {
   app = std::make_unique<CQuorvaneShowsApp>();
   app->m_onQuit = [this] { ++quits; };
+  // The suite's other programs are beside the program, not beside the tests.
+  app->m_strProgramFolder = W(qEnvironmentVariable("QV_BIN_DIR") + "/");
   std::vector<QByteArray> bytes{QByteArray("QuorvaneShowsX64")};
   for (const QString& a : args) bytes.push_back(a.toUtf8());
   std::vector<char*> argv;

@@ -219,8 +219,9 @@ TEST_F(FrameTest, TreeAddressBarAndHistoryMoveTogether) {
   EXPECT_EQ(Shown(), Pictures() + "/Work");
   // While a batch runs the tree keeps its item and Back does nothing.
   gpPictureList->SetBatchRunning(true);
-  tree->setCurrentItem(tree->GetFixedItem(2));
-  EXPECT_NE(tree->currentItem(), tree->GetFixedItem(2));
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->GetFixedItem(2)).center());
+  EXPECT_FALSE(tree->selectedItems().contains(tree->GetFixedItem(2)));
+  EXPECT_EQ(Listed(), Pictures() + "/Work");
   run(CBrowserToolBar::IDC_BACK);
   EXPECT_EQ(Listed(), Pictures() + "/Work");
   gpPictureList->SetBatchRunning(false);
