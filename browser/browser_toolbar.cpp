@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -217,6 +218,7 @@ bool CBrowserToolBar::Create(qv::CFrameWnd* frame, CPictureListView* list) {
   setTitleBarWidget(new QWidget(this));
   TranslateUI();
   EnableHistoryButtons();
+  FitRows();
   m_bAutoCollapse = !(theShowsApp && theShowsApp->m_setting.bShowMore);
   return true;
 }
@@ -285,6 +287,7 @@ void CBrowserToolBar::ExpandRow() {
   if (auto* b = GetButton(IDC_MORE)) b->hide();
   if (auto* b = GetButton(IDC_HIDE)) b->show();
   m_pRow2->show();
+  FitRows();
   update();
   FocusList();
 }
@@ -298,7 +301,16 @@ void CBrowserToolBar::CollapseRow() {
     b->show();
   }
   m_pRow2->hide();
+  FitRows();
   FocusList();
+}
+
+void CBrowserToolBar::FitRows() {
+  // The dock is as tall as the rows shown: one, or both.
+  if (QWidget* form = GetForm()) {
+    form->layout()->activate();
+    setFixedHeight(form->sizeHint().height());
+  }
 }
 
 bool CBrowserToolBar::eventFilter(QObject* watched, QEvent* event) {

@@ -112,6 +112,7 @@ class CBrowserToolBar : public CQVDialogBar {
 
  private:
   void EnableHistoryButtons();
+  void FitRows();
   void Navigate(const TStringW& path);
   void FocusList();
   CQuorvaneShowsShellBreadcrumb* m_pAddress = nullptr;

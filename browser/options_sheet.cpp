@@ -79,8 +79,11 @@ void CPageBrowse::CreateControls() {
   speed->setMaximumWidth(80);
   speedRow->addWidget(speed);
   speedRow->addWidget(AddControl(IDC_SPEED_UNIT, new QLabel(QStringLiteral("S"), this)));
-  speedRow->addWidget(AddControl(IDC_SPEED_DOWN, new QPushButton(QStringLiteral("-"), this)));
-  speedRow->addWidget(AddControl(IDC_SPEED_UP, new QPushButton(QStringLiteral("+"), this)));
+  for (UINT id : {IDC_SPEED_DOWN, IDC_SPEED_UP}) {
+    auto* step = AddControl(id, new QPushButton(id == IDC_SPEED_UP ? QStringLiteral("+") : QStringLiteral("-"), this));
+    step->setFixedWidth(32);
+    speedRow->addWidget(step);
+  }
   speedRow->addStretch(1);
   grid->addLayout(speedRow, 0, 1);
   grid->addWidget(AddControl(IDC_VOLUME_LABEL, new QLabel(this)), 1, 0);
@@ -406,6 +409,8 @@ CSheetOption::CSheetOption(const QString& title, QWidget* parent) : qv::CPropert
 
 BOOL CSheetOption::OnInitDialog() {
   BOOL r = qv::CPropertySheet::OnInitDialog();
+  // Centred once its size is known.
+  adjustSize();
   if (parentWidget()) {
     QRect owner = parentWidget()->window()->geometry();
     move(owner.center() - QPoint(width() / 2, height() / 2));
