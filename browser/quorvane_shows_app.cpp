@@ -464,7 +464,7 @@ void CQuorvaneShowsApp::RegisterAppCommands() {
 }
 
 QString CQuorvaneShowsApp::GetLinkSetting(const WCHAR* name) {
-  TStringW path(u"HKCU\\Software\\Nortaven\\Quorvane\\");
+  TStringW path(u"HKCU\\Software\\Nortaven\\Quorvane\\QuorvaneShows\\Links\\");
   path += name;
   TStringW value;
   RegGetStringByPath(path.c_str(), value, u"");
