@@ -3,7 +3,9 @@
 // file, the window geometry, the settings record, skins, the picture resize
 // and the extension table.
 #include <QDir>
+#include <QCheckBox>
 #include <QLayout>
+#include <QMessageBox>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -315,6 +317,27 @@ TEST_F(AppTest, ResizePictureFile) {
   EXPECT_EQ(ReadAll(file), resized);
   EXPECT_EQ(Identify(file), QString("100x50"));
   EXPECT_EQ(boxes->texts.size(), 2);  // the question and the failure
+}
+
+TEST_F(AppTest, DefaultViewerQuestion) {
+  // Asked at start while another program is the JPEG viewer; No with the box
+  // cleared stops the question for good.
+  SetShowsInt(u"System", u"iCheckDefaultOnStartup", 1);
+  QStringList asked;
+  qv::SetDialogHook([&asked](QDialog* dlg) {
+    auto* box = qobject_cast<QMessageBox*>(dlg);
+    if (!box) return static_cast<int>(QDialog::Rejected);
+    asked << box->text();
+    if (box->checkBox()) box->checkBox()->setChecked(false);
+    return static_cast<int>(QMessageBox::No);
+  });
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(asked, QStringList{"Do you want to make Quorvane Shows default viewer ?"});
+  EXPECT_EQ(ShowsInt(u"System", u"iCheckDefaultOnStartup"), 0);
+  Stop();
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(asked.size(), 1);
+  qv::SetDialogHook(nullptr);
 }
 
 TEST(AppTables, ImageTypeFromExtension) {
