@@ -6,6 +6,7 @@
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
 #include "foundation/cfg.h"
+#include "foundation/regpath.h"
 #include "platform/win/registry.h"
 
 namespace browsertest {
@@ -69,6 +70,7 @@ void BrowserTest::SetUp() {
   ClearSettings();
   // No question about the default viewer unless a test asks for it.
   SetShowsInt(u"System", u"iCheckDefaultOnStartup", 0);
+  RegSetBoolByPath(u"HKCU\\Software\\Nortaven\\Quorvane\\iCheckNewVersion", false);
   // The old hook goes first: its destructor clears whatever is installed.
   boxes.reset();
   boxes = std::make_unique<Boxes>();
@@ -82,6 +84,8 @@ void BrowserTest::TearDown() {
 bool BrowserTest::Start(const QStringList& args) {
   app = std::make_unique<CQuorvaneShowsApp>();
   app->m_onQuit = [this] { ++quits; };
+  // Tests stay off the network: no update check, no usage requests.
+  app->m_query.SetOnlineTest([] { return false; });
   // The suite's other programs are beside the program, not beside the tests.
   app->m_strProgramFolder = W(qEnvironmentVariable("QV_BIN_DIR") + "/");
   std::vector<QByteArray> bytes{QByteArray("QuorvaneShowsX64")};

@@ -345,9 +345,11 @@ TEST_F(FrameTest, OptionsValuesDefaultsAndOk) {
   EXPECT_EQ(ShowsInt(u"Browse", u"iPlaySpeedTime"), 10);
   EXPECT_EQ(ShowsInt(u"Browse", u"iVolume"), 70);
   EXPECT_EQ(ShowsInt(u"Control", u"iMouseWheelZoom"), 1);
-  bool update = true;
-  RegGetBoolByPath(u"HKCU\\Software\\Nortaven\\Quorvane\\iCheckNewVersion", update, true);
-  EXPECT_FALSE(update);
+  // The tests keep the update check off; the click turned it on.
+  bool update = false;
+  RegGetBoolByPath(u"HKCU\\Software\\Nortaven\\Quorvane\\iCheckNewVersion", update, false);
+  EXPECT_TRUE(update);
+  RegSetBoolByPath(u"HKCU\\Software\\Nortaven\\Quorvane\\iCheckNewVersion", false);
   // Default on every page writes the defaults at once; the music list keeps its entries.
   app->m_setting.browse.lstMusic.AddTail(TStringW(u"/m/song.ogg"));
   boxes->answer = qv::IDYES;

@@ -18,6 +18,7 @@
 #include "browser/pane_view.h"
 #include "browser/picture_list.h"
 #include "browser/tests/browser_fixture.h"
+#include "foundation/regpath.h"
 #include "kxuilib/base/ribbon_bar.h"
 #include "kxuilib/controls/buttons.h"
 #include "tools/shell/tests/x_session.h"
@@ -61,6 +62,7 @@ class ProgramTest : public BrowserTest {
     Stop();
     ClearSettings();
     SetShowsInt(u"System", u"iCheckDefaultOnStartup", 0);
+    RegSetBoolByPath(u"HKCU\\Software\\Nortaven\\Quorvane\\iCheckNewVersion", false);
     return p;
   }
 
