@@ -24,6 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include "browser/picture_list.h"
+#include "browser/quorvane_shows_app.h"
+#include "foundation/cfg.h"
+#include "foundation/regpath.h"
 #include "foundation/sysfunc.h"
 #include "kximage/kximage.h"
 #include "kxuilib/lists/pic_listview.h"
@@ -146,16 +150,61 @@ Visit VisitFolder(const std::string& folder, int count) {
   return v;
 }
 
+// The browser from the construction of its application object to the first
+// screen of its list's thumbnails, on the folder it opens at start.
+double BrowserFirstScreen(const std::string& folder) {
+  CCfg cfg;
+  cfg.SetSubKey(u"Nortaven\\Quorvane\\QuorvaneShows");
+  cfg.SetString(nullptr, u"LastViewPath", W(folder).c_str());
+  cfg.SetInt(u"System", u"iCheckDefaultOnStartup", 0);
+  RegSetBoolByPath(u"HKCU\\Software\\Nortaven\\Quorvane\\iCheckNewVersion", false);
+  QElapsedTimer clock;
+  clock.start();
+  double firstScreen = -1;
+  CQuorvaneShowsApp shows;
+  shows.m_onQuit = [] {};
+  char name[] = "QuorvaneShowsX64";
+  char* argv[] = {name, nullptr};
+  if (!shows.InitInstance(1, argv)) return -1;
+  while (firstScreen < 0 && clock.elapsed() < 120000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    CPictureListView* list = gpPictureList;
+    if (!list || list->IsSearching() || list->GetFileCount() == 0) continue;
+    int first = 0, last = -1, onScreen = 0;
+    list->GetVisibleRange(&first, &last);
+    {
+      std::lock_guard<CQVPicListView::ListMutex> lk(list->GetListMutex());
+      CQVListFolder* f = list->GetListFolder();
+      for (int i = std::max(first, 0); i <= last && i < f->GetFileCount(); ++i) {
+        int s = f->GetFile(i)->m_nLoadState;
+        onScreen += s == QVLOAD_DONE || s == QVLOAD_FAILED;
+      }
+    }
+    if (last >= first && onScreen == last - first + 1) firstScreen = clock.elapsed() / 1000.0;
+  }
+  shows.ExitInstance();
+  return firstScreen;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
   if (argc < 2) {
     std::fprintf(stderr, "usage: thumbnail_bench WORK_FOLDER [count]\n");
     return 2;
   }
   const std::string work = argv[1];
+  // The browser's settings and caches stay in the work folder.
+  const std::string home = work + "/home";
+  for (const char* sub : {"config", "data", "cache", "run"}) Shell("mkdir -p '" + home + "/" + sub + "'");
+  Shell("chmod 700 '" + home + "/run'");
+  qputenv("HOME", home.c_str());
+  qputenv("XDG_CONFIG_HOME", (home + "/config").c_str());
+  qputenv("XDG_DATA_HOME", (home + "/data").c_str());
+  qputenv("XDG_CACHE_HOME", (home + "/cache").c_str());
+  qputenv("XDG_RUNTIME_DIR", (home + "/run").c_str());
+  QApplication app(argc, argv);
   const int count = argc > 2 ? std::max(10, atoi(argv[2])) : 1000;
   const int procs = GetProcessorCount();
   const std::string photos = work + "/photos" + std::to_string(count);
@@ -208,8 +257,15 @@ int main(int argc, char** argv) {
   long memFirst = PeakMemoryMiB();
   gThumbnailCache.Flush();
   Visit second = VisitFolder(photos, count);
+  // The browser's own cache: a first start fills it, the second is measured.
+  BrowserFirstScreen(photos);
+  gThumbBKTask.Release(true);
+  const double browserStart = BrowserFirstScreen(photos);
+  gThumbnailCache.Init(W(cache).c_str());
   std::printf("%-44s %10s %10s %8s\n", "thumbnails at 256 px", "ours", "other", "ratio");
   std::printf("%-44s %9.2fs %10s %8s\n", "first screen", first.firstScreen, "-", "-");
+  std::printf("%-44s %9.2fs %10s %8s   (the list alone: %.2fs)\n", "browser start to first screen, cached",
+              browserStart, "-", "-", second.firstScreen);
   std::printf("%-44s %9.2fs %9.2fs %8.2f\n", "all, first visit (vs vipsthumbnail -P)", first.all, vips, first.all / vips);
   std::printf("%-44s %9.2fs %10s %8s\n", "all, second visit (thumbnail cache)", second.all, "-", "-");
   std::printf("%-44s %9.2fs %9.2fs %8.2f   (all threads; other: vipsthumbnail's)\n", "processor time, first visit",

@@ -1,0 +1,171 @@
+// The real QuorvaneShowsX64 on a private X display with openbox, driven by
+// xdotool: its size and place, a tree click, a typed path, the history keys,
+// hiding the pane and the second row, full screen and Esc, closing. Where to
+// click is learnt from the same frame laid out in this process at the real
+// window's size (the same fonts and style make the same layout).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTreeWidget>
+
+#include "browser/browser_toolbar.h"
+#include "browser/folder_tree.h"
+#include "browser/main_frame.h"
+#include "browser/pane_view.h"
+#include "browser/picture_list.h"
+#include "browser/tests/browser_fixture.h"
+#include "foundation/regpath.h"
+#include "kxuilib/base/ribbon_bar.h"
+#include "kxuilib/controls/buttons.h"
+#include "tools/shell/tests/x_session.h"
+
+namespace browsertest {
+namespace {
+
+using shelltest::XSession;
+
+struct Places {
+  QPoint treeHome, address, treeButton, hideRow, fullScreen;
+};
+
+class ProgramTest : public BrowserTest {
+ protected:
+  static void SetUpTestSuite() {
+    // The layout probe runs offscreen in this process; the program gets the display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    BrowserTest::SetUpTestSuite();
+  }
+
+  // Where the controls are in a client of this size (client coordinates).
+  Places Learn(const QSize& client) {
+    Places p;
+    EXPECT_TRUE(Start());
+    gpMainFrame->resize(client);
+    Pump(200);
+    QWidget* f = gpMainFrame;
+    auto at = [f](QWidget* w, QPoint local) { return w->mapTo(f, local); };
+    CQVShellTree* tree = gpFolderTree;
+    QRect home = tree->visualItemRect(tree->GetFixedItem(2));
+    p.treeHome = at(tree->viewport(), home.center());
+    QWidget* address = gpAddressBar;
+    p.address = at(address, QPoint(address->width() - 12, address->height() / 2));
+    QWidget* b = gpToolBar->GetButton(CBrowserToolBar::IDC_TREE);
+    p.treeButton = at(b, b->rect().center());
+    b = gpToolBar->GetButton(CBrowserToolBar::IDC_HIDE);
+    p.hideRow = at(b, b->rect().center());
+    b = gpMainFrame->GetCaptionBar()->FindCaptionButton(ID_FULL_SCREEN);
+    p.fullScreen = at(b, b->rect().center());
+    Stop();
+    ClearSettings();
+    SetShowsInt(u"System", u"iCheckDefaultOnStartup", 0);
+    RegSetBoolByPath(u"HKCU\\Software\\Nortaven\\Quorvane\\iCheckNewVersion", false);
+    return p;
+  }
+
+  QProcess* Launch() {
+    QProcessEnvironment extra;
+    extra.insert("QT_QPA_PLATFORM", "xcb");
+    return xs->StartProgram(qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneShowsX64", {}, extra);
+  }
+  QString WaitWindow(QProcess* p) {
+    QString id;
+    XSession::WaitFor([&] {
+      QStringList w = xs->Xdotool({"search", "--onlyvisible", "--pid", QString::number(p->processId()), "--name",
+                                   "Quorvane Shows x64"});
+      if (!w.isEmpty()) id = w.first();
+      return !id.isEmpty();
+    }, 60000);
+    return id;
+  }
+  QRect Client(const QString& id) {
+    QString info = xs->Run("xwininfo", {"-id", id});
+    auto num = [&](const char* key) {
+      return QRegularExpression(QString(key) + ":\\s+(-?\\d+)").match(info).captured(1).toInt();
+    };
+    return QRect(num("Absolute upper-left X"), num("Absolute upper-left Y"), num("Width"), num("Height"));
+  }
+  QRect FrameExtents(const QString& id) {
+    QRegularExpressionMatch m = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)")
+                                    .match(xs->Run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}));
+    return QRect(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(), m.captured(4).toInt());
+  }
+  void Click(const QRect& client, QPoint local) {
+    xs->Run("xdotool", {"mousemove", QString::number(client.x() + local.x()), QString::number(client.y() + local.y()),
+                        "click", "1"});
+  }
+  void Key(const QString& keys) { xs->Run("xdotool", {"key", "--clearmodifiers", keys}); }
+  static bool Listed(const QString& folder) {
+    return XSession::WaitFor([&] { return Q(ShowsString(nullptr, u"LastViewPath")) == folder; }, 20000);
+  }
+  bool FullScreen(const QString& id) {
+    return xs->Run("xprop", {"-id", id, "_NET_WM_STATE"}).contains("_NET_WM_STATE_FULLSCREEN");
+  }
+
+  std::unique_ptr<XSession> xs = std::make_unique<XSession>();
+};
+
+TEST_F(ProgramTest, MainRoad) {
+  ASSERT_TRUE(xs->Start("1280x800") && xs->StartWindowManager());
+  QProcess* p = Launch();
+  ASSERT_NE(p, nullptr);
+  const QString id = WaitWindow(p);
+  ASSERT_FALSE(id.isEmpty());
+  ASSERT_TRUE(Listed(Pictures()));
+  // 4/5 x 5/6 of the work area, centred.
+  const QRect work = xs->WorkArea();
+  QRect client;
+  XSession::WaitFor([&] {
+    client = Client(id);
+    return client.size() == QSize(4 * work.width() / 5, 5 * work.height() / 6);
+  });
+  EXPECT_EQ(client.size(), QSize(4 * work.width() / 5, 5 * work.height() / 6));
+  const QRect ext = FrameExtents(id);
+  const QPoint frameTopLeft(client.x() - ext.x(), client.y() - ext.y());
+  EXPECT_NEAR(frameTopLeft.x(), work.x() + (work.width() - client.width()) / 2, 2);
+  EXPECT_NEAR(frameTopLeft.y(), work.y() + (work.height() - client.height()) / 2, 2);
+
+  const Places at = Learn(client.size());
+  // A tree click moves the list (and with it the stored folder).
+  Click(client, at.treeHome);
+  EXPECT_TRUE(Listed(QDir::homePath())) << Q(ShowsString(nullptr, u"LastViewPath")).toStdString();
+  // A typed path and Enter.
+  Click(client, at.address);
+  QThread::msleep(300);
+  xs->Run("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
+  xs->Run("xdotool", {"type", "--delay", "20", Pictures() + "/Trip"});
+  Key("Return");
+  EXPECT_TRUE(Listed(Pictures() + "/Trip"));
+  // The history and the parent folder by their keys.
+  Key("alt+Left");
+  EXPECT_TRUE(Listed(QDir::homePath()));
+  Key("alt+Right");
+  EXPECT_TRUE(Listed(Pictures() + "/Trip"));
+  Key("alt+Up");
+  EXPECT_TRUE(Listed(Pictures()));
+  Key("F5");
+  EXPECT_TRUE(Listed(Pictures()));
+  // Full screen from the caption button, Esc back.
+  Click(client, at.fullScreen);
+  EXPECT_TRUE(XSession::WaitFor([&] { return FullScreen(id); }));
+  Key("Escape");
+  EXPECT_TRUE(XSession::WaitFor([&] { return !FullScreen(id); }));
+  XSession::WaitFor([&] { return Client(id).size() == client.size(); });
+  // Pane and second row hidden, then closed by the window manager: stored.
+  Click(client, at.treeButton);
+  QThread::msleep(600);
+  Click(client, at.hideRow);
+  QThread::msleep(300);
+  xs->Run("xdotool", {"windowactivate", "--sync", id});
+  Key("alt+F4");
+  EXPECT_TRUE(p->waitForFinished(20000));
+  EXPECT_EQ(ShowsInt(nullptr, u"HideTree"), 1);
+  EXPECT_EQ(ShowsInt(nullptr, u"ShowMore"), 0);
+  EXPECT_EQ(ShowsInt(u"Safe", u"SafeFinished"), 1);
+}
+
+}  // namespace
+}  // namespace browsertest
