@@ -240,6 +240,12 @@ LRESULT CKXEffectDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CKXEffectDialog::OnOK() {
+  // A change not yet run (the next tick's) runs now: OK keeps what the
+  // controls show, not the last preview.
+  if (m_bRunPending) {
+    m_bRunPending = 0;
+    StartPreviewTask();
+  }
   if (m_pTask) {
     m_bOKPending = 1;
     if (QWidget* ok = GetDlgItem(qv::IDOK)) ok->setEnabled(false);

@@ -90,8 +90,10 @@ class CKXEffectDialog : public CQVDialog {
   bool CheckHostLayer();
   // Ends the dialog from OnInitDialog (the Cancel path, nothing changed).
   BOOL CloseAtOpening();
-  // The picture of the host's canvas (null without a host view).
+  // The host's canvas (null without a host view).
   CQVCanvas* HostCanvas() const;
+  // The host found at opening still exists.
+  bool HostAlive() const;
 
   CKXImage m_imgWork;
   CKXImage m_imgSource;
@@ -105,5 +107,4 @@ class CKXEffectDialog : public CQVDialog {
  private:
   void OnResult(int taskNo);
   void PlaceOverView(QWidget* view);
-  bool HostAlive() const;
 };

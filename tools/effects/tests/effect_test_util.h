@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QProcess>
+#include <QStringList>
+
+#include <string>
+#include <vector>
 
 #include <algorithm>
 #include <cstdlib>
@@ -70,6 +75,18 @@ inline INT_PTR RunDialog(CKXEffectDialog& dlg, const std::function<void(CKXEffec
 // Waits until the layer's picture differs from before (a preview arrived).
 inline bool WaitForChange(CTestHostFrame& host, const CxImage& before, int ms = 8000) {
   return qvtest::WaitUntil([&] { return MaxDiff(LayerPicture(host), before) != 0; }, ms);
+}
+
+// Runs argv (no shell); its exit code, and stdout with stderr into *out.
+inline int RunTool(const std::vector<std::string>& argv, std::string* out = nullptr) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  QStringList args;
+  for (size_t i = 1; i < argv.size(); ++i) args << QString::fromStdString(argv[i]);
+  p.start(QString::fromStdString(argv[0]), args);
+  if (!p.waitForFinished(60000)) return -1;
+  if (out) *out = p.readAll().toStdString();
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 }  // namespace fxt

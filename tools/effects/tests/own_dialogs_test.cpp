@@ -156,6 +156,7 @@ TEST_F(OwnDialogs, TransparentColourAtOpacityZeroClearsMatchingPixels) {
     d.StartPreviewTask();
     ASSERT_TRUE(qvtest::WaitUntil([&] { return d.GetTaskNo() < 0; }));
     fxt::Click(d, qv::IDOK);
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return d.IsEnded(); }));
   });
   EXPECT_EQ(r, qv::IDOK);
   EXPECT_EQ(dlg.m_rgbColor.rgbRed, 30);
