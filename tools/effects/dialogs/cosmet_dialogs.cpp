@@ -39,15 +39,9 @@ QImage CosmetThumbnail(const WCHAR* path) {
   out.fill(Qt::white);
   CKXImage t;
   if (path && t.LoadFile(path) && t.IsValid()) {
-    t.EffectInvert();
-    // What was transparent shows the white ground.
-    QImage pic = t.ToQImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < pic.height(); ++y) {
-      QRgb* row = reinterpret_cast<QRgb*>(pic.scanLine(y));
-      for (int x = 0; x < pic.width(); ++x)
-        if (qAlpha(row[x]) < 8) row[x] = qRgb(255, 255, 255);
-        else row[x] = qRgb(qRed(row[x]), qGreen(row[x]), qBlue(row[x]));
-    }
+    // Our templates are dark shapes on transparent white: laid over white
+    // by their alpha they show as they will paint.
+    const QImage pic = t.ToQImage().convertToFormat(QImage::Format_ARGB32);
     const QRect r = CosmetThumbRect(pic.width(), pic.height());
     QPainter p(&out);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -152,7 +146,9 @@ CProcessBase* CDlgEditorEffectLipGloss::CreateProcess() { return new CEffectLipG
 CDlgEditorEffectCosmetColor::~CDlgEditorEffectCosmetColor() { StopThumbnails(); }
 
 void CDlgEditorEffectCosmetColor::CreateControls() {
-  auto* box = new QHBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);  // the progress bar goes below
+  auto* box = new QHBoxLayout;
+  outer->addLayout(box);
   auto* left = new QVBoxLayout;
   m_wndTemplates = AddControl(1656, new QListWidget(this));
   m_wndTemplates->setViewMode(QListView::IconMode);

@@ -25,7 +25,7 @@ inline DWORD CosmetColorValue(RGBQUAD c) {
 
 // Where a w x h template is drawn in its 96 x 64 thumbnail.
 QRect CosmetThumbRect(int w, int h);
-// The thumbnail of a template file: inverted, fitted, on white, grey frame.
+// The thumbnail of a template file: fitted, laid over white by its alpha, grey frame.
 QImage CosmetThumbnail(const WCHAR* path);
 // The template folder of a kind under the data folder (empty for another kind).
 TStringW CosmetTemplateFolder(int kind);

@@ -97,6 +97,16 @@ BOOL CKXEffectDialog::CloseAtOpening() {
 
 BOOL CKXEffectDialog::OnInitDialog() {
   CQVDialog::OnInitDialog();
+  // The bar keeps its room while hidden: the dialog does not jump.
+  m_wndProgress = AddControl(IDC_EFFECT_PROGRESS, new QProgressBar(this));
+  m_wndProgress->setRange(0, 100);
+  m_wndProgress->setTextVisible(false);
+  m_wndProgress->setFixedHeight(10);
+  QSizePolicy keep = m_wndProgress->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  m_wndProgress->setSizePolicy(keep);
+  if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->addWidget(m_wndProgress);
+  else m_wndProgress->setGeometry(2, height() - 12, width() - 4, 10);
   bool post = true;
   CEffectHost* host = GetEffectHost();
   QWidget* view = host ? host->GetEffectView() : nullptr;
@@ -137,12 +147,6 @@ BOOL CKXEffectDialog::OnInitDialog() {
   }
   if (post) PostMessage(WM_COMMAND, IDC_EFFECT_RUN_REQUEST, 0);
 
-  m_wndProgress = AddControl(IDC_EFFECT_PROGRESS, new QProgressBar(this));
-  m_wndProgress->setRange(0, 100);
-  m_wndProgress->setTextVisible(false);
-  m_wndProgress->setFixedHeight(10);
-  if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->addWidget(m_wndProgress);
-  else m_wndProgress->setGeometry(2, height() - 12, width() - 4, 10);
   m_wndProgress->setVisible(post);
   SetTimer(EFFECT_TIMER_RUN, 1000);
   return TRUE;

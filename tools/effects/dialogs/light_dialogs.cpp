@@ -170,7 +170,9 @@ void CEffectCentreDialog::OnPreviewClick(QPoint client) {
 // ---- sunshine ----
 
 void CDlgEditorEffectSupernova::CreateControls() {
-  auto* box = new QHBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);  // the progress bar goes below
+  auto* box = new QHBoxLayout;
+  outer->addLayout(box);
   auto* left = new QVBoxLayout;
   MakePreview(left);
   box->addLayout(left);
@@ -203,6 +205,7 @@ BOOL CDlgEditorEffectSupernova::OnInitDialog() {
   m_spokes.SetSliderPos(m_nSpokes);
   SetupPreview();
   m_ptPreviewCenter = POINT{LONG(m_ptCenter.x * m_dScale), LONG(m_ptCenter.y * m_dScale)};
+  UpdatePreview();
   UpdateData(FALSE);
   QVSetCtrlWidth(this);
   return TRUE;
@@ -235,7 +238,9 @@ CProcessBase* CDlgEditorEffectSupernova::CreateProcess() {
 // ---- lens flare ----
 
 void CDlgEditorEffectLensFlare::CreateControls() {
-  auto* box = new QHBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);  // the progress bar goes below
+  auto* box = new QHBoxLayout;
+  outer->addLayout(box);
   auto* left = new QVBoxLayout;
   MakePreview(left);
   box->addLayout(left);
