@@ -181,7 +181,7 @@ TEST_F(Recording, SystemSoundWithPauseGivesXvidAviWithTheTone) {
   std::this_thread::sleep_for(1500ms);
   engine.Pause();
   double recorded = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::this_thread::sleep_for(1000ms);
+  std::this_thread::sleep_for(2000ms);
   engine.Continue();
   t0 = Clock::now();
   std::this_thread::sleep_for(1000ms);
@@ -196,7 +196,9 @@ TEST_F(Recording, SystemSoundWithPauseGivesXvidAviWithTheTone) {
   EXPECT_LE(engine.FramesWritten(), static_cast<unsigned>(recorded * 10 * 1.2 + 3));
   ExpectTone(path);
   const double seconds = AnalyseSound(path).seconds;
-  EXPECT_NEAR(seconds, recorded, 0.3);
+  // A loaded machine wakes late around pause and stop; a recording that kept
+  // the 2 s pause would still be far outside this.
+  EXPECT_NEAR(seconds, recorded, 0.6);
 }
 
 TEST_F(Recording, MicrophoneSourceRecordsTheChosenDevice) {

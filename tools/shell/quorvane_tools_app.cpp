@@ -16,6 +16,7 @@
 #include "foundation/regpath.h"
 #include "kxuilib/base/quorvane_config.h"
 #include "kxuilib/base/visual_manager.h"
+#include "kxuilib/lists/thumbnail_cache.h"
 #include "kxuilib/notices/popup_notify.h"
 #include "kxuilib/notices/qv_msgbox.h"
 #include "kxuilib/shapes/shapeinfo.h"
@@ -151,8 +152,9 @@ int CQuorvaneToolsApp::ExitInstance() {
     delete m_pQtApp;
     m_pQtApp = nullptr;
   }
-  // The thumbnail task (gThumbBKTask) and the shared picture cache are
-  // released here once the interface library's lists provide them.
+  // The thumbnail workers end here, not in a static destructor after the
+  // libraries they call have gone.
+  gThumbBKTask.Release(true);
   gNRCore.Release();
   return 0;
 }

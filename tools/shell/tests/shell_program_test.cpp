@@ -171,10 +171,12 @@ TEST_F(ProgramTest, SkinMenuAndCaptureHotKeyFromTheOptions) {
   for (int i = 0; i < 5; ++i) Key("Down");
   Key("Return");
   ASSERT_TRUE(XSession::WaitFor([] { return ToolsSetting(nullptr, u"Skin") == 5; }));
-  QThread::msleep(300);
-  QColor after = Screen().pixelColor(corner);
-  EXPECT_NE(before, after);
-  EXPECT_GT(after.blue(), after.red() + 40) << after.name().toStdString();
+  // The page repaints in the new skin a moment after the value is stored.
+  QColor after;
+  EXPECT_TRUE(XSession::WaitFor([&] {
+    after = Screen().pixelColor(corner);
+    return after.rgb() != before.rgb() && after.blue() > after.red() + 40;
+  }, 10000)) << before.name().toStdString() << " -> " << after.name().toStdString();
 
   // Setting menu: Option opens on the Capture page, focused on its key.
   OpenMenu(p, buttons[1]);
