@@ -96,12 +96,13 @@ void CQVEffectListView::UpdateSampleImage() {
       }
     }
   }
+  // Only the copy is made here; the preview thread scales it.
+  bool scale = false;
   if (take && take->IsValid() && m_nThumbWidth > 0) {
     m_imgPreviewSource.Copy(*take);
     m_imgPreviewSource.SetNumFrames(0);
     m_imgPreviewSource.SetRetreiveAllFrames(false);
-    const long h = long(double(take->GetHeight()) * m_nThumbWidth / double(take->GetWidth()));
-    m_imgPreviewSource.Zoom(m_nThumbWidth, std::max(1L, h));
+    scale = true;
   }
   // Names are translated here: the thread touches no language service.
   std::vector<TStringW> names;
@@ -110,7 +111,16 @@ void CQVEffectListView::UpdateSampleImage() {
     names.emplace_back(reinterpret_cast<const WCHAR*>(t.utf16()));
   }
   m_bLoading = 1;
-  m_pPreviewThread = new std::thread([this, n = std::move(names)]() mutable { BuildPreviews(std::move(n)); });
+  m_pPreviewThread = new std::thread([this, scale, n = std::move(names)]() mutable {
+    if (scale) {
+      const long w = long(m_imgPreviewSource.GetWidth()), h = long(m_imgPreviewSource.GetHeight());
+      const long th = std::max(1L, long(double(h) * m_nThumbWidth / double(w)));
+      // A large picture is first brought near the size cheaply, then filtered.
+      if (w > 4 * m_nThumbWidth) m_imgPreviewSource.ZoomFast(4 * m_nThumbWidth, std::max(1L, th * 4));
+      m_imgPreviewSource.Zoom(m_nThumbWidth, th);
+    }
+    BuildPreviews(std::move(n));
+  });
 }
 
 void CQVEffectListView::BuildPreviews(std::vector<TStringW> names) {
