@@ -1,6 +1,7 @@
 #include "core/inifile.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "foundation/convert.h"
 #include "platform/win/text.h"
@@ -19,6 +20,14 @@ template <class S>
 S Wide(const std::string& s) {
   std::u16string w = qv::FromUtf8(s);
   return S(w.c_str());
+}
+
+// The name as section lookups compare it: A-Z folded.
+std::u16string FoldedName(const WCHAR* name) {
+  std::u16string folded = name ? name : u"";
+  for (char16_t& c : folded)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return folded;
 }
 
 }  // namespace
@@ -43,6 +52,11 @@ ST_IniSection* CINIFile::FindSection(const WCHAR* name) {
 
 void CINIFile::Parse() {
   m_strCurSection.Empty();
+  // Each section is looked up once per header line, through its folded name,
+  // so a file of many sections parses in time linear in its size.
+  std::unordered_map<std::u16string, ST_IniSection*> index;
+  for (ST_IniSection& s : m_sections) index.emplace(FoldedName(s.name.c_str()), &s);  // the first wins
+  ST_IniSection* current = nullptr;
   for (const char* line : m_lines) {
     const char* p = line ? line : "";
     while (IsBlank(*p)) ++p;
@@ -51,6 +65,7 @@ void CINIFile::Parse() {
     if (*p == '[') {
       const char* close = std::char_traits<char>::find(p + 1, end - p - 1, ']');
       m_strCurSection = Wide<TStringNoCaseW>(Trim(p + 1, close ? close : end, false));
+      current = nullptr;
       continue;
     }
     const char* mark = p;
@@ -66,15 +81,21 @@ void CINIFile::Parse() {
     k.value = Wide<TStringW>(Trim(v, vend, true));
     for (const char* q = v; *q; ++q)
       if (*q == ':' || *q == ';' || *q == '\\' || *q == '"') k.quoted = true;
-    ST_IniSection* s = FindSection(m_strCurSection.c_str());
-    if (!s) {
-      ST_IniSection fresh;
-      fresh.name = m_strCurSection;
-      TListIter it = m_sections.AddTail(fresh);
-      if (it == m_sections.End()) continue;
-      s = &TList<ST_IniSection>::GetAt(it);
+    if (!current) {
+      std::u16string folded = FoldedName(m_strCurSection.c_str());
+      auto found = index.find(folded);
+      if (found != index.end()) {
+        current = found->second;
+      } else {
+        ST_IniSection fresh;
+        fresh.name = m_strCurSection;
+        TListIter it = m_sections.AddTail(fresh);
+        if (it == m_sections.End()) continue;
+        current = &TList<ST_IniSection>::GetAt(it);
+        index.emplace(folded, current);
+      }
     }
-    s->keys.AddTail(k);
+    current->keys.AddTail(k);
   }
 }
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/x11screen.h"
+#include "platform/x11/x11screen.h"
 #ifdef QV_HAVE_UI_KIT
 #include "platform/ui/ui_text.h"
 #endif

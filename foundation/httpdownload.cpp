@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -75,16 +76,47 @@ bool SplitHttpUrl(const char* url, std::string& hostText, std::string& hostName,
   return !hostName.empty();
 }
 
-}  // namespace
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
-struct CHttpDownload::Response {
-  int status = 0;
-  int64_t contentLength = -1;
-  int64_t rangeStart = -1;  // Content-Range: bytes a-b/total, or */total
-  int64_t rangeTotal = -1;
-  std::string location;
-  std::string body;  // bytes that arrived with the header
-};
+bool EqualsNoCase(const std::string& a, const char* b) {
+  size_t n = std::strlen(b);
+  return a.size() == n && strncasecmp(a.data(), b, n) == 0;
+}
+
+// Decimal digits only, below 2^31; -1 otherwise.
+int64_t ParseLength(const std::string& text, size_t from = 0, size_t to = std::string::npos) {
+  if (to == std::string::npos) to = text.size();
+  if (from >= to || to - from > 10) return -1;
+  int64_t v = 0;
+  for (size_t i = from; i < to; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    v = v * 10 + (text[i] - '0');
+  }
+  return v < 0x7FFFFFFF ? v : -1;
+}
+
+// "bytes a-b/total" with a <= b < total, or "bytes */total".
+bool ParseContentRange(const std::string& value, int64_t& start, int64_t& end, int64_t& total) {
+  if (value.compare(0, 6, "bytes ") != 0) return false;
+  size_t slash = value.find('/', 6);
+  if (slash == std::string::npos) return false;
+  total = ParseLength(value, slash + 1);
+  if (total < 0) return false;
+  if (value.compare(6, slash - 6, "*") == 0) {
+    start = end = -1;
+    return true;
+  }
+  size_t dash = value.find('-', 6);
+  if (dash == std::string::npos || dash > slash) return false;
+  start = ParseLength(value, 6, dash);
+  end = ParseLength(value, dash + 1, slash);
+  return start >= 0 && end >= start && end < total;
+}
+
+}  // namespace
 
 CHttpDownload::CHttpDownload(std::atomic<BYTE>* cancelFlag)
     : m_pCancel(cancelFlag ? cancelFlag : &m_bOwnCancel), m_pfnCallback(NoProgress) {}
@@ -223,13 +255,30 @@ void CHttpDownload::Finish(int state) {
   m_bFinished.store(true);
 }
 
-// 1 readable, 0 timed out (every wait), -1 error or cancel.
-int CHttpDownload::WaitReadable() {
+void CHttpDownload::StartDeadline() {
+  m_nAttemptStartMs = SteadyMs();
+  m_nDeadlineMs = m_nAttemptStartMs + static_cast<int64_t>(m_nResponseSeconds) * 1000;
+}
+
+void CHttpDownload::ExtendDeadline(int64_t bodyBytes) {
+  m_nDeadlineMs = m_nAttemptStartMs + static_cast<int64_t>(m_nResponseSeconds) * 1000 +
+                  bodyBytes * 1000 / m_nMinimumRate;
+}
+
+int CHttpDownload::RemainingMs() const {
+  return static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(m_nDeadlineMs - SteadyMs(), 1 << 30)));
+}
+
+// 1 ready, 0 timed out (every wait, or the attempt's deadline passed), -1
+// error or cancel.
+int CHttpDownload::WaitFor(short events) {
   for (int wait = 0; wait <= m_nWaitRetries; ++wait) {
     for (int waited = 0; waited < m_nTimeout * 1000; waited += kPollSliceMs) {
       if (Stopped()) return -1;
-      pollfd pfd = {m_socket, POLLIN, 0};
-      int r = poll(&pfd, 1, kPollSliceMs);
+      int remaining = RemainingMs();
+      if (remaining <= 0) return 0;
+      pollfd pfd = {m_socket, events, 0};
+      int r = poll(&pfd, 1, std::min(kPollSliceMs, remaining));
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) return -1;
       if (r > 0) return 1;
@@ -240,7 +289,7 @@ int CHttpDownload::WaitReadable() {
 
 // Bytes received, 0 when the peer closed, -1 on error, time-out or cancel.
 int CHttpDownload::Receive(char* buffer, int size) {
-  if (WaitReadable() != 1) return -1;
+  if (WaitFor(POLLIN) != 1) return -1;
   for (;;) {
     ssize_t n = recv(m_socket, buffer, static_cast<size_t>(size), 0);
     if (n < 0 && errno == EINTR) continue;
@@ -273,21 +322,10 @@ bool CHttpDownload::Connect(const char* host, int port) {
   Step(HTTP_STATE_CONNECTING, HTTP_STEP_CONNECT);
   if (connect(m_socket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) return true;
   if (errno != EINPROGRESS) return false;
-  for (int wait = 0; wait <= m_nWaitRetries; ++wait) {
-    for (int waited = 0; waited < m_nTimeout * 1000; waited += kPollSliceMs) {
-      if (Stopped()) return false;
-      pollfd pfd = {m_socket, POLLOUT, 0};
-      int r = poll(&pfd, 1, kPollSliceMs);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) return false;
-      if (r > 0) {
-        int error = 0;
-        socklen_t len = sizeof(error);
-        return getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
-      }
-    }
-  }
-  return false;
+  if (WaitFor(POLLOUT) != 1) return false;
+  int error = 0;
+  socklen_t len = sizeof(error);
+  return getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
 }
 
 // Reads until the blank line that ends the header; the bytes behind it are
@@ -308,48 +346,72 @@ bool CHttpDownload::ReadHeader(Response& response) {
     if (n <= 0) return false;
     data.append(block, static_cast<size_t>(n));
   }
-  // Split the header into lines.
-  size_t lineEnd = data.find("\r\n");
-  std::string first = data.substr(0, lineEnd);
-  size_t b1 = first.find(' ');
-  size_t b2 = b1 == std::string::npos ? b1 : first.find(' ', b1 + 1);
-  if (b2 == std::string::npos) return false;
-  std::string code = first.substr(b1 + 1, b2 - b1 - 1);
-  if (code.size() != 3 || code.find_first_not_of("0123456789") != std::string::npos) return false;
-  response.status = std::atoi(code.c_str());
+  if (!ParseHttpHeader(data, response)) {
+    if (response.status) m_nState.store(response.status);
+    return false;
+  }
   m_nState.store(response.status);
-  bool haveDate = false;
-  for (size_t at = lineEnd + 2; at < data.size();) {
-    size_t e = data.find("\r\n", at);
-    std::string line = data.substr(at, e - at);
+  if (response.lastModified >= 0) m_tLastModified = response.lastModified;
+  return true;
+}
+
+bool CHttpDownload::ParseHttpHeader(const std::string& header, Response& response) {
+  size_t end = header.find("\r\n\r\n");
+  if (end == std::string::npos) return false;
+  size_t lineEnd = header.find("\r\n");
+  std::string first = header.substr(0, lineEnd);
+  // "HTTP/1.x nnn" and a blank before the reason, which may be empty.
+  if (first.size() < 13 || first.compare(0, 7, "HTTP/1.") != 0 || !std::isdigit(static_cast<unsigned char>(first[7])) ||
+      first[8] != ' ' || first[12] != ' ')
+    return false;
+  for (int i = 9; i < 12; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(first[i]))) return false;
+  }
+  response.status = std::atoi(first.substr(9, 3).c_str());
+  // Every header line ends at its CR LF: a control byte inside one (a NUL
+  // that would end a C string, a bare CR or LF) makes the response unreadable.
+  for (size_t i = 0; i < end; ++i) {
+    unsigned char c = static_cast<unsigned char>(header[i]);
+    if (c == '\r' && header[i + 1] == '\n') {
+      ++i;
+    } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      return false;
+    }
+  }
+  bool haveRange = false;
+  for (size_t at = lineEnd + 2; at < end + 2;) {
+    size_t e = header.find("\r\n", at);
+    std::string line = header.substr(at, e - at);
     at = e + 2;
     size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
+    // A folded line or a name with blanks is not read as some other header.
+    if (colon == std::string::npos || colon == 0) return false;
     std::string name = line.substr(0, colon);
+    if (name.find_first_of(" \t") != std::string::npos) return false;
     std::string value = line.substr(colon + 1);
     size_t v0 = value.find_first_not_of(" \t");
     value = v0 == std::string::npos ? std::string() : value.substr(v0);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
-    if (strcasecmp(name.c_str(), "content-length") == 0 && response.contentLength < 0) {
-      char* endp = nullptr;
-      long long v = std::strtoll(value.c_str(), &endp, 10);
-      if (endp != value.c_str() && *endp == 0 && v >= 0 && v < 0x7FFFFFFF) response.contentLength = v;
-    } else if (strcasecmp(name.c_str(), "last-modified") == 0 && !haveDate) {
-      int64_t t = ParseHttpDate(value.c_str());
-      if (t >= 0) {
-        m_tLastModified = t;
-        haveDate = true;
-      }
-    } else if (strcasecmp(name.c_str(), "location") == 0 && response.location.empty()) {
+    if (EqualsNoCase(name, "content-length")) {
+      int64_t v = ParseLength(value);
+      if (v < 0 || (response.contentLength >= 0 && response.contentLength != v)) return false;
+      response.contentLength = v;
+    } else if (EqualsNoCase(name, "transfer-encoding")) {
+      // No transfer coding is decoded here: its framing would end up in the body.
+      if (!EqualsNoCase(value, "identity")) return false;
+    } else if (EqualsNoCase(name, "content-range")) {
+      int64_t a, b, total;
+      if (!ParseContentRange(value, a, b, total)) return false;
+      if (haveRange && (a != response.rangeStart || b != response.rangeEnd || total != response.rangeTotal))
+        return false;
+      haveRange = true;
+      response.rangeStart = a;
+      response.rangeEnd = b;
+      response.rangeTotal = total;
+    } else if (EqualsNoCase(name, "last-modified") && response.lastModified < 0) {
+      response.lastModified = ParseHttpDate(value.c_str());
+    } else if (EqualsNoCase(name, "location") && response.location.empty()) {
       response.location = value;
-    } else if (strcasecmp(name.c_str(), "content-range") == 0) {
-      long long a = -1, b = -1, total = -1;
-      if (std::sscanf(value.c_str(), "bytes %lld-%lld/%lld", &a, &b, &total) == 3) {
-        response.rangeStart = a;
-        response.rangeTotal = total;
-      } else if (std::sscanf(value.c_str(), "bytes */%lld", &total) == 1) {
-        response.rangeTotal = total;
-      }
     }
   }
   return true;
@@ -392,6 +454,7 @@ bool CHttpDownload::FollowLocation(const char* location) {
 }
 
 CHttpDownload::RequestResult CHttpDownload::SendHttpRequest(int64_t rangeFrom, Response& response) {
+  StartDeadline();
   for (int redirects = 0;; ++redirects) {
     response = Response();
     Step(HTTP_STATE_PREPARING, HTTP_STEP_PREPARE);
@@ -416,9 +479,9 @@ CHttpDownload::RequestResult CHttpDownload::SendHttpRequest(int64_t rangeFrom, R
     for (int sent = 0; sent < n;) {
       if (Stopped()) return kFailed;
       ssize_t s = send(m_socket, request + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
-      if (s < 0 && (errno == EAGAIN || errno == EINTR)) {
-        pollfd pfd = {m_socket, POLLOUT, 0};
-        if (poll(&pfd, 1, m_nTimeout * 1000) <= 0) return kFailed;
+      if (s < 0 && errno == EINTR) continue;
+      if (s < 0 && errno == EAGAIN) {
+        if (WaitFor(POLLOUT) != 1) return kFailed;
         continue;
       }
       if (s <= 0) return kFailed;
@@ -431,12 +494,17 @@ CHttpDownload::RequestResult CHttpDownload::SendHttpRequest(int64_t rangeFrom, R
     if (status == 200 || status == 206) {
       if (response.contentLength < 0) return kFailed;
       m_nContentLength = static_cast<int>(response.contentLength);
+      ExtendDeadline(response.contentLength);
       if (status == 200) {
         m_nTotalLength = static_cast<uint32_t>(m_nContentLength);
         return kComplete;
       }
-      // A partial answer must continue where the temporary file ends.
-      if (rangeFrom <= 0 || (response.rangeStart >= 0 && response.rangeStart != rangeFrom)) return kFailed;
+      // A partial answer must continue where the temporary file ends and say
+      // a total that the file will then hold exactly.
+      if (rangeFrom <= 0 || response.rangeStart != rangeFrom ||
+          response.rangeEnd - response.rangeStart + 1 != response.contentLength ||
+          response.rangeTotal != rangeFrom + response.contentLength)
+        return kFailed;
       m_nTotalLength = static_cast<uint32_t>(m_nContentLength + rangeFrom);
       return kPartial;
     }

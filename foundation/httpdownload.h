@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "foundation/tstring.h"
 #include "platform/win/wintypes.h"
@@ -48,6 +49,11 @@ class CHttpDownload {
   static constexpr int kMaxFileName = 255;    // so that "<file>.tmp" fits 259
   static constexpr int kMaxRedirects = 10;    // in a row, within one request
   static constexpr int kDefaultAttempts = 5;
+  // One attempt (its redirects, header and body) ends by this many seconds
+  // plus the declared body length at the minimum rate, however the server
+  // paces its bytes.
+  static constexpr int kDefaultResponseSeconds = 180;
+  static constexpr int kDefaultMinimumRate = 4096;  // bytes a second
 
   // The cancel flag is the owner's when given, else the object's own. Only
   // the owner clears it (ClearCancel), before it starts a download, so a
@@ -62,6 +68,8 @@ class CHttpDownload {
   void SetTimeout(int seconds) { m_nTimeout = seconds > 0 ? seconds : 1; }
   void SetWaitRetries(int retries) { m_nWaitRetries = retries >= 0 ? retries : 0; }
   void SetAttempts(int attempts) { m_nAttempts = attempts; }  // -1: unlimited
+  void SetResponseTimeLimit(int seconds) { m_nResponseSeconds = seconds > 0 ? seconds : 1; }
+  void SetMinimumRate(int bytesPerSecond) { m_nMinimumRate = bytesPerSecond > 0 ? bytesPerSecond : 1; }
   void SetCancelFlag(std::atomic<BYTE>* flag) { m_pCancel = flag ? flag : &m_bOwnCancel; }
   void SetOwnerData(void* data) { m_pOwnerData = data; }
   void* GetOwnerData() const { return m_pOwnerData; }
@@ -98,9 +106,26 @@ class CHttpDownload {
   // Seconds since 1970 of "Sun, 06 Jun 2021 08:49:37 GMT"; -1 when unreadable.
   static int64_t ParseHttpDate(const char* text);
 
+  // What a response header says; -1 where it says nothing.
+  struct Response {
+    int status = 0;
+    int64_t contentLength = -1;
+    int64_t rangeStart = -1;  // Content-Range: bytes start-end/total, or */total
+    int64_t rangeEnd = -1;
+    int64_t rangeTotal = -1;
+    int64_t lastModified = -1;
+    std::string location;
+    std::string body;  // bytes that arrived with the header
+  };
+  // Reads a header up to and including its blank line. False for a status
+  // line other than "HTTP/1.x nnn ...", a line with a control byte or without
+  // a name, a transfer coding, and a Content-Length or Content-Range that is
+  // unreadable or given twice with different values. The status is set as
+  // soon as the status line is read.
+  static bool ParseHttpHeader(const std::string& header, Response& response);
+
  private:
   enum RequestResult { kFailed = -1, kComplete = 0, kPartial = 1 };
-  struct Response;
 
   void Reset();
   bool SetUrl(const char* url);
@@ -110,10 +135,12 @@ class CHttpDownload {
   void CloseSocket();
   RequestResult SendHttpRequest(int64_t rangeFrom, Response& response);
   bool Connect(const char* host, int port);
-  int WaitReadable();
+  int WaitFor(short events);
   int Receive(char* buffer, int size);
   bool ReadHeader(Response& response);
-  bool ParseHttpHeader(Response& response);
+  void StartDeadline();
+  void ExtendDeadline(int64_t bodyBytes);
+  int RemainingMs() const;
   bool FollowLocation(const char* location);
   bool NextAttempt();
   void Finish(int state);
@@ -124,6 +151,10 @@ class CHttpDownload {
   const char* m_pszTargetNameA = nullptr;
   int m_nTimeout = 10;
   int m_nWaitRetries = 1;
+  int m_nResponseSeconds = kDefaultResponseSeconds;
+  int m_nMinimumRate = kDefaultMinimumRate;
+  int64_t m_nAttemptStartMs = 0;  // steady clock
+  int64_t m_nDeadlineMs = 0;
   WCHAR m_szSpeed[256] = {0};
   uint64_t m_nStartTicks = 0;
   uint64_t m_nTicks = 0;

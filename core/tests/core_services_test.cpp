@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QPixmap>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -423,6 +424,26 @@ TEST_F(Ini, ParsesLookupsAndWritesBack) {
   CINIFile none;
   std::u16string missing = W(home + "/missing.ini");
   EXPECT_FALSE(none.Open(missing.c_str()));
+}
+
+// 80 000 sections (1.5 MB): a search from the start for every key took 24 s.
+// Sections seen again later, in another case, still join the first one.
+TEST_F(Ini, ManySectionsParseWhole) {
+  std::string text;
+  const int kSections = 80000;
+  for (int i = 0; i < kSections; ++i) text += "[S" + std::to_string(i) + "]\r\nk=v" + std::to_string(i) + "\r\n";
+  text += "[s0]\r\nlate=1\r\n[S79999]\r\nk=second\r\nmore=2\r\n";
+  CINIFile ini;
+  ASSERT_TRUE(ini.LoadFromBuffer(text.data(), static_cast<DWORD>(text.size())));
+  EXPECT_EQ(ini.Sections().GetCount(), kSections);
+  WCHAR out[64];
+  for (const char16_t* key : {u"k", u"late"}) EXPECT_TRUE(ini.GetString(out, 64, u"S0", key, nullptr)) << U8(key);
+  EXPECT_TRUE(ini.GetString(out, 64, u"s79999", u"k", nullptr));
+  EXPECT_EQ(U8(out), "v79999");  // the first key of a name wins
+  EXPECT_EQ(ini.GetInt(u"S79999", u"more", 0), 2);
+  // Parsing again adds to the sections there are, by the same names.
+  ini.Parse();
+  EXPECT_EQ(ini.Sections().GetCount(), kSections);
 }
 
 }  // namespace

@@ -79,6 +79,10 @@ TEST(UpdateVersion, ComparesDottedDecimalParts) {
       {u"1.2.9", u"1.2a.10", false}, {u"1.b", u"1.c", false}, {u"1.2", u"", false},
       {u"", u"9.0", false},        {u"1..2", u"1.3", false},  {u"1.2", u"1.3.", true},
       {u"1", std::u16string(70, u'9').c_str(), false},  // a part over 63 characters
+      // Parts are 64-bit: 2^32 does not wrap to 0, and a part past 2^64 - 1 is not newer.
+      {u"1.2.9", u"4294967296.9", true}, {u"4294967296.1", u"4294967296.2", true},
+      {u"4294967297", u"4294967296", false}, {u"1.2", u"18446744073709551615.0", true},
+      {u"18446744073709551615", u"18446744073709551616", false}, {u"1", u"99999999999999999999", false},
   };
   CNRQuery q;
   for (const Case& c : cases)
@@ -126,6 +130,34 @@ TEST_F(UpdateQuery, NewerVersionPostsAndStoresTheServersValues) {
   ASSERT_EQ(targets.size(), 1u);
   EXPECT_EQ(targets[0], "/update.ini");
   EXPECT_NE(web.server.Requests()[0].find("User-Agent: Quorvane/1.2.9\r\n"), std::string::npos);
+}
+
+// The server's period is taken only within what the start-up schedule can
+// use; otherwise the period in use and the stored one stay.
+TEST_F(UpdateQuery, QueryPeriodOutsideTheScheduleIsIgnored) {
+  struct Case {
+    const char* value;
+    int32_t period;
+  } cases[] = {
+      {"48", 48}, {"0", 48}, {"-2147483648", 48}, {"2147483647", 48}, {"-1", 48}, {"8785", 48},
+      {"1", 1}, {"8784", 8784}, {"junk", 8784},
+  };
+  for (const Case& c : cases) {
+    web.Put("/update.ini", std::string("[Update]\r\nLatestVersion=1.2.9\r\nQueryPeriod=") + c.value + "\r\n");
+    CNRQuery q;
+    Start(q);
+    q.CheckUpdate(false);
+    EXPECT_EQ(q.m_nQueryPeriod, c.period) << c.value;
+    CNRQuery again;
+    Start(again);
+    EXPECT_EQ(again.m_nQueryPeriod, c.period) << c.value;
+  }
+  // A stored period out of range (written by an older version) gives way to the configured one.
+  CNRQuery q;
+  q.m_cfg.SetSubKey(config.szSubKey);
+  q.m_cfg.SetInt(nullptr, u"QueryPeriod", -2147483647 - 1);
+  Start(q);
+  EXPECT_EQ(q.m_nQueryPeriod, config.nQueryPeriod);
 }
 
 TEST_F(UpdateQuery, ResultsOfTheOtherChecks) {

@@ -77,9 +77,9 @@ void ForEachItem(ST_NRQueryConfig* config, Fn fn) {
   for (ST_SrvLatestUpdateItem* row = config->pSrvLatestUpdate; row->szName; ++row) fn(*row);
 }
 
-// Takes the next version part up to "." into part; false for an empty,
-// overlong or non-decimal part.
-bool NextVersionPart(const WCHAR*& p, uint32_t& value) {
+// Takes the next version part up to "."; false for an empty, overlong or
+// non-decimal part, or one too large for 64 bits.
+bool NextVersionPart(const WCHAR*& p, uint64_t& value) {
   WCHAR part[kVersionPartChars];
   int n = 0;
   for (; *p && *p != u'.'; ++p) {
@@ -91,10 +91,15 @@ bool NextVersionPart(const WCHAR*& p, uint32_t& value) {
   value = 0;
   for (int i = 0; i < n; ++i) {
     if (part[i] < u'0' || part[i] > u'9') return false;
-    value = value * 10u + static_cast<uint32_t>(part[i] - u'0');  // 32-bit arithmetic
+    const uint64_t digit = static_cast<uint64_t>(part[i] - u'0');
+    if (value > (UINT64_MAX - digit) / 10u) return false;
+    value = value * 10u + digit;
   }
   return true;
 }
+
+// A period the start-up schedule can use: from an hour to a year.
+bool UsablePeriod(int32_t hours) { return hours >= CNRQuery::kMinQueryPeriod && hours <= CNRQuery::kMaxQueryPeriod; }
 
 }  // namespace
 
@@ -180,7 +185,9 @@ void CNRQuery::Init(ST_NRQueryConfig* config) {
 }
 
 void CNRQuery::LoadSetting() {
-  m_nQueryPeriod = m_cfg.GetInt(nullptr, u"QueryPeriod", m_pConfig ? m_pConfig->nQueryPeriod : 0);
+  const int32_t configured = m_pConfig ? m_pConfig->nQueryPeriod : 0;
+  const int32_t stored = m_cfg.GetInt(nullptr, u"QueryPeriod", configured);
+  m_nQueryPeriod = UsablePeriod(stored) ? stored : configured;
   m_strDailyUseStat = m_cfg.GetString(nullptr, u"DailyUseStat", OrEmpty(m_strDailyUseStat.c_str()));
   m_strMonthUseStat = m_cfg.GetString(nullptr, u"MonthUseStat", OrEmpty(m_strMonthUseStat.c_str()));
   m_strFirstUseStat = m_cfg.GetString(nullptr, u"FirstUseStat", OrEmpty(m_strFirstUseStat.c_str()));
@@ -246,7 +253,9 @@ void CNRQuery::CheckUpdate(bool bManual) {
     return;
   }
   ReadIniValue(ini, u"Update", u"LatestVersion", m_szLatestVersion, kVersionChars);
-  m_nQueryPeriod = ini.GetInt(u"Update", u"QueryPeriod", m_nQueryPeriod);
+  // A period outside the schedule's range would check at every start or never again.
+  const int32_t period = ini.GetInt(u"Update", u"QueryPeriod", m_nQueryPeriod);
+  if (UsablePeriod(period)) m_nQueryPeriod = period;
 
   struct { const WCHAR* key; TStringW* target; } urls[] = {
       {u"DailyUseStat", &m_strDailyUseStat}, {u"MonthUseStat", &m_strMonthUseStat},
@@ -287,7 +296,7 @@ bool CNRQuery::CompareVersion(const WCHAR* current, const WCHAR* latest) {
   const WCHAR* l = latest;
   for (;;) {
     if (!*l) return false;
-    uint32_t cv = 0, lv = 0;
+    uint64_t cv = 0, lv = 0;
     if (!NextVersionPart(c, cv) || !NextVersionPart(l, lv)) return false;
     if (lv > cv) return true;
     if (lv < cv) return false;

@@ -51,6 +51,8 @@ class CNRQuery {
   static constexpr int kInfoChars = 2048;
   static constexpr int kSignatureChars = 256;
   static constexpr int kUpdateFileBytes = 4096;
+  static constexpr int32_t kMinQueryPeriod = 1;         // hours
+  static constexpr int32_t kMaxQueryPeriod = 24 * 366;
 
   typedef int64_t (*ClockFn)();  // seconds since 1970
   typedef bool (*OnlineFn)();

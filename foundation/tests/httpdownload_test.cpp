@@ -487,3 +487,184 @@ TEST_F(HttpFile, AgainstPythonHttpServer) {
   waitpid(pid, nullptr, 0);
   fclose(py);
 }
+
+namespace {
+
+// Sends bytes in pieces with a pause after each; false once the client has gone.
+bool Trickle(int fd, const std::string& bytes, size_t piece, int pauseMs) {
+  for (size_t at = 0; at < bytes.size(); at += piece) {
+    std::string part = bytes.substr(at, piece);
+    if (send(fd, part.data(), part.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(part.size())) return false;
+    Server::Pause(pauseMs);
+  }
+  return true;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+// Answers whose framing or header the client cannot take as it stands: each
+// fails, in a buffer and into a file, and nothing of it becomes the file.
+TEST_F(HttpFile, MalformedOrAmbiguousHeadersFail) {
+  using namespace std::string_literals;
+  const std::string chunked = "5\r\nhello\r\n0\r\n\r\n";  // 15 bytes of chunk framing
+  struct Case {
+    const char* name;
+    std::string answer;
+    int status;  // the state left behind
+  } cases[] = {
+      {"length and chunked", "HTTP/1.1 200 OK\r\nContent-Length: 15\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked, 200},
+      {"chunked first", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\nContent-Length: 15\r\n\r\n" + chunked, 200},
+      {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 15\r\n\r\n" + chunked, 200},
+      {"NUL in a name", "HTTP/1.1 200 OK\r\nContent-Length\0evil: 5\r\nContent-Length: 15\r\n\r\n"s + chunked, 200},
+      {"NUL in a value", "HTTP/1.1 200 OK\r\nContent-Length: 15\0 or 5\r\n\r\n"s + chunked, 200},
+      {"bare LF in a line", "HTTP/1.1 200 OK\r\nX-A: 1\nContent-Length: 5\r\nContent-Length: 15\r\n\r\n" + chunked, 200},
+      {"blank before colon", "HTTP/1.1 200 OK\r\nContent-Length : 5\r\nContent-Length: 15\r\n\r\n" + chunked, 200},
+      {"folded line", "HTTP/1.1 200 OK\r\nContent-Length: 15\r\n Transfer-Encoding: chunked\r\n\r\n" + chunked, 200},
+      {"line without colon", "HTTP/1.1 200 OK\r\nContent-Length: 15\r\nchunked\r\n\r\n" + chunked, 200},
+      {"length with sign", "HTTP/1.1 200 OK\r\nContent-Length: +15\r\n\r\n" + chunked, 200},
+      {"length list", "HTTP/1.1 200 OK\r\nContent-Length: 15, 5\r\n\r\n" + chunked, 200},
+      {"length of 2 GB", "HTTP/1.1 200 OK\r\nContent-Length: 4294967311\r\n\r\n" + chunked, 200},
+      {"not HTTP", "GARBAGE 200 X\r\nContent-Length: 15\r\n\r\n" + chunked, HTTP_STATE_WAITING},
+      {"HTTP/2", "HTTP/2 200 OK\r\nContent-Length: 15\r\n\r\n" + chunked, HTTP_STATE_WAITING},
+      {"two-digit status", "HTTP/1.1 20 OK\r\nContent-Length: 15\r\n\r\n" + chunked, HTTP_STATE_WAITING},
+      {"status glued to reason", "HTTP/1.1 200OK\r\nContent-Length: 15\r\n\r\n" + chunked, HTTP_STATE_WAITING},
+  };
+  for (const Case& c : cases) {
+    Server server([&](const std::string&, int fd, int) { Server::Send(fd, c.answer); });
+    CHttpDownload client;
+    BYTE buffer[64];
+    int length = -1;
+    EXPECT_EQ(client.DownloadToBuffer(server.Url("/x").c_str(), buffer, sizeof(buffer), &length), -1) << c.name;
+    EXPECT_EQ(length, 0) << c.name;
+    EXPECT_EQ(client.GetStatus(), c.status) << c.name;
+    EXPECT_EQ(client.DownloadToFileA(server.Url("/x").c_str(), Path("x").c_str()), -1) << c.name;
+    EXPECT_FALSE(Exists("x")) << c.name;
+    EXPECT_FALSE(Exists("x.tmp")) << c.name;
+    EXPECT_EQ(server.Requests().size(), 2u) << c.name;  // header failures are not tried again
+  }
+}
+
+TEST(HttpBuffer, WellFormedVariantsAreRead) {
+  struct Case {
+    const char* name;
+    std::string answer;
+  } cases[] = {
+      {"same length twice", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 5\r\n\r\nhello"},
+      {"identity coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\nContent-Length: 5\r\n\r\nhello"},
+      {"HTTP/1.0, empty reason, tabs", "HTTP/1.0 200 \r\nContent-Length:\t5\t\r\nX-Empty:\r\n\r\nhello"},
+  };
+  for (const Case& c : cases) {
+    Server server([&](const std::string&, int fd, int) { Server::Send(fd, c.answer); });
+    CHttpDownload client;
+    BYTE buffer[64];
+    int length = -1;
+    ASSERT_EQ(client.DownloadToBuffer(server.Url("/x").c_str(), buffer, sizeof(buffer), &length), 0) << c.name;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), "hello") << c.name;
+  }
+}
+
+// A resumed download is finished only when the server's range continues the
+// temporary file and ends at the total the file then holds.
+TEST_F(HttpFile, PartialAnswerNeedsAMatchingContentRange) {
+  std::string body = Pattern(8000);
+  std::string rest = body.substr(3000);
+  std::string range;
+  Server server([&](const std::string&, int fd, int) {
+    std::string lines = "Content-Length: " + std::to_string(rest.size()) + "\r\n";
+    if (!range.empty()) lines += "Content-Range: " + range + "\r\n";
+    Server::Send(fd, Server::Header(206, "Partial Content", lines) + rest);
+  });
+  struct Case {
+    const char* range;
+    int result;
+  } cases[] = {
+      {"", -1},
+      {"bytes zz-yy/xx", -1},
+      {"bytes 3000-7999/9000", -1},   // total larger than the file will be
+      {"bytes 3000-7999/*", -1},
+      {"bytes */8000", -1},
+      {"bytes 2000-6999/8000", -1},   // does not start where the file ends
+      {"bytes 3000-6999/8000", -1},   // end does not match the length
+      {"bytes 3000-7999/8000 x", -1},
+      {"bytes -3000-7999/8000", -1},
+      {"bytes 3000-7999/8000", 0},
+  };
+  for (const Case& c : cases) {
+    std::remove(Path("t.bin").c_str());
+    WriteBytes("t.bin.tmp", body.substr(0, 3000));
+    range = c.range;
+    CHttpDownload client;
+    EXPECT_EQ(client.DownloadToFileA(server.Url("/t.bin").c_str(), Path("t.bin").c_str()), c.result) << c.range;
+    if (c.result == 0) {
+      EXPECT_EQ(ReadBytes("t.bin"), body);
+    } else {
+      EXPECT_FALSE(Exists("t.bin")) << c.range;
+      EXPECT_EQ(ReadBytes("t.bin.tmp"), body.substr(0, 3000)) << c.range;  // kept for a later resume
+      EXPECT_EQ(client.GetStatus(), 206) << c.range;
+    }
+  }
+}
+
+// Every wait is shorter than the time-out, yet each attempt ends by its
+// deadline: the base time plus the declared length at the minimum rate.
+TEST_F(HttpFile, TricklingServerEndsEachAttemptByItsDeadline) {
+  const std::string header = Server::Header(200, "OK", "Content-Length: 100\r\nX-Padding: " + std::string(40, 'p') + "\r\n");
+  const std::string body = Pattern(100);
+  Server server([&](const std::string& request, int fd, int) {
+    std::string line = RequestLine(request);
+    if (line.find("/header") != std::string::npos) {  // one header byte at a time
+      Trickle(fd, header + body, 1, 250);
+    } else if (line.find("/body") != std::string::npos) {  // one body byte at a time
+      Server::Send(fd, header);
+      Trickle(fd, body, 1, 250);
+    } else {  // 67 bytes a second: slow, but faster than the minimum rate
+      Server::Send(fd, header);
+      Trickle(fd, body, 10, 150);
+    }
+  });
+  struct Case {
+    const char* path;
+    bool toFile;
+    int minimumRate;
+    int result;
+    int state;
+    size_t requests;
+  } cases[] = {
+      {"/header", false, 50, -1, HTTP_STATE_WAITING, 1},  // a header failure ends the download
+      {"/body", false, 10000, -1, HTTP_STATE_RECEIVING, 2},
+      {"/body", true, 10000, -1, HTTP_STATE_RECEIVING, 2},
+      // 1.5 s of body: past the base second, within the 2 s more that 100 bytes at 50 a second give.
+      {"/steady", false, 50, 0, HTTP_STATE_IDLE, 1},
+      {"/steady", true, 50, 0, HTTP_STATE_IDLE, 1},
+  };
+  for (const Case& c : cases) {
+    std::remove(Path("f").c_str());
+    std::remove(Path("f.tmp").c_str());
+    size_t before = server.Requests().size();
+    CHttpDownload client;
+    client.SetTimeout(1);
+    client.SetWaitRetries(0);
+    client.SetAttempts(2);
+    client.SetResponseTimeLimit(1);
+    client.SetMinimumRate(c.minimumRate);
+    auto start = std::chrono::steady_clock::now();
+    std::vector<BYTE> buffer(1000);
+    int length = 0;
+    int result = c.toFile ? client.DownloadToFileA(server.Url(c.path).c_str(), Path("f").c_str())
+                          : client.DownloadToBuffer(server.Url(c.path).c_str(), buffer.data(), 1000, &length);
+    double took = SecondsSince(start);
+    std::string name = std::string(c.path) + (c.toFile ? " to a file" : " to a buffer");
+    EXPECT_EQ(result, c.result) << name;
+    EXPECT_EQ(client.GetStatus(), c.state) << name;
+    EXPECT_EQ(server.Requests().size() - before, c.requests) << name;
+    // Unbounded, the header alone would take 40 s and each body 25 s.
+    EXPECT_LT(took, 4.0 * static_cast<double>(c.requests)) << name;
+    if (c.result == 0) {
+      EXPECT_EQ(c.toFile ? ReadBytes("f") : std::string(buffer.begin(), buffer.begin() + length), body) << name;
+    }
+  }
+}

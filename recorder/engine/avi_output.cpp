@@ -203,6 +203,17 @@ bool AVIOutputFile::Init(const WCHAR* path, LONG width, LONG height, bool audio,
     m_audioIndex.reset();
     return false;
   }
+  // A recording that cannot start leaves no empty file behind; only a plain
+  // file this call opened is removed, never a device or what a link points to.
+  struct stat opened;
+  const bool removable = fstat(m_fd, &opened) == 0 && S_ISREG(opened.st_mode);
+  auto fail = [&] {
+    CloseWithoutFinalize();
+    struct stat now;
+    if (removable && lstat(file.c_str(), &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino)
+      unlink(file.c_str());
+    return false;
+  };
   posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   struct statfs fs;
   m_fat = fstatfs(m_fd, &fs) == 0 && fs.f_type == kMsdosSuperMagic;
@@ -237,17 +248,11 @@ bool AVIOutputFile::Init(const WCHAR* path, LONG width, LONG height, bool audio,
     if (pad > 80) std::memcpy(m_hdr.data() + at + 8, kIdentText, sizeof kIdentText);
   }
   m_pos = 0;
-  if (!WriteBytes(m_hdr.data(), m_hdrUsed)) {
-    CloseWithoutFinalize();
-    return false;
-  }
+  if (!WriteBytes(m_hdr.data(), m_hdrUsed)) return fail();
   m_riffOffset[0] = 0;
   m_moviOffset[0] = m_pos;
   const DWORD movi[3] = {kList, 0x7FFFFFFF, kMovi};
-  if (!WriteBytes(movi, sizeof movi)) {
-    CloseWithoutFinalize();
-    return false;
-  }
+  if (!WriteBytes(movi, sizeof movi)) return fail();
   m_riffOpen = true;
   struct stat st;
   if (fstat(m_fd, &st) == 0) m_preallocEnd = std::max<uint64_t>(m_preallocEnd, st.st_size);

@@ -1,9 +1,14 @@
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "platform/win/text.h"
@@ -339,6 +344,71 @@ TEST_F(AviWriter, SuperIndexSlotsAreBounded) {
   EXPECT_EQ(avi.Sound(pixel, 4), ERROR_SUCCESS);  // the other stream has its own slots
   ASSERT_TRUE(avi.out.Finalize());
   EXPECT_EQ(ProbeStream(path, "v:0", "nb_read_packets", true), std::to_string(kMost));
+}
+
+// With no room for the header, Init fails and takes back the file it made:
+// the process limit stands for a full disk everywhere, a full tmpfs where
+// the test may mount one.
+TEST_F(AviWriter, RecordingThatCannotStartLeavesNoFile) {
+  signal(SIGXFSZ, SIG_IGN);
+  struct Case {
+    const char* name;
+    rlim_t limit;  // RLIM_INFINITY: a real full file system
+  } cases[] = {{"no byte may be written", 0}, {"the header gets partly in", 5000}, {"full tmpfs", RLIM_INFINITY}};
+  for (const Case& c : cases) {
+    std::string folder = dir;
+    std::string disk = dir + "/disk";
+    if (c.limit == RLIM_INFINITY) {
+      ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+      if (mount("qvtest", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+        rmdir(disk.c_str());
+        std::printf("skipped the tmpfs case: no permission to mount\n");
+        continue;
+      }
+      std::string filler = disk + "/filler";
+      FILE* f = std::fopen(filler.c_str(), "wb");
+      std::vector<char> block(4096, 'f');
+      while (f && std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+      }
+      if (f) std::fclose(f);
+      folder = disk;
+    }
+    const std::string path = folder + "/rec.avi";
+    RawAvi avi(64, 64, 10);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = c.limit;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);  // no ASSERT while the tmpfs is mounted
+    const bool opened = avi.Open(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    struct stat st;
+    const bool left = stat(path.c_str(), &st) == 0;
+    if (folder == disk) {
+      umount(disk.c_str());
+      rmdir(disk.c_str());
+    }
+    EXPECT_FALSE(opened) << c.name;
+    EXPECT_FALSE(left) << c.name;
+    EXPECT_FALSE(avi.out.IsOpen()) << c.name;
+  }
+  // A link in the way is left as it is, and so is the file it points to.
+  const std::string target = dir + "/kept.avi";
+  std::ofstream(target) << "old";
+  ASSERT_EQ(symlink(target.c_str(), (dir + "/link.avi").c_str()), 0);
+  RawAvi avi(64, 64, 10);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit none = saved;
+  none.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+  const bool opened = avi.Open(dir + "/link.avi");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_FALSE(opened);
+  struct stat st;
+  EXPECT_EQ(lstat((dir + "/link.avi").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(stat(target.c_str(), &st), 0);
 }
 
 TEST_F(AviWriter, RefusesBadInputAndResetsCleanly) {

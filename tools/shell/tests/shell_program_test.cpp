@@ -5,6 +5,8 @@
 // notice 0x502.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -30,8 +32,17 @@ int ToolsSetting(const WCHAR* section, const WCHAR* name) {
 
 class ProgramTest : public ::testing::Test {
  protected:
+  // A server, window manager and panel; on a heavily loaded machine one of
+  // them now and then misses its start, so a fresh session gets a second try.
   bool Open(const QString& size) {
-    return xs->Start(size) && xs->StartWindowManager() && xs->StartTray();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (attempt > 0) xs = std::make_unique<XSession>();
+      if (!xs->Start(size)) { std::fprintf(stderr, "X server did not come up\n"); continue; }
+      if (!xs->StartWindowManager()) { std::fprintf(stderr, "window manager did not come up\n"); continue; }
+      if (xs->StartTray()) return true;
+      std::fprintf(stderr, "panel did not come up\n");
+    }
+    return false;
   }
   QProcess* Launch(const QStringList& args = {}) { return xs->StartProgram(ProgramPath(), args, {}); }
 
@@ -189,17 +200,18 @@ TEST_F(ProgramTest, SkinMenuAndCaptureHotKeyFromTheOptions) {
   ASSERT_TRUE(XSession::WaitFor([] { return ToolsSetting(u"Capture", u"Hotkey") == 0x40074; }));
   ASSERT_TRUE(XSession::WaitFor([&] { return Visible(p, "^Option$").isEmpty(); }));
 
-  // The new key reaches the capture's launcher (which says it is not in this
-  // build); Shift+F5 and the old Ctrl+F5 do not.
-  const int windows = Visible(p).size();
+  // The new key opens the capture; Shift+F5 and the old Ctrl+F5 do not.
+  // Escape without a selection ends the capture and brings the page back.
   Key("shift+F5");
   Key("ctrl+F5");
   QThread::msleep(800);
-  EXPECT_EQ(Visible(p).size(), windows);
+  EXPECT_TRUE(Visible(p, "^Screen Capture$").isEmpty());
   Key("alt+F5");
-  EXPECT_TRUE(XSession::WaitFor([&] { return Visible(p).size() == windows + 1; }));
-  Key("Return");
-  EXPECT_TRUE(XSession::WaitFor([&] { return Visible(p).size() == windows; }));
+  EXPECT_TRUE(XSession::WaitFor([&] { return !Visible(p, "^Screen Capture$").isEmpty(); }));
+  QThread::msleep(300);
+  Key("Escape");
+  EXPECT_TRUE(XSession::WaitFor([&] { return Visible(p, "^Screen Capture$").isEmpty(); }));
+  EXPECT_FALSE(WaitPage(p).isEmpty());
   PostClose();
   EXPECT_TRUE(Ends(p));
 }

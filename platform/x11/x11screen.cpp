@@ -1,4 +1,4 @@
-#include "core/x11screen.h"
+#include "platform/x11/x11screen.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>

@@ -1,0 +1,65 @@
+// Without libFuzzer: runs the harness on every file of the folders (or files)
+// given, and on variants of each (every cut, single bytes replaced), so a
+// build with the sanitizers checks more than the seeds themselves.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+void Run(const std::string& input) {
+  // A copy of its own, so a read past the end is one the sanitizers see.
+  std::vector<uint8_t> bytes(input.begin(), input.end());
+  LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+}
+
+void RunWithVariants(const std::string& seed, std::mt19937& random) {
+  Run(seed);
+  for (size_t cut = 0; cut < seed.size(); ++cut) Run(seed.substr(0, cut));
+  static const char kBytes[] = {'\0', '\r', '\n', ' ', ':', '-', '/', '*', '9', '[', ']', '=', ';', '"', '\x7f', '\xff'};
+  for (int i = 0; i < 400 && !seed.empty(); ++i) {
+    std::string v = seed;
+    int changes = 1 + static_cast<int>(random() % 3);
+    for (int k = 0; k < changes; ++k) v[random() % v.size()] = kBytes[random() % sizeof(kBytes)];
+    Run(v);
+  }
+}
+
+std::vector<std::string> Files(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return {};
+  if (!S_ISDIR(st.st_mode)) return {path};
+  std::vector<std::string> files;
+  if (DIR* d = opendir(path.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') files.push_back(path + "/" + e->d_name);
+    }
+    closedir(d);
+  }
+  return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::mt19937 random(20261217);
+  int seeds = 0;
+  for (int i = 1; i < argc; ++i) {
+    for (const std::string& file : Files(argv[i])) {
+      std::ifstream in(file, std::ios::binary);
+      RunWithVariants(std::string(std::istreambuf_iterator<char>(in), {}), random);
+      ++seeds;
+    }
+  }
+  std::printf("%d seeds and their variants ran\n", seeds);
+  return seeds > 0 ? 0 : 1;
+}

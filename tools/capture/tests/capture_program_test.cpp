@@ -1,0 +1,177 @@
+// The real QuorvaneToolsX64 on a private X display with openbox, driven by
+// xdotool: Ctrl+F5 freezes the screen, a drag selects a region, Complete puts
+// it on the clipboard (read by xclip in another process); Ctrl+F6 with
+// automatic saving writes the region as a PNG into the capture folder; a
+// rectangle drawn with the mouse shows on the frozen screen, and Escape
+// empties the selection before it ends the capture.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "tools/shell/tests/x_session.h"
+
+namespace {
+
+using shelltest::XSession;
+
+const QColor kWindow(0, 170, 60);
+
+class CaptureProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xs.Start("1024x768"));
+    ASSERT_TRUE(xs.StartWindowManager());
+    ASSERT_TRUE(xs.StartTray());
+    for (const char* sub : {"config", "data", "cache", "run", "Pictures"}) QDir().mkpath(home.path() + "/" + sub);
+    QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_DATA_HOME", home.path() + "/data");
+    env.insert("XDG_CACHE_HOME", home.path() + "/cache");
+    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
+  }
+  QStringList Visible(const QString& name) { return xs.Xdotool({"search", "--onlyvisible", "--name", name}); }
+  QImage Screen() {
+    const QString file = home.path() + "/screen.png";
+    xs.Run("import", {"-window", "root", file});
+    return QImage(file);
+  }
+  void Key(const QString& k) { xs.Run("xdotool", {"key", "--clearmodifiers", k}); }
+  void Drag(QPoint a, QPoint b) {
+    xs.Run("xdotool", {"mousemove", QString::number(a.x()), QString::number(a.y())});
+    QThread::msleep(100);
+    xs.Run("xdotool", {"mousedown", "1"});
+    for (int i = 1; i <= 5; ++i) {
+      QPoint p = a + (b - a) * i / 5;
+      xs.Run("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y())});
+      QThread::msleep(40);
+    }
+    xs.Run("xdotool", {"mouseup", "1"});
+  }
+  // The toolbar's right end on the row below a selection whose bottom is at y.
+  int ToolbarRight(int y) {
+    int right = -1;
+    XSession::WaitFor([&] {
+      QImage s = Screen();
+      if (s.isNull()) return false;
+      for (int x = s.width() - 1; x > 0; --x) {
+        const QColor c(s.pixel(x, y));
+        if (std::abs(c.red() - kWindow.red()) + std::abs(c.green() - kWindow.green()) + std::abs(c.blue() - kWindow.blue()) > 40) {
+          right = x;
+          return true;
+        }
+      }
+      return false;
+    }, 20000);
+    return right;
+  }
+  int TrayIcons() {
+    QString panel = xs.Xdotool({"search", "--name", "^panel$"}).value(0);
+    return xs.Run("xwininfo", {"-tree", "-id", panel}).count("(\"QuorvaneToolsX64\" \"QuorvaneToolsX64\")");
+  }
+  bool CaptureShown() { return !Visible("^Screen Capture$").isEmpty(); }
+  // One capture: hot key, drag, Complete; false when a step did not happen.
+  bool Capture(const QString& hotKey, QPoint a, QPoint b) {
+    Key(hotKey);
+    if (!XSession::WaitFor(CaptureShownFn(), 30000)) return false;
+    QThread::msleep(300);  // the first redraw tick
+    Drag(a, b);
+    const int right = ToolbarRight(b.y() + 20 + 16);
+    if (right < 0) return false;
+    xs.Run("xdotool", {"mousemove", QString::number(right - 20), QString::number(b.y() + 20 + 16), "click", "1"});
+    return XSession::WaitFor([this] { return !CaptureShown(); }, 20000);
+  }
+  std::function<bool()> CaptureShownFn() {
+    return [this] { return CaptureShown(); };
+  }
+
+  XSession xs;
+  QTemporaryDir home;
+  QProcessEnvironment env;
+};
+
+TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
+  // A window of a known colour under everything the capture shows.
+  QProcess* window = xs.StartProgram(QFileInfo("/proc/self/exe").symLinkTarget(), {"--window"}, env);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible("^capture test window$").isEmpty(); }, 30000));
+  // In the notification area, so the frozen screen is the window alone.
+  QProcess* tools = xs.StartProgram(qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneToolsX64", {"/start"}, env);
+  ASSERT_TRUE(tools);
+  ASSERT_TRUE(XSession::WaitFor([&] { return TrayIcons() == 1; }, 60000));
+  QThread::msleep(500);  // hot keys are grabbed once the page is made
+
+  ASSERT_TRUE(Capture("ctrl+F5", QPoint(300, 200), QPoint(420, 290)));
+  QProcess clip;
+  clip.setProcessEnvironment(xs.Env());
+  clip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+  ASSERT_TRUE(clip.waitForFinished(20000));
+  QImage copied = QImage::fromData(clip.readAllStandardOutput(), "PNG");
+  ASSERT_EQ(copied.size(), QSize(120, 90));
+  EXPECT_EQ(QColor(copied.pixel(60, 45)), kWindow);
+  EXPECT_EQ(QColor(copied.pixel(1, 1)), kWindow);
+
+  ASSERT_TRUE(Capture("ctrl+F6", QPoint(200, 150), QPoint(350, 230)));
+  const QString folder = home.path() + "/Pictures/Quorvane Capture";
+  QStringList files;
+  ASSERT_TRUE(XSession::WaitFor([&] {
+    files = QDir(folder).entryList({"*.png"});
+    return !files.isEmpty();
+  }, 10000));
+  QString size = xs.Run("identify", {"-format", "%w %h", folder + "/" + files[0]}).trimmed();
+  EXPECT_EQ(size, "150 80");
+
+  // A rectangle drawn with the mouse lands on the frozen screen; Escape
+  // first empties the selection, then ends the capture.
+  Key("ctrl+F5");
+  ASSERT_TRUE(XSession::WaitFor(CaptureShownFn(), 30000));
+  QThread::msleep(300);
+  Drag(QPoint(100, 100), QPoint(500, 300));
+  const int row = 300 + 20 + 16;
+  const int right = ToolbarRight(row);
+  ASSERT_GT(right, 0);
+  QImage s = Screen();
+  int left = right;
+  while (left > 0 && QColor(s.pixel(left - 1, row)) != kWindow) --left;
+  // Crop, a separator, then Rectangle: the second picture from the left.
+  xs.Run("xdotool", {"mousemove", QString::number(left + 80), QString::number(row), "click", "1"});
+  QThread::msleep(300);
+  Drag(QPoint(150, 150), QPoint(350, 250));
+  QColor edge, inside;
+  EXPECT_TRUE(XSession::WaitFor([&] {
+    QImage shot = Screen();
+    edge = QColor(shot.pixel(250, 150));
+    inside = QColor(shot.pixel(250, 200));
+    return edge == QColor(255, 0, 0) && inside == kWindow;
+  }, 10000)) << edge.name().toStdString() << " " << inside.name().toStdString();
+  Key("Escape");
+  QThread::msleep(500);
+  EXPECT_TRUE(CaptureShown());
+  Key("Escape");
+  EXPECT_TRUE(XSession::WaitFor([this] { return !CaptureShown(); }, 20000));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && QString(argv[1]) == "--window") {
+    QApplication app(argc, argv);
+    QWidget w(nullptr, Qt::FramelessWindowHint);
+    w.setWindowTitle("capture test window");
+    QPalette pal;
+    pal.setColor(QPalette::Window, kWindow);
+    w.setPalette(pal);
+    w.setAutoFillBackground(true);
+    w.setGeometry(0, 0, 1024, 768);
+    w.show();
+    return app.exec();
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
