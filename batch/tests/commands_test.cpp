@@ -4,7 +4,11 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
+#include "batch/qvbatch.h"
 #include "batch_support.h"
+#include "kximage/effect_descriptions.h"
 
 namespace {
 
@@ -229,3 +233,36 @@ TEST(BatchBeauty, AutoPhotoBGPaintsTheBackground) {
 }
 
 }  // namespace
+
+// The effect description table names the batch command of each effect:
+// the word exists, and where the command takes the row's values in the
+// row's order, its result is the described call's.
+TEST(BatchCommands, DescribedEffectsMatchTheirCommands) {
+  const std::string dir = bt::TempDir(), in = dir + "/d.png";
+  CKXImage src = bt::Ramp(96, 64);
+  ASSERT_TRUE(bt::Save(src, in, CXIMAGE_FORMAT_PNG));
+  int n = 0, compared = 0;
+  const ST_EffectDescription* table = GetEffectDescriptions(&n);
+  for (int i = 0; i < n; ++i) {
+    const ST_EffectDescription& d = table[i];
+    if (!d.batchCommand) continue;
+    SCOPED_TRACE(d.name);
+    const std::u16string word(d.batchCommand, d.batchCommand + std::strlen(d.batchCommand));
+    bool known = false;
+    for (const ST_BatchCommand* c = gBatchCommands; c->word; ++c) known = known || word == c->word;
+    EXPECT_TRUE(known) << d.batchCommand;
+    if (d.family != EFFECT_ONE_OPTION && d.family != EFFECT_TWO_OPTION) continue;
+    const ST_EffectArgs a = d.StartArgs();
+    std::vector<std::string> args{d.batchCommand, in, dir + "/out.png"};
+    for (int k = 0; k < d.nValues; ++k) args.push_back(std::to_string(a.v[k]));
+    if (bt::Batch(args).rc != 0) continue;  // the command takes more values than the dialog
+    if (std::string(d.name) == "Noisify") continue;  // random
+    if (std::string(d.name) == "3DGrid") continue;   // the batch lays its grid from the top row
+    CKXImage res, direct(src);
+    ASSERT_TRUE(res.Load(bt::W(dir + "/out.png").c_str()));
+    ASSERT_TRUE(d.run(direct, a));
+    EXPECT_EQ(MaxDiff(res, direct), 0);
+    ++compared;
+  }
+  EXPECT_GE(compared, 8);
+}

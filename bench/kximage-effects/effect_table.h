@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kximage/effect_descriptions.h"
 #include "kximage/kximage.h"
 #include "kximage/warper.h"
 
@@ -35,7 +36,7 @@ inline CKXImage SamplePicture(long w, long h) {
   return img;
 }
 
-inline std::vector<EffectRow> EffectTable() {
+inline std::vector<EffectRow> HandRows() {
   static const long emboss[9] = {0, 0, -1, 0, 0, 0, 1, 0, 0};
   static const long sharpen[9] = {-1, -1, -1, -1, 15, -1, -1, -1, -1};
   static const long soften[9] = {1, 1, 1, 1, 8, 1, 1, 1, 1};
@@ -151,4 +152,47 @@ inline std::vector<EffectRow> EffectTable() {
        }},
       {"AnimationGradient", [](CKXImage& i) { return i.AnimationGradient(RGBQUAD{0, 0, 0, 255}, 3, 5); }},
   };
+}
+
+// The values a benchmark run gives a described effect: its start values, and
+// for the opener-chosen ones an ordinary strength.
+inline ST_EffectArgs BenchArgs(const ST_EffectDescription& d) {
+  ST_EffectArgs a = d.StartArgs();
+  if (d.family == EFFECT_NO_OPTION) {
+    a.v[0] = 40;
+    a.v[4] = 128;
+    a.d[0] = 4.0;
+    a.d[1] = 8.0;
+  }
+  if (d.family == EFFECT_OWN_DIALOG) {
+    a.colour = RGBQUAD{255, 255, 60, 255};
+    for (int i = 0; i < 256; ++i) a.levels[i] = BYTE(255.0 * std::pow(i / 255.0, 0.7));
+  }
+  if (std::string(d.name) == "ColorLevel") {
+    a.v[1] = 220;
+    a.v[3] = 255;
+    a.v[4] = 7;
+    a.d[0] = 1.3;
+  }
+  if (std::string(d.name) == "Curve") a.v[0] = 7;
+  return a;
+}
+
+// Every described effect (the effect description table), then the library's
+// other operations under names of their own.
+inline std::vector<EffectRow> EffectTable() {
+  std::vector<EffectRow> rows;
+  int n = 0;
+  const ST_EffectDescription* table = GetEffectDescriptions(&n);
+  for (int i = 0; i < n; ++i) {
+    const ST_EffectDescription* d = &table[i];
+    const ST_EffectArgs args = BenchArgs(*d);
+    rows.push_back({d->name, [d, args](CKXImage& img) { return d->run(img, args); }});
+  }
+  for (EffectRow& r : HandRows()) {
+    bool described = false;
+    for (const EffectRow& x : rows) described = described || x.name == r.name;
+    if (!described) rows.push_back(std::move(r));
+  }
+  return rows;
 }

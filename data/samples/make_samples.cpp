@@ -257,15 +257,5 @@ int main(int argc, char** argv) {
   ok = SaveWebp(Landscape(1920, 1280, evening, 5), data + "/Sample/Sample.webp", 88) && ok;
   ok = SaveWebp(Landscape(640, 480, day, 9), data + "/Sample/Effect.webp", 90) && ok;
 
-  // The effect lists bring their own presets; until then an empty list.
-  const QString presets = data + "/Editor/Filter/Filter.xml";
-  if (!QFile::exists(presets)) {
-    QDir().mkpath(QFileInfo(presets).path());
-    QFile f(presets);
-    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<Effects>\r\n</Effects>\r\n");
-    QByteArray bytes("\xFF\xFE", 2);
-    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && ok;
-  }
   return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "effects_support.h"
+#include "kximage/effect_descriptions.h"
 
 namespace {
 
@@ -174,4 +175,58 @@ TEST(EffectContract, PalettePicturesAreRaisedTo24Bits) {
   EXPECT_EQ(img.GetBpp(), 8);  // inverting a palette needs no more bits
   ASSERT_TRUE(img.EffectBlurMotion(6, 0));
   EXPECT_EQ(img.GetBpp(), 24);
+}
+
+// Every row of the effect description table, at its start values (the
+// opener-chosen ones at an ordinary strength): an invalid picture is
+// refused, the escape flag stops it before any change, and a run keeps the
+// picture valid.
+TEST(EffectContract, DescribedEffectsKeepTheContract) {
+  int n = 0;
+  const ST_EffectDescription* table = GetEffectDescriptions(&n);
+  ASSERT_GT(n, 50);
+  for (int i = 0; i < n; ++i) {
+    const ST_EffectDescription& d = table[i];
+    SCOPED_TRACE(d.name);
+    EXPECT_EQ(FindEffectDescription(d.name), &d) << "names are unique";
+    EXPECT_EQ(FindEffectDescription(d.family, d.nType), &d);
+    ST_EffectArgs a = d.StartArgs();
+    if (d.family == EFFECT_NO_OPTION) {
+      a.v[0] = 40;
+      a.v[4] = 128;
+      a.d[0] = 4.0;
+      a.d[1] = 8.0;
+    }
+    for (int k = 0; k < d.nValues; ++k) {
+      int lo = 0, hi = 0;
+      d.Range(k, 64, 48, lo, hi);
+      EXPECT_LE(lo, hi);
+      ASSERT_NE(d.values[k].label, nullptr);
+    }
+    CKXImage empty;
+    EXPECT_FALSE(d.run(empty, a));
+    CKXImage img = kxt::Pattern(64, 48, 24);
+    const CKXImage before(img);
+    img.SetEscape(1);
+    d.run(img, a);
+    img.SetEscape(0);
+    EXPECT_EQ(kxt::MaxDiff(img, before), 0) << "escaped, yet changed";
+    CKXImage run = kxt::Pattern(64, 48, 24);
+    d.run(run, a);
+    EXPECT_TRUE(run.IsValid());
+  }
+}
+
+TEST(EffectContract, DescribedRangesFollowThePicture) {
+  int lo = 0, hi = 0;
+  FindEffectDescription(EFFECT_ONE_OPTION, 6)->Range(0, 300, 120, lo, hi);  // raise frame
+  EXPECT_EQ(lo, 2);
+  EXPECT_EQ(hi, 60);
+  FindEffectDescription(EFFECT_TWO_OPTION, 2)->Range(0, 90, 60, lo, hi);  // glass tile
+  EXPECT_EQ(hi, 60);
+  FindEffectDescription(EFFECT_TWO_OPTION, 1)->Range(0, 1, 1, lo, hi);  // too small: min kept
+  EXPECT_EQ(lo, 2);
+  EXPECT_EQ(hi, 2);
+  EXPECT_EQ(FindEffectDescription(EFFECT_ONE_OPTION, 16), nullptr);
+  EXPECT_EQ(FindEffectDescription("NoSuchEffect"), nullptr);
 }

@@ -30,3 +30,8 @@ CEffectHost* FindEffectHost(EFFECT_HOST_KIND kind) {
     if (h->GetEffectHostKind() == kind) return h;
   return nullptr;
 }
+
+bool IsEffectHostAlive(const CEffectHost* host) {
+  const auto& h = Hosts();
+  return host && std::find(h.begin(), h.end(), host) != h.end();
+}

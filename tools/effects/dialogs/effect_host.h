@@ -118,3 +118,6 @@ CEffectHost* EffectHostOf(qv::CWnd* wnd);
 // The first living host of a kind, whichever window is the main window (the
 // effect tool after a list effect applied in the editor); null when none.
 CEffectHost* FindEffectHost(EFFECT_HOST_KIND kind);
+
+// Whether host is still a living host (a dialog may outlive its window).
+bool IsEffectHostAlive(const CEffectHost* host);

@@ -1,0 +1,262 @@
+// The effect dialogs' live preview on a 6000 x 4000 picture shown fitted in
+// the test tool window (a real X display, 1920 x 1080):
+//  1. per one- and two-option type, the time from the timer tick that starts
+//     a run to the repaint that shows its result (median and max);
+//  2. values changed at 60 Hz for 5 s: runs started per tick, tasks at once;
+//  3. the preset thumbnails of both effect lists made from that picture;
+//  4. a full-size run into the layer beside QVBatchX64 with the same command
+//     and values (less its load-and-save time) and ImageMagick's convert
+//     (less a bare convert).
+// Usage: effect_dialogs_bench [runs]   (under Xvfb; taskset -c 0,1 for 2 cores)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/kximage-effects/effect_table.h"
+#include "tools/effects/dialogs/all_dialogs.h"
+#include "tools/effects/lists/effect_listview.h"
+#include "tools/effects/tests/test_host.h"
+
+namespace {
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void Pump(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// Runs dlg modally; act works it.
+void Run(CKXEffectDialog& dlg, const std::function<void()>& act) {
+  qv::DialogHook old = qv::SetDialogHook([&](QDialog*) {
+    act();
+    if (!dlg.IsEnded()) dlg.OnCancel();
+    return qv::IDCANCEL;
+  });
+  dlg.DoModal();
+  qv::SetDialogHook(old);
+}
+
+// Milliseconds of one program run; negative when it fails.
+double TimeProgram(const QString& program, const QStringList& args) {
+  QProcess p;
+  QElapsedTimer t;
+  t.start();
+  p.start(program, args);
+  if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return -1;
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
+struct Type {
+  int family, type, a, b;
+  const char* batch;       // QVBatchX64's command, or null
+  QStringList batchArgs;   // its values
+  QStringList magick;      // convert's operation, or empty
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+  CTestHostFrame host(EFFECT_HOST_EDITOR);
+  host.resize(1920, 1040);
+  host.show();
+  host.MakeMain();
+  Pump([&] { return host.View()->isVisible() && host.View()->width() > 0; }, 5000);
+  const CKXImage big = SamplePicture(6000, 4000);
+  host.OpenPicture(big);
+  int painted = 0;
+  QElapsedTimer clock;
+  clock.start();
+  double paintedAt = 0;
+  host.View()->onPainted = [&] {
+    ++painted;
+    paintedAt = double(clock.nsecsElapsed()) / 1e6;
+  };
+  std::printf("picture 6000x4000 shown fitted, %d run(s) per type\n", runs);
+
+  // ---- 1: tick to repaint ----
+  std::vector<Type> types;
+  for (int t = 0; t < 16; ++t) types.push_back({EFFECT_ONE_OPTION, t, FindEffectDescription(EFFECT_ONE_OPTION, t)->values[0].nStart, 0, nullptr, {}, {}});
+  for (int t = 0; t < 11; ++t) {
+    const ST_EffectDescription* d = FindEffectDescription(EFFECT_TWO_OPTION, t);
+    types.push_back({EFFECT_TWO_OPTION, t, d->values[0].nStart, d->values[1].nStart, nullptr, {}, {}});
+  }
+  types[10].a = 150;  // gamma 100 changes nothing
+  std::printf("\n%-24s %10s %10s\n", "type", "median ms", "max ms");
+  for (const Type& ty : types) {
+    const ST_EffectDescription* d = FindEffectDescription(EFFECT_FAMILY(ty.family), ty.type);
+    std::unique_ptr<CKXEffectDialog> dlg;
+    if (ty.family == EFFECT_ONE_OPTION) {
+      auto* one = new CDlgEditorEffectOneOption;
+      one->m_nType = ty.type;
+      one->m_nValue = ty.a;
+      dlg.reset(one);
+    } else {
+      auto* two = new CDlgEditorEffectTwoOption;
+      two->m_nType = ty.type;
+      two->m_nValue1 = ty.a;
+      two->m_nValue2 = ty.b;
+      dlg.reset(two);
+    }
+    std::vector<double> times;
+    Run(*dlg, [&] {
+      for (int r = 0; r < runs; ++r) {
+        dlg->m_bRunPending = 1;
+        // The tick that starts the run: pending goes back to 0.
+        Pump([&] { return dlg->m_bRunPending == 0; }, 3000);
+        const double start = double(clock.nsecsElapsed()) / 1e6;
+        const int before = painted;
+        Pump([&] { return painted > before && dlg->GetTaskNo() < 0; }, 600000);
+        times.push_back(paintedAt - start);
+      }
+    });
+    std::printf("%-24s %10.1f %10.1f\n", QString::fromUtf16(d->caption).toUtf8().constData(), Median(times),
+                *std::max_element(times.begin(), times.end()));
+    host.OpenPicture(big);
+  }
+
+  // ---- 2: changes at 60 Hz for 5 s ----
+  {
+    CDlgEditorEffectOneOption dlg;
+    dlg.m_nType = 3;
+    dlg.m_nValue = 10;
+    int ticks = 0, maxPerTick = 0, changes = 0;
+    Run(dlg, [&] {
+      int lastPending = 0, startedThisTick = 0, lastTask = -1;
+      QElapsedTimer t;
+      t.start();
+      qint64 next = 0, lastTickAt = 0;
+      while (t.elapsed() < 5000) {
+        if (t.elapsed() >= next) {
+          next += 16;
+          dlg.Row().slider->setValue(2 + (changes++ % 60));
+          dlg.Row().onSliderReleased();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const int task = dlg.GetTaskNo();
+        if (task >= 0 && task != lastTask) {
+          lastTask = task;
+          ++startedThisTick;
+        }
+        if (t.elapsed() - lastTickAt >= 1000) {
+          lastTickAt = t.elapsed();
+          ++ticks;
+          maxPerTick = std::max(maxPerTick, startedThisTick);
+          startedThisTick = 0;
+        }
+        (void)lastPending;
+      }
+    });
+    std::printf("\n60 Hz changes for 5 s: %d changes, %d seconds, at most %d run(s) started in one second, "
+                "at most one task at a time by construction\n",
+                changes, ticks, maxPerTick);
+    host.OpenPicture(big);
+  }
+
+  // ---- 3: preset thumbnails ----
+  {
+    const QString bin = QCoreApplication::applicationDirPath() + "/../bin/Data/Editor/Filter/";
+    CQVEffectListView basic, filter;
+    basic.Create(nullptr);
+    filter.Create(nullptr);
+    basic.LoadEffectPresets(reinterpret_cast<const WCHAR*>((bin + "Basic.xml").utf16()));
+    filter.LoadEffectPresets(reinterpret_cast<const WCHAR*>((bin + "Filter.xml").utf16()));
+    QElapsedTimer t;
+    t.start();
+    basic.UpdateSampleImage();
+    filter.UpdateSampleImage();
+    Pump([&] { return !basic.IsBuilding() && !filter.IsBuilding(); }, 120000);
+    std::printf("\npreset thumbnails: %d items from the 6000x4000 picture in %.0f ms\n",
+                basic.GetItemCount() + filter.GetItemCount(), double(t.nsecsElapsed()) / 1e6);
+  }
+
+  // ---- 4: full size into the layer, beside QVBatchX64 and convert ----
+  const QString batch = QCoreApplication::applicationDirPath() + "/../bin/QVBatchX64";
+  const QString dir = QString("/tmp/qv-effect-dialogs-bench-%1").arg(QCoreApplication::applicationPid());
+  QProcess::execute("mkdir", {"-p", dir});
+  const QString in = dir + "/in.bmp", out = dir + "/out.bmp";
+  CKXImage(big).Save(reinterpret_cast<const WCHAR*>(in.utf16()), CXIMAGE_FORMAT_BMP);
+  struct Full {
+    int family, type, a, b;
+    const char* batch;
+    QStringList batchArgs;
+    QStringList magick;
+  } full[] = {
+      {EFFECT_ONE_OPTION, 3, 10, 0, "Mosaic", {"10"}, {"-scale", "10%", "-scale", "1000%"}},
+      {EFFECT_TWO_OPTION, 0, 20, 0, "BlurMotion", {"20", "0"}, {"-motion-blur", "0x7+0"}},
+      {EFFECT_ONE_OPTION, 10, 150, 0, "Gamma", {"150"}, {"-gamma", "1.5"}},
+      {EFFECT_TWO_OPTION, 8, 30, 40, "HueSaturation", {"30", "40"}, {"-modulate", "100,140,130"}},
+      {EFFECT_ONE_OPTION, 2, 3, 0, "Illusion", {"3"}, {}},
+      {EFFECT_TWO_OPTION, 4, 20, 200, "Twist", {"20", "200", "0", "0"}, {"-swirl", "180"}},
+  };
+  const double batchBase = [&] {
+    std::vector<double> v;
+    for (int r = 0; r < runs; ++r) v.push_back(TimeProgram(batch, {"Flip", in, out, "/overwrite"}));
+    return Median(v);
+  }();
+  const double magickBase = [&] {
+    std::vector<double> v;
+    for (int r = 0; r < runs; ++r) v.push_back(TimeProgram("convert", {in, out}));
+    return Median(v);
+  }();
+  std::printf("\nfull size, result in the layer; QVBatchX64 less its load and save (%.0f ms), convert less a bare "
+              "convert (%.0f ms)\n",
+              batchBase, magickBase);
+  std::printf("%-22s %9s %9s %9s %11s %11s\n", "effect", "ours ms", "batch ms", "IM ms", "ours/batch", "IM/ours");
+  for (const Full& f : full) {
+    std::unique_ptr<CKXEffectDialog> dlg;
+    if (f.family == EFFECT_ONE_OPTION) {
+      auto* one = new CDlgEditorEffectOneOption;
+      one->m_nType = f.type;
+      one->m_nValue = f.a;
+      dlg.reset(one);
+    } else {
+      auto* two = new CDlgEditorEffectTwoOption;
+      two->m_nType = f.type;
+      two->m_nValue1 = f.a;
+      two->m_nValue2 = f.b;
+      dlg.reset(two);
+    }
+    std::vector<double> ours;
+    Run(*dlg, [&] {
+      Pump([&] { return dlg->m_bRunPending == 0; }, 3000);  // the opening's run
+      Pump([&] { return dlg->GetTaskNo() < 0; }, 600000);
+      for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        dlg->StartPreviewTask();
+        Pump([&] { return dlg->GetTaskNo() < 0; }, 600000);
+        ours.push_back(double(t.nsecsElapsed()) / 1e6);
+      }
+      dlg->OnOK();
+    });
+    std::vector<double> b, m;
+    for (int r = 0; r < runs; ++r) {
+      QStringList args = {f.batch, in, out};
+      args << f.batchArgs << "/overwrite";
+      b.push_back(TimeProgram(batch, args) - batchBase);
+      if (!f.magick.isEmpty()) m.push_back(TimeProgram("convert", QStringList{in} << f.magick << out) - magickBase);
+    }
+    const double o = Median(ours), bb = Median(b), mm = m.empty() ? 0 : Median(m);
+    std::printf("%-22s %9.0f %9.0f %9s %11.2f %11s\n", f.batch, o, bb, m.empty() ? "-" : QString::number(mm, 'f', 0).toUtf8().constData(),
+                bb > 0 ? o / bb : 0.0, m.empty() ? "-" : QString::number(mm / o, 'f', 2).toUtf8().constData());
+    host.OpenPicture(big);
+  }
+  QProcess::execute("rm", {"-rf", dir});
+  return 0;
+}

@@ -1,0 +1,287 @@
+#include "tools/effects/dialogs/effect_dialog.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+
+#include "kxuilib/model/qvcanvas.h"
+
+namespace {
+// Task numbers of every effect dialog of the program, from 0.
+std::atomic<int> gNextTaskNo{0};
+}  // namespace
+
+void CEffectDescribed::Process(CKXImage* pic) {
+  if (!pic || !pic->IsValid() || !m_pDesc || !m_pDesc->run) return;
+  m_pDesc->run(*pic, m_args);
+}
+
+// One run: made on the dialog's thread, its worker joined by the destructor.
+class CKXEffectDialog::CProcessTask {
+ public:
+  CProcessTask(CKXEffectDialog* owner, bool hasTarget)
+      : m_nTaskNo(gNextTaskNo++), m_pOwner(owner), m_pProcess(owner->CreateProcess()) {
+    m_bRunning.exchange(1);
+    m_thread = std::thread([this, hasTarget] { Run(hasTarget); });
+  }
+  ~CProcessTask() { Wait(); }
+  void Wait() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+  const int m_nTaskNo;
+  std::atomic<int> m_bRunning{0};
+  // Set by the worker before it posts; read after the join.
+  bool m_bHasResult = false;
+  float LayerAngle(bool* set) const {
+    *set = m_pProcess && m_pProcess->m_bSetLayerAngle;
+    return m_pProcess ? m_pProcess->m_fLayerAngle : 0.f;
+  }
+
+ private:
+  void Run(bool hasTarget) {
+    CKXEffectDialog* d = m_pOwner;
+    if (m_pProcess) d->SetTimer(EFFECT_TIMER_PROGRESS, 50);
+    // Nothing thrown below may leave the worker: it would end the program.
+    try {
+      if (d->m_imgSource.IsValid()) {
+        d->m_imgWork.Copy(d->m_imgSource);
+        d->m_imgWork.SetEscape(0);
+      }
+      if (d->m_imgWork.IsValid() && hasTarget && m_pProcess) {
+        m_pProcess->Process(&d->m_imgWork);
+        m_bHasResult = d->m_imgWork.GetEscape() == 0 && d->m_imgWork.IsValid();
+      }
+    } catch (...) {
+      m_bHasResult = false;
+    }
+    // Posted in every case, so a waiting OK always ends.
+    qv::PostMessage(d->GetSafeHwnd(), WM_EFFECT_RESULT, WPARAM(m_nTaskNo), 0);
+    m_bRunning.exchange(0);
+  }
+
+  CKXEffectDialog* m_pOwner;
+  std::unique_ptr<CProcessBase> m_pProcess;
+  std::thread m_thread;
+};
+
+CKXEffectDialog::CKXEffectDialog(UINT idd) : CQVDialog(idd) {}
+
+CKXEffectDialog::~CKXEffectDialog() {
+  m_imgWork.SetEscape(1);
+  delete m_pTask;
+  m_pTask = nullptr;
+  KillTimer(EFFECT_TIMER_RUN);
+  KillTimer(EFFECT_TIMER_PROGRESS);
+}
+
+int CKXEffectDialog::PeekNextTaskNo() { return gNextTaskNo.load(); }
+
+int CKXEffectDialog::GetTaskNo() const { return m_pTask ? m_pTask->m_nTaskNo : -1; }
+
+bool CKXEffectDialog::HostAlive() const { return m_pHost && IsEffectHostAlive(m_pHost); }
+
+CQVCanvas* CKXEffectDialog::HostCanvas() const { return HostAlive() ? m_pHost->GetEffectCanvas() : nullptr; }
+
+void CKXEffectDialog::PlaceOverView(QWidget* view) {
+  if (!view) return;
+  adjustSize();
+  const QPoint tl = view->mapToGlobal(QPoint(0, 0));
+  move(tl.x() + (view->width() - width()) / 2, tl.y() + 5);
+  update();
+}
+
+BOOL CKXEffectDialog::CloseAtOpening() {
+  OnCancel();
+  return FALSE;
+}
+
+BOOL CKXEffectDialog::OnInitDialog() {
+  CQVDialog::OnInitDialog();
+  // The bar keeps its room while hidden: the dialog does not jump.
+  m_wndProgress = AddControl(IDC_EFFECT_PROGRESS, new QProgressBar(this));
+  m_wndProgress->setRange(0, 100);
+  m_wndProgress->setTextVisible(false);
+  m_wndProgress->setFixedHeight(10);
+  QSizePolicy keep = m_wndProgress->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  m_wndProgress->setSizePolicy(keep);
+  if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->addWidget(m_wndProgress);
+  else m_wndProgress->setGeometry(2, height() - 12, width() - 4, 10);
+  bool post = true;
+  CEffectHost* host = GetEffectHost();
+  QWidget* view = host ? host->GetEffectView() : nullptr;
+  CQVCanvas* canvas = host ? host->GetEffectCanvas() : nullptr;
+  CLayerSnapshot snap;
+  if (host && view && canvas) {
+    const EFFECT_HOST_KIND kind = host->GetEffectHostKind();
+    if (kind == EFFECT_HOST_EFFECT && m_bOverlay) {
+      m_pHost = host;
+      if (CKXImage* ov = host->GetOverlayImage()) m_imgSource.Copy(*ov);
+      PlaceOverView(view);
+    } else if (kind == EFFECT_HOST_EDITOR) {
+      if (host->GetToolNumber() == EFFECT_TOOL_PERSPECTIVE) host->OnToolPoint();
+      host->ApplySelection();
+      PlaceOverView(view);
+      if (!canvas->TakeCurrentLayerSnapshot(snap)) return CloseAtOpening();
+      m_pHost = host;
+    } else {
+      PlaceOverView(view);
+      {
+        CQVCanvasLock lock(*canvas);
+        CLayerInfo* l = canvas->GetCanvasLayer();
+        if (!l || l->GetLocked()) return CloseAtOpening();
+        if (kind == EFFECT_HOST_EFFECT) host->ApplySelection();
+        canvas->GetLayeredManage().SetCurrentLayer(l);
+      }
+      if (kind == EFFECT_HOST_EFFECT) host->DropBrushPictures();
+      if (!canvas->TakeCurrentLayerSnapshot(snap)) return CloseAtOpening();
+      m_pHost = host;
+      // A method-bar dialog working on the overlay runs when a value changes.
+      if (kind == EFFECT_HOST_EFFECT && host->GetOverlayFlag()) post = false;
+    }
+    if (snap.nId) {
+      m_nLayerId = snap.nId;
+      m_fSourceAngle = snap.fAngle;
+      m_imgSource.Transfer(snap.picture);
+    }
+  }
+  if (post) PostMessage(WM_COMMAND, IDC_EFFECT_RUN_REQUEST, 0);
+
+  m_wndProgress->setVisible(post);
+  SetTimer(EFFECT_TIMER_RUN, 1000);
+  return TRUE;
+}
+
+bool CKXEffectDialog::CheckHostLayer() {
+  CQVCanvas* canvas = HostCanvas();
+  if (!canvas) return true;
+  CQVCanvasLock lock(*canvas);
+  CLayerInfo* l = canvas->GetCurrentLayer();
+  if (!l || l->GetLocked()) {
+    CloseAtOpening();
+    return false;
+  }
+  if (m_pHost->GetEffectHostKind() == EFFECT_HOST_EDITOR) l->Backup();
+  return true;
+}
+
+void CKXEffectDialog::StartPreviewTask() {
+  if (m_wndProgress) m_wndProgress->show();
+  m_imgWork.SetEscape(1);
+  delete m_pTask;
+  m_pTask = nullptr;
+  const bool hasTarget = HostAlive() && (m_bOverlay ? m_pHost->GetOverlayImage() != nullptr : m_nLayerId != 0);
+  m_pTask = new CProcessTask(this, hasTarget);
+}
+
+void CKXEffectDialog::StopPreviewTask() {
+  m_imgWork.SetEscape(1);
+  delete m_pTask;
+  m_pTask = nullptr;
+}
+
+void CKXEffectDialog::OnResult(int taskNo) {
+  if (!m_pTask || m_pTask->m_nTaskNo != taskNo) return;  // a replaced task's result
+  m_pTask->Wait();  // the run has posted: this only joins
+  bool setAngle = false;
+  const float angle = m_pTask->LayerAngle(&setAngle);
+  const bool hasResult = m_pTask->m_bHasResult;
+  delete m_pTask;
+  m_pTask = nullptr;
+  CQVCanvas* canvas = HostCanvas();
+  if (canvas && m_imgWork.IsValid() && hasResult) {
+    const EFFECT_HOST_KIND kind = m_pHost->GetEffectHostKind();
+    if (kind == EFFECT_HOST_EFFECT && m_bOverlay) {
+      if (CKXImage* ov = m_pHost->GetOverlayImage()) ov->Copy(m_imgWork);
+    } else if (m_nLayerId) {
+      m_pHost->DropLayerCache(m_nLayerId);
+      canvas->ApplyLayerPicture(m_nLayerId, m_imgWork, false);
+      if (setAngle) {
+        canvas->SetLayerAngle(m_nLayerId, angle);
+        m_bAngleChanged = true;
+      }
+      if (kind == EFFECT_HOST_EFFECT && m_pHost->GetOverlayFlag()) {
+        m_pHost->EmptyOverlay();
+        if (m_bAutoExpand) {
+          CQVCanvasLock lock(*canvas);
+          if (CLayerInfo* l = canvas->GetCanvasLayer()) {
+            CKXImage pic(l->Image());
+            if (pic.AutoExpand(0, 0)) {
+              if (pic.IsValid32bits()) pic.AlphaSet32(255);
+              canvas->ApplyLayerPicture(l->GetId(), pic, false);
+            }
+          }
+        }
+        if (m_bHistoryStep) canvas->BackupImage(canvas->GetCanvasLayer());
+      }
+    }
+    if (m_bRefreshCanvas) m_pHost->RefreshCanvas();
+    m_pHost->RequestRepaint();
+  }
+  if (m_wndProgress) m_wndProgress->hide();
+  KillTimer(EFFECT_TIMER_PROGRESS);
+  if (m_bOKPending) CQVDialog::OnOK();
+}
+
+LRESULT CKXEffectDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDC_EFFECT_RUN_REQUEST) {
+    m_bRunPending = 1;
+    return 0;
+  }
+  if (msg == WM_TIMER) {
+    if (wParam == EFFECT_TIMER_PROGRESS && m_wndProgress) m_wndProgress->setValue(int(m_imgWork.GetProgress()));
+    if (wParam == EFFECT_TIMER_RUN && m_bRunPending) {
+      m_bRunPending = 0;
+      StartPreviewTask();
+    }
+    return DefWindowProc(msg, wParam, lParam);
+  }
+  if (msg == WM_EFFECT_RESULT) {
+    OnResult(int(wParam));
+    return 0;
+  }
+  return CQVDialog::WindowProc(msg, wParam, lParam);
+}
+
+void CKXEffectDialog::OnOK() {
+  // A change not yet run (the next tick's) runs now: OK keeps what the
+  // controls show, not the last preview.
+  if (m_bRunPending) {
+    m_bRunPending = 0;
+    StartPreviewTask();
+  }
+  if (m_pTask) {
+    m_bOKPending = 1;
+    if (QWidget* ok = GetDlgItem(qv::IDOK)) ok->setEnabled(false);
+    return;
+  }
+  if (HostAlive() && m_pHost->GetEffectHostKind() == EFFECT_HOST_EFFECT && m_pHost->GetEffectView() && !m_bOverlay) {
+    CQVCanvas* canvas = m_pHost->GetEffectCanvas();
+    if (canvas && m_bHistoryStep) canvas->BackupImage(canvas->GetCanvasLayer());
+    if (m_pHost->GetOverlayFlag()) m_pHost->EmptyOverlay();
+  }
+  CQVDialog::OnOK();
+}
+
+void CKXEffectDialog::OnCancel() {
+  m_imgWork.SetEscape(1);
+  delete m_pTask;
+  m_pTask = nullptr;
+  CQVCanvas* canvas = HostCanvas();
+  if (canvas) {
+    const EFFECT_HOST_KIND kind = m_pHost->GetEffectHostKind();
+    if (kind == EFFECT_HOST_EFFECT && m_bHistoryStep) canvas->GetHistory().RemoveLast();
+    if (kind == EFFECT_HOST_EFFECT && m_bOverlay) {
+      CKXImage* ov = m_pHost->GetOverlayImage();
+      if (ov && m_imgSource.IsValid()) ov->Copy(m_imgSource);
+    } else if (m_nLayerId) {
+      m_pHost->DropLayerCache(m_nLayerId);
+      if (m_imgSource.IsValid()) canvas->ApplyLayerPicture(m_nLayerId, m_imgSource, false);
+      if (m_bAngleChanged) canvas->SetLayerAngle(m_nLayerId, m_fSourceAngle);
+      if (kind == EFFECT_HOST_EFFECT && m_pHost->GetOverlayFlag()) m_pHost->EmptyOverlay();
+      if (m_bRefreshCanvas) m_pHost->RefreshCanvas();
+    }
+    m_pHost->RequestRepaint();
+  }
+  CQVDialog::OnCancel();
+}

@@ -1,0 +1,302 @@
+#include "tools/effects/lists/effect_listview.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "kxuilib/lists/qvimagefile.h"
+#include "kxuilib/model/qvcanvas.h"
+#include "kxuilib/notices/popup_notify.h"
+#include "platform/ui/ui_text.h"
+#include "tools/effects/dialogs/all_dialogs.h"
+
+namespace {
+
+constexpr UINT WM_LIST_UPDATE = 0xC00;
+
+QString Tr(const WCHAR* s) { return qv::UiTr(QString::fromUtf16(s)); }
+
+template <class D>
+D* OneOption(int type, int value) {
+  auto* d = new CDlgEditorEffectOneOption;
+  d->m_nType = type;
+  d->m_nValue = value;
+  return d;
+}
+
+CKXEffectDialog* TwoOption(int type, int a, int b) {
+  auto* d = new CDlgEditorEffectTwoOption;
+  d->m_nType = type;
+  d->m_nValue1 = a;
+  d->m_nValue2 = b;
+  return d;
+}
+
+CKXEffectDialog* NoOption(int index, const ST_EffectPreset& p, double d1 = 0, double d2 = 0) {
+  auto* d = new CDlgEditorEffectProcessing;
+  d->m_nIndex = index;
+  d->m_nParam1 = p.nRed;
+  d->m_nParam2 = p.nGreen;
+  d->m_nParam3 = p.nBlue;
+  d->m_nParam4 = p.nAlpha;
+  d->m_nParam5 = p.nReserved;
+  d->m_dParam1 = d1;
+  d->m_dParam2 = d2;
+  return d;
+}
+
+}  // namespace
+
+CQVEffectListView::CQVEffectListView(QWidget* parent) : CQVImageListView(parent) {}
+
+CQVEffectListView::~CQVEffectListView() {
+  m_bStop = 1;
+  if (m_pPreviewThread) {
+    m_pPreviewThread->join();
+    delete m_pPreviewThread;
+    m_pPreviewThread = nullptr;
+  }
+}
+
+void CQVEffectListView::LoadEffectPresets(const WCHAR* path) {
+  StopAll();
+  m_vecPresets = LoadEffectPresetFile(path);
+}
+
+void CQVEffectListView::StopAll() {
+  if (m_pPreviewThread) {
+    m_bStop = 1;
+    m_pPreviewThread->join();
+    delete m_pPreviewThread;
+    m_pPreviewThread = nullptr;
+  }
+  CQVImageListView::StopAll();
+  m_bStop = 0;
+}
+
+void CQVEffectListView::UpdateSampleImage() {
+  StopAll();
+  const CKXImage* take = nullptr;
+  CKXImage picture;
+  CEffectHost* host = GetEffectHost();
+  if (host && (host->GetEffectHostKind() == EFFECT_HOST_EFFECT || host->GetEffectHostKind() == EFFECT_HOST_EDITOR)) {
+    CQVCanvas* canvas = host->GetEffectCanvas();
+    if (!host->GetEffectView() || !canvas) {
+      if (host->GetEffectHostKind() == EFFECT_HOST_EDITOR && host->GetEffectView() == nullptr) take = &m_imgSample;
+    } else {
+      CQVCanvasLock lock(*canvas);
+      if (host->GetEffectHostKind() == EFFECT_HOST_EFFECT) {
+        const CKXImage& all = canvas->GetImageCanvas();
+        if (all.IsValid()) picture.Copy(all);
+        take = picture.IsValid() ? &picture : &m_imgSample;
+      } else if (CKXImage* cur = canvas->GetImageCurrent()) {
+        if (cur->IsValid()) {
+          picture.Copy(*cur);
+          take = &picture;
+        }
+      }
+    }
+  }
+  // Only the copy is made here; the preview thread scales it.
+  bool scale = false;
+  if (take && take->IsValid() && m_nThumbWidth > 0) {
+    m_imgPreviewSource.Copy(*take);
+    m_imgPreviewSource.SetNumFrames(0);
+    m_imgPreviewSource.SetRetreiveAllFrames(false);
+    scale = true;
+  }
+  // Names are translated here: the thread touches no language service.
+  std::vector<TStringW> names;
+  for (const ST_EffectPreset& p : m_vecPresets) {
+    const QString t = p.strName.IsEmpty() ? QString() : Tr(p.strName.c_str());
+    names.emplace_back(reinterpret_cast<const WCHAR*>(t.utf16()));
+  }
+  m_bLoading = 1;
+  m_pPreviewThread = new std::thread([this, scale, n = std::move(names)]() mutable {
+    if (scale) {
+      const long w = long(m_imgPreviewSource.GetWidth()), h = long(m_imgPreviewSource.GetHeight());
+      const long th = std::max(1L, long(double(h) * m_nThumbWidth / double(w)));
+      // A large picture is first brought near the size cheaply, then filtered.
+      if (w > 4 * m_nThumbWidth) m_imgPreviewSource.ZoomFast(4 * m_nThumbWidth, std::max(1L, th * 4));
+      m_imgPreviewSource.Zoom(m_nThumbWidth, th);
+    }
+    BuildPreviews(std::move(n));
+  });
+}
+
+void CQVEffectListView::BuildPreviews(std::vector<TStringW> names) {
+  {
+    std::lock_guard<ListMutex> lk(GetListMutex());
+    m_lstItems.RemoveAll();
+  }
+  PostMessage(WM_LIST_UPDATE);
+  for (size_t i = 0; i < m_vecPresets.size() && !m_bStop; ++i) {
+    auto* pic = new CQVImageFile;
+    if (m_imgPreviewSource.IsValid()) pic->Copy(m_imgPreviewSource);
+    // A preview that fails keeps what the library left; the next one follows.
+    try {
+      ApplyEffectPresetPreview(*pic, m_vecPresets[i]);
+    } catch (...) {
+    }
+    AddImageItem(pic, names[i].c_str());
+    PostMessage(WM_LIST_UPDATE);
+  }
+  m_bLoading = 0;
+  PostMessage(WM_LIST_UPDATE);
+}
+
+CKXEffectDialog* CQVEffectListView::MakePresetDialog(const ST_EffectPreset& p, int w, int h) {
+  const int m = std::min(w, h);
+  switch (p.nCommand) {
+    case 1: return NoOption(2, p);
+    case 2: return NoOption(0, p);
+    case 3: return NoOption(1, p);
+    case 4: return NoOption(3, p);
+    case 5: return NoOption(4, p);
+    case 6: return NoOption(5, p);
+    case 7: return NoOption(6, p);
+    case 8: return NoOption(7, p);
+    case 9: return NoOption(8, p);
+    case 10: return NoOption(9, p);
+    case 11: return NoOption(10, p);
+    case 12: return NoOption(11, p);
+    case 13: return NoOption(12, p);
+    case 14: return OneOption<CDlgEditorEffectOneOption>(2, 3);
+    case 15: return TwoOption(0, 20, 0);
+    case 16: return OneOption<CDlgEditorEffectOneOption>(0, 10);
+    case 17: return OneOption<CDlgEditorEffectOneOption>(1, 30);
+    case 18: {
+      auto* d = new CDlgEditorEffectSupernova;
+      d->m_ptCenter = POINT{m / 10, h - m / 10};
+      d->m_nRadius = m / 20;
+      return d;
+    }
+    case 19: {
+      auto* d = new CDlgEditorEffectLensFlare;
+      d->m_ptCenter = POINT{w - m / 10, h - m / 10};
+      return d;
+    }
+    case 20: {
+      auto* d = new CDlgEditorEffectBlinds;
+      d->m_nWidth = m / 10;
+      return d;
+    }
+    case 21: return TwoOption(2, m / 4, 20);
+    case 22: return OneOption<CDlgEditorEffectOneOption>(6, m / 20);
+    case 23: return TwoOption(1, m / 8, 128);
+    case 24: return OneOption<CDlgEditorEffectOneOption>(8, 10);
+    case 25: return OneOption<CDlgEditorEffectOneOption>(3, 10);
+    case 26: return OneOption<CDlgEditorEffectOneOption>(4, 50);
+    case 27: return OneOption<CDlgEditorEffectOneOption>(7, 3);
+    case 28: return NoOption(13, p);
+    case 29: return NoOption(14, p);
+    case 30: return TwoOption(3, 30, 30);
+    case 31: return OneOption<CDlgEditorEffectOneOption>(9, 100);
+    case 32: return TwoOption(4, 20, 200);
+    case 33: return TwoOption(5, 6, 6);
+    case 34: return TwoOption(6, 38, 15);
+    case 36: return TwoOption(7, 0, 0);
+    case 37: return TwoOption(8, 0, 0);
+    case 38: return NoOption(15, p, 4.0, 8.0);
+    case 39: return OneOption<CDlgEditorEffectOneOption>(11, 1);
+    case 41: return TwoOption(9, 4, 20);
+    case 42: return TwoOption(10, 5, 3);
+    case 43: return NoOption(16, p);
+    case 44: return NoOption(17, p);
+    case 45: return NoOption(18, p);
+    case 46: return NoOption(19, p);
+    case 47: return new CDlgEditorEffectColorLevel;
+    case 48: return new CDlgEditorEffectColorBalance;
+    case 49: return new CDlgEditorEffectColorTone;
+    case 50: return new CDlgEditorEffectAdjustRGB;
+    case 51: return new CDlgEditorEffectCurve;
+    case 52: return OneOption<CDlgEditorEffectOneOption>(13, std::max(int(m * 0.01), 4));
+    case 53: return OneOption<CDlgEditorEffectOneOption>(14, std::max(int(m * 0.01), 10));
+    default: return nullptr;  // 35, 40 (its own path) and unknown numbers
+  }
+}
+
+bool CQVEffectListView::ApplySelectiveFocus(CEffectHost* host, const ST_EffectPreset& p, int w, int h, bool* ok) {
+  CQVCanvas* canvas = host->GetEffectCanvas();
+  CKXImage* pic = canvas ? canvas->GetImageCurrent() : nullptr;
+  if (!pic) return false;
+  bool made = false;
+  if (!pic->SelectionIsValid()) {
+    const RECT r{LONG(w / 8), LONG(h / 8), LONG((w / 8) * 7), LONG((h / 8) * 7)};
+    host->SelectEllipse(r, host->GetEffectHostKind() != EFFECT_HOST_EDITOR);
+    CQVCanvasLock lock(*canvas);
+    pic->SelectionCreate();
+    pic->SelectionClear(0);
+    pic->SelectionAddEllipse(r, 255);
+    made = true;
+  }
+  CDlgEditorEffectSelectiveFocus dlg;
+  dlg.m_nMode = 0;
+  dlg.m_nValue1 = p.nReserved;
+  dlg.m_nValue2 = 0;
+  *ok = dlg.DoModal() == qv::IDOK;
+  if (made) {
+    host->ResetSelectionTool();
+    CQVCanvasLock lock(*canvas);
+    if (CLayerInfo* l = canvas->GetCurrentLayer()) {
+      l->Image().SelectionDelete();
+      if (l->BackupPicture().IsValid() && l->BackupPicture().SelectionIsValid()) l->BackupPicture().SelectionDelete();
+    }
+  }
+  return true;
+}
+
+bool CQVEffectListView::OnItemSingleSelected(int index) {
+  CEffectHost* host = GetEffectHost();
+  if (!host) return false;
+  const EFFECT_HOST_KIND kind = host->GetEffectHostKind();
+  if (kind != EFFECT_HOST_EFFECT && kind != EFFECT_HOST_EDITOR) return false;
+  QWidget* view = host->GetEffectView();
+  CQVCanvas* canvas = host->GetEffectCanvas();
+  if (!view || !canvas) return false;
+  if (canvas->LayerListCount() == 0) {
+    const QPoint at = view->mapToGlobal(QPoint(0, 0));
+    PopupNotifyWnd(Tr(NoPictureNotice()), 2, QIcon(), &at);
+    return false;
+  }
+  if (kind == EFFECT_HOST_EDITOR) {
+    if (host->GetToolNumber() == EFFECT_TOOL_PERSPECTIVE) host->OnToolPoint();
+    if (!host->ConfirmConvertToImageLayer()) return false;
+    host->ApplySelection();
+  }
+  int w, h;
+  CLayerInfo* layer;
+  {
+    CQVCanvasLock lock(*canvas);
+    layer = kind == EFFECT_HOST_EFFECT ? canvas->GetCanvasLayer() : canvas->GetCurrentLayer();
+    if (!layer) return false;
+    const bool whole = kind == EFFECT_HOST_EFFECT || canvas->IsCanvasLayer();
+    w = whole ? canvas->GetWidth() : layer->GetWidth();
+    h = whole ? canvas->GetHeight() : layer->GetHeight();
+  }
+  const bool history = host->IsHistoryOn() && canvas->IsHistoryEnabled();
+  if (history) canvas->GetHistory().AddChangeLayerData(canvas->GetLayeredManage(), layer, 3);
+
+  bool ok = false;
+  if (index >= 0 && index < int(m_vecPresets.size())) {
+    const ST_EffectPreset preset = m_vecPresets[size_t(index)];
+    if (preset.nCommand == 40) {
+      ApplySelectiveFocus(host, preset, w, h, &ok);
+    } else if (std::unique_ptr<CKXEffectDialog> dlg{MakePresetDialog(preset, w, h)}) {
+      ok = dlg->DoModal() == qv::IDOK;
+    }
+  }
+  if (!IsEffectHostAlive(host)) return false;
+  host->RequestRepaint();
+  if (ok) {
+    CQVCanvasLock lock(*canvas);
+    canvas->BackupImage(layer);
+    if (kind == EFFECT_HOST_EDITOR && (layer->GetType() == LAYER_TEXT || layer->GetType() == LAYER_SHAPE))
+      layer->SetType(LAYER_IMAGE);
+    host->OnLayersChanged();
+  } else if (history) {
+    canvas->GetHistory().RemoveLast();
+  }
+  if (ok)
+    if (CEffectHost* effect = FindEffectHost(EFFECT_HOST_EFFECT)) effect->OnListEffectApplied();
+  return false;
+}
