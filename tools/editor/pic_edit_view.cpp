@@ -74,25 +74,6 @@ bool CPicEditView::IsModified() const {
   return m_bNewDocument || c.GetHistory().IsSave() != 0;
 }
 
-// ---------------------------------------------------------------- brush
-
-void CPicEditView::SetBrush(int kind, int size, int tip, int opacity, int autoSpacing, int spacing) {
-  m_nBrushKind = kind;
-  m_nBrushSize = std::max(1, size);
-  m_nBrushTip = tip;
-  m_nBrushOpacity = std::clamp(opacity, 0, 255);
-  m_bBrushAutoSpacing = autoSpacing;
-  m_nBrushSpacing = autoSpacing ? std::max(1, m_nBrushSize / 4) : std::max(1, spacing);
-  const float z = GetZoom();
-  m_nBrushRadius = m_nBrushSize * z < 16 ? 8 : int((m_nBrushSize / 2) * z);
-}
-
-void CPicEditView::PrepareBrushImage() {
-  if (m_nBrushKind <= 0) return;
-  const int d = std::max(2, int(m_nBrushSize * GetZoom()));
-  CreateMyCursor(d, d);
-}
-
 // ---------------------------------------------------------------- filling
 
 void CPicEditView::CommonStart() {
@@ -325,20 +306,38 @@ bool CPicEditView::DeleteSelection() {
     RequestLayerList();
     return true;
   }
+  return ClearSelectedPixels(false);
+}
+
+bool CPicEditView::EraseSelection() {
+  const int t = m_nToolType;
+  if (!(t >= 5 && t <= 13)) return false;
+  return ClearSelectedPixels(true);
+}
+
+bool CPicEditView::ClearSelectedPixels(bool transparent) {
   if (!ConfirmConvertToImageLayer()) return false;
-  bool ok = ChangeCurrentLayer(m_canvas, IsHistoryOn(), [this](CLayerInfo& layer) {
-    if (!m_canvas.ApplyOutlineToLayer(&layer)) return false;
+  const int t = m_nToolType;
+  const bool selectionTool = t >= 5 && t <= 13;
+  // The selection tools fill with white; elsewhere (and the eraser command)
+  // the pixels become transparent.
+  const bool clear = transparent || !selectionTool;
+  bool ok = ChangeCurrentLayer(m_canvas, IsHistoryOn(), [this, clear, selectionTool](CLayerInfo& layer) {
+    if (selectionTool ? !ApplySelection() : !m_canvas.ApplyOutlineToLayer(&layer)) return false;
     CKXImage& pic = layer.Image();
-    // Selected pixels become transparent.
-    for (long y = 0; y < long(pic.GetHeight()); ++y)
-      for (long x = 0; x < long(pic.GetWidth()); ++x)
-        if (pic.SelectionIsInside(x, y)) pic.AlphaSet(x, y, 0);
+    if (!pic.SelectionIsValid()) return false;
+    if (clear) pic.SetSelectionAlpha(0);
+    else pic.SetSelectionColor(RGBQUAD{255, 255, 255, 0});
     pic.SelectionDelete();
     if (layer.GetType() == LAYER_TEXT || layer.GetType() == LAYER_SHAPE) layer.ConvertToImage();
-    layer.Backup();
+    if (m_bBackup) layer.Backup();
+    else layer.DeleteBackup();
     return true;
   });
-  if (ok) m_bHasTransparency = 1;
+  if (ok && clear) m_bHasTransparency = 1;
+  if (ok && selectionTool) ClearOutline();
+  m_bLayersChanged = 1;
+  RequestLayerList();
   return ok;
 }
 
@@ -456,11 +455,6 @@ void CPicEditView::OnUpdateZoomUI() {
 }
 
 void CPicEditView::OnUpdateStatusBar() { ShowStatusInfo(0, 0, QPoint(0, 0)); }
-
-void CPicEditView::mouseMoveEvent(QMouseEvent* e) {
-  CLayeredViewWnd::mouseMoveEvent(e);
-  ShowStatusInfo(m_nToolType, (e->buttons() & Qt::LeftButton) ? 1u : 0u, e->pos());
-}
 
 void CPicEditView::ShowStatusInfo(int tool, unsigned flags, QPoint client) {
   CMainFrame* f = GetEditorFrame();

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <memory>
+
 #include "kxuilib/view/layered_view_wnd.h"
 
 class CChildFrame;
@@ -34,6 +36,104 @@ class CPicEditView : public CLayeredViewWnd {
   void SetBrush(int kind, int size, int tip, int opacity, int autoSpacing, int spacing);
   // The brush cursor for the current brush (nothing while there is none).
   void PrepareBrushImage();
+
+  // ---- tools: handle rectangle and outline ----
+  CKXPointF m_ptHandles[9];
+  int m_nHandleMode = 1;       // 1 eight handles, 2 corners and body, 0 corners
+  int m_nHandleSize = 8;
+  int m_nActiveHandle = -1;
+  bool m_bHandleHit = false;
+  int m_bDragging = 0;         // the handle rectangle is active
+  int m_bDimOutside = 0;
+  int m_bShowHandleFrame = 1;
+  bool m_bNewOutline = false;
+  bool m_bOutlineClosed = true;
+  bool m_bSkipContextMenu = false;
+  int m_nDashCounter = 0;
+  int m_nDashPhase = 0;
+  POINT m_ptPress{0, 0};
+  POINT m_ptCurrent{0, 0};
+  POINT m_ptAnchor{0, 0};
+  SIZE m_szSelection{0, 0};
+  int m_bButtonHeld = 0;
+  int m_bShapeDrag = 0;
+  int m_bLineDrag = 0;
+  int m_bDragMoved = 0;
+  int m_nCursorHit = -1;
+  // Crop size typed in the crop strip; -1 follows the handle rectangle.
+  int m_nCropWidth = -1;
+  int m_nCropHeight = -1;
+
+  void SetHandleRect(float x, float y, float w, float h);
+  CKXRectF GetHandleBounds() const;
+  void SetHandleRatio(float r);
+  bool HasHandleRect() const;
+  int GetHandleSize() const { return m_nHandleSize; }
+  QRect GetHandleSquare(int i) const;
+  int HitTestHandle(QPoint client) const;
+  void MoveHandle(int i, CKXPointF d);
+  bool CanMoveHandle(int i, CKXPointF pos, CKXPointF d) const;
+  CKXPointF GetDraggedHandlePoint() const;
+  bool IsHandleQuadConvex() const;
+  int SetHandleCursor();
+  void PressOnSelection();
+  void ClearOutline();
+  void ClearToolState();
+  void CancelOutlineEdit();
+  void FitOutlineToHandles();
+  int ApplySelection();
+  int AddOutlineToLayerSelection(CLayerInfo* l, const std::vector<CKXPointF>& pts, BYTE value);
+  void UniteOutlineSelection();
+  void SubtractOutlineSelection();
+  int SelectCurrentLayer();
+  void SelectEllipse(bool follow);
+  void DrawHandles(QPainter& p);
+  void DrawDashedLine(QPainter& p, QPoint a, QPoint b);
+  // The selected pixels of the current layer become transparent.
+  bool EraseSelection();
+  bool ClearSelectedPixels(bool transparent);
+  BOOL CropToHandles();
+
+  // ---- tools: press and drag steps ----
+  // Mouse flags as the message word: left 1, Shift 4, Ctrl 8.
+  void OnLButtonDown(unsigned flags, QPoint point);
+  void OnMouseMove(unsigned flags, QPoint point);
+  void OnLButtonUp(unsigned flags, QPoint point);
+  void OnLButtonDblClk(unsigned flags, QPoint point);
+  void OnMouseLeave();
+  void BeginSelectionDrag(QPoint point);
+  void AddPolygonPoint(QPoint point);
+  void DragSelection(unsigned flags, QPoint point);
+  void UpdateSelectionShape(POINT end);
+  void UpdateSquareSelectionShape(POINT end);
+  void BeginCropDrag(QPoint point);
+  void DragCropRect(unsigned flags, QPoint point);
+  void BeginLineDrag(QPoint point);
+  void DragLine(unsigned flags, QPoint point);
+  void PickColorAt(QPoint point);
+  void SetToolCursor();
+  // Line settings of the line tool and the gradient's end colour.
+  int m_nLineWidth = 3;
+  RGBQUAD m_clrGradientEnd{255, 255, 255, 255};
+
+  // ---- tools: brush engine ----
+  // Tip pictures of the five sets, loaded once from Data/Editor/Brushes.
+  static const CKXImage* GetBrushTip(int set, int index);
+  void StampAt(POINT layerPt, POINT towards);
+  // Stamps from the last stamp to pt, spaced by the brush spacing.
+  void StampLine(POINT layerPt);
+  // One brush step at a canvas point of the current layer.
+  void ApplyBrushAt(POINT canvas);
+  POINT m_ptLastStroke{0, 0};
+  void BeginBrushStroke(QPoint point);
+  void BrushStrokeStep(QPoint point);
+  void FloodFillAt(QPoint point);
+  int m_nBrushSet = 0;         // 0 Default, 1 pen, 2 Nature, 3 Animals, 4 Kisses
+  int m_nStampCount = 0;       // stamps of the current stroke
+  POINT m_ptLastStamp{0, 0};
+  int m_nEraserSize = 50;      // remembered until the eraser's first SetBrush
+  CKXImage m_imgBrush;         // the tip at the brush size, coloured
+  bool m_bBrushDirty = true;
 
   // ---- flags of the document ----
   int m_bAskBeforeOverwrite = 0;
@@ -88,7 +188,17 @@ class CPicEditView : public CLayeredViewWnd {
   int OnDeleteLayer() override;
 
  protected:
+  void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void DrawToolOverlay(QPainter& p) override;
+  bool UseBasePointer() const override;
 
  private:
   void CommonStart();

@@ -1,0 +1,361 @@
+// The canvas view's tools driven in process: handles, selections, crop,
+// brush stamps and flood fill, checked by geometry and by pixels.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "core/qvfolder.h"
+#include "tools/editor/pic_edit_view.h"
+#include "tools/shell/tests/shell_test_env.h"
+
+namespace {
+
+QString U(const TStringW& s) { return QString::fromUtf16(s.c_str()); }
+
+// The brush files of the build put where the program copies its data.
+void InstallBrushes() {
+  const QString from = qEnvironmentVariable("QV_BIN_DIR") + "/Data/Editor/Brushes";
+  const QString to = U(GetQVDataFolder(u"Data/Editor/Brushes"));
+  QDir().mkpath(to);
+  for (const QString& f : QDir(from).entryList({"*.webp"})) {
+    QFile::remove(to + "/" + f);
+    QFile::copy(from + "/" + f, to + "/" + f);
+  }
+}
+
+class ToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shelltest::PrivateHome();
+    shelltest::App();
+    InstallBrushes();
+    view = new CPicEditView;
+    view->resize(400, 400);
+    view->show();
+    ASSERT_TRUE(view->CreateBlankCanvas(RGBQUAD{255, 255, 255, 255}, 200, 200, 96, 255));
+    view->SetZoom(1.f);
+    shelltest::Pump(10);
+  }
+  void TearDown() override { delete view; }
+
+  // Client point of a canvas point.
+  QPoint C(int x, int y) const {
+    const POINT c = view->GetCanvas().CanvasToClient(POINT{x, y});
+    return QPoint(c.x, c.y);
+  }
+  void Drag(QPoint a, QPoint b, unsigned flags = 1, int steps = 8) {
+    view->OnLButtonDown(flags, a);
+    for (int i = 1; i <= steps; ++i) view->OnMouseMove(flags, a + (b - a) * i / steps);
+    view->OnLButtonUp(flags & ~1u, b);
+  }
+  QImage Layer() const {
+    CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
+    return l->Image().ToQImage().convertToFormat(QImage::Format_ARGB32);
+  }
+  int Changed(const QImage& a, const QImage& b) const {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+  }
+
+  CPicEditView* view = nullptr;
+};
+
+TEST_F(ToolsTest, HandleTableMoveAcrossAndLimits) {
+  view->m_nHandleMode = 1;
+  view->SetHandleRect(10, 20, 100, 40);
+  const float want[8][2] = {{10, 20}, {110, 20}, {110, 60}, {10, 60}, {10, 40}, {60, 20}, {110, 40}, {60, 60}};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_FLOAT_EQ(view->m_ptHandles[i].x, want[i][0]) << i;
+    EXPECT_FLOAT_EQ(view->m_ptHandles[i].y, want[i][1]) << i;
+  }
+  // Other modes leave the side handles alone.
+  view->m_nHandleMode = 2;
+  view->SetHandleRect(0, 0, 10, 10);
+  EXPECT_FLOAT_EQ(view->m_ptHandles[4].y, 40);
+  // Handle 0 dragged past handle 1: a normal rectangle again.
+  view->m_nHandleMode = 1;
+  view->SetHandleRect(10, 20, 100, 40);
+  view->MoveHandle(0, CKXPointF(150, 0));
+  CKXRectF b = view->GetHandleBounds();
+  EXPECT_FLOAT_EQ(b.x, 110);
+  EXPECT_FLOAT_EQ(b.w, 50);
+  EXPECT_FLOAT_EQ(view->m_ptHandles[0].x, 110);
+  EXPECT_FLOAT_EQ(view->m_ptHandles[0].y, 20);
+  // A move that leaves no width is refused.
+  view->SetHandleRect(10, 20, 100, 40);
+  EXPECT_TRUE(view->CanMoveHandle(6, CKXPointF(110, 40), CKXPointF(-50, 0)));
+  EXPECT_FALSE(view->CanMoveHandle(6, CKXPointF(110, 40), CKXPointF(-100, 0)));
+  EXPECT_FALSE(view->CanMoveHandle(9, CKXPointF(0, 0), CKXPointF(0, 0)));
+  // Ratio: the height follows the width; 0 changes nothing.
+  view->SetHandleRect(0, 0, 100, 40);
+  view->SetHandleRatio(0);
+  EXPECT_FLOAT_EQ(view->GetHandleBounds().h, 40);
+  view->SetHandleRatio(1.5f);
+  EXPECT_FLOAT_EQ(view->GetHandleBounds().h, 150);
+  view->m_fHandleRatio = 0;
+}
+
+TEST_F(ToolsTest, HitEdgesBodyAndConvexity) {
+  view->m_nHandleMode = 1;
+  view->SetHandleRect(50, 50, 100, 100);
+  const QPoint c = C(50, 50);
+  EXPECT_EQ(view->HitTestHandle(c), 0);
+  EXPECT_EQ(view->HitTestHandle(c + QPoint(-4, -4)), 0);
+  // Right and bottom edges of a square are outside it.
+  EXPECT_EQ(view->HitTestHandle(c + QPoint(4, 0)), -1);
+  EXPECT_EQ(view->HitTestHandle(c + QPoint(0, 4)), -1);
+  EXPECT_EQ(view->HitTestHandle(C(100, 100)), -1);
+  view->m_nHandleMode = 2;
+  EXPECT_EQ(view->HitTestHandle(C(100, 100)), 8);
+  // A corner dragged across the opposite side makes the quad concave.
+  EXPECT_TRUE(view->IsHandleQuadConvex());
+  view->m_ptHandles[0] = CKXPointF(160, 160);
+  EXPECT_FALSE(view->IsHandleQuadConvex());
+}
+
+TEST_F(ToolsTest, OutlineBecomesLayerSelectionYTurnedOver) {
+  view->m_nToolType = 5;
+  Drag(C(10, 20), C(60, 50));
+  CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
+  ASSERT_TRUE(l->Image().SelectionIsValid());
+  // Canvas (20, 25) is inside; rows of the picture count from the bottom.
+  EXPECT_TRUE(l->Image().SelectionIsInside(20, 200 - 1 - 25));
+  EXPECT_FALSE(l->Image().SelectionIsInside(20, 25));
+  EXPECT_FALSE(l->Image().SelectionIsInside(70, 200 - 1 - 25));
+  // The handle rectangle is the selection's box.
+  const CKXRectF b = view->GetHandleBounds();
+  EXPECT_FLOAT_EQ(b.x, 10);
+  EXPECT_FLOAT_EQ(b.w, 50);
+  // A degenerate rectangle adds nothing and reports 0.
+  const std::vector<CKXPointF> flat = {{10, 10}, {10, 10}, {40, 40}, {40, 40}, {10, 10}};
+  l->Image().SelectionClear(0);
+  EXPECT_EQ(view->AddOutlineToLayerSelection(l, flat, 255), 0);
+  // Wholly left of the layer: nothing added, but no failure.
+  const std::vector<CKXPointF> left = {{-30, 10}, {-10, 10}, {-10, 40}, {-30, 40}, {-30, 10}};
+  EXPECT_EQ(view->AddOutlineToLayerSelection(l, left, 255), 1);
+  RECT box;
+  l->Image().SelectionRebuildBox();
+  l->Image().SelectionGetBox(box);
+  EXPECT_EQ(box.right - box.left, 0);
+}
+
+TEST_F(ToolsTest, UniteAndSubtract) {
+  CQVCanvas& c = view->GetCanvas();
+  view->m_nToolType = 5;
+  auto select = [&](bool second, float l, float t, float r, float b) {
+    c.SetMultiSelection(second);
+    c.SelectionRect(l, t, r, b);
+    c.SetMultiSelection(false);
+  };
+  CLayerInfo* l = c.GetCurrentLayer();
+  select(false, 10, 10, 60, 60);
+  select(true, 40, 40, 100, 100);
+  view->UniteOutlineSelection();
+  view->ApplySelection();
+  EXPECT_TRUE(l->Image().SelectionIsInside(90, 200 - 1 - 90));
+  EXPECT_TRUE(l->Image().SelectionIsInside(15, 200 - 1 - 15));
+  EXPECT_TRUE(c.GetSecondOutline().empty());
+  select(false, 10, 10, 60, 60);
+  select(true, 40, 40, 100, 100);
+  view->SubtractOutlineSelection();
+  view->ApplySelection();
+  EXPECT_TRUE(l->Image().SelectionIsInside(15, 200 - 1 - 15));
+  EXPECT_FALSE(l->Image().SelectionIsInside(50, 200 - 1 - 50));
+  EXPECT_FALSE(l->Image().SelectionIsInside(90, 200 - 1 - 90));
+}
+
+TEST_F(ToolsTest, ShiftSquareAndSmallRoundRect) {
+  CQVCanvas& c = view->GetCanvas();
+  view->m_nToolType = 5;
+  // Left button with Shift (flags 5): a square from the horizontal extent.
+  Drag(C(10, 10), C(70, 30), 5);
+  CKXRectF s = c.GetSelectionRect();
+  EXPECT_FLOAT_EQ(s.w, 60);
+  EXPECT_FLOAT_EQ(s.h, 60);
+  view->ClearToolState();
+  // Below 8 px the rounded rectangle has square corners: a 5-point outline.
+  view->m_nToolType = 10;
+  Drag(C(100, 100), C(107, 150));
+  EXPECT_EQ(c.GetOutline().size(), 5u);
+  view->ClearToolState();
+  Drag(C(100, 100), C(180, 150));
+  EXPECT_GT(c.GetOutline().size(), 5u);
+}
+
+TEST_F(ToolsTest, LassoClosedAndEscapeCancels) {
+  CQVCanvas& c = view->GetCanvas();
+  view->m_nToolType = 6;
+  view->OnLButtonDown(1, C(20, 20));
+  for (QPoint p : {C(80, 25), C(85, 80), C(25, 85)}) view->OnMouseMove(1, p);
+  view->OnLButtonUp(0, C(25, 85));
+  ASSERT_GE(c.GetOutline().size(), 4u);
+  EXPECT_EQ(c.GetOutline().front(), c.GetOutline().back());
+  EXPECT_TRUE(c.GetCurrentLayer()->Image().SelectionIsInside(70, 200 - 1 - 65));
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_TRUE(c.GetOutline().empty());
+}
+
+TEST_F(ToolsTest, MagicWandSelectsTheRegion) {
+  // A dark square on white: the wand inside it selects the square only.
+  CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
+  for (long y = 50; y < 100; ++y)
+    for (long x = 50; x < 100; ++x) l->Image().SetPixelColor(x, 200 - 1 - y, RGBQUAD{10, 10, 10, 255});
+  view->m_nToolType = 13;
+  view->OnLButtonDown(1, C(70, 70));
+  view->OnLButtonUp(0, C(70, 70));
+  const CKXRectF s = view->GetCanvas().GetSelectionRect();
+  EXPECT_NEAR(s.x, 50, 1);
+  EXPECT_NEAR(s.w, 50, 1);
+}
+
+TEST_F(ToolsTest, DeleteFillsTheSelectionWhite) {
+  CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
+  l->Image().Clear(0);
+  view->m_nToolType = 5;
+  Drag(C(10, 10), C(50, 50));
+  ASSERT_TRUE(view->DeleteSelection());
+  const QImage img = Layer();
+  EXPECT_EQ(qRed(img.pixel(30, 30)), 255);
+  EXPECT_EQ(qRed(img.pixel(70, 70)), 0);
+  EXPECT_TRUE(view->GetCanvas().GetOutline().empty());
+}
+
+TEST_F(ToolsTest, CropDragWithRatioAndLayersMoved) {
+  CQVCanvas& c = view->GetCanvas();
+  CKXImage small;
+  small.Create(20, 20, 24);
+  CLayerInfo* top = c.AddLayerImage(small);
+  ASSERT_TRUE(top);
+  top->SetReal(CKXPointF(50, 80));
+  c.UpdateRealToLocation(top);
+  view->m_nToolType = 14;
+  view->m_fHandleRatio = 0.75f;
+  Drag(C(10, 10), C(110, 50));
+  CKXRectF b = view->GetHandleBounds();
+  EXPECT_FLOAT_EQ(b.x, 10);
+  EXPECT_FLOAT_EQ(b.y, 10);
+  EXPECT_FLOAT_EQ(b.w, 100);
+  EXPECT_FLOAT_EQ(b.h, 75);
+  view->OnLButtonDblClk(1, C(50, 50));
+  EXPECT_EQ(c.GetWidth(), 100);
+  EXPECT_EQ(c.GetHeight(), 75);
+  EXPECT_FLOAT_EQ(top->GetReal().x, 40);
+  EXPECT_FLOAT_EQ(top->GetReal().y, 70);
+  EXPECT_FALSE(view->HasHandleRect());
+}
+
+TEST_F(ToolsTest, CropThatCannotCutChangesNothing) {
+  CQVCanvas& c = view->GetCanvas();
+  CKXImage small;
+  small.Create(20, 20, 24);
+  CLayerInfo* top = c.AddLayerImage(small);
+  top->SetReal(CKXPointF(50, 80));
+  view->m_nHandleMode = 2;
+  // Typed crop size beyond the canvas.
+  view->SetHandleRect(10, 10, 50, 50);
+  view->m_nCropWidth = 0;
+  view->m_nCropHeight = 0;
+  EXPECT_FALSE(view->CropToHandles());
+  EXPECT_EQ(c.GetWidth(), 200);
+  EXPECT_FLOAT_EQ(top->GetReal().x, 50);
+  EXPECT_TRUE(view->HasHandleRect());
+}
+
+TEST_F(ToolsTest, StampSpacingAndSingleClick) {
+  view->m_nToolType = 18;
+  view->SetBrush(1, 10, 1, 255, 1, 0);
+  EXPECT_EQ(view->m_nBrushSpacing, 2);
+  // Size 1 at zoom 1: the smallest cursor radius.
+  view->SetBrush(1, 1, 1, 255, 1, 0);
+  EXPECT_EQ(view->m_nBrushRadius, 8);
+  view->SetBrush(1, 10, 1, 255, 1, 0);
+  view->PrepareBrushImage();
+  ASSERT_TRUE(view->m_imgBrush.IsValid()) << "brush files missing";
+  const QImage before = Layer();
+  view->OnLButtonDown(1, C(100, 100));
+  view->OnLButtonUp(0, C(100, 100));
+  EXPECT_EQ(view->m_nStampCount, 1);
+  EXPECT_GT(Changed(before, Layer()), 20);
+  // A 30 px horizontal drag, one mouse step: stamps at every third pixel.
+  view->OnLButtonDown(1, C(20, 50));
+  view->OnMouseMove(1, C(50, 50));
+  view->OnLButtonUp(0, C(50, 50));
+  EXPECT_EQ(view->m_nStampCount, 1 + 10);
+}
+
+TEST_F(ToolsTest, EveryTipOfEverySetPaints) {
+  const int counts[5] = {8, 8, 16, 16, 8};
+  view->m_nToolType = 18;
+  for (int set = 0; set < 5; ++set) {
+    for (int tip = 0; tip < counts[set]; ++tip) {
+      ASSERT_TRUE(CPicEditView::GetBrushTip(set, tip)) << set << " " << tip;
+      view->m_nBrushSet = set;
+      view->SetBrush(1, 40, tip, 255, 1, 0);
+      const QImage before = Layer();
+      Drag(C(30, 30 + tip * 10), C(170, 30 + tip * 10), 1, 4);
+      EXPECT_GT(Changed(before, Layer()), 50) << set << " " << tip;
+    }
+    EXPECT_FALSE(CPicEditView::GetBrushTip(set, counts[set]));
+    view->GetCanvas().GetCurrentLayer()->Image().Clear(255);
+  }
+}
+
+TEST_F(ToolsTest, FloodFillStopsAtEdges) {
+  CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
+  for (long y = 0; y < 200; ++y) l->Image().SetPixelColor(100, y, RGBQUAD{0, 0, 0, 255});
+  view->m_nToolType = 25;
+  view->m_clrFore = RGBQUAD{0, 0, 255, 0};  // red, alpha made opaque by the fill
+  view->OnLButtonDown(1, C(40, 40));
+  view->OnLButtonUp(0, C(40, 40));
+  const QImage img = Layer();
+  EXPECT_EQ(img.pixel(40, 40), qRgba(255, 0, 0, 255));
+  EXPECT_EQ(img.pixel(150, 40), qRgba(255, 255, 255, 255));
+  EXPECT_TRUE(view->Undo());
+  EXPECT_EQ(Layer().pixel(40, 40), qRgba(255, 255, 255, 255));
+}
+
+TEST_F(ToolsTest, ObjectPointerBandSelectsLayers) {
+  CQVCanvas& c = view->GetCanvas();
+  CKXImage small;
+  small.Create(20, 20, 24);
+  CLayerInfo* a = c.AddLayerImage(small);
+  a->SetReal(CKXPointF(30, 30));
+  CLayerInfo* b = c.AddLayerImage(small);
+  b->SetReal(CKXPointF(150, 150));
+  c.UpdateAllLayersRealToLocation();
+  view->m_nToolType = 4;
+  Drag(C(10, 10), C(60, 60));
+  EXPECT_TRUE(a->Attr().bSelected);
+  EXPECT_FALSE(b->Attr().bSelected);
+  EXPECT_FALSE(c.GetCanvasLayer()->Attr().bSelected);
+  EXPECT_TRUE(c.GetOutline().empty());
+}
+
+TEST_F(ToolsTest, LineAndGradientChangeOnlyTheirPath) {
+  view->m_nToolType = 17;
+  view->m_clrFore = RGBQUAD{0, 0, 0, 255};
+  const QImage before = Layer();
+  Drag(C(20, 100), C(180, 100));
+  const QImage after = Layer();
+  EXPECT_EQ(qRed(after.pixel(100, 100)), 0);
+  EXPECT_EQ(after.pixel(100, 20), before.pixel(100, 20));
+  // A release without a drag draws nothing.
+  view->OnLButtonDown(1, C(50, 50));
+  view->OnLButtonUp(0, C(50, 50));
+  EXPECT_EQ(Changed(after, Layer()), 0);
+  view->m_nToolType = 21;
+  view->m_clrFore = RGBQUAD{255, 0, 0, 255};
+  view->m_clrGradientEnd = RGBQUAD{0, 0, 255, 255};
+  Drag(C(0, 0), C(199, 0));
+  const QImage g = Layer();
+  EXPECT_GT(qBlue(g.pixel(5, 50)), 200);
+  EXPECT_GT(qRed(g.pixel(195, 50)), 200);
+}
+
+}  // namespace
