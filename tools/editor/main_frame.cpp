@@ -1,4 +1,5 @@
 #include "tools/editor/main_frame.h"
+#include "tools/editor/strips/editor_strips.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -176,7 +177,11 @@ int CMainFrame::OnCreate() {
   m_pContextBar = new QDockWidget(this);
   m_pContextBar->setObjectName(QStringLiteral("ContextBar"));
   m_pContextBar->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-  m_pContextBar->setWidget(new QWidget);
+  {
+    auto* strips = new CDlgEditorContextBar;
+    strips->Create(m_pContextBar, true);
+    m_pContextBar->setWidget(strips);
+  }
   addDockWidget(Qt::TopDockWidgetArea, m_pContextBar);
   m_pContextBar->hide();
   SetAccelerators({{QKeySequence(Qt::CTRL + Qt::Key_N), ID_EDITOR_NEW},
@@ -568,7 +573,13 @@ void CMainFrame::SelectTool(UINT commandId) {
     } else {
       v->m_nBrushKind = 0;
     }
+    if (number == 12) v->SelectCurrentLayer();
+    v->m_fHandleRatio = m_toolSettings.m_fHandleRatio;
     v->RequestOverlay();
+  }
+  if (CDlgEditorContextBar* bar = GetEditorContextBar()) {
+    const bool shown = bar->ShowStrip(number);
+    if (m_pContextBar) m_pContextBar->setVisible(shown);
   }
   if (m_pToolsBar) m_pToolsBar->CheckCommand(commandId);
   for (const TipRow& t : kTips)

@@ -108,6 +108,7 @@ class CPicEditView : public CLayeredViewWnd {
   void UpdateSquareSelectionShape(POINT end);
   void BeginCropDrag(QPoint point);
   void DragCropRect(unsigned flags, QPoint point);
+  void DragCropStep(unsigned flags, QPoint point);
   void BeginLineDrag(QPoint point);
   void DragLine(unsigned flags, QPoint point);
   void PickColorAt(QPoint point);

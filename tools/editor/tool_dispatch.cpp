@@ -10,6 +10,8 @@
 #include "kximage/kxgraphics.h"
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
+#include "tools/editor/strips/editor_strips.h"
+#include "tools/editor/tool_settings.h"
 
 namespace {
 constexpr unsigned MK_LBUTTON = 1, MK_SHIFT = 4, MK_CONTROL = 8;
@@ -245,7 +247,13 @@ void CPicEditView::OnLButtonUp(unsigned flags, QPoint point) {
       const long H = long(l->Image().GetHeight());
       if (t == 17) {
         CKXGraphics g(&l->Image());
-        CKXPen pen(m_clrFore, float(m_nLineWidth));
+        RGBQUAD color = m_clrFore;
+        float width = float(m_nLineWidth);
+        if (ST_EditorToolSettings* s = editorstrips::Settings()) {
+          color.rgbReserved = BYTE(s->m_nLineAlpha);
+          width = float(s->m_nLineWidth);
+        }
+        CKXPen pen(color, width);
         g.DrawLine(&pen, m_ptPress.x - at.x, m_ptPress.y - at.y, m_ptCurrent.x - at.x, m_ptCurrent.y - at.y);
       } else {
         // Picture rows count from the bottom.
@@ -510,7 +518,22 @@ void CPicEditView::BeginCropDrag(QPoint point) {
   RequestOverlay();
 }
 
+namespace {
+// The crop strip shows the rectangle's size while it is dragged.
+void ShowCropSize(const CPicEditView* v) {
+  if (CDlgEditorContextBar* bar = GetEditorContextBar()) {
+    const CKXRectF b = v->GetHandleBounds();
+    bar->m_pCrop->ShowSize(unsigned(b.w), unsigned(b.h));
+  }
+}
+}  // namespace
+
 void CPicEditView::DragCropRect(unsigned flags, QPoint point) {
+  DragCropStep(flags, point);
+  if (flags & MK_LBUTTON) ShowCropSize(this);
+}
+
+void CPicEditView::DragCropStep(unsigned flags, QPoint point) {
   const int W = m_canvas.GetWidth(), H = m_canvas.GetHeight();
   const POINT p = Clamped(m_canvas.ClientToCanvas(POINT{point.x(), point.y()}), W, H);
   m_ptCurrent = p;
