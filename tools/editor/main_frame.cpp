@@ -567,11 +567,24 @@ void CMainFrame::SelectTool(UINT commandId) {
                                   : number == 23 ? &m_toolSettings.m_eraser
                                                  : nullptr;
     if (rec) {
+      v->m_nBrushSet = rec->m_nTipCommand == 32930 ? 2 : rec->m_nTipCommand == 32931 ? 3
+                       : rec->m_nTipCommand == 32956 ? 4 : 0;
       v->SetBrush(number == 18 ? 1 : number == 19 ? 2 : 3, rec->m_nSize, rec->m_nTipIndex, rec->m_nOpacity,
                   rec->m_bAutoSpacing, rec->m_nSpacing);
+      if (number == 23) v->m_bBrushTransparent = rec->m_bEraserMode;
       v->PrepareBrushImage();
     } else {
+      // The effect brushes: kind, and the size their strip keeps.
+      static const int kEffects[][3] = {{35, 4, 0}, {27, 5, 1},  {31, 9, 2},  {32, 10, 3}, {33, 11, 4},
+                                        {34, 12, 5}, {36, 13, 6}, {38, 14, 7}, {20, 16, 8}, {39, 20, 9},
+                                        {40, 21, 10}, {41, 22, 11}, {22, 15, 7}};
       v->m_nBrushKind = 0;
+      for (const auto& e : kEffects)
+        if (e[0] == number) {
+          v->m_nMosaicCell = m_toolSettings.m_nMosaicCell;
+          v->SetBrush(e[1], m_toolSettings.m_nEffectSizes[e[2]], 0, 255, 1, 0);
+        }
+      if (number == 20) v->m_nCloneState = 1;
     }
     if (number == 12) v->SelectCurrentLayer();
     v->m_fHandleRatio = m_toolSettings.m_fHandleRatio;

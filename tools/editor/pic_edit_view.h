@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "kximage/warper.h"
 #include "kxuilib/view/layered_view_wnd.h"
 
 class CChildFrame;
@@ -135,6 +136,20 @@ class CPicEditView : public CLayeredViewWnd {
   int m_nEraserSize = 50;      // remembered until the eraser's first SetBrush
   CKXImage m_imgBrush;         // the tip at the brush size, coloured
   bool m_bBrushDirty = true;
+  int m_nMosaicCell = 8;
+  // Effect brushes, the clone stamp and the warpers.
+  void PrepareEffectBrush();
+  void ApplyCircleEffect(CLayerInfo* l);
+  void EffectBrushStep(QPoint point, bool press);
+  void CloneStampPress(QPoint point);
+  int m_nCloneState = 1;       // 1 source, 2 first paint click, 3 painting
+  POINT m_ptCloneSource{0, 0};
+  POINT m_ptCloneOffset{0, 0};
+  void WarpPress(QPoint point);
+  void WarpStep(QPoint point, bool release);
+  void PasteWarpRegion(CLayerInfo* l, const ImageWarper::Region* r);
+  std::unique_ptr<ImageWarper::Warper> m_pWarper;
+  ImageWarper::ImageData m_warpData;
 
   // ---- flags of the document ----
   int m_bAskBeforeOverwrite = 0;

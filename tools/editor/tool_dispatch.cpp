@@ -147,6 +147,9 @@ void CPicEditView::OnLButtonDown(unsigned flags, QPoint point) {
         if (!ConfirmConvertToImageLayer()) return;
         if (t == 18 || t == 19 || t == 23) BeginBrushStroke(point);
         else if (t == 25) FloodFillAt(point);
+        else if (t == 20) CloneStampPress(point);
+        else if (t >= 39) WarpPress(point);
+        else EffectBrushStep(point, true);
       }
       break;
   }
@@ -187,6 +190,14 @@ void CPicEditView::OnMouseMove(unsigned flags, QPoint point) {
     RequestOverlay();
   } else if ((t == 18 || t == 19 || t == 23) && (flags & MK_LBUTTON) && m_bButtonHeld) {
     BrushStrokeStep(point);
+  } else if (t == 20) {
+    m_bDragging = m_nCloneState == 2;
+    if (m_nCloneState == 3 && (flags & MK_LBUTTON) && m_bButtonHeld) EffectBrushStep(point, false);
+    RequestOverlay();
+  } else if (t == 39 && (flags & MK_LBUTTON) && m_bButtonHeld) {
+    WarpStep(point, false);
+  } else if ((t == 22 || t == 27 || (t >= 31 && t <= 38)) && (flags & MK_LBUTTON) && m_bButtonHeld) {
+    EffectBrushStep(point, false);
   }
   ShowStatusInfo(t, flags, point);
   SetToolCursor();
@@ -273,7 +284,8 @@ void CPicEditView::OnLButtonUp(unsigned flags, QPoint point) {
     }
   }
   m_bDragMoved = 0;
-  if ((t == 18 || t == 19 || t == 23 || t == 25) && IsHistoryOn() && !m_bCutoutMode) {
+  if (t == 39) WarpStep(point, true);
+  if (t >= 18 && t <= 38 && t != 21 && IsHistoryOn() && !m_bCutoutMode) {
     CQVCanvasLock lock(m_canvas);
     if (CLayerInfo* l = m_canvas.GetCurrentLayer()) {
       if (m_bBackup) l->Backup();

@@ -131,6 +131,7 @@ void CDlgEditorPen::ApplySettings() {
     *EffectSize(s, m_nMode) = m_nSize;
   }
   if (CPicEditView* v = GetActiveEditView()) {
+    v->m_nMosaicCell = m_nMosaicSize;
     v->SetBrush(v->m_nBrushKind, m_nSize, 0, 255, 1, 0);
     v->PrepareBrushImage();
   }

@@ -358,4 +358,74 @@ TEST_F(ToolsTest, LineAndGradientChangeOnlyTheirPath) {
   EXPECT_GT(qRed(g.pixel(195, 50)), 200);
 }
 
+TEST_F(ToolsTest, CloneStatesPickThenPaint) {
+  // Left half black, right half white: cloning from the left paints dark.
+  CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
+  for (long y = 0; y < 200; ++y)
+    for (long x = 0; x < 100; ++x) l->Image().SetPixelColor(x, y, RGBQUAD{0, 0, 0, 255});
+  view->m_nToolType = 20;
+  view->SetBrush(16, 100, 0, 255, 1, 0);
+  const QImage before = Layer();
+  view->OnLButtonDown(1, C(50, 100));
+  view->OnLButtonUp(0, C(50, 100));
+  EXPECT_EQ(view->m_nCloneState, 2);
+  EXPECT_EQ(Changed(before, Layer()), 0);
+  view->OnLButtonDown(1, C(150, 100));
+  view->OnLButtonUp(0, C(150, 100));
+  EXPECT_EQ(view->m_nCloneState, 3);
+  EXPECT_EQ(view->m_ptCloneOffset.x, 100);
+  EXPECT_LT(qRed(Layer().pixel(150, 100)), 100);
+  EXPECT_EQ(Layer().pixel(150, 30), qRgba(255, 255, 255, 255));
+}
+
+TEST_F(ToolsTest, CircleEffectsInsideTheCircleOnly) {
+  CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
+  l->Image().Clear(128);
+  view->m_nToolType = 32;  // darken
+  view->SetBrush(10, 20, 0, 255, 1, 0);
+  view->OnLButtonDown(1, C(100, 100));
+  for (int i = 0; i < 5; ++i) view->OnMouseMove(1, C(100, 100));
+  view->OnLButtonUp(0, C(100, 100));
+  const QImage img = Layer();
+  EXPECT_LT(qRed(img.pixel(100, 100)), 128);
+  EXPECT_EQ(qRed(img.pixel(150, 150)), 128);
+  // A circle wholly beside the canvas changes nothing.
+  const QImage before = Layer();
+  view->GetCanvas().SelectionCircle(-60, -60, 10);
+  view->ApplyCircleEffect(l);
+  EXPECT_EQ(Changed(before, Layer()), 0);
+}
+
+TEST_F(ToolsTest, WarpPushesOnlyAroundTheStroke) {
+  CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
+  for (long y = 0; y < 200; ++y)
+    for (long x = 90; x < 110; ++x) l->Image().SetPixelColor(x, y, RGBQUAD{0, 0, 0, 255});
+  view->m_nToolType = 39;
+  view->SetBrush(20, 40, 0, 255, 1, 0);
+  const QImage before = Layer();
+  view->OnLButtonDown(1, C(100, 100));
+  view->OnMouseMove(1, C(115, 100));
+  view->OnMouseMove(1, C(130, 100));
+  view->OnLButtonUp(0, C(130, 100));
+  const QImage after = Layer();
+  EXPECT_GT(Changed(before, after), 50);
+  // Rows far from the stroke keep their pixels.
+  for (int x = 0; x < 200; ++x) EXPECT_EQ(after.pixel(x, 10), before.pixel(x, 10)) << x;
+  EXPECT_FALSE(view->m_pWarper);
+  // Grow beside the layer's picture leaves no history step.
+  CKXImage small;
+  small.Create(40, 40, 24);
+  CLayerInfo* top = view->GetCanvas().AddLayerImage(small);
+  top->SetReal(CKXPointF(120, 120));
+  view->GetCanvas().UpdateRealToLocation(top);
+  view->m_nToolType = 40;
+  const int steps = view->GetCanvas().GetHistory().Count();
+  view->OnLButtonDown(1, C(20, 20));
+  view->OnLButtonUp(0, C(20, 20));
+  EXPECT_EQ(view->GetCanvas().GetHistory().Count(), steps);
+  view->OnLButtonDown(1, C(140, 140));
+  view->OnLButtonUp(0, C(140, 140));
+  EXPECT_EQ(view->GetCanvas().GetHistory().Count(), steps + 1);
+}
+
 }  // namespace
