@@ -265,7 +265,8 @@ void CPicEditView::OnLButtonUp(unsigned flags, QPoint point) {
           width = float(s->m_nLineWidth);
         }
         CKXPen pen(color, width);
-        g.DrawLine(&pen, m_ptPress.x - at.x, m_ptPress.y - at.y, m_ptCurrent.x - at.x, m_ptCurrent.y - at.y);
+        // The picture's rows count from the bottom.
+        g.DrawLine(&pen, m_ptPress.x - at.x, H - (m_ptPress.y - at.y), m_ptCurrent.x - at.x, H - (m_ptCurrent.y - at.y));
       } else {
         // Picture rows count from the bottom.
         RGBQUAD first = m_clrFore;

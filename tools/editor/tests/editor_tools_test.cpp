@@ -341,10 +341,11 @@ TEST_F(ToolsTest, LineAndGradientChangeOnlyTheirPath) {
   view->m_nToolType = 17;
   view->m_clrFore = RGBQUAD{0, 0, 0, 255};
   const QImage before = Layer();
-  Drag(C(20, 100), C(180, 100));
+  Drag(C(20, 40), C(180, 40));
   const QImage after = Layer();
-  EXPECT_EQ(qRed(after.pixel(100, 100)), 0);
-  EXPECT_EQ(after.pixel(100, 20), before.pixel(100, 20));
+  EXPECT_EQ(qRed(after.pixel(100, 40)), 0);
+  EXPECT_EQ(after.pixel(100, 160), before.pixel(100, 160));
+  EXPECT_EQ(after.pixel(100, 10), before.pixel(100, 10));
   // A release without a drag draws nothing.
   view->OnLButtonDown(1, C(50, 50));
   view->OnLButtonUp(0, C(50, 50));
