@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "kximage/warper.h"
+#include "kxuilib/shapes/shapeinfo.h"
 #include "kxuilib/view/layered_view_wnd.h"
 
 class CChildFrame;
@@ -110,6 +111,12 @@ class CPicEditView : public CLayeredViewWnd {
   void BeginCropDrag(QPoint point);
   void DragCropRect(unsigned flags, QPoint point);
   void DragCropStep(unsigned flags, QPoint point);
+  void BeginShapeDrag(QPoint point);
+  void DragShape(unsigned flags, QPoint point);
+  // The shape the Shape tool draws next (the editor frame's when there is one).
+  CShapeInfo GetShapeInfo() const;
+  CShapeInfo m_shapeInfo;
+  uint64_t m_nShapeLayer = 0;  // the layer the current shape drag made
   void BeginLineDrag(QPoint point);
   void DragLine(unsigned flags, QPoint point);
   void PickColorAt(QPoint point);

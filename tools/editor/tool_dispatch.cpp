@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "kximage/kxgraphics.h"
 #include "tools/editor/main_frame.h"
@@ -127,6 +128,7 @@ void CPicEditView::OnLButtonDown(unsigned flags, QPoint point) {
   const int t = m_nToolType;
   const bool combine = (flags & MK_LBUTTON) && (CtrlDown() || AltDown());
   switch (t) {
+    case 1: BeginShapeDrag(point); break;
     case 4: m_ptPress = POINT{point.x(), point.y()}; break;
     case 5: case 6: case 9: case 10: case 11: case 13:
       m_bMultiSelection = combine;
@@ -175,7 +177,9 @@ void CPicEditView::OnLButtonDown(unsigned flags, QPoint point) {
 void CPicEditView::OnMouseMove(unsigned flags, QPoint point) {
   m_ptCurrent = POINT{point.x(), point.y()};
   const int t = m_nToolType;
-  if (t == 4 && (flags & MK_LBUTTON)) {
+  if (t == 1) {
+    DragShape(flags, point);
+  } else if (t == 4 && (flags & MK_LBUTTON)) {
     const POINT a = m_canvas.ClientToCanvas(m_ptPress);
     const POINT b = m_canvas.ClientToCanvas(POINT{point.x(), point.y()});
     m_canvas.SelectionRect(float(std::min(a.x, b.x)), float(std::min(a.y, b.y)), float(std::max(a.x, b.x)),
@@ -302,6 +306,13 @@ void CPicEditView::OnLButtonUp(unsigned flags, QPoint point) {
       m_bDimOutside = 0;
     }
     m_bHandleHit = false;
+  }
+  if (t == 1 && m_nShapeLayer) {
+    // A shape drawn: back to the pointer, with the new layer current.
+    m_nShapeLayer = 0;
+    m_bNewOutline = false;
+    if (CMainFrame* f = GetEditorFrame()) f->OnToolPoint();
+    else m_nToolType = 3;
   }
   if (m_bLayersChanged && t != 4) {
     OnUpdateShapeOption();
@@ -621,4 +632,54 @@ void CPicEditView::DragLine(unsigned flags, QPoint point) {
   m_bOutlineClosed = false;
   m_bDragging = 1;
   m_bDragMoved = 1;
+}
+
+// ---------------------------------------------------------------- shape
+
+CShapeInfo CPicEditView::GetShapeInfo() const {
+  if (ST_EditorToolSettings* s = editorstrips::Settings()) {
+    CShapeInfo info = s->m_shape;
+    info.m_crFirst = RGB(m_clrFore.rgbRed, m_clrFore.rgbGreen, m_clrFore.rgbBlue);
+    return info;
+  }
+  return m_shapeInfo;
+}
+
+void CPicEditView::BeginShapeDrag(QPoint point) {
+  m_bShapeDrag = 0;
+  m_bDragMoved = 0;
+  m_nShapeLayer = 0;
+  // A shape starts on the canvas layer; on another layer the press moves it.
+  if (m_bDragSuspend || !m_canvas.IsCanvasLayer()) return;
+  const POINT c = m_canvas.GetCorrectPoint(POINT{point.x(), point.y()});
+  m_ptPress = m_canvas.ClientToCanvas(c);
+  m_bNewOutline = true;
+  m_bShapeDrag = 1;
+}
+
+void CPicEditView::DragShape(unsigned flags, QPoint point) {
+  if (!(flags & MK_LBUTTON) || m_bDragSuspend || !m_bShapeDrag) return;
+  const POINT p = m_canvas.ClientToCanvas(POINT{point.x(), point.y()});
+  const int w = std::abs(p.x - m_ptPress.x), h = std::abs(p.y - m_ptPress.y);
+  if (w < 2 || h < 2) return;
+  const CKXPointF at(float(std::min(m_ptPress.x, p.x)), float(std::min(m_ptPress.y, p.y)));
+  CShapeInfo info = GetShapeInfo();
+  info.m_nWidth = w;
+  info.m_nHeight = h;
+  CKXImage pic;
+  if (!info.Draw(pic)) return;
+  CQVCanvasLock lock(m_canvas);
+  CLayerInfo* l = m_nShapeLayer ? m_canvas.GetLayeredManage().FindById(m_nShapeLayer) : nullptr;
+  if (l) {
+    // Later steps redraw the same layer at the new size, without new steps.
+    m_canvas.ReplaceLayerRecord(l, std::make_unique<CShapeRecord>(info), pic, at, false);
+  } else if ((l = m_canvas.AddRecordLayer(pic, {}, LAYER_SHAPE, std::make_unique<CShapeRecord>(info)))) {
+    m_nShapeLayer = l->GetId();
+    l->SetReal(at);
+    m_canvas.UpdateRealToLocation(l);
+    m_bLayersChanged = 1;
+  }
+  m_bDragMoved = 1;
+  m_canvas.UpdateCanvas();
+  m_canvas.NotifyChanged();
 }

@@ -2,6 +2,7 @@
 // so that it outlives documents and tool changes. Not stored between runs.
 #pragma once
 
+#include "kxuilib/shapes/shapeinfo.h"
 #include "platform/win/wintypes.h"
 
 struct ST_PaintSettings {
@@ -36,6 +37,7 @@ struct ST_EditorToolSettings {
   int m_nLineWidth = 5;
   int m_nLineAlpha = 255;
   RGBQUAD m_clrGradientEnd{255, 255, 255, 255};
+  CShapeInfo m_shape;            // the Shape tool's next shape
   int m_nUntitledCount = 1;
   int m_bResizeKeepAspect = 1;
   int m_nExpandChoice = 0;

@@ -299,6 +299,7 @@ void CDlgEditorGradients::CreateControls() {
   m_pColor->EnableAutomaticButton(QStringLiteral("Automatic"), RGB(255, 255, 255));
   m_pColor->EnableOtherButton(QStringLiteral("Other"));
   m_pColor->SetColor(RGB(255, 255, 255));
+  m_pColor->SetFirstColors({}, 14);
   row->addWidget(m_pColor);
   row->addStretch(1);
   QObject::connect(m_pColor, &qv::CColorButton::colorChosen, this, [this] {
@@ -324,7 +325,8 @@ void CDlgEditorContextBar::CreateControls() {
   m_pCrop = new CDlgEditorCrop;
   m_pLine = new CDlgEditorLine;
   m_pGradient = new CDlgEditorGradients;
-  for (CQVDialog* d : std::initializer_list<CQVDialog*>{m_pPen, m_pPaint, m_pCrop, m_pLine, m_pGradient}) {
+  m_pShape = new CDlgEditorShape;
+  for (CQVDialog* d : std::initializer_list<CQVDialog*>{m_pPen, m_pPaint, m_pShape, m_pCrop, m_pLine, m_pGradient}) {
     d->Create(this, true);
     stack->addWidget(d);
     d->hide();
@@ -332,7 +334,7 @@ void CDlgEditorContextBar::CreateControls() {
 }
 
 void CDlgEditorContextBar::Show(QWidget* strip) {
-  for (QWidget* w : std::initializer_list<QWidget*>{m_pPen, m_pPaint, m_pCrop, m_pLine, m_pGradient})
+  for (QWidget* w : std::initializer_list<QWidget*>{m_pPen, m_pPaint, m_pShape, m_pCrop, m_pLine, m_pGradient})
     if (w != strip) w->hide();
   if (auto* stack = qobject_cast<QStackedLayout*>(layout())) stack->setCurrentWidget(strip);
   strip->show();
@@ -342,6 +344,11 @@ void CDlgEditorContextBar::Show(QWidget* strip) {
 bool CDlgEditorContextBar::ShowStrip(int tool) {
   if (!m_pPen) return false;
   switch (tool) {
+    case 1:
+      m_pShape->LoadFromSettings();
+      m_pShape->TranslateTexts();
+      Show(m_pShape);
+      return true;
     case 14:
       m_pCrop->FillControls();
       Show(m_pCrop);

@@ -152,6 +152,45 @@ class CDlgEditorLine : public CQVDialog {
   CQVNumEdit* m_pAlphaEdit = nullptr;
 };
 
+// The Shape tool's library, shape, border, rounding, fill and alpha; every
+// change reaches the selected shape layer at once.
+class CDlgEditorShape : public CQVDialog {
+ public:
+  CDlgEditorShape() : CQVDialog(384) {}
+  void CreateControls() override;
+  void LoadFromSettings();
+  void TranslateTexts();
+  // Library commands 33350 Default … 33356 Symbols.
+  void LoadShapeLibrary(int command);
+  void ChooseShape(int cell);
+  void ApplyShapeInfo();
+  // The picker strip of a library: 24 x 24 cells drawn from its shapes.
+  static QPixmap LibraryStrip(int library);
+  static int LibraryOfCommand(int command);
+  int m_nBorder = 5;
+  int m_nAlpha = 100;
+  int m_nRound = 20;
+  int m_bFill = 1;
+  int m_bRegular = 0;
+  int m_nCommand = 33350;
+
+ private:
+  void ReadControls();
+  void WriteControls();
+  void ShowShapeControls(int index);
+  QToolButton* m_pLibrary = nullptr;
+  CImageListPicker* m_pPicker = nullptr;
+  CQVComboBox* m_pStyle = nullptr;
+  CQVNumEdit* m_pBorderEdit = nullptr;
+  CQVNumEdit* m_pRoundEdit = nullptr;
+  CQVNumSpinCtrl* m_pRoundSpin = nullptr;
+  QLabel* m_pRoundLabel = nullptr;
+  QCheckBox* m_pRegular = nullptr;
+  QCheckBox* m_pFill = nullptr;
+  qv::CColorButton* m_pColor = nullptr;
+  CQVNumEdit* m_pAlphaEdit = nullptr;
+};
+
 // The gradient's end colour.
 class CDlgEditorGradients : public CQVDialog {
  public:
@@ -176,6 +215,7 @@ class CDlgEditorContextBar : public CQVDialog {
   CDlgEditorCrop* m_pCrop = nullptr;
   CDlgEditorLine* m_pLine = nullptr;
   CDlgEditorGradients* m_pGradient = nullptr;
+  CDlgEditorShape* m_pShape = nullptr;
 
  private:
   void Show(QWidget* strip);

@@ -5,6 +5,7 @@
 
 #include "kxuilib/controls/num_edit.h"
 #include "kxuilib/controls/pickers.h"
+#include "kxuilib/shapes/shapeinfo.h"
 #include "platform/ui/color_button.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/strips/editor_strips.h"
@@ -183,6 +184,66 @@ TEST_F(EditorStripsTest, LineAndGradientSettings) {
   EXPECT_EQ(frame->m_toolSettings.m_clrGradientEnd.rgbRed, 10);
   EXPECT_EQ(frame->m_toolSettings.m_clrGradientEnd.rgbReserved, 255);
   EXPECT_EQ(v->m_clrGradientEnd.rgbBlue, 30);
+}
+
+TEST_F(EditorStripsTest, ShapeStripAndShapeTool) {
+  const QString bin = qEnvironmentVariable("QV_BIN_DIR");
+  ASSERT_GT(LoadShapeLibraries(reinterpret_cast<const WCHAR*>(bin.utf16())), 0);
+  CPicEditView* v = Open(WritePicture(TempPath("a.png"), editortest::TestPicture(400, 300)));
+  ASSERT_TRUE(v);
+  frame->SelectTool(ID_TOOL_SHAPE);
+  CDlgEditorShape* shape = Bar()->m_pShape;
+  EXPECT_EQ(Bar()->GetShownStrip(), shape);
+  // Round only for shape 1, Regular only for 6 and 7 (and checked).
+  shape->ChooseShape(1);
+  EXPECT_TRUE(shape->GetDlgItem(1552)->isVisibleTo(shape));
+  EXPECT_FALSE(shape->GetDlgItem(1663)->isVisibleTo(shape));
+  shape->ChooseShape(6);
+  EXPECT_FALSE(shape->GetDlgItem(1552)->isVisibleTo(shape));
+  EXPECT_TRUE(static_cast<QCheckBox*>(shape->GetDlgItem(1663))->isChecked());
+  // The round range is half the shorter side of the shape.
+  frame->m_toolSettings.m_shape.m_nWidth = 120;
+  frame->m_toolSettings.m_shape.m_nHeight = 60;
+  shape->LoadFromSettings();
+  EXPECT_EQ(Edit(shape, 1552)->GetMax(), 30);
+  // Science needs a border.
+  frame->m_toolSettings.m_shape.m_nBorderWidth = 0;
+  shape->LoadShapeLibrary(33357);
+  EXPECT_EQ(frame->m_toolSettings.m_shape.m_nBorderWidth, 1);
+  EXPECT_EQ(frame->m_toolSettings.m_shape.m_nLibrary, SHAPE_LIB_SCIENCE);
+  // Fill off disables the colour controls.
+  static_cast<QCheckBox*>(shape->GetDlgItem(1422))->click();
+  EXPECT_FALSE(shape->GetDlgItem(1213)->isEnabled());
+  static_cast<QCheckBox*>(shape->GetDlgItem(1422))->click();
+  EXPECT_TRUE(shape->GetDlgItem(1213)->isEnabled());
+  // Alpha 78 % is stored as 198.
+  Type(Edit(shape, 1088), 78);
+  EXPECT_EQ(frame->m_toolSettings.m_shape.m_nAlpha, 198);
+
+  // The tool: a drag on the canvas layer adds one shape layer of the dragged
+  // size, then the pointer is back.
+  shape->LoadShapeLibrary(33350);
+  shape->ChooseShape(0);
+  frame->SelectTool(ID_TOOL_SHAPE);
+  const int layers = v->GetCanvas().LayerListCount();
+  auto c = [&](int x, int y) {
+    const POINT p = v->GetCanvas().CanvasToClient(POINT{x, y});
+    return QPoint(p.x, p.y);
+  };
+  v->OnLButtonDown(1, c(50, 40));
+  for (int i = 1; i <= 5; ++i) v->OnMouseMove(1, c(50 + 30 * i, 40 + 20 * i));
+  v->OnLButtonUp(0, c(200, 140));
+  EXPECT_EQ(v->GetCanvas().LayerListCount(), layers + 1);
+  CLayerInfo* l = v->GetCanvas().GetCurrentLayer();
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->GetType(), LAYER_SHAPE);
+  EXPECT_EQ(l->GetWidth(), 150);
+  EXPECT_EQ(l->GetHeight(), 100);
+  EXPECT_FLOAT_EQ(l->GetReal().x, 50);
+  EXPECT_EQ(v->m_nToolType, 3);
+  // With the shape layer selected, the border changes it at once.
+  Type(Edit(shape, 1057), 8);
+  EXPECT_EQ(GetLayerShape(v->GetCanvas().GetCurrentLayer())->m_nBorderWidth, 8);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QSet>
 #include <QTest>
 
 #include "core/qvfolder.h"
@@ -304,6 +306,52 @@ TEST_F(ToolsTest, EveryTipOfEverySetPaints) {
     EXPECT_FALSE(CPicEditView::GetBrushTip(set, counts[set]));
     view->GetCanvas().GetCurrentLayer()->Image().Clear(255);
   }
+}
+
+TEST(BrushFiles, RowsOfSquareTipsWithCoverageInTheMiddle) {
+  const struct {
+    const char* name;
+    int tips;
+  } files[] = {{"Default", 8}, {"pen", 8}, {"Nature", 16}, {"Animals", 16}, {"Kisses", 8}};
+  const QString dir = qEnvironmentVariable("QV_BIN_DIR") + "/Data/Editor/Brushes/";
+  for (const auto& f : files) {
+    const QString path = dir + f.name + ".webp";
+    QProcess id;
+    id.start("identify", {"-format", "%m %w %h %A", path});
+    ASSERT_TRUE(id.waitForFinished(20000));
+    const QStringList v = QString::fromUtf8(id.readAllStandardOutput()).trimmed().split(' ');
+    ASSERT_EQ(v.size(), 4) << f.name;
+    EXPECT_EQ(v[0], "WEBP");
+    EXPECT_EQ(v[1].toInt(), f.tips * v[2].toInt()) << f.name;
+    EXPECT_EQ(v[2].toInt(), 256);
+    EXPECT_EQ(v[3], "True") << f.name;  // alpha
+    const QImage img = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(img.isNull());
+    const int h = img.height();
+    QSet<QByteArray> distinct;
+    for (int i = 0; i < f.tips; ++i) {
+      const QImage tip = img.copy(i * h, 0, h, h);
+      int centre = 0;
+      for (int y = h / 2 - 20; y < h / 2 + 20; ++y)
+        for (int x = h / 2 - 20; x < h / 2 + 20; ++x) centre += qAlpha(tip.pixel(x, y)) > 0;
+      EXPECT_GT(centre, 0) << f.name << " " << i;
+      for (QPoint c : {QPoint(0, 0), QPoint(h - 1, 0), QPoint(0, h - 1), QPoint(h - 1, h - 1)})
+        EXPECT_EQ(qAlpha(tip.pixel(c)), 0) << f.name << " " << i;
+      distinct.insert(QByteArray(reinterpret_cast<const char*>(tip.constBits()), int(tip.sizeInBytes())));
+    }
+    EXPECT_EQ(distinct.size(), f.tips) << f.name;
+  }
+}
+
+TEST_F(ToolsTest, EraseSelectionMakesItTransparent) {
+  view->m_nToolType = 9;
+  Drag(C(40, 40), C(120, 120));
+  ASSERT_TRUE(view->EraseSelection());
+  const QImage img = Layer();
+  EXPECT_EQ(qAlpha(img.pixel(80, 80)), 0);
+  EXPECT_EQ(qAlpha(img.pixel(42, 42)), 255);  // outside the ellipse
+  EXPECT_EQ(qAlpha(img.pixel(150, 150)), 255);
+  EXPECT_TRUE(view->m_bHasTransparency);
 }
 
 TEST_F(ToolsTest, FloodFillStopsAtEdges) {
