@@ -292,6 +292,10 @@ TEST_F(EditorProgramTest, ToolsPaintSelectDrawWarpAndCrop) {
   drag(QPoint(400, 200), QPoint(620, 200));
   tool(9, 0);  // warper
   drag(QPoint(500, 330), QPoint(560, 330));
+  tool(2, 0);  // shape: a layer of its own, then the pointer again
+  drag(QPoint(440, 400), QPoint(600, 460));
+  ClickAt(origin() + QPoint(20, 470));  // the canvas layer current again
+  QThread::msleep(300);
 
   const QString first = tmp.path() + "/first.png";
   ASSERT_TRUE(SaveAs(p, frame, first));
@@ -299,14 +303,15 @@ TEST_F(EditorProgramTest, ToolsPaintSelectDrawWarpAndCrop) {
   ASSERT_EQ(a.size(), pic.size());
   // Pixels changed only where a tool went, and every tool changed some.
   const QRect areas[] = {{20, 20, 300, 50},  {20, 60, 300, 40},  {20, 100, 300, 40}, {20, 140, 300, 40},
-                         {20, 180, 300, 45}, {395, 35, 110, 90}, {390, 185, 240, 30}, {440, 270, 180, 120}};
-  int changed[8] = {0};
+                         {20, 180, 300, 45}, {395, 35, 110, 90}, {390, 185, 240, 30}, {440, 270, 180, 120},
+                         {436, 396, 168, 68}};
+  int changed[9] = {0};
   int stray = 0;
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) {
       if (a.pixel(x, y) == pic.pixel(x, y)) continue;
       bool in = false;
-      for (int i = 0; i < 8; ++i)
+      for (int i = 0; i < 9; ++i)
         if (areas[i].contains(x, y)) {
           ++changed[i];
           in = true;
@@ -315,7 +320,7 @@ TEST_F(EditorProgramTest, ToolsPaintSelectDrawWarpAndCrop) {
       stray += !in;
     }
   EXPECT_EQ(stray, 0);
-  for (int i = 0; i < 8; ++i) EXPECT_GT(changed[i], 30) << "area " << i;
+  for (int i = 0; i < 9; ++i) EXPECT_GT(changed[i], 30) << "area " << i;
   EXPECT_EQ(a.pixel(450, 80), qRgb(255, 255, 255));
   // ImageMagick counts the same changed pixels.
   QProcess cmp;
