@@ -421,3 +421,68 @@ BOOL CPicEditView::CropToHandles() {
   return TRUE;
 }
 
+
+// ---------------------------------------------------------------- perspective
+
+void CPicEditView::BeginPerspective() {
+  CQVCanvasLock lock(m_canvas);
+  CLayerInfo* l = m_canvas.GetCurrentLayer();
+  if (!l || l->GetLocked()) return;
+  if (IsHistoryOn()) m_canvas.AddChangeLayerData(l, HISTORY_CHANGE_LAYER);
+  if (l->GetAngle() != 0.f) m_canvas.ApplyLayerRotation(l);
+  m_bDragging = 1;
+  m_nHandleMode = 0;
+  m_bShowHandleFrame = 1;
+  m_bDimOutside = 0;
+  const CKXPointF at = l->GetReal();
+  SetHandleRect(float(int(at.x)), float(int(at.y)), float(l->Image().GetWidth()), float(l->Image().GetHeight()));
+  m_imgPerspective.Copy(l->Image());
+  RequestOverlay();
+}
+
+void CPicEditView::CommitPerspective() {
+  {
+    CQVCanvasLock lock(m_canvas);
+    CLayerInfo* l = m_canvas.GetCurrentLayer();
+    if (l && !l->GetLocked() && m_imgPerspective.IsValid()) {
+      const CKXRectF b = GetHandleBounds();
+      // The library maps the picture as stored onto corners given top row
+      // first, so neither needs turning over.
+      POINT quad[4];
+      for (int i = 0; i < 4; ++i) quad[i] = POINT{LONG(m_ptHandles[i].x - b.x), LONG(m_ptHandles[i].y - b.y)};
+      CKXImage out;
+      if (int(b.w) >= 1 && int(b.h) >= 1 && out.Create(DWORD(b.w), DWORD(b.h), 32)) {
+        out.AlphaCreate();
+        out.AlphaClear();
+        if (m_imgPerspective.GetBpp() == 24) m_imgPerspective.IncreaseBpp(32);
+        if (CKXImage::Perspective(&out, &m_imgPerspective, quad)) {
+          const bool canvasLayer = m_canvas.IsCanvasLayer();
+          if (canvasLayer) {
+            m_canvas.UpdateCanvas(out);
+          } else {
+            l->SetImage(out);
+            l->SetReal(CKXPointF(float(int(b.x)), float(int(b.y))));
+            l->Attr().fAngle = 0.f;
+          }
+          l = m_canvas.GetCurrentLayer();
+          if (l) {
+            if (m_bBackup) l->Backup();
+            l->DestoryImageCache();
+            if (l->GetType() == LAYER_TEXT || l->GetType() == LAYER_SHAPE) l->ConvertToImage();
+            m_canvas.UpdateRealToLocation(l);
+          }
+          if (canvasLayer) {
+            // The corners now frame the new picture from its origin.
+            for (int i = 0; i < 4; ++i) m_ptHandles[i] = CKXPointF(float(quad[i].x), float(quad[i].y));
+            for (int i = 4; i < 9; ++i) m_ptHandles[i] = CKXPointF();
+          }
+          m_canvas.UpdateCanvas();
+        }
+      }
+    }
+  }
+  m_bHandleHit = false;
+  SetViewRect();
+  m_canvas.NotifyChanged();
+  RequestRecompose();
+}

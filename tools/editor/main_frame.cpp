@@ -587,6 +587,7 @@ void CMainFrame::SelectTool(UINT commandId) {
       if (number == 20) v->m_nCloneState = 1;
     }
     if (number == 12) v->SelectCurrentLayer();
+    if (number == 15) v->BeginPerspective();
     v->m_fHandleRatio = m_toolSettings.m_fHandleRatio;
     v->RequestOverlay();
   }

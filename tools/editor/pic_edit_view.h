@@ -95,6 +95,11 @@ class CPicEditView : public CLayeredViewWnd {
   bool EraseSelection();
   bool ClearSelectedPixels(bool transparent);
   BOOL CropToHandles();
+  // Perspective: the layer's corners become free handles; each release
+  // warps the picture saved at the start into them.
+  void BeginPerspective();
+  void CommitPerspective();
+  CKXImage m_imgPerspective;
 
   // ---- tools: press and drag steps ----
   // Mouse flags as the message word: left 1, Shift 4, Ctrl 8.

@@ -28,6 +28,11 @@ bool CtrlDown() { return QApplication::queryKeyboardModifiers() & Qt::ControlMod
 bool AltDown() { return QApplication::queryKeyboardModifiers() & Qt::AltModifier; }
 bool IsSelectionTool(int t) { return (t >= 5 && t <= 7) || (t >= 9 && t <= 13); }
 bool IsPaintTool(int t) { return t >= 18 && t <= 41 && t != 21; }
+class WaitCursorScope {
+ public:
+  WaitCursorScope() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursorScope() { QApplication::restoreOverrideCursor(); }
+};
 }  // namespace
 
 bool CPicEditView::UseBasePointer() const { return m_nToolType < 4 && !m_bShapeDrag; }
@@ -78,6 +83,9 @@ void CPicEditView::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 void CPicEditView::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && m_nToolType == 4) {
+    if (CMainFrame* f = GetEditorFrame()) f->OnToolPoint();
+  }
   auto& out = m_canvas.GetOutline();
   if (out.empty()) {
     CLayeredViewWnd::keyPressEvent(e);
@@ -142,6 +150,16 @@ void CPicEditView::OnLButtonDown(unsigned flags, QPoint point) {
       AddPolygonPoint(point);
       break;
     case 14: BeginCropDrag(point); break;
+    case 15: {
+      m_nHandleMode = 0;
+      m_bDimOutside = 0;
+      m_bShowHandleFrame = 1;
+      const POINT c = m_canvas.GetCorrectPoint(POINT{point.x(), point.y()});
+      m_nActiveHandle = HitTestHandle(QPoint(c.x, c.y));
+      m_bHandleHit = m_nActiveHandle != -1;
+      if (!m_bHandleHit) m_bDragging = 0;
+      break;
+    }
     case 16: PickColorAt(point); break;
     case 17: case 21: BeginLineDrag(point); break;
     default:
@@ -189,6 +207,13 @@ void CPicEditView::OnMouseMove(unsigned flags, QPoint point) {
     DragSelection(flags, point);
   } else if (t == 14) {
     DragCropRect(flags, point);
+  } else if (t == 15 && m_bHandleHit && m_bButtonHeld && m_nActiveHandle >= 0 && m_nActiveHandle < 4) {
+    // A corner that would make the quad concave stays where it was.
+    const CKXPointF was = m_ptHandles[m_nActiveHandle];
+    const POINT c = m_canvas.ClientToCanvas(POINT{point.x(), point.y()});
+    m_ptHandles[m_nActiveHandle] = CKXPointF(float(c.x), float(c.y));
+    if (!IsHandleQuadConvex()) m_ptHandles[m_nActiveHandle] = was;
+    RequestOverlay();
   } else if (t == 17 || t == 21) {
     DragLine(flags, point);
     RequestOverlay();
@@ -290,6 +315,15 @@ void CPicEditView::OnLButtonUp(unsigned flags, QPoint point) {
   }
   m_bDragMoved = 0;
   if (t == 39) WarpStep(point, true);
+  if (t == 15) {
+    WaitCursorScope wait;
+    CommitPerspective();
+    if (!m_bDragging) {
+      // A press beside the corners ends the perspective.
+      if (CMainFrame* f = GetEditorFrame()) f->OnToolPoint();
+      else m_nToolType = 3;
+    }
+  }
   if (t >= 18 && t <= 38 && t != 21 && IsHistoryOn() && !m_bCutoutMode) {
     CQVCanvasLock lock(m_canvas);
     if (CLayerInfo* l = m_canvas.GetCurrentLayer()) {

@@ -407,6 +407,36 @@ TEST_F(ToolsTest, LineAndGradientChangeOnlyTheirPath) {
   EXPECT_GT(qRed(g.pixel(195, 50)), 200);
 }
 
+TEST_F(ToolsTest, PerspectiveWarpsIntoTheCornersKeepingUpUp) {
+  CQVCanvas& c = view->GetCanvas();
+  QImage q(100, 100, QImage::Format_RGB32);
+  q.fill(Qt::blue);
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 100; ++x) q.setPixel(x, y, qRgb(255, 0, 0));
+  CKXImage pic;
+  pic.CreateFromQImage(q);
+  CLayerInfo* l = c.AddLayerImage(pic);
+  l->SetReal(CKXPointF(50, 50));
+  c.UpdateRealToLocation(l);
+  view->m_nToolType = 15;
+  view->BeginPerspective();
+  EXPECT_FLOAT_EQ(view->GetHandleBounds().w, 100);
+  // A corner dragged across the opposite side snaps back.
+  Drag(C(50, 50), C(170, 170), 1, 1);
+  EXPECT_FLOAT_EQ(view->m_ptHandles[0].x, 50);
+  // The top-right corner pulled out: the layer grows to the corners' box.
+  view->BeginPerspective();
+  Drag(C(150, 50), C(170, 30));
+  l = c.GetCurrentLayer();
+  EXPECT_EQ(l->GetWidth(), 120);
+  EXPECT_EQ(l->GetHeight(), 120);
+  EXPECT_FLOAT_EQ(l->GetReal().y, 30);
+  const QImage out = l->Image().ToQImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(qRed(out.pixel(10, 30)), 255);   // top stays red
+  EXPECT_EQ(qBlue(out.pixel(10, 110)), 255);  // bottom stays blue
+  EXPECT_EQ(qAlpha(out.pixel(5, 5)), 0);  // above the top edge
+}
+
 TEST_F(ToolsTest, CloneStatesPickThenPaint) {
   // Left half black, right half white: cloning from the left paints dark.
   CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
