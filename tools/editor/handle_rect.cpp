@@ -246,27 +246,24 @@ std::vector<CKXPointF> SelectionToOutline(CLayerInfo* l) {
 }
 }  // namespace
 
-void CPicEditView::UniteOutlineSelection() {
-  CQVCanvasLock lock(m_canvas);
-  CLayerInfo* l = m_canvas.GetCurrentLayer();
+namespace {
+// The second outline added (255) or taken away (0) from the main one; the
+// result becomes the main outline.
+void CombineOutlines(CPicEditView& v, BYTE second) {
+  CQVCanvas& c = v.GetCanvas();
+  CQVCanvasLock lock(c);
+  CLayerInfo* l = c.GetCurrentLayer();
   if (!l) return;
   l->Image().SelectionClear(0);
-  AddOutlineToLayerSelection(l, m_canvas.GetOutline(), 255);
-  AddOutlineToLayerSelection(l, m_canvas.GetSecondOutline(), 255);
-  m_canvas.GetOutline() = SelectionToOutline(l);
-  m_canvas.GetSecondOutline().clear();
+  v.AddOutlineToLayerSelection(l, c.GetOutline(), 255);
+  v.AddOutlineToLayerSelection(l, c.GetSecondOutline(), second);
+  c.GetOutline() = SelectionToOutline(l);
+  c.GetSecondOutline().clear();
 }
+}  // namespace
 
-void CPicEditView::SubtractOutlineSelection() {
-  CQVCanvasLock lock(m_canvas);
-  CLayerInfo* l = m_canvas.GetCurrentLayer();
-  if (!l) return;
-  l->Image().SelectionClear(0);
-  AddOutlineToLayerSelection(l, m_canvas.GetOutline(), 255);
-  AddOutlineToLayerSelection(l, m_canvas.GetSecondOutline(), 0);
-  m_canvas.GetOutline() = SelectionToOutline(l);
-  m_canvas.GetSecondOutline().clear();
-}
+void CPicEditView::UniteOutlineSelection() { CombineOutlines(*this, 255); }
+void CPicEditView::SubtractOutlineSelection() { CombineOutlines(*this, 0); }
 
 int CPicEditView::SelectCurrentLayer() {
   CLayerInfo* l = m_canvas.GetCurrentLayer();

@@ -15,6 +15,7 @@
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
 #include "tools/editor/strips/editor_strips.h"
+#include "tools/editor/strips/strip_controls.h"
 #include "tools/editor/tool_settings.h"
 
 using editor::Tr;
@@ -31,31 +32,10 @@ using editorstrips::PercentToByte;
 using editorstrips::Settings;
 
 namespace {
-QLabel* Label(CQVDialog* d, UINT id, const QString& key, QHBoxLayout* row) {
-  auto* l = d->AddControl(id, new QLabel(d));
-  d->SetCtrlTextKey(l, key);
-  row->addWidget(l);
-  return l;
-}
-CQVNumEdit* NumEdit(CQVDialog* d, UINT id, int lo, int hi, QHBoxLayout* row) {
-  auto* e = d->AddControl(id, new CQVNumEdit(d));
-  e->SetMinMax(lo, hi);
-  e->setFixedWidth(56);
-  row->addWidget(e);
-  return e;
-}
-CQVNumSpinCtrl* Spin(CQVDialog* d, UINT id, CQVNumEdit* buddy, int lo, int hi) {
-  auto* s = d->AddControl(id, new CQVNumSpinCtrl(d));
-  s->SetBuddy(buddy);
-  s->SetRangeAndDelta(lo, hi, 1);
-  return s;
-}
-QHBoxLayout* Row(QWidget* w) {
-  auto* row = new QHBoxLayout(w);
-  row->setContentsMargins(4, 1, 4, 1);
-  row->setSpacing(10);
-  return row;
-}
+using editorstrips::Label;
+using editorstrips::NumEdit;
+using editorstrips::Row;
+using editorstrips::Spin;
 int* EffectSize(ST_EditorToolSettings* s, int mode) { return &s->m_nEffectSizes[std::clamp(mode, 0, 11)]; }
 }  // namespace
 

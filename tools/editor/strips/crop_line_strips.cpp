@@ -17,6 +17,7 @@
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
 #include "tools/editor/strips/editor_strips.h"
+#include "tools/editor/strips/strip_controls.h"
 #include "tools/editor/tool_settings.h"
 
 using editor::Tr;
@@ -26,25 +27,10 @@ using editorstrips::PercentToByte;
 using editorstrips::Settings;
 
 namespace {
-QHBoxLayout* Row(QWidget* w) {
-  auto* row = new QHBoxLayout(w);
-  row->setContentsMargins(4, 1, 4, 1);
-  row->setSpacing(10);
-  return row;
-}
-QLabel* Label(CQVDialog* d, UINT id, const QString& key, QHBoxLayout* row) {
-  auto* l = d->AddControl(id, new QLabel(d));
-  d->SetCtrlTextKey(l, key);
-  row->addWidget(l);
-  return l;
-}
-CQVNumEdit* NumEdit(CQVDialog* d, UINT id, int lo, int hi, QHBoxLayout* row, int width = 56) {
-  auto* e = d->AddControl(id, new CQVNumEdit(d));
-  e->SetMinMax(lo, hi);
-  e->setFixedWidth(width);
-  row->addWidget(e);
-  return e;
-}
+using editorstrips::Label;
+using editorstrips::NumEdit;
+using editorstrips::Row;
+using editorstrips::Spin;
 
 struct RatioRow {
   const char* label;
@@ -246,14 +232,10 @@ void CDlgEditorLine::CreateControls() {
   row->addWidget(m_pArrow);
   Label(this, 1414, QStringLiteral("Border"), row);
   m_pBorderEdit = NumEdit(this, 1057, 1, 999, row);
-  auto* bs = AddControl(1212, new CQVNumSpinCtrl(this));
-  bs->SetBuddy(m_pBorderEdit);
-  bs->SetRangeAndDelta(1, 999, 1);
+  CQVNumSpinCtrl* bs = Spin(this, 1212, m_pBorderEdit, 1, 999);
   Label(this, 1427, QStringLiteral("Alpha"), row);
   m_pAlphaEdit = NumEdit(this, 1088, 0, 100, row);
-  auto* as = AddControl(1216, new CQVNumSpinCtrl(this));
-  as->SetBuddy(m_pAlphaEdit);
-  as->SetRangeAndDelta(0, 100, 1);
+  CQVNumSpinCtrl* as = Spin(this, 1216, m_pAlphaEdit, 0, 100);
   row->addStretch(1);
   for (CQVComboBox* c : {m_pStyle, m_pArrow})
     QObject::connect(c, QOverload<int>::of(&QComboBox::activated), this, [this] { Apply(); });

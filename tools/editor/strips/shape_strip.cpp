@@ -16,6 +16,7 @@
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
 #include "tools/editor/strips/editor_strips.h"
+#include "tools/editor/strips/strip_controls.h"
 #include "tools/editor/tool_settings.h"
 
 using editor::Tr;
@@ -71,9 +72,7 @@ QPixmap CDlgEditorShape::LibraryStrip(int library) {
 }
 
 void CDlgEditorShape::CreateControls() {
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(4, 1, 4, 1);
-  row->setSpacing(5);
+  QHBoxLayout* row = editorstrips::Row(this, 5);
   m_pLibrary = AddControl(1149, new QToolButton(this));
   m_pLibrary->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(m_pLibrary);
@@ -103,20 +102,10 @@ void CDlgEditorShape::CreateControls() {
   }
   m_pStyle->setIconSize(QSize(24, 24));
   row->addWidget(m_pStyle);
-  auto label = [&](UINT id, const char* key) {
-    auto* l = AddControl(id, new QLabel(this));
-    SetCtrlTextKey(l, QString::fromLatin1(key));
-    row->addWidget(l);
-    return l;
-  };
+  auto label = [&](UINT id, const char* key) { return editorstrips::Label(this, id, QString::fromLatin1(key), row); };
   auto edit = [&](UINT id, UINT spinId, int lo, int hi, CQVNumSpinCtrl** spinOut) {
-    auto* e = AddControl(id, new CQVNumEdit(this));
-    e->SetMinMax(lo, hi);
-    e->setFixedWidth(56);
-    row->addWidget(e);
-    auto* s = AddControl(spinId, new CQVNumSpinCtrl(this));
-    s->SetBuddy(e);
-    s->SetRangeAndDelta(lo, hi, 1);
+    CQVNumEdit* e = editorstrips::NumEdit(this, id, lo, hi, row);
+    CQVNumSpinCtrl* s = editorstrips::Spin(this, spinId, e, lo, hi);
     if (spinOut) *spinOut = s;
     QObject::connect(e, &CQVNumEdit::textEdited, this, [this, e] {
       if (e->IsWindowTextEmpty()) return;

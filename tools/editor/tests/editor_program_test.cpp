@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <cstdlib>
+#include <functional>
 
 #include "tools/shell/tests/shell_test_env.h"
 #include "tools/shell/tests/x_session.h"
@@ -29,6 +30,18 @@ class EditorProgramTest : public ::testing::Test {
     shelltest::PrivateHome();
     ASSERT_TRUE(xs.Start("1280x800"));
     ASSERT_TRUE(xs.StartWindowManager());
+  }
+  // The editor started on file, its frame shown with shown(screen) true;
+  // null when it did not come up.
+  QProcess* StartEditor(const QString& file, QString* frame, const std::function<bool(const QImage&)>& shown) {
+    QProcess* p = xs.StartProgram(ProgramPath(), {"-editor", file}, {});
+    if (!p) return nullptr;
+    const bool up = XSession::WaitFor([&] {
+      QStringList w = Visible(p, "^Editor");
+      if (!w.isEmpty()) *frame = w.first();
+      return !frame->isEmpty() && shown(Screen());
+    }, 60000);
+    return up ? p : nullptr;
   }
   QStringList Visible(QProcess* p, const QString& name = QString()) {
     QStringList args = {"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId())};
@@ -140,14 +153,9 @@ TEST_F(EditorProgramTest, OpenEdgeUndoSaveAndClose) {
   const QString file = tmp.path() + "/pic.jpg";
   ASSERT_TRUE(pic.save(file, "JPG", 95));
 
-  QProcess* p = xs.StartProgram(ProgramPath(), {"-editor", file}, {});
-  ASSERT_NE(p, nullptr);
   QString frame;
-  ASSERT_TRUE(XSession::WaitFor([&] {
-    QStringList w = Visible(p, "^Editor");
-    if (!w.isEmpty()) frame = w.first();
-    return !frame.isEmpty() && RedBox(Screen()).width() > 50;
-  }, 60000));
+  QProcess* p = StartEditor(file, &frame, [](const QImage& s) { return RedBox(s).width() > 50; });
+  ASSERT_NE(p, nullptr);
   QThread::msleep(500);
 
   // Fitted: the whole picture shows, at the picture's proportions.
@@ -230,14 +238,9 @@ TEST_F(EditorProgramTest, ToolsPaintSelectDrawWarpAndCrop) {
   const QImage pic = ToolsPicture();
   const QString file = tmp.path() + "/tools.png";
   ASSERT_TRUE(pic.save(file));
-  QProcess* p = xs.StartProgram(ProgramPath(), {"-editor", file}, {});
-  ASSERT_NE(p, nullptr);
   QString frame;
-  ASSERT_TRUE(XSession::WaitFor([&] {
-    QStringList w = Visible(p, "^Editor");
-    if (!w.isEmpty()) frame = w.first();
-    return !frame.isEmpty() && CanvasOrigin(Screen()).x() >= 0;
-  }, 60000));
+  QProcess* p = StartEditor(file, &frame, [](const QImage& s) { return CanvasOrigin(s).x() >= 0; });
+  ASSERT_NE(p, nullptr);
   QThread::msleep(500);
   const QRect client = Client(frame);
   // The tools panel's buttons, two to a row, from the client's corner.
