@@ -567,8 +567,7 @@ void CMainFrame::SelectTool(UINT commandId) {
                                   : number == 23 ? &m_toolSettings.m_eraser
                                                  : nullptr;
     if (rec) {
-      v->m_nBrushSet = rec->m_nTipCommand == 32930 ? 2 : rec->m_nTipCommand == 32931 ? 3
-                       : rec->m_nTipCommand == 32956 ? 4 : 0;
+      v->m_nBrushSet = CPicEditView::BrushSetOfFamily(rec->m_nTipCommand);
       v->SetBrush(number == 18 ? 1 : number == 19 ? 2 : 3, rec->m_nSize, rec->m_nTipIndex, rec->m_nOpacity,
                   rec->m_bAutoSpacing, rec->m_nSpacing);
       if (number == 23) v->m_bBrushTransparent = rec->m_bEraserMode;
@@ -603,6 +602,7 @@ void CMainFrame::SelectTool(UINT commandId) {
 // ---------------------------------------------------------------- commands
 
 void CMainFrame::RegisterCommands() {
+  RegisterLayerToolCommands(*this);
   auto view = [] { return GetActiveEditView(); };
   auto hasView = [view](qv::CCmdUI* ui) { ui->Enable(view() != nullptr); };
   auto unlocked = [view](qv::CCmdUI* ui) {

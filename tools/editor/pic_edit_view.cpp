@@ -17,6 +17,7 @@
 #include "platform/ui/msg_box.h"
 #include "tools/editor/child_frame.h"
 #include "tools/editor/editor_text.h"
+#include "tools/editor/layer_change.h"
 #include "tools/editor/main_frame.h"
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"
@@ -24,6 +25,7 @@
 using editor::Q;
 using editor::Tr;
 using editor::W;
+using editor::ChangeCurrentLayer;
 
 namespace {
 
@@ -250,29 +252,6 @@ bool CPicEditView::Redo() {
   return true;
 }
 
-namespace {
-template <class Fn>
-bool ChangeCurrentLayer(CQVCanvas& c, bool history, Fn fn) {
-  CQVCanvasLock lock(c);
-  CLayerInfo* l = c.GetCurrentLayer();
-  if (!l || l->GetLocked()) return false;
-  RECT before = c.GetLayerCanvasRect(l);
-  const bool step = history && c.AddChangeLayerData(l, HISTORY_CHANGE_LAYER);
-  if (!fn(*l)) {
-    if (step) c.GetHistory().RemoveLast();
-    return false;
-  }
-  l->DestoryImageCache();
-  l->DestoryImageShadow();
-  c.UpdateRealToLocation(l);
-  RECT after = c.GetLayerCanvasRect(l);
-  RECT u{std::min(before.left, after.left), std::min(before.top, after.top), std::max(before.right, after.right),
-         std::max(before.bottom, after.bottom)};
-  c.UpdateCanvasRect(u);
-  c.NotifyChanged(u);
-  return true;
-}
-}  // namespace
 
 bool CPicEditView::FlipLayerVertical() {
   bool ok = ChangeCurrentLayer(m_canvas, IsHistoryOn(), [](CLayerInfo& l) { return l.VertFlip(); });

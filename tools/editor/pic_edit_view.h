@@ -133,6 +133,10 @@ class CPicEditView : public CLayeredViewWnd {
   // ---- tools: brush engine ----
   // Tip pictures of the five sets, loaded once from Data/Editor/Brushes.
   static const CKXImage* GetBrushTip(int set, int index);
+  // The tip set of a family command of the paint strip (32929 Default).
+  static int BrushSetOfFamily(int command) {
+    return command == 32930 ? 2 : command == 32931 ? 3 : command == 32956 ? 4 : 0;
+  }
   void StampAt(POINT layerPt, POINT towards);
   // Stamps from the last stamp to pt, spaced by the brush spacing.
   void StampLine(POINT layerPt);
@@ -162,6 +166,28 @@ class CPicEditView : public CLayeredViewWnd {
   void PasteWarpRegion(CLayerInfo* l, const ImageWarper::Region* r);
   std::unique_ptr<ImageWarper::Warper> m_pWarper;
   ImageWarper::ImageData m_warpData;
+
+  // ---- layer commands (one history step each) ----
+  // Whole degrees, turned by degrees x pi / 180; the caller records the step.
+  bool RotateLayer(int degrees);
+  // Kinds 0 horizontal, 1 vertical, 2 radial, 4 and 5 the diagonals.
+  bool ApplyTransparentGradient(int kind);
+  bool RemoveLayerTransparency();
+  // Opacity 0..255 and size of the current layer.
+  bool SetLayerOptions(int opacity, int w, int h);
+  float m_fLayerScale[2] = {1.f, 1.f};
+  bool OnLayerVisible();
+  bool OnLayerLocked();
+  bool OnLayerDuplicate();
+  bool OnLayerBack();
+  bool OnLayerFront();
+  bool OnLayerDelete();
+  bool OnGroup();
+  bool OnUngroup();
+  BOOL AddShapeLayer(CShapeInfo info);
+  BOOL UpdateShapeLayer(CShapeInfo info, int flag);
+  // After a layer command: the pointer again when the perspective ran.
+  void AfterLayerCommand();
 
   // ---- flags of the document ----
   int m_bAskBeforeOverwrite = 0;

@@ -437,6 +437,49 @@ TEST_F(ToolsTest, PerspectiveWarpsIntoTheCornersKeepingUpUp) {
   EXPECT_EQ(qAlpha(out.pixel(5, 5)), 0);  // above the top edge
 }
 
+TEST_F(ToolsTest, LayerCommands) {
+  CQVCanvas& c = view->GetCanvas();
+  CKXImage small;
+  small.Create(40, 20, 24);
+  small.Clear(200);
+  CLayerInfo* l = c.AddLayerImage(small);
+  ASSERT_TRUE(l);
+  // A quarter turn is exactly pi / 2.
+  ASSERT_TRUE(view->RotateLayer(90));
+  EXPECT_FLOAT_EQ(c.GetCurrentLayer()->GetAngle(), float(3.14159265358979323846 / 2));
+  view->RotateLayer(0);
+  // Horizontal transparency: opaque at the left, clear at the right.
+  ASSERT_TRUE(view->ApplyTransparentGradient(0));
+  QImage img = c.GetCurrentLayer()->Image().ToQImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_GT(qAlpha(img.pixel(0, 10)), 240);
+  EXPECT_LT(qAlpha(img.pixel(39, 10)), 15);
+  ASSERT_TRUE(view->RemoveLayerTransparency());
+  img = c.GetCurrentLayer()->Image().ToQImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(qAlpha(img.pixel(39, 10)), 255);
+  // Visibility is one undo step.
+  ASSERT_TRUE(view->OnLayerVisible());
+  EXPECT_FALSE(c.GetCurrentLayer()->GetVisible());
+  ASSERT_TRUE(view->Undo());
+  EXPECT_TRUE(c.GetCurrentLayer()->GetVisible());
+  const int n = c.LayerListCount();
+  ASSERT_TRUE(view->OnLayerDuplicate());
+  EXPECT_EQ(c.LayerListCount(), n + 1);
+  ASSERT_TRUE(view->OnLayerDelete());
+  EXPECT_EQ(c.LayerListCount(), n);
+  ASSERT_TRUE(view->OnLayerLocked());
+  EXPECT_TRUE(c.GetLocked());
+  // Neither the canvas layer goes, nor does it hide.
+  c.SetCurrentLayer(0);
+  EXPECT_FALSE(view->OnLayerDelete());
+  EXPECT_FALSE(view->OnLayerVisible());
+  // Options: opacity and size, the scale pair remembered.
+  c.SetCurrentLayer(1);
+  c.SetLocked(false);
+  ASSERT_TRUE(view->SetLayerOptions(128, 80, 40));
+  EXPECT_EQ(c.GetCurrentLayer()->GetWidth(), 80);
+  EXPECT_FLOAT_EQ(view->m_fLayerScale[0], 0.5f);
+}
+
 TEST_F(ToolsTest, CloneStatesPickThenPaint) {
   // Left half black, right half white: cloning from the left paints dark.
   CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
