@@ -185,7 +185,9 @@ void CPageOptionVideo::CreateControls() {
   top->addLayout(DefaultRow(this, IDC_DEFAULT));
 
   auto changed = [this] { EnableApplyButton(true); };
-  QObject::connect(m_rate, &QComboBox::editTextChanged, this, changed);
+  // The user's changes only, not the page's own filling.
+  QObject::connect(m_rate->lineEdit(), &QLineEdit::textEdited, this, changed);
+  QObject::connect(m_rate, QOverload<int>::of(&QComboBox::activated), this, changed);
   QObject::connect(mark, &QLineEdit::textEdited, this, changed);
   QObject::connect(pos, QOverload<int>::of(&QComboBox::activated), this, changed);
   QObject::connect(m_slider, &QSlider::sliderMoved, this, [this](int v) {

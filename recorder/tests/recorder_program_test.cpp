@@ -214,9 +214,10 @@ TEST_F(RecorderProgram, ARegionWithSoundByHotKeysThenGifAndClosingMidRecording) 
   green.terminate();
   green.waitForFinished(3000);
 
-  // Closing the dialog ends the program with 0.
+  // Closing the dialog ends the program with 0. The keys go through the
+  // server's test input, never sent to the window, so none stays pressed.
   xs->Xdotool({"windowactivate", "--sync", dlg});
-  xs->Xdotool({"key", "--window", dlg, "alt+F4"});
+  xs->Xdotool({"key", "alt+F4"});
   int code = -1;
   ASSERT_TRUE(Ends(p, &code));
   EXPECT_EQ(code, 0);
@@ -256,7 +257,7 @@ TEST_F(RecorderProgram, ARegionWithSoundByHotKeysThenGifAndClosingMidRecording) 
   QThread::msleep(1200);
   xs->Xdotool({"windowactivate", "--sync", dlg});
   ASSERT_TRUE(XSession::WaitFor([&] { return !Dialog(p).isEmpty(); }));
-  xs->Xdotool({"key", "--window", dlg, "alt+F4"});
+  xs->Xdotool({"key", "alt+F4"});
   ASSERT_TRUE(Ends(p, &code));
   EXPECT_EQ(code, 0);
   ASSERT_EQ(Recordings("gif").size(), 2u);

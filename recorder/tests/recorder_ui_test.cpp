@@ -372,6 +372,8 @@ TEST(RecorderSheet, HotKeysTypedInTheSheetAreStoredAndShown) {
     auto* record = sheet->m_pageSystem.findChild<qv::CHotKeyCtrl*>(QStringLiteral("1054"));
     auto* stop = sheet->m_pageSystem.findChild<qv::CHotKeyCtrl*>(QStringLiteral("1056"));
     EXPECT_EQ(record->GetHotKeyValue(), 0x75u);
+    // Filling the pages is no change of the user's.
+    EXPECT_FALSE(sheet->IsApplyEnabled());
     QTest::keyClick(record, Qt::Key_F6, Qt::ShiftModifier);
     QTest::keyClick(stop, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(sheet->IsApplyEnabled());
