@@ -122,6 +122,8 @@ bool CQuorvaneRecordApp::InitInstance(int argc, char** argv) {
     m_pQtApp = new QApplication(qtArgc, argv);
   }
   QApplication::setQuitOnLastWindowClosed(false);
+  // The caption of the program's message boxes.
+  QCoreApplication::setApplicationName(QStringLiteral("Quorvane Record"));
   InitRecordResources();
   gNRCore.Init(u"Nortaven\\Quorvane\\QuorvaneRecord");
   QIcon icon(QStringLiteral(":/icon/record.png"));

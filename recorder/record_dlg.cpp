@@ -211,12 +211,13 @@ void CQuorvaneRecordDlg::OnBtnScreen() {
 }
 
 void CQuorvaneRecordDlg::OnBtnRecord() {
-  // Only while idle, and only once the previous recording has been completed.
-  if (Button(IDC_STOP)->isEnabled() || Engine().IsThreadRunning()) return;
+  // Only while idle, and only once the previous recording has been completed
+  // and its end handled (Record comes back then).
+  if (!Button(IDC_RECORD)->isEnabled() || Button(IDC_STOP)->isEnabled() || Engine().IsThreadRunning()) return;
   Engine().SetSettings(Settings());
   if (FrameRateFromText(Settings().FrameRate) < 1) {
-    ShowFailure(Tr(u"The frame rate must be a number of at least 1, such as 15.0 fps.") + QStringLiteral("\n\"") +
-                Q(Settings().FrameRate.c_str()) + '"');
+    ShowFailure(Tr(u"The frame rate must be at least 1 frame per second, for example 15.0 fps.") +
+                QStringLiteral("\n") + Tr(u"Frame rate") + QStringLiteral(": \"") + Q(Settings().FrameRate.c_str()) + '"');
     return;
   }
   Engine().SetRegion(m_region);

@@ -367,6 +367,9 @@ TEST(RegionFrame, DraggedMarksStopAtTheScreenEdgesKeepingTheSize) {
 TEST(RecorderSheet, HotKeysTypedInTheSheetAreStoredAndShown) {
   FreshSettings();
   Dialog d;
+  EXPECT_TRUE(d.dlg.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  d.dlg.move(123, 45);
+  const QPoint at = d.dlg.pos();
   WithSheet(d, [](CSheetOption* sheet) {
     EXPECT_EQ(sheet->GetPageCount(), 3);
     auto* record = sheet->m_pageSystem.findChild<qv::CHotKeyCtrl*>(QStringLiteral("1054"));
@@ -376,6 +379,7 @@ TEST(RecorderSheet, HotKeysTypedInTheSheetAreStoredAndShown) {
     EXPECT_FALSE(sheet->IsApplyEnabled());
     QTest::keyClick(record, Qt::Key_F6, Qt::ShiftModifier);
     QTest::keyClick(stop, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    sheet->m_pageSystem.findChild<QCheckBox*>(QStringLiteral("1069"))->click();
     EXPECT_TRUE(sheet->IsApplyEnabled());
     sheet->OnOK();
     return static_cast<int>(QDialog::Accepted);
@@ -387,6 +391,11 @@ TEST(RecorderSheet, HotKeysTypedInTheSheetAreStoredAndShown) {
   EXPECT_EQ(d.dlg.Button(CQuorvaneRecordDlg::IDC_RECORD)->toolTip(), QStringLiteral("Record(Shift+F6)"));
   EXPECT_EQ(d.dlg.Button(CQuorvaneRecordDlg::IDC_STOP)->toolTip(), QStringLiteral("Stop(Ctrl+Alt+S)"));
   EXPECT_EQ(theRecordApp.m_engine.Settings().RecordHotkey, 0x10075u);
+  // Always on top is off at once, the dialog where it was.
+  EXPECT_EQ(Stored(u"System", u"AlwaysTop"), 0);
+  EXPECT_FALSE(d.dlg.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(d.dlg.isVisible());
+  EXPECT_EQ(d.dlg.pos(), at);
 }
 
 TEST(RecorderSheet, FormatChosenThenCancelledRecordsGifButStoresNothing) {

@@ -11,6 +11,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "kxuilib/controls/buttons.h"
 #include "platform/ui/global_hotkey.h"
 #include "recorder/record_dlg.h"
@@ -19,6 +22,7 @@
 
 namespace {
 
+using rectest::Boxes;
 using rectest::FreshSettings;
 using rectest::Pump;
 using rectest::WaitUntil;
@@ -143,6 +147,48 @@ TEST_F(DialogRecording, StopWhilePausedEndsTheRecordingAndTheNextStartsUnpaused)
   dlg->OnBtnStop();
   ASSERT_TRUE(WaitUntil([&] { return Idle() && shown.size() == 2; }, 30000));
   EXPECT_TRUE(shown[1].endsWith(".gif"));
+}
+
+// A folder nobody may add to (root too: made immutable); false when that cannot be had here.
+bool LockFolder(const QString& path, bool lock) {
+  const QByteArray p = QFile::encodeName(path);
+  if (!lock) {
+    if (::geteuid() == 0) QProcess::execute("chattr", {"-i", path});
+    return ::chmod(p.constData(), 0700) == 0;
+  }
+  ::chmod(p.constData(), 0500);
+  if (::geteuid() == 0 && QProcess::execute("chattr", {"+i", path}) != 0) return false;
+  QFile probe(path + "/probe");
+  if (probe.open(QIODevice::WriteOnly)) {
+    probe.close();
+    probe.remove();
+    return false;
+  }
+  return true;
+}
+
+TEST_F(DialogRecording, AReadOnlyFolderGivesAMessageAndAnIdleDialog) {
+  const QString folder = out.path() + "/locked";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  if (!LockFolder(folder, true)) {
+    LockFolder(folder, false);
+    GTEST_SKIP() << "no read-only folder can be made here";
+  }
+  Boxes boxes;
+  for (DWORD gif : {0u, 1u}) {
+    boxes.texts.clear();
+    S().SaveFolder = folder.toStdU16String();
+    S().GIF = gif;
+    dlg->OnBtnRecord();
+    EXPECT_TRUE(WaitUntil([&] { return Idle() && !boxes.texts.isEmpty(); }, 30000));
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains("cannot be written")) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains(folder)) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(dlg->GetFrameWnd()->isVisible());
+  }
+  LockFolder(folder, false);
+  EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(DialogRecording, ClosingMidRecordingLeavesACompleteFile) {
