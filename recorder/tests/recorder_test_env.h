@@ -14,6 +14,9 @@ using shelltest::Boxes;
 using shelltest::Pump;
 using shelltest::WaitUntil;
 
+inline ST_RecordSettings& S() { return theRecordApp.m_settings; }
+inline CRecordEngine& Engine() { return theRecordApp.m_engine; }
+
 // The application and the core once; every call starts from an empty store.
 inline void FreshSettings() {
   static bool once = [] {

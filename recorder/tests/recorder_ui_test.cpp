@@ -25,12 +25,7 @@
 
 namespace {
 
-using rectest::Boxes;
-using rectest::FreshSettings;
-using rectest::Pump;
-using rectest::WaitUntil;
-
-ST_RecordSettings& S() { return theRecordApp.m_settings; }
+using namespace rectest;
 
 int Stored(const WCHAR* section, const WCHAR* name) { return gpCfg->GetInt(section, name, -1); }
 QString StoredText(const WCHAR* section, const WCHAR* name) {

@@ -11,24 +11,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "kxuilib/controls/buttons.h"
 #include "platform/ui/global_hotkey.h"
+#include "platform/win/tests/locked_folder.h"
 #include "recorder/record_dlg.h"
 #include "recorder/region_windows.h"
 #include "recorder/tests/recorder_test_env.h"
 
 namespace {
 
-using rectest::Boxes;
-using rectest::FreshSettings;
-using rectest::Pump;
-using rectest::WaitUntil;
-
-ST_RecordSettings& S() { return theRecordApp.m_settings; }
-CRecordEngine& Engine() { return theRecordApp.m_engine; }
+using namespace rectest;
 
 QString Probe(const QString& file, const QString& entries) {
   QProcess p;
@@ -147,24 +139,6 @@ TEST_F(DialogRecording, StopWhilePausedEndsTheRecordingAndTheNextStartsUnpaused)
   dlg->OnBtnStop();
   ASSERT_TRUE(WaitUntil([&] { return Idle() && shown.size() == 2; }, 30000));
   EXPECT_TRUE(shown[1].endsWith(".gif"));
-}
-
-// A folder nobody may add to (root too: made immutable); false when that cannot be had here.
-bool LockFolder(const QString& path, bool lock) {
-  const QByteArray p = QFile::encodeName(path);
-  if (!lock) {
-    if (::geteuid() == 0) QProcess::execute("chattr", {"-i", path});
-    return ::chmod(p.constData(), 0700) == 0;
-  }
-  ::chmod(p.constData(), 0500);
-  if (::geteuid() == 0 && QProcess::execute("chattr", {"+i", path}) != 0) return false;
-  QFile probe(path + "/probe");
-  if (probe.open(QIODevice::WriteOnly)) {
-    probe.close();
-    probe.remove();
-    return false;
-  }
-  return true;
 }
 
 TEST_F(DialogRecording, AReadOnlyFolderGivesAMessageAndAnIdleDialog) {
