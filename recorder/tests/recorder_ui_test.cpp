@@ -483,6 +483,36 @@ TEST(RecorderSheet, DefaultRestoresEveryPage) {
   EXPECT_EQ(S().Device, 0u);
 }
 
+TEST(RecorderSheet, FolderAndSoundSourceAreStored) {
+  FreshSettings();
+  Dialog d;
+  bool devices = false;
+  WithSheet(d, [&](CSheetOption* sheet) {
+    auto* folder = sheet->m_pageSystem.findChild<qv::CBrowseEdit*>(QStringLiteral("1425"));
+    EXPECT_EQ(folder->text(), QString::fromStdU16String(GetDefaultSaveFolder()));
+    folder->setText(QStringLiteral("/tmp/qv-recordings"));
+    CPageOptionAudio& a = sheet->m_pageAudio;
+    devices = a.HasDevices();
+    auto* mic = a.findChild<QCheckBox*>(QStringLiteral("1060"));
+    auto* list = a.findChild<QComboBox*>(QStringLiteral("1062"));
+    if (devices) {
+      EXPECT_FALSE(list->isEnabled());
+      mic->click();
+      EXPECT_TRUE(list->isEnabled());
+      list->setCurrentIndex(1);
+      emit list->activated(1);
+    }
+    sheet->OnOK();
+    return static_cast<int>(QDialog::Accepted);
+  });
+  EXPECT_EQ(StoredText(u"System", u"SaveFolder"), QStringLiteral("/tmp/qv-recordings"));
+  EXPECT_EQ(theRecordApp.m_engine.Settings().SaveFolder, u"/tmp/qv-recordings");
+  if (!devices) GTEST_SKIP() << "no sound server: the sound source is not chosen";
+  EXPECT_EQ(Stored(u"Audio", u"UseMicrophone"), 1);
+  EXPECT_EQ(Stored(u"Audio", u"Device"), 1);
+  EXPECT_EQ(theRecordApp.m_engine.Settings().UseMicrophone, 1u);
+}
+
 TEST(RecorderSheet, WithoutASoundServerTheAudioPageIsDisabled) {
   FreshSettings();
   const QByteArray server = qgetenv("PULSE_SERVER");
