@@ -156,9 +156,14 @@ TEST_F(RecorderProgram, ARegionWithSoundByHotKeysThenGifAndClosingMidRecording) 
   QProcess green;
   green.setProcessEnvironment(xs->Env());
   green.start("display", {"-geometry", "+700+100", "-title", "qvgreen", "-size", "200x100", "xc:#00ff00"});
+  ASSERT_TRUE(XSession::WaitFor([&] { return !xs->Xdotool({"search", "--onlyvisible", "--name", "qvgreen"}).isEmpty(); }));
   Key("F6");
   ASSERT_TRUE(XSession::WaitFor([&] { return Dialog(p).isEmpty(); }));
-  QThread::msleep(1500);
+  ASSERT_TRUE(XSession::WaitFor([&] {
+    return !xs->Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name",
+                         "^Recording"}).isEmpty();
+  }));
+  QThread::msleep(1000);
   xs->Xdotool({"mousemove", "95", "95", "mousedown", "1", "mousemove", "400", "95", "mousemove", "695", "95"});
   xs->Xdotool({"mouseup", "1"});
   QThread::msleep(800);
