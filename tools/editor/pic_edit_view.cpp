@@ -322,34 +322,29 @@ bool CPicEditView::ClearSelectedPixels(bool transparent) {
 
 int CPicEditView::CopySelection() {
   CQVCanvasLock lock(m_canvas);
+  if (!ApplySelection()) return 0;
   CLayerInfo* l = m_canvas.GetCurrentLayer();
   if (!l || !l->Image().IsValid()) return 0;
   CKXImage copy;
-  const CKXImage& pic = l->Image();
-  if (m_canvas.IsHaveSelection()) {
-    // The selection's bounding box in layer pixels (top row first here).
-    CKXRectF r = m_canvas.GetSelectionRect();
-    const CKXPointF at = l->GetReal();
-    const float sx = pic.GetWidth() / float(std::max(1, l->GetWidth()));
-    const float sy = pic.GetHeight() / float(std::max(1, l->GetHeight()));
-    long left = std::max(0L, long((r.x - at.x) * sx)), top = std::max(0L, long((r.y - at.y) * sy));
-    long right = std::min(long(pic.GetWidth()), long(std::ceil((r.x + r.w - at.x) * sx)));
-    long bottom = std::min(long(pic.GetHeight()), long(std::ceil((r.y + r.h - at.y) * sy)));
-    if (right <= left || bottom <= top || !const_cast<CKXImage&>(pic).Crop(left, top, right, bottom, &copy)) return 0;
-    const int tool = m_nToolType;
-    if (tool == 6 || tool == 7 || tool == 9 || tool == 10 || tool == 11 || tool == 13) {
-      // Outside the shape becomes transparent.
-      const auto& outline = m_canvas.GetOutline();
-      std::vector<QPointF> poly;
-      for (const CKXPointF& p : outline) poly.emplace_back((p.x - at.x) * sx - left, (p.y - at.y) * sy - top);
-      QPolygonF shape(QVector<QPointF>(poly.begin(), poly.end()));
+  CKXImage& pic = l->Image();
+  const int tool = m_nToolType;
+  const bool box = tool == 5 || tool == 12;
+  const bool shape = tool == 6 || tool == 7 || tool == 9 || tool == 10 || tool == 11 || tool == 13;
+  if (pic.SelectionIsValid() && (box || shape)) {
+    // The selected pixels' box (rows from the bottom: top above bottom).
+    pic.SelectionRebuildBox();
+    RECT b;
+    pic.SelectionGetBox(b);
+    if (b.right <= b.left || b.top <= b.bottom || !pic.Crop(b.left, b.top, b.right, b.bottom, &copy)) return 0;
+    if (shape) {
+      // Outside the shape becomes transparent, by the layer's own mask.
+      copy.AlphaCreate();
       for (long y = 0; y < long(copy.GetHeight()); ++y)
         for (long x = 0; x < long(copy.GetWidth()); ++x)
-          if (!shape.containsPoint(QPointF(x + 0.5, y + 0.5), Qt::OddEvenFill))
-            copy.AlphaSet(x, long(copy.GetHeight()) - 1 - y, 0);
+          if (!pic.SelectionGet(b.left + x, b.bottom + y)) copy.AlphaSet(x, y, 0);
     }
   } else if (!copy.Copy(pic)) {
-    // No selection shape: the whole layer.
+    // No selection (or a tool without one): the whole layer.
     return 0;
   }
   if (!CopyPictureToClipboard(copy)) {

@@ -2,7 +2,9 @@
 // brush stamps and flood fill, checked by geometry and by pixels.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
@@ -341,6 +343,29 @@ TEST(BrushFiles, RowsOfSquareTipsWithCoverageInTheMiddle) {
     }
     EXPECT_EQ(distinct.size(), f.tips) << f.name;
   }
+}
+
+TEST_F(ToolsTest, CopyTakesTheSelectedPixels) {
+  // A red square at (20, 30) to (60, 70) on white.
+  CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
+  for (long y = 30; y < 70; ++y)
+    for (long x = 20; x < 60; ++x) l->Image().SetPixelColor(x, 200 - 1 - y, RGBQUAD{0, 0, 255, 255});
+  view->m_nToolType = 5;
+  Drag(C(20, 30), C(60, 70));
+  ASSERT_EQ(view->CopySelection(), 1);
+  QImage got = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(got.size(), QSize(40, 40));
+  EXPECT_EQ(got.pixel(0, 0), qRgba(255, 0, 0, 255));
+  EXPECT_EQ(got.pixel(39, 39), qRgba(255, 0, 0, 255));
+  // An ellipse: its box, transparent in the corners.
+  view->ClearToolState();
+  view->m_nToolType = 9;
+  Drag(C(20, 30), C(60, 70));
+  ASSERT_EQ(view->CopySelection(), 1);
+  got = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_NEAR(got.width(), 40, 1);
+  EXPECT_EQ(qAlpha(got.pixel(1, 1)), 0);
+  EXPECT_EQ(qAlpha(got.pixel(20, 20)), 255);
 }
 
 TEST_F(ToolsTest, EraseSelectionMakesItTransparent) {
