@@ -63,8 +63,12 @@ void CPicEditView::SetBrush(int kind, int size, int tip, int opacity, int autoSp
 
 void CPicEditView::PrepareBrushImage() {
   if (m_nBrushKind <= 0) return;
+  // The cursor is made again only when its size changed (size or zoom).
   const int d = std::max(2, int(m_nBrushSize * GetZoom()));
-  CreateMyCursor(d, d);
+  if (d != m_nCursorSide || m_bBrushDirty) {
+    CreateMyCursor(d, d);
+    m_nCursorSide = d;
+  }
   if (!m_bBrushDirty) return;
   WaitCursor wait;
   m_imgBrush.Destroy();

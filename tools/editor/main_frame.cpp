@@ -562,6 +562,7 @@ void CMainFrame::SelectTool(UINT commandId) {
     v->m_nToolType = number;
     v->m_bLayerEditing = number == 3;
     v->DeleteMyCursor();
+    v->m_nCursorSide = 0;
     const ST_PaintSettings* rec = number == 18 ? &m_toolSettings.m_brush
                                   : number == 19 ? &m_toolSettings.m_pen
                                   : number == 23 ? &m_toolSettings.m_eraser

@@ -152,6 +152,7 @@ class CPicEditView : public CLayeredViewWnd {
   int m_nEraserSize = 50;      // remembered until the eraser's first SetBrush
   CKXImage m_imgBrush;         // the tip at the brush size, coloured
   bool m_bBrushDirty = true;
+  int m_nCursorSide = 0;       // side of the brush cursor last made
   int m_nMosaicCell = 8;
   // Effect brushes, the clone stamp and the warpers.
   void PrepareEffectBrush();

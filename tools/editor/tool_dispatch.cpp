@@ -393,7 +393,10 @@ void CPicEditView::OnMouseLeave() {
 }
 
 void CPicEditView::SetToolCursor() {
-  if (m_bDragging && HasHandleRect() && SetHandleCursor()) return;
+  if (m_bDragging && HasHandleRect() && SetHandleCursor()) {
+    m_nCursorSide = 0;  // the brush cursor is made again off the handle
+    return;
+  }
   const int t = m_nToolType;
   if (IsSelectionTool(t)) SetCurCursor(t == 13 ? CURSOR_WAND : (m_nCursorHit == 0 ? CURSOR_MOVE : CURSOR_SELECT));
   else if (t == 14) SetCurCursor(CURSOR_CROP);
