@@ -170,6 +170,21 @@ TEST_F(EditorStripsTest, CropRatiosAndAssignRatio) {
   EXPECT_FALSE(v->HasHandleRect());
 }
 
+TEST_F(EditorStripsTest, StrawPostsTheColourToTheFrame) {
+  QImage red(100, 80, QImage::Format_RGB32);
+  red.fill(qRgb(255, 0, 0));
+  CPicEditView* v = Open(WritePicture(TempPath("red.png"), red));
+  ASSERT_TRUE(v);
+  frame->SelectTool(ID_TOOL_STRAW);
+  const POINT c = v->GetCanvas().CanvasToClient(POINT{50, 40});
+  v->OnLButtonDown(1, QPoint(c.x, c.y));
+  v->OnLButtonUp(0, QPoint(c.x, c.y));
+  shelltest::Pump(20);
+  EXPECT_EQ(frame->m_toolSettings.m_clrFore.rgbRed, 255);
+  EXPECT_EQ(frame->m_toolSettings.m_clrFore.rgbGreen, 0);
+  EXPECT_EQ(v->m_clrFore.rgbRed, 255);
+}
+
 TEST_F(EditorStripsTest, LineAndGradientSettings) {
   CPicEditView* v = Open(WritePicture(TempPath("a.png")));
   ASSERT_TRUE(v);
