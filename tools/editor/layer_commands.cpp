@@ -133,6 +133,23 @@ bool CPicEditView::OnUngroup() {
   return ok;
 }
 
+BOOL CPicEditView::AddTextLayer(CWordArtInfo info) {
+  if (!hasFocus()) setFocus();
+  if (!m_canvas.AddLayerText(info)) return FALSE;
+  m_canvas.UpdateCanvas();
+  m_canvas.NotifyChanged();
+  m_bLayersChanged = 1;
+  RequestLayerList();
+  return TRUE;
+}
+
+BOOL CPicEditView::UpdateTextLayer(CWordArtInfo info, bool newStep) {
+  if (!m_canvas.UpdateLayerText(info, newStep ? 1 : 0)) return FALSE;
+  m_canvas.UpdateCanvas();
+  m_canvas.NotifyChanged();
+  return TRUE;
+}
+
 BOOL CPicEditView::AddShapeLayer(CShapeInfo info) {
   if (!hasFocus()) setFocus();
   CLayerInfo* l = m_canvas.AddLayerShape(info, info.m_nWidth, info.m_nHeight);

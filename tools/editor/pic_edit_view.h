@@ -9,6 +9,7 @@
 
 #include "kximage/warper.h"
 #include "kxuilib/shapes/shapeinfo.h"
+#include "kxuilib/wordart/wordartinfo.h"
 #include "kxuilib/view/layered_view_wnd.h"
 
 class CChildFrame;
@@ -185,6 +186,9 @@ class CPicEditView : public CLayeredViewWnd {
   bool OnLayerDelete();
   bool OnGroup();
   bool OnUngroup();
+  // Text and word-art layers of the text sheet.
+  BOOL AddTextLayer(CWordArtInfo info);
+  BOOL UpdateTextLayer(CWordArtInfo info, bool newStep);
   BOOL AddShapeLayer(CShapeInfo info);
   BOOL UpdateShapeLayer(CShapeInfo info, int flag);
   // After a layer command: the pointer again when the perspective ran.

@@ -497,6 +497,17 @@ TEST_F(ToolsTest, LayerCommands) {
   c.SetCurrentLayer(0);
   EXPECT_FALSE(view->OnLayerDelete());
   EXPECT_FALSE(view->OnLayerVisible());
+  // Text layers of the text sheet: added on top, then redrawn in place.
+  c.SetLocked(false);
+  CWordArtInfo text;
+  text.m_strText = u"Tools";
+  ASSERT_TRUE(view->AddTextLayer(text));
+  EXPECT_EQ(c.GetCurrentLayer()->GetType(), LAYER_TEXT);
+  text.m_strText = u"Tools and more";
+  const int before = c.GetCurrentLayer()->GetWidth();
+  ASSERT_TRUE(view->UpdateTextLayer(text, true));
+  EXPECT_GT(c.GetCurrentLayer()->GetWidth(), before);
+  ASSERT_TRUE(view->OnLayerDelete());
   // Options: opacity and size, the scale pair remembered.
   c.SetCurrentLayer(1);
   c.SetLocked(false);
