@@ -3,7 +3,8 @@
 // it on the clipboard (read by xclip in another process); Ctrl+F6 with
 // automatic saving writes the region as a PNG into the capture folder; a
 // rectangle drawn with the mouse shows on the frozen screen, and Escape
-// empties the selection before it ends the capture.
+// empties the selection before it ends the capture; Editor carries the
+// selection into the editor.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,6 +22,18 @@ namespace {
 using shelltest::XSession;
 
 const QColor kWindow(0, 170, 60);
+// A block of its own in the test window, away from the other steps.
+const QColor kMark(230, 0, 230);
+const QRect kMarkRect(600, 400, 100, 80);
+
+// The bounding box of kMark's pixels on a screen picture.
+QRect MarkBox(const QImage& s) {
+  QRect box;
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x)
+      if (QColor(s.pixel(x, y)) == kMark) box |= QRect(x, y, 1, 1);
+  return box;
+}
 
 class CaptureProgramTest : public ::testing::Test {
  protected:
@@ -155,6 +168,41 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   EXPECT_TRUE(CaptureShown());
   Key("Escape");
   EXPECT_TRUE(XSession::WaitFor([this] { return !CaptureShown(); }, 20000));
+
+  // Editor: the selection, the block with a green margin of 20, becomes the
+  // editor's document.
+  Key("ctrl+F5");
+  ASSERT_TRUE(XSession::WaitFor(CaptureShownFn(), 30000));
+  QThread::msleep(300);
+  const QRect sel = kMarkRect.adjusted(-20, -20, 20, 20);
+  Drag(sel.topLeft(), sel.bottomRight() + QPoint(1, 1));
+  const int barRow = sel.bottom() + 1 + 20 + 16;
+  const int barRight = ToolbarRight(barRow);
+  ASSERT_GT(barRight, 0);
+  s = Screen();
+  int barLeft = barRight;
+  while (barLeft > 0 && QColor(s.pixel(barLeft - 1, barRow)) != kWindow) --barLeft;
+  // Seven tools and two separators before it.
+  xs.Run("xdotool", {"mousemove", QString::number(barLeft + 362), QString::number(barRow), "click", "1"});
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible("^Editor$").isEmpty(); }, 60000));
+  EXPECT_TRUE(XSession::WaitFor([this] { return !CaptureShown(); }, 20000));
+  QRect mark;
+  QImage shot;
+  EXPECT_TRUE(XSession::WaitFor([&] {
+    shot = Screen();
+    mark = MarkBox(shot);
+    return mark.width() > 10;
+  }, 20000));
+  ASSERT_FALSE(shot.isNull());
+  shot.save(home.path() + "/editor.png");
+  // Shown whole or scaled, the block keeps its shape and its green margin.
+  const double scale = mark.width() / 100.0;
+  EXPECT_NEAR(mark.height(), 80 * scale, 2) << mark.width() << "x" << mark.height();
+  const int y = mark.center().y();
+  EXPECT_EQ(QColor(shot.pixel(mark.left() - int(10 * scale), y)), kWindow);
+  EXPECT_EQ(QColor(shot.pixel(mark.right() + int(10 * scale), y)), kWindow);
+  EXPECT_NE(QColor(shot.pixel(mark.left() - int(30 * scale), y)), kWindow);
+  EXPECT_NE(QColor(shot.pixel(mark.right() + int(30 * scale), y)), kWindow);
 }
 
 }  // namespace
@@ -169,6 +217,11 @@ int main(int argc, char** argv) {
     w.setPalette(pal);
     w.setAutoFillBackground(true);
     w.setGeometry(0, 0, 1024, 768);
+    QWidget mark(&w);
+    mark.setGeometry(kMarkRect);
+    pal.setColor(QPalette::Window, kMark);
+    mark.setPalette(pal);
+    mark.setAutoFillBackground(true);
     w.show();
     return app.exec();
   }
