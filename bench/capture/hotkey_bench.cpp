@@ -207,8 +207,8 @@ struct Bench {
     return a != probe.Bar(&peak);
   }
   // Waits for the live picture, then takes what the screen shows as "before".
-  bool Settle() {
-    if (!WaitFor([&] { return Live(); }, kTimeoutMs, 0)) return false;
+  bool Settle(int ms = kTimeoutMs) {
+    if (!WaitFor([&] { return Live(); }, ms, 0)) return false;
     QThread::msleep(400);
     before = probe.Rows();
     return true;
@@ -227,10 +227,14 @@ struct Bench {
     }, kTimeoutMs);
     return shown ? t.nsecsElapsed() / 1e6 : -1;
   }
-  // Escape, then the live picture back.
+  // Escape, then the live picture back; once more when the key came before
+  // the capture had the keyboard.
   bool Close() {
-    xt.Keys({XK_Escape});
-    return Settle();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      xt.Keys({XK_Escape});
+      if (Settle(kTimeoutMs / 3)) return true;
+    }
+    return false;
   }
 };
 

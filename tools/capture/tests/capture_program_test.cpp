@@ -3,8 +3,9 @@
 // it on the clipboard (read by xclip in another process); Ctrl+F6 with
 // automatic saving writes the region as a PNG into the capture folder; a
 // rectangle drawn with the mouse shows on the frozen screen, and Escape
-// empties the selection before it ends the capture; Editor carries the
-// selection into the editor.
+// empties the selection before it ends the capture; hovering highlights a
+// window and a click selects it; Editor carries the selection into the
+// editor.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -25,6 +26,9 @@ const QColor kWindow(0, 170, 60);
 // A block of its own in the test window, away from the other steps.
 const QColor kMark(230, 0, 230);
 const QRect kMarkRect(600, 400, 100, 80);
+// A second, small window above the first.
+const QColor kBox(250, 200, 0);
+const QRect kBoxRect(700, 100, 200, 150);
 
 // The bounding box of kMark's pixels on a screen picture.
 QRect MarkBox(const QImage& s) {
@@ -114,6 +118,8 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   QProcess* window = xs.StartProgram(QFileInfo("/proc/self/exe").symLinkTarget(), {"--window"}, env);
   ASSERT_TRUE(window);
   ASSERT_TRUE(XSession::WaitFor([&] { return !Visible("^capture test window$").isEmpty(); }, 30000));
+  ASSERT_TRUE(xs.StartProgram(QFileInfo("/proc/self/exe").symLinkTarget(), {"--box"}, env));
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible("^capture test box$").isEmpty(); }, 30000));
   // In the notification area, so the frozen screen is the window alone.
   QProcess* tools = xs.StartProgram(qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneToolsX64", {"/start"}, env);
   ASSERT_TRUE(tools);
@@ -169,6 +175,38 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   Key("Escape");
   EXPECT_TRUE(XSession::WaitFor([this] { return !CaptureShown(); }, 20000));
 
+  // Hovering highlights the window under the pointer: darkened around it,
+  // its frame drawn; a click selects it, and Complete copies its part of the
+  // frozen screen.
+  Key("ctrl+F5");
+  ASSERT_TRUE(XSession::WaitFor(CaptureShownFn(), 30000));
+  QThread::msleep(300);
+  const QPoint boxCentre = kBoxRect.center();
+  xs.Run("xdotool", {"mousemove", QString::number(boxCentre.x()), QString::number(boxCentre.y())});
+  QColor around, frameEdge, inBox;
+  EXPECT_TRUE(XSession::WaitFor([&] {
+    QImage shot = Screen();
+    if (shot.isNull()) return false;
+    around = QColor(shot.pixel(kBoxRect.left() - 40, boxCentre.y()));
+    frameEdge = QColor(shot.pixel(kBoxRect.left() + 1, boxCentre.y()));
+    inBox = QColor(shot.pixel(boxCentre.x() - 40, boxCentre.y() - 40));
+    return around.green() < kWindow.green() - 30 && around.green() > 0 && frameEdge.blue() > frameEdge.red() &&
+           inBox == kBox;
+  }, 10000)) << around.name().toStdString() << " " << frameEdge.name().toStdString() << " " << inBox.name().toStdString();
+  xs.Run("xdotool", {"click", "1"});
+  const int boxRow = kBoxRect.bottom() + 1 + 20 + 16;
+  const int boxBarRight = ToolbarRight(boxRow);
+  ASSERT_GT(boxBarRight, 0);
+  xs.Run("xdotool", {"mousemove", QString::number(boxBarRight - 20), QString::number(boxRow), "click", "1"});
+  ASSERT_TRUE(XSession::WaitFor([this] { return !CaptureShown(); }, 20000));
+  QProcess boxClip;
+  boxClip.setProcessEnvironment(xs.Env());
+  boxClip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+  ASSERT_TRUE(boxClip.waitForFinished(20000));
+  const QImage boxCopy = QImage::fromData(boxClip.readAllStandardOutput(), "PNG");
+  ASSERT_EQ(boxCopy.size(), kBoxRect.size());
+  for (QPoint p : {QPoint(0, 0), QPoint(199, 149), QPoint(100, 75)}) EXPECT_EQ(QColor(boxCopy.pixel(p)), kBox) << p.x();
+
   // Editor: the selection, the block with a green margin of 20, becomes the
   // editor's document.
   Key("ctrl+F5");
@@ -208,6 +246,18 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && QString(argv[1]) == "--box") {
+    QApplication app(argc, argv);
+    QWidget w(nullptr, Qt::FramelessWindowHint);
+    w.setWindowTitle("capture test box");
+    QPalette pal;
+    pal.setColor(QPalette::Window, kBox);
+    w.setPalette(pal);
+    w.setAutoFillBackground(true);
+    w.setGeometry(kBoxRect);
+    w.show();
+    return app.exec();
+  }
   if (argc > 1 && QString(argv[1]) == "--window") {
     QApplication app(argc, argv);
     QWidget w(nullptr, Qt::FramelessWindowHint);
