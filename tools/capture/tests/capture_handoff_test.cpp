@@ -117,6 +117,7 @@ TEST_F(HandOffTest, AToolThatDoesNotOpenKeepsTheCaptureWithItsSelection) {
       {"editor window not made", true, false, ID_SC_EDITOR},
       {"editor refuses the picture", false, true, ID_SC_EDITOR},
       {"split window not made", true, false, ID_SC_SPLIT},
+      {"split refuses the picture", false, true, ID_SC_SPLIT},
   };
   fake::RegisterFakeTools(false, false);
   for (const Case& c : cases) {
@@ -129,10 +130,12 @@ TEST_F(HandOffTest, AToolThatDoesNotOpenKeepsTheCaptureWithItsSelection) {
     EXPECT_TRUE(view->HasSelection()) << c.what;
     EXPECT_EQ(view->GetSelectionBitmap(false).size(), kSelection.size()) << c.what;
     if (c.openFails) {
-      EXPECT_TRUE(fake::Log().contains("Editor NewDocumentFromImage 120x90")) << c.what;
+      const char* call = c.button == ID_SC_EDITOR ? "Editor NewDocumentFromImage 120x90" : "Split OpenImage 120x90";
+      EXPECT_TRUE(fake::Log().contains(call)) << c.what;
     }
     // The tool's window that did come up stays; the next case starts afresh.
     if (theToolsApp.m_pEditorFrame) theToolsApp.m_pEditorFrame->GetFrame()->DestroyWindow();
+    if (theToolsApp.m_pSplitFrame) theToolsApp.m_pSplitFrame->GetFrame()->DestroyWindow();
     shelltest::Pump(20);
   }
 }

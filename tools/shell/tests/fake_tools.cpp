@@ -117,7 +117,7 @@ class Split : public Frame<ISplitFrame> {
   }
   bool OpenImage(const CKXImage& pic) override {
     Rec(QStringLiteral("OpenImage ") + Size(pic));
-    return true;
+    return !gOpenFails;
   }
   void OnSplit() override { Rec(QStringLiteral("OnSplit")); }
   void OnCrop() override { Rec(QStringLiteral("OnCrop")); }
