@@ -286,13 +286,8 @@ int main(int argc, char** argv) {
   qputenv("DISPLAY", xs.Display().toLocal8Bit());
   QTemporaryDir home;
   QProcessEnvironment env = xs.Env();
-  for (const char* sub : {"config", "data", "cache", "run", "Pictures"}) QDir().mkpath(home.path() + "/" + sub);
-  QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  env.insert("HOME", home.path());
-  env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-  env.insert("XDG_DATA_HOME", home.path() + "/data");
-  env.insert("XDG_CACHE_HOME", home.path() + "/cache");
-  env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
+  const QProcessEnvironment own = shelltest::XSession::PrivateHome(home.path());
+  for (const QString& k : own.keys()) env.insert(k, own.value(k));
 
   Bench b;
   QProcess* picture = Start(self, {"--picture"}, env);

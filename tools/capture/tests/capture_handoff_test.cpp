@@ -27,17 +27,8 @@ const QRect kSelection(250, 200, 120, 90);
 
 QImage Expected() { return TestScreen().picture.copy(kSelection).convertToFormat(QImage::Format_ARGB32); }
 
-class HandOffTest : public ::testing::Test {
+class HandOffTest : public capturetest::FrameFixture {
  protected:
-  void SetUp() override {
-    shelltest::PrivateHome();
-    shelltest::App();
-    UseScreen(TestScreen());
-    frame = new CScreenCaptureFrame;
-    ASSERT_TRUE(frame->CreateCaptureFrame());
-    frame->CreateToolbar();
-    view = frame->GetView();
-  }
   void TearDown() override {
     if (auto* editor = dynamic_cast<CMainFrame*>(theToolsApp.m_pEditorFrame)) {
       for (qv::CMDIChildWnd* c : editor->GetMDIChildren()) c->DestroyWindow();
@@ -46,8 +37,7 @@ class HandOffTest : public ::testing::Test {
     for (qv::CFrameWnd* f : {theToolsApp.m_pEditorFrame ? theToolsApp.m_pEditorFrame->GetFrame() : nullptr,
                              theToolsApp.m_pSplitFrame ? theToolsApp.m_pSplitFrame->GetFrame() : nullptr})
       if (f && !f->IsDestroyed()) f->DestroyWindow();
-    frame->DestroyWindow();
-    shelltest::Pump(30);
+    FrameFixture::TearDown();
     fake::UnregisterFakeTools();
     fake::gFailLoad = fake::gOpenFails = false;
     theToolsApp.m_pMainWnd = nullptr;
@@ -65,8 +55,6 @@ class HandOffTest : public ::testing::Test {
     CSCToolbar* bar = frame->GetToolbar();
     return !(bar->GetButtonStyle(bar->CommandToIndex(id)) & qv::TBBS_DISABLED);
   }
-  CScreenCaptureFrame* frame = nullptr;
-  CScreenCaptureWnd* view = nullptr;
 };
 
 TEST_F(HandOffTest, EditorTakesTheSelectionAsTheNextUntitledDocument) {

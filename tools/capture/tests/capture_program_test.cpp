@@ -45,13 +45,7 @@ class CaptureProgramTest : public ::testing::Test {
     ASSERT_TRUE(xs.Start("1024x768"));
     ASSERT_TRUE(xs.StartWindowManager());
     ASSERT_TRUE(xs.StartTray());
-    for (const char* sub : {"config", "data", "cache", "run", "Pictures"}) QDir().mkpath(home.path() + "/" + sub);
-    QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    env.insert("XDG_DATA_HOME", home.path() + "/data");
-    env.insert("XDG_CACHE_HOME", home.path() + "/cache");
-    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
+    env = XSession::PrivateHome(home.path());
   }
   QStringList Visible(const QString& name) { return xs.Xdotool({"search", "--onlyvisible", "--name", name}); }
   QImage Screen() {
@@ -243,35 +237,27 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   EXPECT_NE(QColor(shot.pixel(mark.right() + int(30 * scale), y)), kWindow);
 }
 
+void Fill(QWidget* w, const QColor& c) {
+  QPalette pal;
+  pal.setColor(QPalette::Window, c);
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && QString(argv[1]) == "--box") {
+  if (argc > 1 && (QString(argv[1]) == "--box" || QString(argv[1]) == "--window")) {
+    const bool box = QString(argv[1]) == "--box";
     QApplication app(argc, argv);
     QWidget w(nullptr, Qt::FramelessWindowHint);
-    w.setWindowTitle("capture test box");
-    QPalette pal;
-    pal.setColor(QPalette::Window, kBox);
-    w.setPalette(pal);
-    w.setAutoFillBackground(true);
-    w.setGeometry(kBoxRect);
-    w.show();
-    return app.exec();
-  }
-  if (argc > 1 && QString(argv[1]) == "--window") {
-    QApplication app(argc, argv);
-    QWidget w(nullptr, Qt::FramelessWindowHint);
-    w.setWindowTitle("capture test window");
-    QPalette pal;
-    pal.setColor(QPalette::Window, kWindow);
-    w.setPalette(pal);
-    w.setAutoFillBackground(true);
-    w.setGeometry(0, 0, 1024, 768);
+    w.setWindowTitle(box ? "capture test box" : "capture test window");
+    Fill(&w, box ? kBox : kWindow);
+    w.setGeometry(box ? kBoxRect : QRect(0, 0, 1024, 768));
     QWidget mark(&w);
     mark.setGeometry(kMarkRect);
-    pal.setColor(QPalette::Window, kMark);
-    mark.setPalette(pal);
-    mark.setAutoFillBackground(true);
+    Fill(&mark, kMark);
+    mark.setVisible(!box);
     w.show();
     return app.exec();
   }
