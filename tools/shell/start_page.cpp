@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -35,6 +36,8 @@ QString Q(const WCHAR* s) { return QString::fromUtf16(s ? s : u""); }
 QString Tr(const WCHAR* s) { return Q(gMultiLanguage.TranslateString(s)); }
 
 constexpr UINT kTimerAnimation = 3;
+// How long a shown page takes to leave the screen before a capture freezes it.
+constexpr int kPageLeavesScreenMs = 150;
 
 struct TileRow {
   UINT number;
@@ -142,8 +145,7 @@ CMainFrameStartPage::CMainFrameStartPage() {
 
   OnCommand(ID_TRAY_CAPTURE, [this] {
     if (!theToolsApp.IsToolAvailable(ToolKind::Capture)) return theToolsApp.ShowNotAvailable(ToolKind::Capture);
-    ShowPage(SW_HIDE);
-    theToolsApp.StartScreenCapture();
+    HideAndCapture(-1);
   });
   OnCommand(ID_TRAY_SHOW, [this] {
     raise();
@@ -328,6 +330,24 @@ void CMainFrameStartPage::UpdateCaptureTileText() {
   m_tiles->update();
 }
 
+void CMainFrameStartPage::HideAndCapture(int saveMode) {
+  if (m_bCapturePending) return;  // already on its way
+  const bool shown = isVisible();
+  ShowPage(SW_HIDE);
+  auto start = [saveMode] {
+    theToolsApp.StartScreenCapture();
+    if (saveMode >= 0 && theToolsApp.m_pCaptureFrame) theToolsApp.m_pCaptureFrame->SetSaveMode(saveMode);
+  };
+  if (!shown) return start();
+  // Frozen at once, the screen would still show the page: the X server has
+  // to unmap it and the windows beneath have to draw themselves again.
+  m_bCapturePending = true;
+  QTimer::singleShot(kPageLeavesScreenMs, this, [this, start] {
+    m_bCapturePending = false;
+    start();
+  });
+}
+
 void CMainFrameStartPage::ChangeSkin() {
   const int skin = theToolsApp.m_nSkin;
   TStringW path = GetQVDataFolder(u"Data/StartPage/");
@@ -440,8 +460,7 @@ void CMainFrameStartPage::OnTileClick(UINT number) {
       break;
     case TILE_CAPTURE:
       m_bShowAfterCapture = 1;
-      ShowPage(SW_HIDE);
-      app.StartScreenCapture();
+      HideAndCapture(-1);
       break;
     case TILE_RECORDER: RunAndWait(u"QuorvaneRecordX64", nullptr); break;
     case TILE_SPLIT:
@@ -511,9 +530,7 @@ LRESULT CMainFrameStartPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) 
           theToolsApp.ShowNotAvailable(ToolKind::Capture);
           return 0;
         }
-        ShowPage(SW_HIDE);
-        theToolsApp.StartScreenCapture();
-        if (theToolsApp.m_pCaptureFrame) theToolsApp.m_pCaptureFrame->SetSaveMode(wParam == HOTKEY_CAPTURE_SAVE ? 1 : 0);
+        HideAndCapture(wParam == HOTKEY_CAPTURE_SAVE ? 1 : 0);
       }
       return 0;
     case WM_TIMER:

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -235,6 +236,35 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   EXPECT_EQ(QColor(shot.pixel(mark.right() + int(10 * scale), y)), kWindow);
   EXPECT_NE(QColor(shot.pixel(mark.left() - int(30 * scale), y)), kWindow);
   EXPECT_NE(QColor(shot.pixel(mark.right() + int(30 * scale), y)), kWindow);
+}
+
+TEST_F(CaptureProgramTest, AShownStartPageIsNotInTheFrozenScreen) {
+  ASSERT_TRUE(xs.StartProgram(QFileInfo("/proc/self/exe").symLinkTarget(), {"--window"}, env));
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible("^capture test window$").isEmpty(); }, 30000));
+  ASSERT_TRUE(xs.StartProgram(qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneToolsX64", {}, env));
+  QStringList page;
+  ASSERT_TRUE(XSession::WaitFor([&] { return !(page = Visible("^Quorvane Tools")).isEmpty(); }, 60000));
+  const QString info = xs.Run("xwininfo", {"-id", page[0]});
+  auto num = [&](const char* key) {
+    return QRegularExpression(QString(key) + ":\\s+(-?\\d+)").match(info).captured(1).toInt();
+  };
+  const QRect pageRect(num("Absolute upper-left X"), num("Absolute upper-left Y"), num("Width"), num("Height"));
+  ASSERT_TRUE(pageRect.width() > 100 && pageRect.height() > 100) << info.toStdString();
+  const QPoint inPage = pageRect.center();
+  ASSERT_TRUE(XSession::WaitFor([&] {
+    QImage s = Screen();
+    return !s.isNull() && QColor(s.pixel(inPage)) != kWindow;
+  }, 20000));
+  QThread::msleep(500);  // hot keys are grabbed once the page is made
+  xs.Run("xdotool", {"mousemove", "2", "2"});
+  Key("ctrl+F5");
+  ASSERT_TRUE(XSession::WaitFor(CaptureShownFn(), 30000));
+  QColor seen;
+  EXPECT_TRUE(XSession::WaitFor([&] {
+    QImage s = Screen();
+    seen = s.isNull() ? QColor() : QColor(s.pixel(inPage));
+    return seen == kWindow;
+  }, 10000)) << seen.name().toStdString();
 }
 
 void Fill(QWidget* w, const QColor& c) {
