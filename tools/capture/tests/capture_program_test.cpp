@@ -2,7 +2,8 @@
 // xdotool: Ctrl+F5 freezes the screen, a drag selects a region, Complete puts
 // it on the clipboard (read by xclip in another process); Ctrl+F6 with
 // automatic saving writes the region as a PNG into the capture folder; a
-// rectangle drawn with the mouse shows on the frozen screen, and Escape
+// rectangle drawn with the mouse shows on the frozen screen, Undo takes the
+// last of three away and Reload all of them, and Escape
 // empties the selection before it ends the capture; hovering highlights a
 // window and a click selects it; Editor carries the selection into the
 // editor.
@@ -164,6 +165,26 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
     inside = QColor(shot.pixel(250, 200));
     return edge == QColor(255, 0, 0) && inside == kWindow;
   }, 10000)) << edge.name().toStdString() << " " << inside.name().toStdString();
+  // Two more rectangles; Undo takes the last away, Reload all three.
+  Drag(QPoint(380, 120), QPoint(480, 180));
+  Drag(QPoint(380, 200), QPoint(480, 260));
+  const QPoint tops[] = {QPoint(250, 150), QPoint(430, 120), QPoint(430, 200)};
+  auto redTops = [&](std::vector<bool> want) {
+    return XSession::WaitFor([&] {
+      QImage shot = Screen();
+      if (shot.isNull()) return false;
+      for (int i = 0; i < 3; ++i)
+        if ((QColor(shot.pixel(tops[i])) == QColor(255, 0, 0)) != want[size_t(i)]) return false;
+      return true;
+    }, 10000);
+  };
+  EXPECT_TRUE(redTops({true, true, true}));
+  // Undo and Reload sit left of Option, Save, Close and Complete.
+  const int rightNow = ToolbarRight(row);
+  xs.Run("xdotool", {"mousemove", QString::number(rightNow - 337), QString::number(row), "click", "1"});
+  EXPECT_TRUE(redTops({true, true, false}));
+  xs.Run("xdotool", {"mousemove", QString::number(rightNow - 290), QString::number(row), "click", "1"});
+  EXPECT_TRUE(redTops({false, false, false}));
   Key("Escape");
   QThread::msleep(500);
   EXPECT_TRUE(CaptureShown());
