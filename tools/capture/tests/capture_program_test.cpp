@@ -3,7 +3,7 @@
 // it on the clipboard (read by xclip in another process); Ctrl+F6 with
 // automatic saving writes the region as a PNG into the capture folder; a
 // rectangle drawn with the mouse shows on the frozen screen, Undo takes the
-// last of three away and Reload all of them, and Escape
+// last of three away and Reload all of them, typed text shows, and Escape
 // empties the selection before it ends the capture; hovering highlights a
 // window and a click selects it; Editor carries the selection into the
 // editor.
@@ -185,6 +185,23 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   EXPECT_TRUE(redTops({true, true, false}));
   xs.Run("xdotool", {"mousemove", QString::number(rightNow - 290), QString::number(row), "click", "1"});
   EXPECT_TRUE(redTops({false, false, false}));
+  // Text typed on the keyboard shows in red where it was clicked.
+  QImage bar = Screen();
+  int textLeft = rightNow;
+  while (textLeft > 0 && QColor(bar.pixel(textLeft - 1, row)) != kWindow) --textLeft;
+  xs.Run("xdotool", {"mousemove", QString::number(textLeft + 261), QString::number(row), "click", "1"});
+  QThread::msleep(300);
+  xs.Run("xdotool", {"mousemove", "150", "150", "click", "1"});
+  QThread::msleep(300);
+  xs.Run("xdotool", {"type", "--delay", "40", "HH"});
+  int red = 0;
+  EXPECT_TRUE(XSession::WaitFor([&] {
+    QImage shot = Screen();
+    red = 0;
+    for (int y = 150; y < 290 && !shot.isNull(); ++y)
+      for (int x = 150; x < 360; ++x) red += QColor(shot.pixel(x, y)) == QColor(255, 0, 0);
+    return red > 500;
+  }, 10000)) << red;
   Key("Escape");
   QThread::msleep(500);
   EXPECT_TRUE(CaptureShown());
