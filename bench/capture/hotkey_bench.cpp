@@ -3,10 +3,11 @@
 // along a band every 10 ms over a still background. An XTest client (this
 // program) presses Ctrl+F5 and polls the screen until a capture window is
 // mapped and shows its own drawing over a frozen frame: the bar found whole in
-// the band while the still rows differ from the live background (the
-// capture's highlight, magnifier or dimming). The first capture of a freshly
-// started program and later captures of a running one, n runs each; flameshot
-// (`flameshot gui`, what its hot key runs) timed the same way when installed.
+// the band and standing still while the still rows differ from the live
+// background (the capture's highlight, magnifier or dimming). The first
+// capture of a freshly started program and later captures of a running one,
+// n runs each; flameshot (`flameshot gui`, what its hot key runs) timed the
+// same way when installed.
 //
 //   build/bench/capture_hotkey_bench [runs]
 #include <QApplication>
@@ -39,6 +40,7 @@ namespace {
 constexpr int kW = 1920, kH = 1080;
 // The band below where the start page sits.
 constexpr int kBandTop = 1000, kBandH = 40, kBar = 16;
+constexpr qint64 kStillNs = 25 * 1000 * 1000;  // two and a half ticks of the picture
 constexpr int kTimeoutMs = 15000;
 // Probing the hot key holds it for a moment: seldom, so the program's own
 // grab is not refused.
@@ -219,13 +221,27 @@ struct Bench {
     QElapsedTimer t;
     t.start();
     trigger();
+    // A frame counts once the bar has stood still longer than a tick of the
+    // picture; the time is when it was first seen.
+    int seenAt = -1;
+    qint64 seenNs = 0;
     const bool shown = WaitFor([&] {
       int peak = 0;
-      if (probe.Bar(&peak) < 0) return false;
+      const qint64 now = t.nsecsElapsed();
+      const int bar = probe.Bar(&peak);
       const std::vector<uint32_t> rows = probe.Rows();
-      return rows != bare && rows != before;
+      if (bar < 0 || rows == bare || rows == before) {
+        seenAt = -1;
+        return false;
+      }
+      if (bar != seenAt) {
+        seenAt = bar;
+        seenNs = now;
+        return false;
+      }
+      return now - seenNs > kStillNs;
     }, kTimeoutMs);
-    return shown ? t.nsecsElapsed() / 1e6 : -1;
+    return shown ? seenNs / 1e6 : -1;
   }
   // Escape, then the live picture back; once more when the key came before
   // the capture had the keyboard.
@@ -328,7 +344,10 @@ int main(int argc, char** argv) {
         QThread::msleep(200);
         const double later = b.Time(hotKey);
         if (later >= 0) oursLater.push_back(later);
-        else std::fprintf(stderr, "a later capture did not show\n");
+        else {
+          std::fprintf(stderr, "a later capture did not show\n");
+          if (qEnvironmentVariableIsSet("QV_BENCH_SHOT")) xs.Run("import", {"-window", "root", qEnvironmentVariable("QV_BENCH_SHOT")});
+        }
       }
     }
     b.Close();

@@ -4,7 +4,9 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
@@ -14,6 +16,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+
+#include <memory>
 
 #include "core/nrcore.h"
 #include "foundation/convert.h"
@@ -36,8 +40,10 @@ QString Q(const WCHAR* s) { return QString::fromUtf16(s ? s : u""); }
 QString Tr(const WCHAR* s) { return Q(gMultiLanguage.TranslateString(s)); }
 
 constexpr UINT kTimerAnimation = 3;
-// How long a shown page takes to leave the screen before a capture freezes it.
-constexpr int kPageLeavesScreenMs = 150;
+// A shown page leaving the screen before a capture freezes it: how often its
+// place is looked at, and the longest wait.
+constexpr int kPageWatchMs = 15;
+constexpr int kPageLeavesScreenMs = 400;
 
 struct TileRow {
   UINT number;
@@ -333,19 +339,37 @@ void CMainFrameStartPage::UpdateCaptureTileText() {
 void CMainFrameStartPage::HideAndCapture(int saveMode) {
   if (m_bCapturePending) return;  // already on its way
   const bool shown = isVisible();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = frameGeometry();
+  auto look = [screen, area] {
+    return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+  };
+  const QImage page = shown && screen ? look() : QImage();
   ShowPage(SW_HIDE);
   auto start = [saveMode] {
     theToolsApp.StartScreenCapture();
     if (saveMode >= 0 && theToolsApp.m_pCaptureFrame) theToolsApp.m_pCaptureFrame->SetSaveMode(saveMode);
   };
-  if (!shown) return start();
+  if (page.isNull()) return start();
   // Frozen at once, the screen would still show the page: the X server has
-  // to unmap it and the windows beneath have to draw themselves again.
+  // to unmap it and the windows beneath have to draw themselves again. Its
+  // place is watched until it no longer shows the page and has settled.
   m_bCapturePending = true;
-  QTimer::singleShot(kPageLeavesScreenMs, this, [this, start] {
+  auto* watch = new QTimer(this);
+  auto clock = std::make_shared<QElapsedTimer>();
+  auto last = std::make_shared<QImage>();
+  clock->start();
+  QObject::connect(watch, &QTimer::timeout, this, [this, watch, clock, last, look, page, start] {
+    const QImage now = look();
+    const bool gone = now != page && now == *last;
+    *last = now;
+    if (!gone && clock->elapsed() < kPageLeavesScreenMs) return;
+    watch->stop();
+    watch->deleteLater();
     m_bCapturePending = false;
     start();
   });
+  watch->start(kPageWatchMs);
 }
 
 void CMainFrameStartPage::ChangeSkin() {
