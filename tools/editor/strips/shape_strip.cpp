@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "core/qvfolder.h"
 #include "kxuilib/controls/num_edit.h"
 #include "kxuilib/controls/pickers.h"
 #include "kxuilib/shapes/shapeinfo.h"
@@ -54,21 +55,15 @@ int CDlgEditorShape::LibraryOfCommand(int command) {
 }
 
 QPixmap CDlgEditorShape::LibraryStrip(int library) {
-  const CShapeParser& lib = gpSP[std::clamp(library, 0, SHAPE_LIB_COUNT - 1)];
-  const int n = std::max(1, lib.GetCount());
-  // White cells, each shape outlined in a 20 x 20 box one pixel in.
-  QImage img(24 * n, 24, QImage::Format_RGB32);
-  img.fill(Qt::white);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(50, 79, 109), 1.6));
-  CShapeInfo info;
-  for (int i = 0; i < lib.GetCount(); ++i) {
-    CKXGraphicsPath path;
-    if (lib.BuildPath(i, 24.f * i + 1, 1.f, 20.f, 20.f, info, path)) p.drawPath(path.GetQPath());
+  library = std::clamp(library, 0, SHAPE_LIB_COUNT - 1);
+  CKXImage strip;
+  // The Default library's strip is a file of the suite's data.
+  if (library == SHAPE_LIB_DEFAULT) {
+    const TStringW path = GetQVDataFolder(u"Data/Editor/Shapes/Default.bmp");
+    if (strip.Load(path.c_str())) return QPixmap::fromImage(strip.ToQImage());
   }
-  p.end();
-  return QPixmap::fromImage(img);
+  if (!gpSP[library].DrawPickerStrip(strip)) return QPixmap();
+  return QPixmap::fromImage(strip.ToQImage());
 }
 
 void CDlgEditorShape::CreateControls() {
@@ -197,7 +192,8 @@ void CDlgEditorShape::LoadFromSettings() {
   m_pColor->SetColor(i.m_crSecond);
   m_pStyle->SetCurSel(std::clamp(i.m_nDashStyle, 0, 2));
   for (const Library& l : kLibraries)
-    if (l.library == i.m_nLibrary && l.command != m_nCommand) LoadShapeLibrary(l.command);
+    // Loaded again when the libraries came after the strip was made.
+    if (l.library == i.m_nLibrary && (l.command != m_nCommand || m_pPicker->count() == 0)) LoadShapeLibrary(l.command);
   m_pPicker->SetCurSel(i.m_nIndex);
   // The rounding reaches at most half the shorter side.
   const int most = std::max(0, std::min(i.m_nWidth, i.m_nHeight) / 2);

@@ -2,6 +2,7 @@
 // the records they keep and what reaches the active view.
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QProcess>
 
 #include "kxuilib/controls/num_edit.h"
 #include "kxuilib/controls/pickers.h"
@@ -209,6 +210,17 @@ TEST_F(EditorStripsTest, ShapeStripAndShapeTool) {
   frame->SelectTool(ID_TOOL_SHAPE);
   CDlgEditorShape* shape = Bar()->m_pShape;
   EXPECT_EQ(Bar()->GetShownStrip(), shape);
+  // The Default strip file: one 24 x 24 cell a shape.
+  QProcess id;
+  id.start("identify", {"-format", "%w %h", bin + "/Data/Editor/Shapes/Default.bmp"});
+  ASSERT_TRUE(id.waitForFinished(20000));
+  EXPECT_EQ(QString::fromUtf8(id.readAllStandardOutput()).trimmed(),
+            QStringLiteral("%1 24").arg(24 * gpSP[SHAPE_LIB_DEFAULT].GetCount()));
+  EXPECT_EQ(static_cast<CImageListPicker*>(shape->GetDlgItem(1434))->count(), gpSP[SHAPE_LIB_DEFAULT].GetCount());
+  EXPECT_GT(gpSP[SHAPE_LIB_DEFAULT].GetCount(), 8);
+  shape->LoadShapeLibrary(33353);
+  EXPECT_EQ(static_cast<CImageListPicker*>(shape->GetDlgItem(1434))->count(), gpSP[SHAPE_LIB_ARROWS].GetCount());
+  shape->LoadShapeLibrary(33350);
   // Round only for shape 1, Regular only for 6 and 7 (and checked).
   shape->ChooseShape(1);
   EXPECT_TRUE(shape->GetDlgItem(1552)->isVisibleTo(shape));
