@@ -771,6 +771,7 @@ void CMainFrame::RegisterCommands() {
   };
   OnUpdate(ID_VIEW_SPLIT, sendTo);
   OnUpdate(ID_VIEW_CUTOUT, sendTo);
+  OnCommand(ID_VIEW_CUTOUT, [this] { OnCutoutInEffectTool(); });
 
   // Tools
   for (const ToolRow& t : kTools) {
@@ -779,6 +780,25 @@ void CMainFrame::RegisterCommands() {
     OnCommand(id, [this, id] { SelectTool(id); });
     OnUpdate(id, [this, id](qv::CCmdUI* ui) { ui->SetRadio(m_toolSettings.m_nToolCommand == id); });
   }
+}
+
+void CMainFrame::OnCutoutInEffectTool() {
+  m_pView = GetActiveEditView();
+  if (!m_pView) return;
+  const CKXImage* current = m_pView->GetCanvas().GetImageCurrent();
+  if (!current || !current->IsValid()) return;
+  const CKXImage picture(*current);
+  theToolsApp.OpenEffectTool();
+  IEffectFrame* effect = theToolsApp.m_pEffectFrame;
+  if (!effect) return;
+  hide();
+  // Closing the effect tool in this mode puts its picture into m_pView's layer.
+  effect->SetOpenMode(10);
+  if (qv::CFrameWnd* f = effect->GetFrame())
+    if (auto* caption = f->findChild<CQVRibbonBar*>()) caption->hide();
+  effect->CreateCanvasFromImage(picture);
+  effect->ShowCutoutDialog();
+  ShowCloseToReturnNotice();
 }
 
 void CMainFrame::OnFileOpen() {

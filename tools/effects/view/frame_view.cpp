@@ -1,0 +1,186 @@
+#include "tools/effects/view/frame_view.h"
+
+#include <QScrollBar>
+#include <QString>
+
+#include <algorithm>
+
+#include "foundation/pathfunc.h"
+#include "tools/effects/window/main_frame_effect.h"
+#include "tools/shell/quorvane_tools_app.h"
+
+namespace {
+
+const char16_t kPictureFilter[] =
+    u"*.qvd;*.QNimage;*.QNpage;*.bmp;*.dib;*.rle;*.gif;*.ico;*.heic;*.cur;*.jbg;*.jp2;*.j2k;*.jpc;*.j2c;*.jpg;"
+    u"*.jpe;*.jpeg;*.mng;*.jng;*.png;*.pcx;*.pgx;*.pnm;*.pgm;*.ppm;*.psd;*.ras;*.nef;*.crw;*.cr2;*.mrw;*.raf;"
+    u"*.erf;*.3fr;*.dcr;*.raw;*.rw2;*.dng;*.pef;*.x3f;*.arw;*.sr2;*.mef;*.orf;*.ska;*.svg;*.dxf;*.tga;*.tif;"
+    u"*.tiff;*.wbm;*.wbmp;*.webp;*.wmf;*.emf";
+
+QString Q(const TStringW& s) { return QString::fromUtf16(s.c_str()); }
+
+// The order a file manager lists names in: letters without case first, then
+// the exact code units, so Previous and Next walk the folder as it is seen.
+bool NameBefore(const TStringW& a, const TStringW& b) {
+  const int c = Q(a).compare(Q(b), Qt::CaseInsensitive);
+  return c != 0 ? c < 0 : std::u16string(a.c_str()) < std::u16string(b.c_str());
+}
+
+}  // namespace
+
+CFrameView::CFrameView(QWidget* parent) : CPicEditView(parent), m_strFileFilter(kPictureFilter) {
+  setObjectName(QStringLiteral("CFrameView"));
+  SetHistoryOn(true);
+  m_bBackup = true;
+}
+
+CFrameView::~CFrameView() { StopFolderScan(); }
+
+CMainFrameEffect* CFrameView::GetEffectFrame() const {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* f = dynamic_cast<CMainFrameEffect*>(w)) return f;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- overlay
+
+int CFrameView::CreateOverlayImage() {
+  m_bOverlay = 1;
+  m_bCutoutMode = true;
+  CQVCanvas& c = GetCanvas();
+  if (!m_imgOverlay.IsValid() && c.LayerListCount() > 0) {
+    m_imgOverlay.Create(c.GetWidth(), c.GetHeight(), 32);
+    m_imgOverlay.AlphaCreate();
+    m_imgOverlay.Clear(0);
+    m_imgOverlay.AlphaClear();
+  }
+  return 1;
+}
+
+void CFrameView::ClearOverlayImage() {
+  const bool had = m_imgOverlay.IsValid();
+  CreateOverlayImage();
+  if (had && m_imgOverlay.IsValid()) {
+    m_imgOverlay.Clear(0);
+    m_imgOverlay.AlphaClear();
+  }
+}
+
+void CFrameView::EmptyOverlay() {
+  m_imgOverlay.Destroy();
+  m_bOverlay = 0;
+  m_bCutoutMode = false;
+}
+
+int CFrameView::RotateCanvasRight() {
+  CQVCanvas& c = GetCanvas();
+  CLayerInfo* l = c.GetCanvasLayer();
+  if (!l || l->GetLocked()) return 0;
+  const bool step = IsHistoryOn() && c.AddChangeLayerData(l, HISTORY_CHANGE_LAYER);
+  CKXImage turned(l->Image());
+  // The canvas layer takes the turned picture and the canvas its size.
+  if (!turned.RotateRight() || !c.UpdateCanvas(turned)) {
+    if (step) c.GetHistory().RemoveLast();
+    return 0;
+  }
+  if (CLayerInfo* nl = c.GetCanvasLayer()) {
+    nl->Backup();
+    nl->DestoryImageCache();
+  }
+  GetScrollBar(true)->setValue(0);
+  GetScrollBar(false)->setValue(0);
+  SetViewRect();
+  // The kept pictures turn with the canvas, so Reset image and Clear frame
+  // give back what is shown.
+  if (m_imgBase.IsValid()) m_imgBase.RotateRight();
+  if (m_imgBeforeFrame.IsValid()) m_imgBeforeFrame.RotateRight();
+  m_bLayersChanged = 1;
+  ZoomFit();
+  RequestRecompose();
+  return 1;
+}
+
+// ---------------------------------------------------------------- folder scan
+
+void CFrameView::StopFolderScan() {
+  m_bScanStop = true;
+  if (m_pScanThread) {
+    m_pScanThread->join();
+    delete m_pScanThread;
+    m_pScanThread = nullptr;
+  }
+}
+
+void CFrameView::StartFolderScan(const WCHAR* folder) {
+  StopFolderScan();
+  m_strScanFolder = folder ? folder : u"";
+  m_bScanStop = false;
+  m_pScanThread = new std::thread([this] { FolderScanThread(); });
+}
+
+void CFrameView::FolderScanThread() {
+  {
+    std::lock_guard<std::mutex> lock(m_mtxFolderFiles);
+    m_lstFolderFiles.clear();
+  }
+  int stop = 0;
+  WalkFolder(m_strScanFolder.c_str(), &CFrameView::OnScanFile, this, false, &stop, false);
+  m_bScanStop = true;
+}
+
+int CFrameView::OnScanFile(const WCHAR* path, int64_t size, void* user) {
+  auto* self = static_cast<CFrameView*>(user);
+  if (self->m_bScanStop) return 1;
+  if (size < 0) return 0;  // a folder
+  const WCHAR* name = GetFileNamePtr(path);
+  // Dot files are the hidden files here.
+  if (!name || !*name || name[0] == u'.') return 2;
+  if (!self->m_strFileFilter.IsEmpty() && !MatchWildcardList(self->m_strFileFilter.c_str(), name)) return 2;
+  TStringW n(name);
+  std::lock_guard<std::mutex> lock(self->m_mtxFolderFiles);
+  auto& list = self->m_lstFolderFiles;
+  auto at = std::lower_bound(list.begin(), list.end(), n, NameBefore);
+  if (at == list.end() || !(*at == n)) list.insert(at, n);
+  return 0;
+}
+
+std::vector<TStringW> CFrameView::FolderFiles() {
+  std::lock_guard<std::mutex> lock(m_mtxFolderFiles);
+  return m_lstFolderFiles;
+}
+
+TStringW CFrameView::GetPreviousFile(const WCHAR* name) {
+  std::lock_guard<std::mutex> lock(m_mtxFolderFiles);
+  const auto& list = m_lstFolderFiles;
+  if (list.empty()) return TStringW();
+  const TStringW n(name ? name : u"");
+  auto it = std::find(list.begin(), list.end(), n);
+  if (it == list.end() || it == list.begin()) return list.back();
+  return *(it - 1);
+}
+
+TStringW CFrameView::GetNextFile(const WCHAR* name) {
+  std::lock_guard<std::mutex> lock(m_mtxFolderFiles);
+  const auto& list = m_lstFolderFiles;
+  if (list.empty()) return TStringW();
+  const TStringW n(name ? name : u"");
+  auto it = std::find(list.begin(), list.end(), n);
+  if (it == list.end() || it + 1 == list.end()) return list.front();
+  return *(it + 1);
+}
+
+// ---------------------------------------------------------------- hooks
+
+void CFrameView::OnUpdateZoomUI() {
+  if (CMainFrameEffect* f = GetEffectFrame()) f->UpdateZoomSlider();
+}
+
+void CFrameView::OnUpdateListViewUI() {
+  if (CMainFrameEffect* f = GetEffectFrame()) f->UpdateMethodLists();
+}
+
+int CFrameView::OnOpenFile(const WCHAR* path) {
+  // A file dropped on the view opens as Open would.
+  CMainFrameEffect* f = GetEffectFrame();
+  return f && f->OpenPictureOrProject(path) ? 1 : 0;
+}
