@@ -653,7 +653,7 @@ int CMainFrameEffect::ZoomToSliderPos(float zoom) {
 float CMainFrameEffect::SliderPosToZoom(int pos) { return (pos > 1500 ? pos - 1400 : pos / 15) * 0.01f; }
 
 void CMainFrameEffect::UpdateZoomSlider() {
-  if (!m_pView || !m_pZoomSlider) return;
+  if (!m_pView || !m_pZoomSlider || !m_pView->HasPicture()) return;
   m_pZoomSlider->SetPageSize(m_pZoomSlider->GetPos() >= 1500 ? 10 : 150);
   m_pZoomSlider->SetPos(ZoomToSliderPos(m_pView->GetZoom()), true);
   m_pZoomPane->SetText(QString::asprintf(" %0.0f%%", double(m_pView->GetZoom()) * 100));

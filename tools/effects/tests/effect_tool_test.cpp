@@ -1,0 +1,595 @@
+// The effect tool's window in-process on the offscreen platform: opening and
+// failed opening, the folder list behind Previous and Next, the effect lists
+// and photo frames applied with undo, saving (and a save that cannot write),
+// the questions before the picture goes, and the frame descriptions.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kxuilib/base/qv_toolbar.h"
+#include "kxuilib/base/spin_edit_toolbar_button.h"
+#include "kxuilib/model/qvcanvas.h"
+#include "tools/effects/dialogs/effect_dialog.h"
+#include "tools/effects/frames/dlg_frame_main.h"
+#include "tools/effects/frames/frame_info.h"
+#include "tools/effects/lists/effect_listview.h"
+#include "tools/effects/lists/frame_listview.h"
+#include "tools/effects/view/frame_view.h"
+#include "tools/effects/window/effect_ids.h"
+#include "tools/effects/window/frame_method_bar.h"
+#include "tools/effects/window/main_frame_effect.h"
+#include "tools/shell/quorvane_tools_app.h"
+#include "tools/shell/tests/shell_test_env.h"
+
+namespace {
+
+const WCHAR* W(const QString& s) { return reinterpret_cast<const WCHAR*>(s.utf16()); }
+
+QImage Picture(int w, int h, QColor a = QColor(200, 40, 40), QColor b = QColor(40, 60, 200)) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(a);
+  QPainter p(&img);
+  p.fillRect(w / 2, 0, w - w / 2, h, b);
+  return img;
+}
+
+QString Save(const QString& path, const QImage& img) {
+  EXPECT_TRUE(img.save(path, "PNG")) << path.toStdString();
+  return path;
+}
+
+QImage Merged(CFrameView* v) {
+  CKXImage out;
+  if (!v || !v->GetCanvas().MergeAllLayerToImage(out)) return QImage();
+  return out.ToQImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A frame picture: an opaque border of width b around a clear middle.
+QString FramePicture(const QString& path, int side, int b, QColor c) {
+  QImage img(side, side, QImage::Format_ARGB32);
+  img.fill(c);
+  for (int y = b; y < side - b; ++y)
+    for (int x = b; x < side - b; ++x) img.setPixel(x, y, 0);
+  return Save(path, img);
+}
+
+// A folder nobody may add to (root too: made immutable); false when that
+// cannot be had here.
+bool LockFolder(const QString& path, bool lock) {
+  const QByteArray p = QFile::encodeName(path);
+  if (!lock) {
+    QProcess::execute("chattr", {"-i", path});
+    return chmod(p.constData(), 0755) == 0;
+  }
+  chmod(p.constData(), 0555);
+  if (geteuid() == 0 && QProcess::execute("chattr", {"+i", path}) != 0) return false;
+  QFile probe(path + "/probe");
+  if (probe.open(QIODevice::WriteOnly)) {
+    probe.close();
+    probe.remove();
+    return false;
+  }
+  return true;
+}
+
+void CopyData(const QString& from, const QString& to) {
+  QDir().mkpath(to);
+  for (const QFileInfo& f : QDir(from).entryInfoList(QDir::Files)) QFile::copy(f.filePath(), to + "/" + f.fileName());
+}
+
+class EffectTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QString home = shelltest::PrivateHome();
+    shelltest::App();
+    const QString bin = qEnvironmentVariable("QV_BIN_DIR");
+    CopyData(bin + "/Data/Editor/Filter", home + "/data/Quorvane/Data/Editor/Filter");
+    CopyData(bin + "/Data/Frame/Frame", home + "/data/Quorvane/Data/Frame/Frame");
+    frame = new CMainFrameEffect;
+    ASSERT_TRUE(frame->LoadFrame());
+    frame->resize(1000, 700);
+    frame->show();
+    theToolsApp.m_pMainWnd = frame;
+    theToolsApp.m_pEffectFrame = frame;
+    view = frame->GetView();
+  }
+  void TearDown() override {
+    if (theToolsApp.m_pEffectFrame == frame) {
+      view->GetCanvas().GetHistory().Save();  // no question on the way out
+      frame->DestroyWindow();
+    }
+    theToolsApp.m_pMainWnd = nullptr;
+    theToolsApp.m_pEffectFrame = nullptr;
+    shelltest::Pump(20);
+  }
+  QString Temp(const QString& name) const { return dir.path() + "/" + name; }
+  // Save dialogs answer with path (empty: cancel).
+  void AnswerSaveWith(const QString& path) {
+    boxes.other = [path](QDialog* d) {
+      auto* fd = qobject_cast<QFileDialog*>(d);
+      if (!fd || path.isEmpty()) return int(QDialog::Rejected);
+      fd->selectFile(path);
+      return int(QDialog::Accepted);
+    };
+  }
+  // The state the update pass gives id.
+  bool Enabled(UINT id) {
+    qv::CCmdUpdater u(frame);
+    bool handled = false;
+    const qv::CCmdUI& ui = u.Query(id, &handled);
+    return handled && (!ui.IsEnableSet() || ui.IsEnabled());
+  }
+  bool ScanDone() {
+    return shelltest::WaitUntil([&] { return !view->IsScanning(); }, 10000);
+  }
+
+  QTemporaryDir dir;
+  shelltest::Boxes boxes;
+  CMainFrameEffect* frame = nullptr;
+  CFrameView* view = nullptr;
+};
+
+TEST_F(EffectTool, StartsEmptyWithTheMethodPagesAndHiddenSizeBoxes) {
+  CFrameMethodBar* bar = frame->GetMethodBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(frame->GetZoomSlider()->GetPos(), 1500);
+  EXPECT_EQ(frame->GetZoomPane()->GetText(), "100%");
+  for (int page : {CFrameMethodBar::PAGE_TOOLS, CFrameMethodBar::PAGE_COSMETOLOGY, CFrameMethodBar::PAGE_LIGHT_SHADOW,
+                   CFrameMethodBar::PAGE_FILTER, CFrameMethodBar::PAGE_FRAME}) {
+    frame->SetActiveMethodPage(page);
+    EXPECT_EQ(bar->GetActivePage(), page);
+  }
+  EXPECT_EQ(bar->GetCosmetTile()->GetTileCount(), 8);
+  EXPECT_EQ(bar->GetToolsTile()->GetTileCount(), 3);
+  EXPECT_GT(bar->GetLightList()->Presets().size(), 5u);
+  EXPECT_GT(bar->GetFilterList()->Presets().size(), 5u);
+  ASSERT_TRUE(shelltest::WaitUntil([&] { return bar->GetFrameList()->GetItemCount() >= 30; }, 10000));
+  qv::CToolBar* tools = frame->GetToolsToolBar();
+  EXPECT_FALSE(tools->IsButtonVisible(tools->CommandToIndex(ID_EFFECT_BRUSH_SIZE)));
+  // Without a picture the picture commands stay off.
+  for (UINT id : {ID_EFFECT_SAVE, ID_EFFECT_SAVE_AS, ID_EFFECT_UNDO, ID_EFFECT_FLIP_H, ID_EFFECT_RESET_IMAGE})
+    EXPECT_FALSE(Enabled(id)) << id;
+}
+
+TEST_F(EffectTool, OpensAndAFailedOpenKeepsWhatIsShown) {
+  const QString pic = Save(Temp("a.png"), Picture(320, 200));
+  ASSERT_TRUE(frame->OpenPictureOrProject(W(pic)));
+  EXPECT_EQ(view->GetCanvas().GetWidth(), 320);
+  EXPECT_EQ(Merged(view).pixel(10, 10), qRgb(200, 40, 40));
+  EXPECT_EQ(QString::fromUtf16(frame->m_strFilePath.c_str()), pic);
+  EXPECT_TRUE(view->m_imgBase.IsValid());
+  const QImage before = Merged(view);
+  QFile broken(Temp("broken.png"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not a picture");
+  broken.close();
+  EXPECT_FALSE(frame->OpenPictureOrProject(W(Temp("broken.png"))));
+  EXPECT_FALSE(frame->OpenPictureOrProject(W(Temp("missing.png"))));
+  EXPECT_EQ(Merged(view), before);
+  EXPECT_EQ(view->GetCanvas().GetWidth(), 320);
+  EXPECT_EQ(int(view->m_imgBase.GetWidth()), 320);
+  EXPECT_EQ(QString::fromUtf16(frame->m_strFilePath.c_str()), pic);
+}
+
+TEST_F(EffectTool, FolderListSkipsDotFilesAndOtherTypesAndWrapsBothWays) {
+  QDir().mkpath(Temp("pics/sub"));
+  for (const char* n : {"b.png", "A.JPG", "c.Webp", ".hidden.png", "notes.txt", "sub/inner.png"})
+    Save(Temp(QString("pics/") + n), Picture(40, 30));
+  QFile::rename(Temp("pics/notes.txt"), Temp("pics/notes.txt"));  // saved as PNG data under a text name
+  view->StartFolderScan(W(Temp("pics")));
+  ASSERT_TRUE(ScanDone());
+  std::vector<QString> names;
+  for (const TStringW& n : view->FolderFiles()) names.push_back(QString::fromUtf16(n.c_str()));
+  EXPECT_EQ(names, (std::vector<QString>{"A.JPG", "b.png", "c.Webp"}));
+  struct {
+    const char16_t* name;
+    bool next;
+    const char* expected;
+  } cases[] = {
+      {u"A.JPG", true, "b.png"},   {u"c.Webp", true, "A.JPG"}, {u"A.JPG", false, "c.Webp"},
+      {u"b.png", false, "A.JPG"},  {u"zz.png", true, "A.JPG"}, {u"zz.png", false, "c.Webp"},
+      {u"", true, "A.JPG"},        {u"", false, "c.Webp"},     {u"a.jpg", true, "A.JPG"},  // names are exact
+  };
+  for (const auto& c : cases) {
+    const TStringW got = c.next ? view->GetNextFile(c.name) : view->GetPreviousFile(c.name);
+    EXPECT_EQ(QString::fromUtf16(got.c_str()), c.expected) << QString::fromUtf16(c.name).toStdString() << c.next;
+  }
+  // Another folder replaces the list; an unreadable one empties it.
+  QDir().mkpath(Temp("other"));
+  Save(Temp("other/z.png"), Picture(10, 10));
+  view->StartFolderScan(W(Temp("other")));
+  ASSERT_TRUE(ScanDone());
+  EXPECT_EQ(view->FolderFiles().size(), 1u);
+  view->StartFolderScan(W(Temp("nowhere")));
+  ASSERT_TRUE(ScanDone());
+  EXPECT_TRUE(view->GetNextFile(u"z.png").IsEmpty());
+}
+
+TEST_F(EffectTool, OpenScansOnceAndPreviousNextOpenFromTheScannedFolder) {
+  QDir().mkpath(Temp("f"));
+  const QString a = Save(Temp("f/a.png"), Picture(60, 40, Qt::red, Qt::red));
+  Save(Temp("f/b.png"), Picture(60, 40, Qt::green, Qt::green));
+  Save(Temp("f/c.png"), Picture(60, 40, Qt::blue, Qt::blue));
+  AnswerSaveWith(QString());
+  boxes.other = [a](QDialog* d) {
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    if (!fd) return int(QDialog::Rejected);
+    fd->selectFile(a);
+    return int(QDialog::Accepted);
+  };
+  frame->RunCommand(ID_EFFECT_OPEN);
+  ASSERT_TRUE(ScanDone());
+  EXPECT_EQ(view->FolderFiles().size(), 3u);
+  EXPECT_EQ(QString::fromUtf16(view->m_strScanFolder.c_str()), Temp("f"));
+  // The last open folder moves elsewhere; Next still takes the scanned one.
+  theToolsApp.m_strOpenDir = W(Temp(""));
+  frame->RunCommand(ID_EFFECT_NEXT);
+  EXPECT_EQ(Merged(view).pixel(5, 5), qRgb(0, 255, 0));
+  frame->RunCommand(ID_EFFECT_PREVIOUS);
+  frame->RunCommand(ID_EFFECT_PREVIOUS);
+  EXPECT_EQ(Merged(view).pixel(5, 5), qRgb(0, 0, 255));
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+}
+
+TEST_F(EffectTool, LightShadowItemAppliesWithUndoAndMarksTheChange) {
+  ASSERT_TRUE(frame->OpenPictureOrProject(W(Save(Temp("p.png"), Picture(200, 120)))));
+  CQVEffectListView* list = frame->GetMethodBar()->GetLightList();
+  ASSERT_TRUE(shelltest::WaitUntil([&] { return !list->IsBuilding() && list->GetItemCount() > 0; }, 20000));
+  int gray = -1;
+  for (size_t i = 0; i < list->Presets().size(); ++i)
+    if (QString::fromUtf16(list->Presets()[i].strName.c_str()) == "Gray Scale") gray = int(i);
+  ASSERT_GE(gray, 0);
+  const QImage before = Merged(view);
+  boxes.other = [](QDialog* d) {
+    auto* dlg = dynamic_cast<CKXEffectDialog*>(d);
+    if (!dlg) return int(QDialog::Rejected);
+    dlg->StartPreviewTask();
+    shelltest::WaitUntil([&] { return dlg->GetTaskNo() < 0; }, 20000);
+    dlg->OnOK();
+    shelltest::WaitUntil([&] { return dlg->IsEnded(); }, 20000);
+    return int(qv::IDCANCEL);
+  };
+  list->OnItemSingleSelected(gray);
+  ASSERT_TRUE(shelltest::WaitUntil([&] { return Merged(view) != before; }, 20000));
+  const QRgb c = Merged(view).pixel(10, 10);
+  EXPECT_EQ(qRed(c), qGreen(c));
+  EXPECT_EQ(qGreen(c), qBlue(c));
+  EXPECT_TRUE(Enabled(ID_EFFECT_SAVE));
+  ASSERT_TRUE(frame->RunCommand(ID_EFFECT_UNDO));
+  EXPECT_EQ(Merged(view), before);
+  ASSERT_TRUE(frame->RunCommand(ID_EFFECT_REDO));
+  EXPECT_EQ(qRed(Merged(view).pixel(10, 10)), qBlue(Merged(view).pixel(10, 10)));
+}
+
+TEST_F(EffectTool, SaveIntoAReadOnlyFolderShowsTheMessageAndKeepsFileAndMark) {
+  QDir().mkpath(Temp("ro"));
+  const QString pic = Save(Temp("ro/p.png"), Picture(80, 60));
+  ASSERT_TRUE(frame->OpenPictureOrProject(W(pic)));
+  ASSERT_TRUE(frame->RunCommand(ID_EFFECT_FLIP_H));
+  QFile f(pic);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray old = f.readAll();
+  f.close();
+  if (!LockFolder(Temp("ro"), true)) {
+    LockFolder(Temp("ro"), false);
+    GTEST_SKIP() << "no folder can be made read-only here";
+  }
+  frame->m_bAskSaveMode = 0;
+  boxes.answer = qv::IDOK;
+  const bool saved = frame->OnFileSave();
+  LockFolder(Temp("ro"), false);
+  EXPECT_FALSE(saved);
+  ASSERT_FALSE(boxes.texts.isEmpty());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), old);
+  f.close();
+  EXPECT_TRUE(view->GetCanvas().GetHistory().IsSave());
+  // Written elsewhere, the mark goes; identify reads the flat picture.
+  AnswerSaveWith(Temp("out.webp"));
+  frame->m_strFilePath.Empty();
+  ASSERT_TRUE(frame->OnFileSave());
+  EXPECT_FALSE(view->GetCanvas().GetHistory().IsSave());
+  QProcess id;
+  id.start("identify", {"-format", "%m %w %h", Temp("out.webp")});
+  id.waitForFinished(20000);
+  EXPECT_EQ(QString::fromUtf8(id.readAllStandardOutput()).trimmed(), "WEBP 80 60");
+  // A project: a zip archive unzip can list.
+  AnswerSaveWith(Temp("proj.qvd"));
+  ASSERT_TRUE(frame->OnFileSaveAs());
+  QProcess uz;
+  uz.start("unzip", {"-l", Temp("proj.qvd")});
+  uz.waitForFinished(20000);
+  EXPECT_EQ(uz.exitCode(), 0);
+  EXPECT_TRUE(QString::fromUtf8(uz.readAllStandardOutput()).contains(".xml"));
+}
+
+TEST_F(EffectTool, QuestionBeforeThePictureGoesByOpenMode) {
+  QDir().mkpath(Temp("q"));
+  const QString a = Save(Temp("q/a.png"), Picture(50, 50, Qt::red, Qt::red));
+  Save(Temp("q/b.png"), Picture(50, 50, Qt::green, Qt::green));
+  ASSERT_TRUE(frame->OpenPictureOrProject(W(a)));
+  view->StartFolderScan(W(Temp("q")));
+  ASSERT_TRUE(ScanDone());
+  ASSERT_TRUE(frame->RunCommand(ID_EFFECT_FLIP_V));
+  // Cancel keeps the picture for Next; in modes 10 and 20 nothing is asked.
+  boxes.answer = qv::IDCANCEL;
+  frame->RunCommand(ID_EFFECT_NEXT);
+  EXPECT_EQ(boxes.texts, QStringList{"Save changes before continuing ?"});
+  EXPECT_EQ(Merged(view).pixel(2, 2), qRgb(255, 0, 0));
+  struct {
+    int mode;
+    bool asks;
+  } modes[] = {{FRAME_OPEN_USER, true}, {FRAME_OPEN_EDITOR, false}, {FRAME_OPEN_PAGE, false},
+               {FRAME_OPEN_COMBINE, true}, {FRAME_OPEN_CMDLINE, true}};
+  for (const auto& m : modes) {
+    boxes.texts.clear();
+    frame->m_nOpenMode = m.mode;
+    EXPECT_FALSE(frame->QuerySaveChanges() && m.asks) << m.mode;
+    EXPECT_EQ(boxes.texts.size(), m.asks ? 1 : 0) << m.mode;
+  }
+  frame->m_nOpenMode = FRAME_OPEN_USER;
+  // Yes, then a cancelled save dialog: the picture stays and Close stops.
+  boxes.answer = qv::IDYES;
+  frame->m_strFilePath.Empty();
+  AnswerSaveWith(QString());
+  frame->close();
+  shelltest::Pump(30);
+  EXPECT_FALSE(frame->IsDestroyed());
+  EXPECT_EQ(theToolsApp.m_pEffectFrame, frame);
+}
+
+TEST_F(EffectTool, ZoomSliderPositions) {
+  struct {
+    int pos;
+    int percent;
+  } rows[] = {{150, 10}, {375, 25}, {750, 50}, {1500, 100}, {1550, 150}, {2200, 800}, {3000, 1600}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(int(std::lround(CMainFrameEffect::SliderPosToZoom(r.pos) * 100)), r.percent) << r.pos;
+    EXPECT_EQ(CMainFrameEffect::ZoomToSliderPos(r.percent / 100.f), r.pos) << r.percent;
+  }
+  ASSERT_TRUE(frame->OpenPictureOrProject(W(Save(Temp("z.png"), Picture(100, 100)))));
+  frame->GetZoomSlider()->SetPos(3000, false);
+  frame->RunCommand(ID_EFFECT_ZOOM_SLIDER);
+  EXPECT_FLOAT_EQ(view->GetZoom(), 16.f);
+  EXPECT_FALSE(Enabled(ID_EFFECT_ZOOM_IN));
+  EXPECT_TRUE(Enabled(ID_EFFECT_ZOOM_OUT));
+  const float z = view->GetZoom();
+  frame->GetZoomSlider()->SetPos(0, false);
+  frame->RunCommand(ID_EFFECT_ZOOM_SLIDER);  // position 0 does nothing
+  EXPECT_FLOAT_EQ(view->GetZoom(), z);
+}
+
+TEST_F(EffectTool, BrushToolSizesFollowThePicture) {
+  struct {
+    int w, h;
+    UINT tool;
+    int size, top;
+  } rows[] = {{100, 100, ID_EFFECT_BRUSH_GRAY, 50, 48},  {100, 100, ID_EFFECT_BRUSH_ORIGINAL, 10, 48},
+              {100, 100, ID_EFFECT_BRUSH_REPAIR, 20, 100}, {4000, 3000, ID_EFFECT_BRUSH_BLUR, 187, 1000},
+              {4000, 3000, ID_EFFECT_BRUSH_REMOVE, 50, 1000}, {4000, 3000, ID_EFFECT_BRUSH_MOSAIC, 187, 1000}};
+  for (const auto& r : rows) {
+    ASSERT_TRUE(frame->OpenImage([&] {
+      CKXImage img;
+      img.Create(r.w, r.h, 24);
+      return img;
+    }()));
+    ASSERT_TRUE(frame->RunCommand(r.tool));
+    EXPECT_EQ(frame->m_nBrushSize, r.size) << r.tool << " " << r.w;
+    QSpinBox* box = CQVToolbarSpinEditBoxButton::FindSpinBox(frame->GetToolsToolBar(), ID_EFFECT_BRUSH_SIZE);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->maximum(), r.top) << r.tool;
+    const bool mosaic = r.tool == ID_EFFECT_BRUSH_MOSAIC;
+    qv::CToolBar* bar = frame->GetToolsToolBar();
+    EXPECT_TRUE(bar->IsButtonVisible(bar->CommandToIndex(ID_EFFECT_BRUSH_SIZE)));
+    EXPECT_EQ(bar->IsButtonVisible(bar->CommandToIndex(ID_EFFECT_MOSAIC_SIZE)), mosaic);
+    if (mosaic) EXPECT_EQ(frame->m_nMosaicSize, 30);
+  }
+  // A selection tool hides both boxes again; a typed 0 becomes 1.
+  QSpinBox* box = CQVToolbarSpinEditBoxButton::FindSpinBox(frame->GetToolsToolBar(), ID_EFFECT_BRUSH_SIZE);
+  box->setMinimum(0);
+  box->setValue(0);
+  frame->RunCommand(ID_EFFECT_BRUSH_SIZE);
+  EXPECT_EQ(frame->m_nBrushSize, 1);
+  ASSERT_TRUE(frame->RunCommand(ID_EFFECT_SEL_RECT));
+  qv::CToolBar* bar = frame->GetToolsToolBar();
+  EXPECT_FALSE(bar->IsButtonVisible(bar->CommandToIndex(ID_EFFECT_BRUSH_SIZE)));
+  EXPECT_EQ(view->m_nToolType, 5);
+}
+
+// ---- photo frames ----
+
+TEST(FrameInfo, WritesTheDescriptionByteForByteAndReadsTheLastFileElement) {
+  QTemporaryDir dir;
+  ST_FrameInfo info;
+  info.name = u"Wood_9.png";
+  info.type = 6;
+  info.author = u"Anna";
+  const QString path = dir.path() + "/Wood_9.xml";
+  ASSERT_TRUE(info.Save(W(path)));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  const QString expected = QStringLiteral(
+      "\xfeff<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<Frame>\r\n\t<file name=\"Wood_9.png\" type=\"6\" "
+      "author=\"Anna\"/>\r\n</Frame>\r\n");
+  EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(expected.utf16()), expected.size() * 2));
+  QProcess lint;
+  lint.start("xmllint", {"--noout", path});
+  lint.waitForFinished(20000);
+  EXPECT_EQ(lint.exitCode(), 0);
+
+  struct {
+    const char* xml;
+    bool ok;
+    const char* name;
+    int type;
+    const char* author;
+  } rows[] = {
+      {"<Frame><file name=\"a.png\" type=\"2\" author=\"X\"/><file name=\"b.png\"/></Frame>", true, "b.png", 2, "X"},
+      {"<Frame/>", true, "", 1, "kept"},
+      {"<Other><file name=\"c.png\" type=\"4\"/></Other>", true, "old.png", 9, "kept"},
+      {"not xml <", false, "old.png", 9, "kept"},
+  };
+  for (const auto& r : rows) {
+    const QString p = dir.path() + "/t.xml";
+    QFile t(p);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    t.write(r.xml);
+    t.close();
+    ST_FrameInfo i;
+    i.name = u"old.png";
+    i.type = 9;
+    i.author = u"kept";
+    EXPECT_EQ(i.Load(W(p)), r.ok) << r.xml;
+    EXPECT_EQ(QString::fromUtf16(i.name.c_str()), r.name) << r.xml;
+    EXPECT_EQ(i.type, r.type) << r.xml;
+    EXPECT_EQ(QString::fromUtf16(i.author.c_str()), r.author) << r.xml;
+  }
+  EXPECT_FALSE(ST_FrameInfo().Load(W(dir.path() + "/missing.xml")));
+  // The starting layout: Surround before Four corners before Zoom.
+  EXPECT_EQ(ST_FrameInfo::StartKind(6), 2);
+  EXPECT_EQ(ST_FrameInfo::StartKind(3), 1);
+  EXPECT_EQ(ST_FrameInfo::StartKind(1), 0);
+  EXPECT_EQ(ST_FrameInfo::StartKind(0), 0);
+}
+
+TEST_F(EffectTool, FrameDialogStartsFromTheBitsAndScalesAWideFrameDown) {
+  ASSERT_TRUE(frame->OpenPictureOrProject(W(Save(Temp("p.png"), Picture(400, 300)))));
+  const QString wide = FramePicture(Temp("wide.png"), 1000, 50, Qt::black);
+  struct {
+    int bits;
+    bool zoom, corners, surround, scale;
+    const char* checked;
+  } rows[] = {{6, false, true, true, true, "Surround"}, {1, true, false, false, false, "Zoom"},
+              {2, false, true, false, true, "Four corners"}};
+  for (const auto& r : rows) {
+    CDlgFrameMain d(frame);
+    d.m_strFramePath = W(wide);
+    d.m_nFrameType = r.bits;
+    d.m_nFrameKind = ST_FrameInfo::StartKind(r.bits);
+    boxes.other = [&](QDialog*) {
+      auto radio = [&](UINT id) { return static_cast<QRadioButton*>(d.GetDlgItem(id)); };
+      EXPECT_EQ(radio(IDC_FRAME_ZOOM)->isEnabled(), r.zoom) << r.bits;
+      EXPECT_EQ(radio(IDC_FRAME_CORNERS)->isEnabled(), r.corners) << r.bits;
+      EXPECT_EQ(radio(IDC_FRAME_SURROUND)->isEnabled(), r.surround) << r.bits;
+      EXPECT_EQ(d.GetDlgItem(IDC_FRAME_SLIDER)->isEnabled(), r.scale) << r.bits;
+      for (QRadioButton* b : d.findChildren<QRadioButton*>())
+        if (b->isChecked()) EXPECT_EQ(b->text(), r.checked) << r.bits;
+      // 400 / 1000: the first preview starts at 40 %.
+      EXPECT_EQ(d.m_nZoom, 40);
+      EXPECT_EQ(static_cast<QLineEdit*>(d.GetDlgItem(IDC_FRAME_EDIT))->text(), "40");
+      return int(qv::IDCANCEL);
+    };
+    d.DoModal();
+  }
+  // A picture wider than the frame keeps 100 %.
+  ASSERT_TRUE(frame->OpenPictureOrProject(W(Save(Temp("big.png"), Picture(1200, 300)))));
+  CDlgFrameMain d(frame);
+  d.m_strFramePath = W(wide);
+  d.m_nFrameType = 4;
+  boxes.other = [&](QDialog*) {
+    EXPECT_EQ(d.m_nZoom, 100);
+    return int(qv::IDCANCEL);
+  };
+  d.DoModal();
+}
+
+TEST_F(EffectTool, FrameOkKeepsTheRunningPreviewCancelRestoresAndDropsTheStep) {
+  ASSERT_TRUE(frame->OpenPictureOrProject(W(Save(Temp("p.png"), Picture(600, 400)))));
+  const QString border = FramePicture(Temp("f.png"), 300, 30, QColor(0, 200, 0));
+  ST_FrameInfo info;
+  info.name = u"f.png";
+  info.type = 4;
+  ASSERT_TRUE(info.Save(W(Temp("f.xml"))));
+  const QImage before = Merged(view);
+  const int steps = view->GetCanvas().GetHistory().Count();
+
+  // Cancel after a change of layout and scale: the picture and history as before.
+  CDlgFrameMain* open = nullptr;
+  boxes.other = [&](QDialog* dlg) {
+    open = dynamic_cast<CDlgFrameMain*>(dlg);
+    EXPECT_NE(open, nullptr);
+    EXPECT_TRUE(shelltest::WaitUntil([&] { return open->GetAppliedRuns() >= 1; }, 20000));
+    EXPECT_NE(Merged(view), before);
+    static_cast<QRadioButton*>(open->GetDlgItem(IDC_FRAME_SURROUND))->click();
+    static_cast<QSlider*>(open->GetDlgItem(IDC_FRAME_SLIDER))->setValue(50);
+    open->OnSliderReleased();
+    EXPECT_TRUE(shelltest::WaitUntil([&] { return open->GetAppliedRuns() >= 2; }, 20000));
+    open->OnCancel();
+    return int(qv::IDCANCEL);
+  };
+  auto run = [&](int expectOk) {
+    CDlgFrameMain d(frame);
+    d.m_strFramePath = W(border);
+    d.m_nFrameType = 4;
+    d.m_nFrameKind = 2;
+    CQVCanvas& c = view->GetCanvas();
+    c.AddChangeLayerData(c.GetCanvasLayer(), 3);
+    const bool ok = d.DoModal() == qv::IDOK;
+    if (!ok) c.GetHistory().RemoveLast();
+    EXPECT_EQ(ok, expectOk != 0);
+  };
+  run(0);
+  EXPECT_EQ(Merged(view), before);
+  EXPECT_EQ(view->GetCanvas().GetHistory().Count(), steps);
+
+  // OK pressed while a preview still runs: the dialog waits and that result stays.
+  boxes.other = [&](QDialog* dlg) {
+    auto* d = dynamic_cast<CDlgFrameMain*>(dlg);
+    d->RestartPreview();
+    d->OnOK();
+    return int(qv::IDOK);
+  };
+  run(1);
+  const QImage framed = Merged(view);
+  EXPECT_EQ(framed.pixel(5, 5), qRgb(0, 200, 0));
+  EXPECT_EQ(framed.pixel(300, 200), before.pixel(300, 200));
+  EXPECT_EQ(view->GetCanvas().GetHistory().Count(), steps + 1);
+  ASSERT_TRUE(frame->RunCommand(ID_EFFECT_UNDO));
+  EXPECT_EQ(Merged(view), before);
+}
+
+TEST_F(EffectTool, FrameListOpensTheDialogKeepsThePictureBeforeAndClearFrameBringsItBack) {
+  ASSERT_TRUE(frame->OpenPictureOrProject(W(Save(Temp("p.png"), Picture(640, 480)))));
+  const QImage before = Merged(view);
+  CQVFrameListView* list = frame->GetMethodBar()->GetFrameList();
+  ASSERT_TRUE(shelltest::WaitUntil([&] { return list->GetItemCount() >= 30; }, 10000));
+  int book = -1;
+  for (int i = 0; i < list->GetItemCount(); ++i)
+    if (QString::fromUtf16(list->GetResItemFileName(i).c_str()).endsWith("/Book_1.png")) book = i;
+  ASSERT_GE(book, 0);
+  boxes.other = [&](QDialog* dlg) {
+    auto* d = dynamic_cast<CDlgFrameMain*>(dlg);
+    EXPECT_NE(d, nullptr);
+    EXPECT_EQ(d->m_nFrameKind, 2);  // Book_1 is a surrounding border
+    d->OnOK();
+    return int(qv::IDOK);
+  };
+  list->ShowResContent(book, true);
+  EXPECT_EQ(frame->m_bFrameApplied, 1);
+  EXPECT_NE(Merged(view), before);
+  EXPECT_TRUE(view->m_bHasBeforeFrame);
+  ASSERT_TRUE(Enabled(ID_EFFECT_CLEAR_FRAME));
+  ASSERT_TRUE(frame->RunCommand(ID_EFFECT_CLEAR_FRAME));
+  EXPECT_EQ(Merged(view), before);
+  EXPECT_EQ(frame->m_bFrameApplied, 0);
+  // Without a picture nothing opens.
+  view->ClearAllLayers();
+  int dialogs = 0;
+  boxes.other = [&](QDialog*) { return ++dialogs, int(qv::IDCANCEL); };
+  list->ShowResContent(book, true);
+  EXPECT_EQ(dialogs, 0);
+}
+
+}  // namespace
