@@ -2,7 +2,8 @@
 // window manager, driven by xdotool along the main road: the Gray Scale item
 // with OK, a surrounding photo frame with OK, Save as PNG, the result the
 // same as QVBatchX64 GrayScale then Frame; then Open, Next and Previous
-// through the opened picture's folder, and Close asking before it ends.
+// through the opened picture's folder, and Close asking before it ends; and
+// -effect -CutOut: marks, OK and a PNG with transparency.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -179,6 +180,51 @@ TEST_F(EffectProgramTest, GrayScaleFrameSaveThenFolderAndClose) {
   Key("space");
   EXPECT_TRUE(p->waitForFinished(30000));
   EXPECT_EQ(p->exitCode(), 0);
+}
+
+TEST_F(EffectProgramTest, CutOutFromTheCommandLineMarksOkAndSavesAPngWithTransparency) {
+  // A red disc on grey: the disc kept, the grey around it removed.
+  QImage pic(800, 600, QImage::Format_RGB32);
+  pic.fill(qRgb(200, 200, 200));
+  QPainter painter(&pic);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(220, 30, 20));
+  painter.drawEllipse(QPoint(400, 300), 120, 120);
+  painter.end();
+  const QString file = tmp.path() + "/disc.png";
+  ASSERT_TRUE(pic.save(file));
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-effect", "-CutOut", file}, {});
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(WaitForWindow(p, "^Cutout$", true, 60000));
+  ASSERT_TRUE(XSession::WaitFor([&] { return qRed(Centre(Screen())) > 200; }, 30000));
+  QThread::msleep(800);
+  auto drag = [&](const QList<QPoint>& points) {
+    xs.Run("xdotool", {"mousemove", QString::number(points[0].x()), QString::number(points[0].y()), "mousedown", "1"});
+    for (const QPoint& pt : points) {
+      xs.Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y())});
+      QThread::msleep(30);
+    }
+    xs.Run("xdotool", {"mouseup", "1"});
+  };
+  ClickAt(QPoint(138, 146));  // "Reserved area"
+  drag({{1000, 505}, {1030, 535}, {1000, 535}});
+  ClickAt(QPoint(138, 177));  // "Remove area"
+  drag({{640, 245}, {1390, 245}, {1390, 795}, {640, 795}, {640, 245}});
+  const int windows = VisibleCount(p);
+  ClickAt(QPoint(69, 365));  // "Ok"
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) < windows; }, 120000));
+  // Save proposes PNG for a picture with transparent parts.
+  const QString out = tmp.path() + "/cut.png";
+  Key("ctrl+s");
+  ASSERT_TRUE(AnswerFileDialog(p, "^Save$", out));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(out).size() > 0; }, 20000));
+  QString alpha;
+  Run("convert", {out, "-alpha", "extract", "-format", "%[fx:p{20,20}] %[fx:p{400,300}] %[fx:p{780,580}]", "info:"},
+      &alpha);
+  EXPECT_EQ(alpha, "0 1 0");
+  QString channels;
+  Run("identify", {"-format", "%m %[channels]", out}, &channels);
+  EXPECT_TRUE(channels.startsWith("PNG") && channels.contains("a")) << channels.toStdString();
 }
 
 }  // namespace

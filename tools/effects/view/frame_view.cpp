@@ -1,9 +1,11 @@
 #include "tools/effects/view/frame_view.h"
 
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/pathfunc.h"
 #include "tools/effects/window/main_frame_effect.h"
@@ -53,6 +55,7 @@ int CFrameView::CreateOverlayImage() {
     m_imgOverlay.AlphaCreate();
     m_imgOverlay.Clear(0);
     m_imgOverlay.AlphaClear();
+    SyncOverlayMask();
   }
   return 1;
 }
@@ -63,13 +66,70 @@ void CFrameView::ClearOverlayImage() {
   if (had && m_imgOverlay.IsValid()) {
     m_imgOverlay.Clear(0);
     m_imgOverlay.AlphaClear();
+    SyncOverlayMask();
   }
 }
 
 void CFrameView::EmptyOverlay() {
   m_imgOverlay.Destroy();
+  m_imgMask = QImage();
   m_bOverlay = 0;
   m_bCutoutMode = false;
+  RequestRepaint();
+}
+
+void CFrameView::SyncOverlayMask() {
+  m_imgMask = m_imgOverlay.IsValid() ? m_imgOverlay.ToQImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+  RequestRepaint();
+}
+
+void CFrameView::PaintOverlayMark(QPoint at) {
+  if (!m_imgOverlay.IsValid()) return;
+  const int w = int(m_imgOverlay.GetWidth()), h = int(m_imgOverlay.GetHeight());
+  if (m_imgMask.size() != QSize(w, h)) SyncOverlayMask();
+  const int r = std::max(1, m_nBrushSize / 2);
+  RGBQUAD c = m_clrFore;
+  const QRgb shown = qRgba(c.rgbRed, c.rgbGreen, c.rgbBlue, c.rgbReserved);
+  for (int y = std::max(0, at.y() - r); y <= std::min(h - 1, at.y() + r); ++y)
+    for (int x = std::max(0, at.x() - r); x <= std::min(w - 1, at.x() + r); ++x) {
+      const int dx = x - at.x(), dy = y - at.y();
+      if (dx * dx + dy * dy > r * r) continue;
+      // The picture library counts rows from the bottom.
+      m_imgOverlay.SetPixelColor(x, h - 1 - y, c, true);
+      m_imgMask.setPixel(x, y, shown);
+    }
+}
+
+namespace {
+QPoint CanvasPoint(CQVCanvas& c, const QPoint& client) {
+  const POINT p = c.ClientToCanvas(POINT{client.x(), client.y()});
+  return QPoint(int(p.x), int(p.y));
+}
+}  // namespace
+
+void CFrameView::mousePressEvent(QMouseEvent* e) {
+  if (!IsPaintingMarks() || e->button() != Qt::LeftButton) return CPicEditView::mousePressEvent(e);
+  m_bMarking = true;
+  m_lastMark = CanvasPoint(GetCanvas(), e->pos());
+  PaintOverlayMark(m_lastMark);
+  RequestRepaint();
+}
+
+void CFrameView::mouseMoveEvent(QMouseEvent* e) {
+  if (!m_bMarking) return CPicEditView::mouseMoveEvent(e);
+  // Marks every quarter brush along the stroke, so a fast drag leaves no gaps.
+  const QPoint to = CanvasPoint(GetCanvas(), e->pos());
+  const QPoint d = to - m_lastMark;
+  const int step = std::max(1, m_nBrushSize / 4);
+  const int n = std::max(1, int(std::hypot(d.x(), d.y()) / step));
+  for (int i = 1; i <= n; ++i) PaintOverlayMark(m_lastMark + d * i / n);
+  m_lastMark = to;
+  RequestRepaint();
+}
+
+void CFrameView::mouseReleaseEvent(QMouseEvent* e) {
+  if (!m_bMarking) return CPicEditView::mouseReleaseEvent(e);
+  m_bMarking = false;
 }
 
 int CFrameView::RotateCanvasRight() {

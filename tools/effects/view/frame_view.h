@@ -35,6 +35,12 @@ class CFrameView : public CPicEditView {
   // As CreateOverlayImage, and every pixel transparent black again.
   void ClearOverlayImage();
   void EmptyOverlay();
+  // The shown mask follows the overlay picture (after a dialog changed it).
+  void SyncOverlayMask();
+  // One mark of the cut-out brush at a canvas point (top row first): the
+  // disc of the brush size takes the brush colour and its alpha.
+  void PaintOverlayMark(QPoint canvas);
+  bool IsPaintingMarks() const { return m_bOverlay && m_nToolType == 19 && m_imgOverlay.IsValid(); }
   // The canvas turned 90° clockwise with the pictures kept beside it; 0 when
   // there is no unlocked canvas layer.
   int RotateCanvasRight();
@@ -59,6 +65,11 @@ class CFrameView : public CPicEditView {
   void OnUpdateStatusBar() override {}
   int OnOpenFile(const WCHAR* path) override;
 
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
  private:
   void FolderScanThread();
   static int OnScanFile(const WCHAR* path, int64_t size, void* self);
@@ -67,4 +78,6 @@ class CFrameView : public CPicEditView {
   std::mutex m_mtxFolderFiles;
   std::thread* m_pScanThread = nullptr;
   std::atomic<bool> m_bScanStop{true};
+  bool m_bMarking = false;
+  QPoint m_lastMark;
 };

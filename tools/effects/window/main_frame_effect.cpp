@@ -1028,7 +1028,13 @@ void CMainFrameEffect::ClearOverlayImage() {
   if (m_pView) m_pView->ClearOverlayImage();
 }
 
-void CMainFrameEffect::RequestOverlayRepaint() { RequestRepaint(); }
+void CMainFrameEffect::RequestOverlayRepaint() {
+  // The dialogs change the overlay picture themselves; the shown mask follows.
+  QPointer<CFrameView> v(m_pView);
+  QMetaObject::invokeMethod(this, [v] {
+    if (v) v->SyncOverlayMask();
+  }, Qt::QueuedConnection);
+}
 
 void CMainFrameEffect::SetEffectBrush(const ST_EffectBrush& b) {
   if (!m_pView) return;
@@ -1038,6 +1044,7 @@ void CMainFrameEffect::SetEffectBrush(const ST_EffectBrush& b) {
   }
   m_pView->SetBrush(b.nBrushKind, b.nSize, b.nTipIndex, b.nOpacity, b.bAutoSpacing, b.nSpacing);
   m_pView->m_nBrushRadius = b.nCursorRadius;
+  m_pView->CreateOverlayImage();
 }
 
 void CMainFrameEffect::OnListEffectApplied() {
