@@ -227,4 +227,29 @@ TEST_F(EffectProgramTest, CutOutFromTheCommandLineMarksOkAndSavesAPngWithTranspa
   EXPECT_TRUE(channels.startsWith("PNG") && channels.contains("a")) << channels.toStdString();
 }
 
+TEST_F(EffectProgramTest, CosmetologyLipGlossOnAPortrait) {
+  const QString portrait = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
+  if (!QFileInfo::exists(portrait)) GTEST_SKIP() << "no portrait";
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-cosmet", portrait}, {});
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(WaitForWindow(p, "^Effect$", true, 60000));
+  QThread::msleep(2000);
+  const int windows = VisibleCount(p);
+  ClickAt(QPoint(290, 442));  // the Cosmetology page's "Lip Gloss" tile
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > windows; }));
+  QThread::msleep(3000);
+  Key("Return");
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) == windows; }, 30000));
+  const QString out = tmp.path() + "/lips.png";
+  ClickAt(kSaveAsButton);
+  ASSERT_TRUE(AnswerFileDialog(p, "^Save as$", out));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(out).size() > 0; }, 20000));
+  // The lips changed, the rest of the portrait did not.
+  QString ae;
+  Run("compare", {"-metric", "AE", "-fuzz", "3%", out, portrait, "null:"}, &ae);
+  const double changed = ae.section(' ', 0, 0).toDouble();
+  EXPECT_GT(changed, 200.0) << ae.toStdString();
+  EXPECT_LT(changed, 512.0 * 512.0 / 20) << ae.toStdString();
+}
+
 }  // namespace
