@@ -1,15 +1,20 @@
 #include "tools/effects/lists/frame_listview.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QPainter>
 
 #include "core/qvfolder.h"
 #include "kximage/graphicscombine.h"
 #include "kxuilib/lists/qvimagefile.h"
+#include "platform/ui/ui_text.h"
 #include "kxuilib/model/qvcanvas.h"
 #include "kxuilib/notices/popup_notify.h"
 #include "tools/effects/dialogs/effect_host.h"
+#include "tools/effects/frames/dlg_add_frame.h"
 #include "tools/effects/frames/dlg_frame_main.h"
+#include "tools/shell/file_filters.h"
+#include "kxuilib/notices/qv_msgbox.h"
 #include "tools/effects/frames/frame_info.h"
 
 namespace {
@@ -50,6 +55,8 @@ int CQVFrameListView::OnCreate() {
   // Frames come from the suite's own data: no server list and no folder button.
   RemoveButton(kResButtonRefresh);
   RemoveButton(kResButtonOpenFolder);
+  AddButton(reinterpret_cast<LPCWSTR>(qv::UiTr(QStringLiteral("Add")).utf16()), kFrameButtonAdd, u"Add",
+            GetKXUILibModule());
   return 0;
 }
 
@@ -134,4 +141,27 @@ void CQVFrameListView::ShowResContent(int index, bool available) {
   if (onFrameEnded) onFrameEnded(ok);
   if (IsEffectHostAlive(host))
     if (QWidget* v = host->GetEffectView()) v->setFocus();
+}
+
+bool CQVFrameListView::OnToolBarItemClicked(UINT id) {
+  if (id == kFrameButtonAdd) {
+    AddUserFrames();
+    return true;
+  }
+  return CQVResListView::OnToolBarItemClicked(id);
+}
+
+bool CQVFrameListView::AddUserFrames() {
+  TStringW filter = GetOpenPngWebpFilter();
+  QStringList paths;
+  if (!ShowOpenFileDialog(this, QString(), filter.c_str(), QString(), true, &paths) || paths.isEmpty()) return false;
+  std::vector<ST_AddFrameItem> items = MakeAddFrameItems(paths);
+  CDlgAddFrame dlg(&items);
+  if (dlg.DoModal() != qv::IDOK) return false;
+  QStringList failed;
+  const TStringW folder = GetQVDataFolder(u"Data/Frame/Frame");
+  const int saved = SaveUserFrames(items, folder.c_str(), &failed, QDateTime::currentDateTime());
+  for (const QString& f : failed) ShowFailtoSaveFile(reinterpret_cast<const WCHAR*>(f.utf16()), this);
+  ShowFrameFolder();
+  return saved > 0;
 }

@@ -9,6 +9,8 @@
 #include "kximage/kximage.h"
 #include "kxuilib/lists/res_listview.h"
 
+constexpr UINT kFrameButtonAdd = 7008;
+
 class CQVFrameListView : public CQVResListView {
  public:
   explicit CQVFrameListView(QWidget* parent = nullptr);
@@ -21,6 +23,9 @@ class CQVFrameListView : public CQVResListView {
   void UpdateThumbnailBackground();
   bool LoadImageIcon(CQVListFile* item, const WCHAR* path, int index) override;
   void ShowResContent(int index, bool available) override;
+  bool OnToolBarItemClicked(UINT id) override;
+  // "Add": chosen pictures described and copied into the user's frames.
+  bool AddUserFrames();
   // Frames a thumbnail is drawn with; the layout the list shows for bits.
   static int ListKind(int bits);
   // The picture under every thumbnail (128 pixels wide).

@@ -4,6 +4,8 @@
 // the questions before the picture goes, and the frame descriptions.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,8 +21,10 @@
 
 #include "kxuilib/base/qv_toolbar.h"
 #include "kxuilib/base/spin_edit_toolbar_button.h"
+#include "core/nrcore.h"
 #include "kxuilib/model/qvcanvas.h"
 #include "tools/effects/dialogs/effect_dialog.h"
+#include "tools/effects/frames/dlg_add_frame.h"
 #include "tools/effects/frames/dlg_frame_main.h"
 #include "tools/effects/frames/frame_info.h"
 #include "tools/effects/lists/effect_listview.h"
@@ -590,6 +594,67 @@ TEST_F(EffectTool, FrameListOpensTheDialogKeepsThePictureBeforeAndClearFrameBrin
   boxes.other = [&](QDialog*) { return ++dialogs, int(qv::IDCANCEL); };
   list->ShowResContent(book, true);
   EXPECT_EQ(dialogs, 0);
+}
+
+TEST_F(EffectTool, AddedFramesAreNumberedDescribedAndTheAuthorIsRemembered) {
+  QDir().mkpath(Temp("mine"));
+  const QString a = FramePicture(Temp("mine/one.png"), 200, 20, Qt::red);
+  const QString b = FramePicture(Temp("mine/two.png"), 200, 20, Qt::green);
+  const QString c = FramePicture(Temp("mine/three.webp"), 200, 20, Qt::blue);
+  ST_FrameInfo described;
+  described.name = u"two.png";
+  described.type = 4;
+  ASSERT_TRUE(described.Save(W(Temp("mine/two.xml"))));
+  std::vector<ST_AddFrameItem> items = MakeAddFrameItems({a, b, c});
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[1].hasDescription, 1);
+  EXPECT_EQ(QString::fromUtf16(items[2].name.c_str()), "three");
+  theCfg.Delete(u"Frame", u"Author");
+  {
+    CDlgAddFrame d(&items);
+    boxes.other = [&](QDialog*) {
+      auto chk = [&](UINT id) { return static_cast<QCheckBox*>(d.GetDlgItem(id)); };
+      // The described picture comes with its layout; unticked, it returns on the next visit.
+      d.OnNext();
+      EXPECT_TRUE(chk(IDC_ADD_SURROUND)->isChecked());
+      chk(IDC_ADD_SURROUND)->setChecked(false);
+      d.OnNext();
+      d.OnPrevious();
+      EXPECT_TRUE(chk(IDC_ADD_SURROUND)->isChecked());
+      d.OnNext();
+      chk(IDC_ADD_CORNERS)->setChecked(true);
+      d.OnAuthorChanged("Mila");
+      d.OnNamePicked(5);  // "Wood"
+      return int(qv::IDOK);
+    };
+    EXPECT_EQ(d.DoModal(), qv::IDOK);
+  }
+  EXPECT_EQ(items[0].zoom + items[0].fourCorners + items[0].surround, 0);
+  // A later dialog proposes the author for a picture without one.
+  {
+    std::vector<ST_AddFrameItem> more = MakeAddFrameItems({a});
+    CDlgAddFrame d(&more);
+    boxes.other = [&](QDialog*) {
+      EXPECT_EQ(static_cast<QLineEdit*>(d.GetDlgItem(IDC_ADD_AUTHOR))->text(), "Mila");
+      return int(qv::IDCANCEL);
+    };
+    d.DoModal();
+  }
+  const QDateTime when(QDate(2024, 5, 6), QTime(14, 3, 59));
+  QStringList failed;
+  items.push_back(items[2]);
+  items.back().path = W(Temp("mine/gone.png"));  // no longer there: reported, nothing saved for it
+  EXPECT_EQ(SaveUserFrames(items, W(Temp("frames")), &failed, when), 2);
+  EXPECT_EQ(failed, QStringList{Temp("mine/gone.png")});
+  QStringList files = QDir(Temp("frames")).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(files, (QStringList{"Wood_2__2024-05-06_14_03_59.webp", "Wood_2__2024-05-06_14_03_59.xml",
+                                "two_1__2024-05-06_14_03_59.png", "two_1__2024-05-06_14_03_59.xml"}));
+  ST_FrameInfo saved;
+  ASSERT_TRUE(saved.Load(W(Temp("frames/Wood_2__2024-05-06_14_03_59.xml"))));
+  EXPECT_EQ(QString::fromUtf16(saved.name.c_str()), "Wood_2__2024-05-06_14_03_59.webp");
+  EXPECT_EQ(saved.type, 2);
+  EXPECT_EQ(QString::fromUtf16(saved.author.c_str()), "Mila");
+  theCfg.Delete(u"Frame", u"Author");
 }
 
 }  // namespace
