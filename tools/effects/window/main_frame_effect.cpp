@@ -33,6 +33,7 @@
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"
 #include "tools/shell/start_page.h"
+#include "tools/shell/tool_status_bar.h"
 
 using editor::Q;
 using editor::Tr;
@@ -243,46 +244,20 @@ bool CMainFrameEffect::CreateToolbars() {
 }
 
 bool CMainFrameEffect::CreateStatusBar() {
-  m_pStatusBar = new qv::CStatusBar(this);
-  m_pStatusBar->setObjectName(QStringLiteral("StatusBar"));
-  setStatusBar(m_pStatusBar);
-  m_pStatusBar->AddPane(ID_EFFECT_STATUS_READY, Tr(u"Ready"), true, QIcon(), Tr(u"Select Tool: Round Rect"));
-  m_pStatusBar->AddSeparator();
-  m_pStatusBar->AddPane(ID_EFFECT_STATUS_INFO, QString(), true);
-  m_pStatusBar->AddSeparator();
-  m_pStatusBar->AddPane(ID_EFFECT_STATUS_XY, QString(), true, QIcon(), QStringLiteral("X:Y=0000:0000"));
-  m_pStatusBar->AddSeparator();
-  m_pStatusBar->AddPane(ID_EFFECT_STATUS_OTHER, QString(), true, QIcon(),
-                        QStringLiteral("0000:0000===>0000:0000(W=0000,H=0000,W/H=0.000)"));
-  m_pStatusBar->AddSeparator();
-  for (UINT id : {ID_EFFECT_STATUS_READY, ID_EFFECT_STATUS_INFO, ID_EFFECT_STATUS_XY, ID_EFFECT_STATUS_OTHER})
-    if (qv::CStatusBarPane* p = m_pStatusBar->FindPane(id)) {
-      p->setMinimumWidth(24);
-      p->setSizePolicy(QSizePolicy::Preferred, p->sizePolicy().verticalPolicy());
-    }
-  struct {
-    UINT id;
-    const char16_t* text;
-    UINT icon;
-  } panes[] = {{ID_EFFECT_PREVIOUS, u"Previous", IDB_EFFECT_PREVIOUS},
-               {ID_EFFECT_NEXT, u"Next", IDB_EFFECT_NEXT},
-               {ID_EFFECT_GRID, u"Grid", IDB_EFFECT_GRID},
-               {ID_EFFECT_HISTOGRAM, u"Histogram", IDB_EFFECT_HISTOGRAM},
-               {ID_EFFECT_COPY_CLIPBOARD, u"Copy to clipboard", IDB_EFFECT_COPY},
-               {ID_EFFECT_STATUS_EMAIL, u"Email", IDB_EFFECT_MAIL},
-               {ID_EFFECT_STATUS_PRINT, u"Print", IDB_EFFECT_PRINT}};
-  for (const auto& p : panes)
-    m_pStatusBar->AddPane(p.id, Tr(p.text), false, qv::LoadIconResource(p.icon), Tr(p.text), true);
-  m_pZoomPane = m_pStatusBar->AddPane(ID_EFFECT_ZOOM_PANE, QStringLiteral("100%"), false,
-                                      qv::LoadIconResource(IDB_EFFECT_ZOOM), QStringLiteral("1000%"), true);
-  auto* slider = new CQVRibbonSlider(ID_EFFECT_ZOOM_SLIDER, 100, 0);
-  slider->SetZoomButtons(true);
-  slider->SetPageSize(150);
-  slider->SetRange(0, 3000);
-  slider->SetPos(1500, false);
-  m_pStatusBar->AddElement(ID_EFFECT_ZOOM_SLIDER, slider, true);
-  m_pZoomSlider = slider;
-  return m_pZoomPane != nullptr;
+  ST_ToolStatusBar made;
+  const bool ok = CreateToolStatusBar(this,
+                                      {{ID_EFFECT_PREVIOUS, u"Previous", IDB_EFFECT_PREVIOUS},
+                                       {ID_EFFECT_NEXT, u"Next", IDB_EFFECT_NEXT},
+                                       {ID_EFFECT_GRID, u"Grid", IDB_EFFECT_GRID},
+                                       {ID_EFFECT_HISTOGRAM, u"Histogram", IDB_EFFECT_HISTOGRAM},
+                                       {ID_EFFECT_COPY_CLIPBOARD, u"Copy to clipboard", IDB_EFFECT_COPY},
+                                       {ID_EFFECT_STATUS_EMAIL, u"Email", IDB_EFFECT_MAIL},
+                                       {ID_EFFECT_STATUS_PRINT, u"Print", IDB_EFFECT_PRINT}},
+                                      IDB_EFFECT_ZOOM, &made);
+  m_pStatusBar = made.bar;
+  m_pZoomSlider = made.slider;
+  m_pZoomPane = made.zoomPane;
+  return ok;
 }
 
 void CMainFrameEffect::TranslateMenuBar() {
@@ -645,39 +620,31 @@ void CMainFrameEffect::HandToEditor() {
 
 // ---------------------------------------------------------------- zoom
 
-int CMainFrameEffect::ZoomToSliderPos(float zoom) {
-  const int n = int(zoom * 100);
-  return n > 100 ? n + 1400 : n * 15;
-}
+int CMainFrameEffect::ZoomToSliderPos(float zoom) { return ToolZoomToSliderPos(zoom); }
 
-float CMainFrameEffect::SliderPosToZoom(int pos) { return (pos > 1500 ? pos - 1400 : pos / 15) * 0.01f; }
+float CMainFrameEffect::SliderPosToZoom(int pos) { return ToolSliderPosToZoom(pos); }
 
 void CMainFrameEffect::UpdateZoomSlider() {
   if (!m_pView || !m_pZoomSlider || !m_pView->HasPicture()) return;
   m_pZoomSlider->SetPageSize(m_pZoomSlider->GetPos() >= 1500 ? 10 : 150);
   m_pZoomSlider->SetPos(ZoomToSliderPos(m_pView->GetZoom()), true);
-  m_pZoomPane->SetText(QString::asprintf(" %0.0f%%", double(m_pView->GetZoom()) * 100));
-  m_pZoomPane->Redraw();
+  ShowZoomPercent(m_pZoomPane, m_pView->GetZoom());
 }
 
 void CMainFrameEffect::OnZoomSlider() {
   const int pos = m_pZoomSlider ? m_pZoomSlider->GetPos() : 0;
   if (pos == 0 || !m_pView) return;
   m_pZoomSlider->SetPageSize(pos >= 1500 ? 10 : 150);
-  const float zoom = SliderPosToZoom(pos);
-  if (zoom <= 0.f) return;
-  m_pView->SetZoom(zoom);
+  m_pView->SetZoom(SliderPosToZoom(pos));
   m_pView->ZoomView();
-  m_pZoomPane->SetText(QString::asprintf(" %0.0f%%", double(m_pView->GetZoom()) * 100));
-  m_pZoomPane->Redraw();
+  ShowZoomPercent(m_pZoomPane, m_pView->GetZoom());
 }
 
 void CMainFrameEffect::OnZoomPreset(UINT id) {
   if (!m_pView) return;
   if (id == ID_EFFECT_ZOOM_AUTO) {
     m_pView->ZoomFit();
-    m_pZoomPane->SetText(QString::asprintf(" %0.0f%%", double(m_pView->GetZoom()) * 100));
-    m_pZoomPane->Redraw();
+    ShowZoomPercent(m_pZoomPane, m_pView->GetZoom());
     return;
   }
   for (const ZoomRow& z : kZoomPresets)
@@ -758,26 +725,19 @@ void CMainFrameEffect::RegisterCommands() {
   OnCommand(ID_EFFECT_STATUS_PRINT, print);
 
   // Undo and redo
-  OnCommand(ID_EFFECT_UNDO, [this] {
-    if (m_pView && m_pView->Undo()) {
-      m_bFrameApplied = 0;
-      UpdateMethodLists();
-    }
-  });
-  OnUpdate(ID_EFFECT_UNDO, [this](qv::CCmdUI* ui) {
-    const CHistoryManage* h = m_pView ? &m_pView->GetCanvas().GetHistory() : nullptr;
-    ui->Enable(h && m_pView->HasPicture() && !m_pView->m_bOverlay && h->Count() > 0 && !h->IsBegin());
-  });
-  OnCommand(ID_EFFECT_REDO, [this] {
-    if (m_pView && m_pView->Redo()) {
-      m_bFrameApplied = 0;
-      UpdateMethodLists();
-    }
-  });
-  OnUpdate(ID_EFFECT_REDO, [this](qv::CCmdUI* ui) {
-    const CHistoryManage* h = m_pView ? &m_pView->GetCanvas().GetHistory() : nullptr;
-    ui->Enable(h && m_pView->HasPicture() && !m_pView->m_bOverlay && h->Count() > 0 && !h->IsLast());
-  });
+  for (const bool undo : {true, false}) {
+    OnCommand(undo ? ID_EFFECT_UNDO : ID_EFFECT_REDO, [this, undo] {
+      if (m_pView && (undo ? m_pView->Undo() : m_pView->Redo())) {
+        m_bFrameApplied = 0;
+        UpdateMethodLists();
+      }
+    });
+    OnUpdate(undo ? ID_EFFECT_UNDO : ID_EFFECT_REDO, [this, undo](qv::CCmdUI* ui) {
+      const CHistoryManage* h = m_pView ? &m_pView->GetCanvas().GetHistory() : nullptr;
+      ui->Enable(h && m_pView->HasPicture() && !m_pView->m_bOverlay && h->Count() > 0 &&
+                 !(undo ? h->IsBegin() : h->IsLast()));
+    });
+  }
 
   // Whole-picture turns
   auto turn = [this](bool vertical) {
