@@ -23,6 +23,7 @@
 #include "kxuilib/base/spin_edit_toolbar_button.h"
 #include "core/nrcore.h"
 #include "kxuilib/model/qvcanvas.h"
+#include "tools/effects/dialogs/cutout_dialogs.h"
 #include "tools/effects/dialogs/effect_dialog.h"
 #include "tools/effects/frames/dlg_add_frame.h"
 #include "tools/effects/frames/dlg_frame_main.h"
@@ -33,6 +34,9 @@
 #include "tools/effects/window/effect_ids.h"
 #include "tools/effects/window/frame_method_bar.h"
 #include "tools/effects/window/main_frame_effect.h"
+#include "tools/editor/editor_ids.h"
+#include "tools/editor/main_frame.h"
+#include "tools/editor/pic_edit_view.h"
 #include "tools/shell/quorvane_tools_app.h"
 #include "tools/shell/tests/shell_test_env.h"
 
@@ -655,6 +659,89 @@ TEST_F(EffectTool, AddedFramesAreNumberedDescribedAndTheAuthorIsRemembered) {
   EXPECT_EQ(saved.type, 2);
   EXPECT_EQ(QString::fromUtf16(saved.author.c_str()), "Mila");
   theCfg.Delete(u"Frame", u"Author");
+}
+
+// The editor and the effect tool hand one picture back and forth.
+class HandOver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shelltest::PrivateHome();
+    shelltest::App();
+    RegisterToolFrame(ToolKind::Editor, [] { return static_cast<IToolFrame*>(new CMainFrame); });
+    RegisterToolFrame(ToolKind::Effect, [] { return static_cast<IToolFrame*>(new CMainFrameEffect); });
+  }
+  void TearDown() override {
+    for (IToolFrame* t : {static_cast<IToolFrame*>(theToolsApp.m_pEffectFrame),
+                          static_cast<IToolFrame*>(theToolsApp.m_pEditorFrame)})
+      if (t && t->GetFrame()) {
+        for (auto* child : t->GetFrame()->findChildren<qv::CMDIChildWnd*>()) child->DestroyWindow();
+        if (auto* e = dynamic_cast<CMainFrameEffect*>(t)) e->GetView()->GetCanvas().GetHistory().Save();
+        t->GetFrame()->DestroyWindow();
+      }
+    theToolsApp.m_pEffectFrame = nullptr;
+    theToolsApp.m_pEditorFrame = nullptr;
+    theToolsApp.m_pMainWnd = nullptr;
+    RegisterToolFrame(ToolKind::Editor, nullptr);
+    RegisterToolFrame(ToolKind::Effect, nullptr);
+    shelltest::Pump(30);
+  }
+  QTemporaryDir dir;
+  shelltest::Boxes boxes;
+};
+
+TEST_F(HandOver, EditorCutoutGoesToTheEffectToolAndComesBackIntoTheLayer) {
+  const QString pic = Save(dir.path() + "/p.png", Picture(120, 80));
+  theToolsApp.OpenEditor();
+  auto* editor = dynamic_cast<CMainFrame*>(theToolsApp.m_pEditorFrame);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->OpenFileInEditor(W(pic)));
+  shelltest::Pump(30);
+  CPicEditView* ev = GetActiveEditView();
+  ASSERT_NE(ev, nullptr);
+  ASSERT_TRUE(editor->RunCommand(33300));
+  auto* effect = dynamic_cast<CMainFrameEffect*>(theToolsApp.m_pEffectFrame);
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(effect->GetOpenMode(), FRAME_OPEN_EDITOR);
+  EXPECT_FALSE(effect->GetCaptionBar()->isVisible());
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_EQ(Merged(effect->GetView()).pixel(5, 5), qRgb(200, 40, 40));
+  ASSERT_NE(effect->GetMethodBar()->GetMethodDialog(0), nullptr);
+  EXPECT_TRUE(effect->GetMethodBar()->GetMethodDialog(0)->isVisible());
+  effect->GetMethodBar()->CloseMethodDialogs();
+  // "Editor" and the other hand-overs are off for a handed-over picture.
+  qv::CCmdUpdater u(effect);
+  EXPECT_FALSE(u.Query(ID_EFFECT_TO_EDITOR).IsEnabled());
+  ASSERT_TRUE(effect->RunCommand(ID_EFFECT_FLIP_H));
+  effect->close();
+  shelltest::Pump(30);
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();  // mode 10 does not ask
+  EXPECT_EQ(theToolsApp.m_pEffectFrame, nullptr);
+  EXPECT_TRUE(editor->isVisible());
+  CKXImage merged;
+  ASSERT_TRUE(ev->GetCanvas().MergeAllLayerToImage(merged));
+  const QImage back = merged.ToQImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(back.pixel(5, 5), qRgb(40, 60, 200));  // flipped: blue on the left now
+  EXPECT_EQ(back.pixel(115, 5), qRgb(200, 40, 40));
+}
+
+TEST_F(HandOver, EffectToolHandsToTheEditorWhichHandsBackOnClose) {
+  const QString pic = Save(dir.path() + "/p.png", Picture(100, 60));
+  theToolsApp.OpenEffectTool();
+  auto* effect = dynamic_cast<CMainFrameEffect*>(theToolsApp.m_pEffectFrame);
+  ASSERT_NE(effect, nullptr);
+  ASSERT_TRUE(effect->OpenPictureOrProject(W(pic)));
+  ASSERT_TRUE(effect->RunCommand(ID_EFFECT_TO_EDITOR));
+  auto* editor = dynamic_cast<CMainFrame*>(theToolsApp.m_pEditorFrame);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetOpenMode(), EDITOR_OPEN_FROM_EFFECT);
+  EXPECT_FALSE(effect->isVisible());
+  CPicEditView* ev = GetActiveEditView();
+  ASSERT_NE(ev, nullptr);
+  ASSERT_TRUE(editor->RunCommand(ID_EDITOR_FLIP_HORIZONTAL));
+  editor->close();
+  shelltest::Pump(30);
+  EXPECT_TRUE(effect->isVisible());
+  EXPECT_EQ(Merged(effect->GetView()).pixel(2, 2), qRgb(40, 60, 200));
 }
 
 }  // namespace
