@@ -334,13 +334,21 @@ void CMainFrameEffect::UpdateMethodLists() {
 
 bool CMainFrameEffect::OpenPictureOrProject(const WCHAR* path) {
   if (!m_pView || !path || !*path) return false;
-  // A failed load keeps what is shown: the new file is read into a fresh
-  // canvas first and only then replaces the view's.
-  CQVCanvas probe;
+  // A failed load keeps what is shown: the file is read in full before it
+  // replaces the view's canvas.
   const bool project = IsProjectPath(path);
-  if (!(project ? probe.OpenFromQVD(path) : probe.CreateCanvas(path))) return false;
-  if (m_pView->m_bOverlay) m_pView->EmptyOverlay();
-  if (!(project ? m_pView->OpenProjectFile(path) : m_pView->CreateCanvasFromFile(path))) return false;
+  if (project) {
+    CQVCanvas probe;
+    if (!probe.OpenFromQVD(path)) return false;
+    if (m_pView->m_bOverlay) m_pView->EmptyOverlay();
+    if (!m_pView->OpenProjectFile(path)) return false;
+  } else {
+    CKXImage pic;
+    if (!pic.LoadFile(path) || !pic.IsValid()) return false;
+    pic.RotateExif(0);
+    if (m_pView->m_bOverlay) m_pView->EmptyOverlay();
+    if (!m_pView->CreateCanvasFromImage(pic)) return false;
+  }
   m_pView->m_imgBase.Destroy();
   m_pView->m_imgBeforeFrame.Destroy();
   m_pView->m_bHasBeforeFrame = 0;
