@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kximage/graphicscombine.h"
 #include "kximage/kximage.h"
 #include "tools/effects/frames/dlg_frame_main.h"
 #include "tools/effects/lists/effect_listview.h"
@@ -123,6 +124,21 @@ int main(int argc, char** argv) {
               decode, open - decode, open / decode);
   std::printf("lists  both effect lists and the frame list full after the open %6.0f ms (aim 2000)\n", lists);
 
+  // ---- the frame call alone, on a copy of the picture ----
+  double combine = 0, copyMs = 0;
+  {
+    CKXImage src, frm;
+    src.Load(W(jpg));
+    frm.Load(W(framePng));
+    QElapsedTimer c;
+    c.start();
+    CKXImage work(src);
+    copyMs = Ms(c);
+    c.restart();
+    CGraphicsCombine::CombineFrame(&work, &frm, 1.f, 2);
+    combine = Ms(c);
+  }
+
   // ---- frame preview and OK ----
   CDlgFrameMain dlg(frame);
   dlg.m_strFramePath = W(framePng);
@@ -151,7 +167,8 @@ int main(int argc, char** argv) {
       RunMs("convert", {jpg, "(", framePng, "-resize", "6000x4000!", ")", "-composite", out});
   const double magickPlain = RunMs("convert", {jpg, out});
   const double batchNet = batchFrame - batchPlain, magickNet = magickFrame - magickPlain;
-  std::printf("preview frame run on 24 MP, start to shown %6.0f ms (aim < 150)\n", preview);
+  std::printf("preview frame run on 24 MP, start to shown %6.0f ms (aim < 150); of it the copy %.0f ms and the frame"
+              " call %.0f ms\n", preview, copyMs, combine);
   std::printf("frame  OK at full size %6.0f ms; QVBatchX64 Frame less load/save %6.0f ms: ratio %.2f (aim <= 1.10)\n",
               okMs, batchNet, okMs / std::max(1.0, batchNet));
   std::printf("frame  ImageMagick composite less load/save %6.0f ms: ratio %.2f (aim < 1)\n", magickNet,

@@ -200,7 +200,9 @@ void CDlgFrameMain::PreviewThread(int run, CKXImage work, CKXImage frame, float 
   work.SetEscape(0);
   work.SetProgress(0);
   m_pRunning = &work;
-  const bool ok = CGraphicsCombine::CombineFrame(&work, &frame, zoom, kind) && work.GetEscape() == 0;
+  // The layer's own form (32-bit BGRA) is made here, off the window thread.
+  const bool ok = CGraphicsCombine::CombineFrame(&work, &frame, zoom, kind) && work.GetEscape() == 0 &&
+                  CLayerInfo::MakeBGRA(work);
   m_pRunning = nullptr;
   if (ok) {
     std::lock_guard<std::mutex> lock(m_mtxResult);
@@ -232,14 +234,20 @@ void CDlgFrameMain::OnResult(int run) {
   CLayerInfo* l = nullptr;
   if (!TargetPicture(&l)) return;
   CQVCanvas* c = m_pHost->GetEffectCanvas();
-  {
-    CQVCanvasLock lock(*c);
-    l->BackupPicture() = result;
-    l->Process();
-    l->DestoryImageCache();
-  }
   m_pHost->DropLayerCache(l->GetId());
-  c->UpdateCanvas();
+  if (int(result.GetWidth()) == l->GetWidth() && int(result.GetHeight()) == l->GetHeight()) {
+    // A layer shown at the picture's own size takes the result as it is
+    // (and as its backup); the composed picture is made again when drawn.
+    c->ApplyLayerPicture(l->GetId(), result, true);
+  } else {
+    {
+      CQVCanvasLock lock(*c);
+      l->BackupPicture() = result;
+      l->Process();
+      l->DestoryImageCache();
+    }
+    c->UpdateCanvas();
+  }
   ++m_nApplied;
   m_pHost->RequestRepaint();
 }
