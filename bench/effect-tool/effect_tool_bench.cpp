@@ -162,7 +162,8 @@ int main(int argc, char** argv) {
   qv::SetDialogHook(nullptr);
   const QString batch = bin + "/QVBatchX64", out = dir + "/out.jpg";
   const double batchFrame = RunMs(batch, {"Frame", jpg, out, framePng, "1", "2"});
-  const double batchPlain = RunMs(batch, {"Invert", jpg, out});
+  // The same call with a frame that does not load: its load and save alone.
+  const double batchPlain = RunMs(batch, {"Frame", jpg, out, dir + "/no-frame.png", "1", "2"});
   const double magickFrame =
       RunMs("convert", {jpg, "(", framePng, "-resize", "6000x4000!", ")", "-composite", out});
   const double magickPlain = RunMs("convert", {jpg, out});

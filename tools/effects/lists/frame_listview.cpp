@@ -80,7 +80,15 @@ void CQVFrameListView::UpdateThumbnailBackground() {
   if (!host || (!c && host->GetEffectHostKind() == EFFECT_HOST_EFFECT)) return;
   CKXImage source;
   if (c && c->LayerListCount() > 0) {
-    source = c->GetImageCanvas();
+    // A large picture is first cut down fast, without a copy at full size.
+    const CKXImage& shown = c->GetImageCanvas();
+    if (!shown.IsValid() || shown.GetWidth() == 0) return;
+    if (shown.GetWidth() > 512) {
+      const long h = std::max(1L, long(shown.GetHeight() * 512.0 / shown.GetWidth()));
+      const_cast<CKXImage&>(shown).ZoomFast(512, h, &source);
+    } else {
+      source = shown;
+    }
   } else {
     source = m_imgSample;
   }
