@@ -357,6 +357,23 @@ TEST_F(EffectTool, QuestionBeforeThePictureGoesByOpenMode) {
   EXPECT_EQ(theToolsApp.m_pEffectFrame, frame);
 }
 
+TEST_F(EffectTool, QuarterTurnsTurnTheKeptPicturesWithTheCanvas) {
+  ASSERT_TRUE(frame->OpenPictureOrProject(W(Save(Temp("t.png"), Picture(120, 60)))));
+  const QImage before = Merged(view);
+  ASSERT_TRUE(frame->RunCommand(ID_EFFECT_ROTATE_RIGHT));
+  const QImage right = Merged(view);
+  EXPECT_EQ(right.size(), QSize(60, 120));
+  EXPECT_EQ(right.pixel(30, 5), qRgb(200, 40, 40));  // the left half is on top now
+  EXPECT_EQ(right.pixel(30, 115), qRgb(40, 60, 200));
+  EXPECT_EQ(QSize(int(view->m_imgBase.GetWidth()), int(view->m_imgBase.GetHeight())), QSize(60, 120));
+  ASSERT_TRUE(frame->RunCommand(ID_EFFECT_ROTATE_LEFT));
+  EXPECT_EQ(Merged(view), before);
+  // Reset image brings back the picture as opened, in the present orientation.
+  ASSERT_TRUE(frame->RunCommand(ID_EFFECT_FLIP_H));
+  ASSERT_TRUE(frame->RunCommand(ID_EFFECT_RESET_IMAGE));
+  EXPECT_EQ(Merged(view), before);
+}
+
 TEST_F(EffectTool, ZoomSliderPositions) {
   struct {
     int pos;

@@ -132,14 +132,16 @@ void CFrameView::mouseReleaseEvent(QMouseEvent* e) {
   m_bMarking = false;
 }
 
-int CFrameView::RotateCanvasRight() {
+int CFrameView::RotateCanvasRight() { return TurnCanvas(true); }
+
+int CFrameView::TurnCanvas(bool right) {
   CQVCanvas& c = GetCanvas();
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l || l->GetLocked()) return 0;
   const bool step = IsHistoryOn() && c.AddChangeLayerData(l, HISTORY_CHANGE_LAYER);
   CKXImage turned(l->Image());
   // The canvas layer takes the turned picture and the canvas its size.
-  if (!turned.RotateRight() || !c.UpdateCanvas(turned)) {
+  if (!(right ? turned.RotateRight() : turned.RotateLeft()) || !c.UpdateCanvas(turned)) {
     if (step) c.GetHistory().RemoveLast();
     return 0;
   }
@@ -152,8 +154,8 @@ int CFrameView::RotateCanvasRight() {
   SetViewRect();
   // The kept pictures turn with the canvas, so Reset image and Clear frame
   // give back what is shown.
-  if (m_imgBase.IsValid()) m_imgBase.RotateRight();
-  if (m_imgBeforeFrame.IsValid()) m_imgBeforeFrame.RotateRight();
+  for (CKXImage* kept : {&m_imgBase, &m_imgBeforeFrame})
+    if (kept->IsValid()) right ? kept->RotateRight() : kept->RotateLeft();
   m_bLayersChanged = 1;
   ZoomFit();
   RequestRecompose();

@@ -44,6 +44,8 @@ class CFrameView : public CPicEditView {
   // The canvas turned 90° clockwise with the pictures kept beside it; 0 when
   // there is no unlocked canvas layer.
   int RotateCanvasRight();
+  // A quarter turn either way, as RotateCanvasRight.
+  int TurnCanvas(bool right);
 
   // ---- the opened picture's folder ----
   TStringW m_strFileFilter;

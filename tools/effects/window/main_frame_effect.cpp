@@ -762,6 +762,13 @@ void CMainFrameEffect::RegisterCommands() {
   OnCommand(ID_EFFECT_ROTATE_CANVAS, [this] {
     if (m_pView && m_pView->RotateCanvasRight()) UpdateMethodLists();
   });
+  for (const bool right : {false, true}) {
+    const UINT id = right ? ID_EFFECT_ROTATE_RIGHT : ID_EFFECT_ROTATE_LEFT;
+    OnCommand(id, [this, right] {
+      if (!RequirePicture() && m_pView->TurnCanvas(right)) UpdateMethodLists();
+    });
+    OnUpdate(id, ruleE);
+  }
   OnCommand(ID_EFFECT_CANVAS_MENU, [this] {
     qv::CQVMenu* menu = qv::BuildMenu(this, CanvasMenu());
     menu->setAttribute(Qt::WA_DeleteOnClose);
