@@ -374,6 +374,26 @@ TEST_F(EffectTool, QuarterTurnsTurnTheKeptPicturesWithTheCanvas) {
   EXPECT_EQ(Merged(view), before);
 }
 
+TEST_F(EffectTool, ResizeAndAutomaticCropKeepTheBasePictureInStep) {
+  // An object on a transparent surround (as a cut-out leaves it): the trim keeps the object.
+  QImage img(200, 100, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter(&img).fillRect(60, 30, 50, 40, QColor(20, 120, 40));
+  ASSERT_TRUE(frame->OpenPictureOrProject(W(Save(Temp("r.png"), img))));
+  const int steps = view->GetCanvas().GetHistory().Count();
+  // Cancel leaves no step.
+  boxes.other = [](QDialog*) { return int(qv::IDCANCEL); };
+  frame->RunCommand(ID_EFFECT_RESIZE);
+  EXPECT_EQ(view->GetCanvas().GetHistory().Count(), steps);
+  EXPECT_EQ(view->GetCanvas().GetWidth(), 200);
+  ASSERT_TRUE(frame->RunCommand(ID_EFFECT_AUTO_CROP));
+  EXPECT_EQ(view->GetCanvas().GetWidth(), 50);
+  EXPECT_EQ(view->GetCanvas().GetHeight(), 40);
+  EXPECT_EQ(int(view->m_imgBase.GetWidth()), 50);
+  EXPECT_EQ(view->GetCanvas().GetHistory().Count(), steps + 1);
+  EXPECT_EQ(Merged(view).pixel(25, 20), qRgb(20, 120, 40));
+}
+
 TEST_F(EffectTool, ZoomSliderPositions) {
   struct {
     int pos;

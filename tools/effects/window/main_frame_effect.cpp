@@ -810,6 +810,71 @@ void CMainFrameEffect::RegisterCommands() {
     if (!m_bFrameApplied) ui->Enable(false);
   });
 
+  OnCommand(ID_EFFECT_RESIZE, [this] {
+    if (RequirePicture()) return;
+    CQVCanvas& c = m_pView->GetCanvas();
+    c.SetCurrentLayer(0);
+    int w = c.GetWidth(), h = c.GetHeight(), dpi = int(c.GetGeometry().nXDPI);
+    if (!ShowDlgResize(w, h, dpi, m_bResizeKeepRatio, 0, this)) return;
+    // One step; the base picture keeps the canvas's size for Reset image.
+    if (!c.ResizeCanvas(w, h, dpi)) return;
+    if (m_pView->m_imgBase.IsValid()) m_pView->m_imgBase.Zoom(w, h);
+    m_pView->RefreshCanvas();
+    m_pView->ZoomFit();
+    m_pView->RequestRecompose();
+    UpdateMethodLists();
+  });
+  OnCommand(ID_EFFECT_AUTO_CROP, [this] {
+    if (RequirePicture()) return;
+    CQVCanvas& c = m_pView->GetCanvas();
+    CLayerInfo* l = c.GetCanvasLayer();
+    if (!l) return;
+    const bool step = m_pView->IsHistoryOn() && c.AddChangeLayerData(l, 3);
+    CKXImage trimmed(l->Image());
+    if (!trimmed.AutoExpand(0, 0) || !c.UpdateCanvas(trimmed)) {
+      if (step) c.GetHistory().RemoveLast();
+      return;
+    }
+    m_pView->m_imgBase = trimmed;
+    if (m_pView->m_imgBase.IsValid32bits()) m_pView->m_imgBase.AlphaSet32(255);
+    c.BackupImage(c.GetCanvasLayer());
+    m_pView->SetViewRect();
+    m_pView->ZoomFit();
+    m_pView->RequestRecompose();
+    OnToolPoint();
+    UpdateMethodLists();
+  });
+  OnUpdate(ID_EFFECT_AUTO_CROP, ruleE);
+  OnCommand(ID_EFFECT_DELETE_SELECTION, [this] {
+    if (RequirePicture()) return;
+    CQVCanvas& c = m_pView->GetCanvas();
+    if (!c.IsHaveSelection() || c.GetCurrentLayer() != c.GetCanvasLayer()) return;
+    // The selected part of the picture becomes transparent.
+    if (m_pView->DeleteSelection()) {
+      m_pView->m_bHasTransparency = 1;
+      m_pView->RequestRecompose();
+    }
+  });
+  OnUpdate(ID_EFFECT_DELETE_SELECTION, [this, ruleE](qv::CCmdUI* ui) {
+    ruleE(ui);
+    if (!m_pView || !m_pView->GetCanvas().IsHaveSelection()) ui->Enable(false);
+  });
+  auto email = [this] {
+    if (!m_pView || !m_pView->HasPicture()) return;
+    // A changed picture is saved first; the mail follows in any case.
+    QString written = QString::fromUtf16(m_strFilePath.c_str());
+    if (m_pView->m_bNewDocument || m_pView->GetCanvas().GetHistory().IsSave()) {
+      if (OnFileSave()) written = QString::fromUtf16(m_strFilePath.c_str());
+      else written.clear();
+    }
+    m_pView->Email(written);
+  };
+  OnCommand(ID_EFFECT_EMAIL, email);
+  OnUpdate(ID_EFFECT_EMAIL, ruleE);
+  OnCommand(ID_EFFECT_STATUS_EMAIL, [this, email] {
+    if (m_pView && m_pView->HasPicture() && !m_pView->m_bOverlay) email();
+  });
+
   // Status bar
   OnCommand(ID_EFFECT_GRID, [this] {
     if (m_pView && m_pView->HasPicture()) {
