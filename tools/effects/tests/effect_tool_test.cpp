@@ -761,6 +761,27 @@ TEST_F(HandOver, EditorCutoutGoesToTheEffectToolAndComesBackIntoTheLayer) {
   EXPECT_EQ(back.pixel(115, 5), qRgb(200, 40, 40));
 }
 
+TEST_F(HandOver, AGoneHandBackTargetAsksAndStaysOnCancel) {
+  for (int mode : {FRAME_OPEN_EDITOR, FRAME_OPEN_PAGE, FRAME_OPEN_COMBINE}) {
+    theToolsApp.OpenEffectTool();
+    auto* effect = dynamic_cast<CMainFrameEffect*>(theToolsApp.m_pEffectFrame);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_TRUE(effect->OpenPictureOrProject(W(Save(dir.path() + "/g.png", Picture(40, 30)))));
+    ASSERT_TRUE(effect->RunCommand(ID_EFFECT_FLIP_H));
+    effect->SetOpenMode(mode);
+    boxes.texts.clear();
+    boxes.answer = qv::IDCANCEL;
+    effect->close();
+    shelltest::Pump(20);
+    EXPECT_EQ(boxes.texts, QStringList{"Save changes before continuing ?"}) << mode;
+    EXPECT_EQ(theToolsApp.m_pEffectFrame, effect) << mode;
+    boxes.answer = qv::IDNO;
+    effect->close();
+    shelltest::Pump(20);
+    EXPECT_EQ(theToolsApp.m_pEffectFrame, nullptr) << mode;
+  }
+}
+
 TEST_F(HandOver, EffectToolHandsToTheEditorWhichHandsBackOnClose) {
   const QString pic = Save(dir.path() + "/p.png", Picture(100, 60));
   theToolsApp.OpenEffectTool();

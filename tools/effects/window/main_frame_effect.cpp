@@ -550,20 +550,32 @@ void CMainFrameEffect::OnClose() {
     if (m_pMethodBar->GetFilterList()) m_pMethodBar->GetFilterList()->StopAll();
     if (m_pMethodBar->GetFrameList()) m_pMethodBar->GetFrameList()->StopAll();
   }
+  // The editor's view that handed the picture over, when it is still there.
+  auto* editor = dynamic_cast<CMainFrame*>(theToolsApp.m_pEditorFrame);
+  CPicEditView* target = nullptr;
+  if (editor)
+    for (qv::CMDIChildWnd* child : editor->GetMDIChildren())
+      if (auto* c = dynamic_cast<CChildFrame*>(child))
+        if (c->GetView() == editor->m_pView && !c->IsDestroyed()) target = editor->m_pView;
+  // A picture whose hand-back target is gone has nowhere to go: it is asked
+  // for like the user's own, and the start page comes back.
+  if ((m_nOpenMode == FRAME_OPEN_EDITOR && !target) || (m_nOpenMode == FRAME_OPEN_PAGE && !theToolsApp.m_pPageFrame) ||
+      (m_nOpenMode == FRAME_OPEN_COMBINE && !theToolsApp.m_pCombineFrame))
+    m_nOpenMode = FRAME_OPEN_USER;
   if (!QuerySaveChanges()) return;
   hide();
   CKXImage merged;
   const bool hasPicture = m_pView && m_pView->HasPicture() && m_pView->GetCanvas().MergeAllLayerToImage(merged);
+  auto showTool = [](IToolFrame* tool) {
+    qv::CFrameWnd* f = tool->GetFrame();
+    f->show();
+    f->raise();
+    f->activateWindow();
+    theToolsApp.m_pMainWnd = f;
+  };
   bool shownBack = false;
   switch (m_nOpenMode) {
     case FRAME_OPEN_EDITOR: {
-      auto* editor = dynamic_cast<CMainFrame*>(theToolsApp.m_pEditorFrame);
-      CPicEditView* target = editor ? editor->m_pView : nullptr;
-      bool alive = false;
-      for (qv::CMDIChildWnd* child : editor ? editor->GetMDIChildren() : std::vector<qv::CMDIChildWnd*>())
-        if (auto* c = dynamic_cast<CChildFrame*>(child))
-          if (c->GetView() == target && !c->IsDestroyed()) alive = true;
-      if (!alive) break;
       CQVCanvas& ec = target->GetCanvas();
       if (CLayerInfo* l = ec.GetCurrentLayer()) {
         if (hasPicture) {
@@ -580,21 +592,26 @@ void CMainFrameEffect::OnClose() {
           target->RequestRecompose();
         }
       }
-      editor->show();
-      editor->raise();
-      editor->activateWindow();
-      theToolsApp.m_pMainWnd = editor;
+      showTool(editor);
       shownBack = true;
       break;
     }
+    case FRAME_OPEN_PAGE:
+      if (hasPicture) theToolsApp.m_pPageFrame->SetCurrentPagePicture(merged);
+      showTool(theToolsApp.m_pPageFrame);
+      shownBack = true;
+      break;
+    case FRAME_OPEN_COMBINE:
+      if (hasPicture) theToolsApp.m_pCombineFrame->SetCurrentPagePicture(merged);
+      showTool(theToolsApp.m_pCombineFrame);
+      shownBack = true;
+      break;
     case FRAME_OPEN_CMDLINE:
       theToolsApp.PostQuit();
       if (theToolsApp.m_pStartPage && !theToolsApp.m_pStartPage->IsDestroyed()) theToolsApp.m_pStartPage->close();
       shownBack = true;
       break;
     default:
-      // The page and combine tools take their picture back through their
-      // own frames; until they are in the build the start page comes back.
       break;
   }
   if (!shownBack && theToolsApp.m_pStartPage) {
