@@ -30,6 +30,7 @@
 #include "tools/effects/frames/frame_info.h"
 #include "tools/effects/lists/effect_listview.h"
 #include "tools/effects/lists/frame_listview.h"
+#include "tools/effects/lists/layer_listview.h"
 #include "tools/effects/view/frame_view.h"
 #include "tools/effects/window/effect_ids.h"
 #include "tools/effects/window/frame_method_bar.h"
@@ -780,6 +781,57 @@ TEST_F(HandOver, AGoneHandBackTargetAsksAndStaysOnCancel) {
     shelltest::Pump(20);
     EXPECT_EQ(theToolsApp.m_pEffectFrame, nullptr) << mode;
   }
+}
+
+TEST_F(HandOver, LayerListFollowsTheEditorsActiveViewWithItsEnableRules) {
+  theToolsApp.OpenEditor();
+  auto* editor = dynamic_cast<CMainFrame*>(theToolsApp.m_pEditorFrame);
+  ASSERT_NE(editor, nullptr);
+  CQVLayerListView list;
+  ASSERT_TRUE(list.Create(nullptr));
+  list.resize(200, 400);
+  EXPECT_EQ(list.GetItemCount(), 0);  // no document
+  ASSERT_TRUE(editor->OpenFileInEditor(W(Save(dir.path() + "/l.png", Picture(80, 60)))));
+  CPicEditView* v = GetActiveEditView();
+  ASSERT_NE(v, nullptr);
+  CKXImage small;
+  small.Create(20, 20, 24);
+  ASSERT_NE(v->GetCanvas().AddLayerImage(small, u"one"), nullptr);
+  ASSERT_NE(v->GetCanvas().AddLayerImage(small, u"two"), nullptr);
+  list.RefreshLayers();
+  ASSERT_EQ(list.GetItemCount(), 3);
+  QV_PIC_LIST_ITEM item;
+  ASSERT_TRUE(list.GetItem(1, &item));
+  EXPECT_EQ(QString::fromUtf16(item.strText.c_str()), "one");
+  ASSERT_NE(item.pShown, nullptr);
+  EXPECT_FALSE(list.GetItem(3, &item));
+  // Before any click: Delete, Options, Rename and Add shadow off; Front, Back, Locked on.
+  struct {
+    UINT id;
+    bool none, middle, bottom;
+  } rules[] = {{ID_LAYER_DELETE, false, true, false},  {ID_LAYER_OPTIONS, false, true, false},
+               {ID_LAYER_RENAME, false, true, false},  {ID_LAYER_ADD_SHADOW, false, true, false},
+               {ID_LAYER_FRONT, true, true, false},    {ID_LAYER_BACK, true, false, false},
+               {ID_LAYER_LOCKED, true, true, false}};
+  list.m_nCurIndex = -1;
+  for (const auto& r : rules) EXPECT_EQ(list.IsCommandEnabled(r.id), r.none) << r.id;
+  list.OnItemClicked(1, 0);
+  EXPECT_TRUE(v->GetCanvas().IsCurrentLayer(1));
+  EXPECT_EQ(list.GetItemState(1), DWORD(QVLS_SELECTED));
+  for (const auto& r : rules) EXPECT_EQ(list.IsCommandEnabled(r.id), r.middle) << r.id;
+  list.OnItemClicked(0, 0);
+  for (const auto& r : rules) EXPECT_EQ(list.IsCommandEnabled(r.id), r.bottom) << r.id;
+  // Visible toggles the layer; Delete removes the current layer without asking.
+  list.OnItemClicked(2, 0);
+  EXPECT_EQ(list.GetCommandCheck(ID_LAYER_VISIBLE), 1);
+  list.RunLayerCommand(ID_LAYER_VISIBLE);
+  EXPECT_EQ(list.GetCommandCheck(ID_LAYER_VISIBLE), 0);
+  boxes.texts.clear();
+  list.RunLayerCommand(ID_LAYER_DELETE);
+  EXPECT_EQ(list.GetItemCount(), 2);
+  EXPECT_TRUE(boxes.texts.isEmpty());
+  list.RunLayerCommand(ID_LAYER_DUPLICATE);
+  EXPECT_EQ(list.GetItemCount(), 3);
 }
 
 TEST_F(HandOver, EffectToolHandsToTheEditorWhichHandsBackOnClose) {
