@@ -17,9 +17,11 @@
 #include <QSpinBox>
 
 #include <sys/stat.h>
+#include <utime.h>
 #include <unistd.h>
 
 #include "kxuilib/base/qv_toolbar.h"
+#include "kxuilib/lists/res_listview.h"
 #include "kxuilib/base/spin_edit_toolbar_button.h"
 #include "core/nrcore.h"
 #include "kxuilib/model/qvcanvas.h"
@@ -451,6 +453,34 @@ TEST_F(EffectTool, BrushToolSizesFollowThePicture) {
   qv::CToolBar* bar = frame->GetToolsToolBar();
   EXPECT_FALSE(bar->IsButtonVisible(bar->CommandToIndex(ID_EFFECT_BRUSH_SIZE)));
   EXPECT_EQ(view->m_nToolType, 5);
+}
+
+TEST(ResourceAge, IsFileOlderThanByHoursAndByDate) {
+  QTemporaryDir dir;
+  const QString file = dir.path() + "/list.xml";
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("<FolderList/>");
+  f.close();
+  // One file written five hours ago, one on 2024-05-06 at 12:00 UTC.
+  const QString dated = dir.path() + "/dated.xml";
+  ASSERT_TRUE(QFile::copy(file, dated));
+  const time_t now = time(nullptr);
+  struct utimbuf fiveHours{now - 5 * 3600 - 60, now - 5 * 3600 - 60};
+  ASSERT_EQ(utime(file.toUtf8().constData(), &fiveHours), 0);
+  struct utimbuf may6{1714996800, 1714996800};  // 2024-05-06 12:00 UTC
+  ASSERT_EQ(utime(dated.toUtf8().constData(), &may6), 0);
+  struct {
+    QString path;
+    int hours;
+    bool older;
+  } rows[] = {
+      {dir.path() + "/missing.xml", -1, true}, {dir.path() + "/missing.xml", 24, true},
+      {file, -1, false}, {file, 0, true}, {file, 4, true}, {file, 5, false}, {file, 10000000, false},
+      {dated, 20240506, false}, {dated, 20240507, true}, {dated, 10000001, false},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(IsFileOlderThan(W(r.path), r.hours), r.older) << QFileInfo(r.path).fileName().toStdString() << " " << r.hours;
 }
 
 // ---- photo frames ----
