@@ -41,6 +41,7 @@
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
 #include "tools/shell/quorvane_tools_app.h"
+#include "tools/shell/tests/fake_tools.h"
 #include "tools/shell/tests/shell_test_env.h"
 
 namespace {
@@ -862,6 +863,39 @@ TEST_F(HandOver, LayerListFollowsTheEditorsActiveViewWithItsEnableRules) {
   EXPECT_TRUE(boxes.texts.isEmpty());
   list.RunLayerCommand(ID_LAYER_DUPLICATE);
   EXPECT_EQ(list.GetItemCount(), 3);
+}
+
+TEST_F(HandOver, ClosingHandsThePictureBackToThePageAndCombineTools) {
+  fake::RegisterFakeTools(false, false);
+  RegisterToolFrame(ToolKind::Effect, [] { return static_cast<IToolFrame*>(new CMainFrameEffect); });
+  struct {
+    int mode;
+    void (CQuorvaneToolsApp::*open)();
+    const char* tool;
+  } rows[] = {{FRAME_OPEN_PAGE, &CQuorvaneToolsApp::OpenPageTool, "Page"},
+              {FRAME_OPEN_COMBINE, &CQuorvaneToolsApp::OpenCombineTool, "Combine"}};
+  for (const auto& r : rows) {
+    (theToolsApp.*r.open)();
+    theToolsApp.OpenEffectTool();
+    auto* effect = dynamic_cast<CMainFrameEffect*>(theToolsApp.m_pEffectFrame);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_TRUE(effect->OpenPictureOrProject(W(Save(dir.path() + "/h.png", Picture(40, 30)))));
+    ASSERT_TRUE(effect->RunCommand(ID_EFFECT_FLIP_H));
+    effect->SetOpenMode(r.mode);
+    fake::ClearLog();
+    boxes.texts.clear();
+    effect->close();
+    shelltest::Pump(20);
+    EXPECT_EQ(theToolsApp.m_pEffectFrame, nullptr) << r.tool;
+    EXPECT_TRUE(fake::Log().contains(QString(r.tool) + " SetCurrentPagePicture 40x30")) << fake::Log().join('|').toStdString();
+    // The page tool takes its picture without a question; the combine tool's is asked for.
+    EXPECT_EQ(boxes.texts.size(), r.mode == FRAME_OPEN_PAGE ? 0 : 1) << r.tool;
+  }
+  for (IToolFrame* t : {static_cast<IToolFrame*>(theToolsApp.m_pPageFrame), static_cast<IToolFrame*>(theToolsApp.m_pCombineFrame)})
+    if (t) t->GetFrame()->DestroyWindow();
+  theToolsApp.m_pPageFrame = nullptr;
+  theToolsApp.m_pCombineFrame = nullptr;
+  fake::UnregisterFakeTools();
 }
 
 TEST_F(HandOver, EffectToolHandsToTheEditorWhichHandsBackOnClose) {
