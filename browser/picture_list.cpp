@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <unistd.h>
+
 #include "browser/browser_toolbar.h"
 #include "browser/folder_tree.h"
 #include "browser/main_frame.h"
@@ -27,6 +29,13 @@
 CPictureListView* gpPictureList = nullptr;
 
 namespace {
+
+// The run time's write test of a folder (a folder cannot be opened for writing).
+bool IsFolderWritable(const WCHAR* path) {
+  std::string p;
+  const QByteArray u8 = QString::fromUtf16(path).toUtf8();
+  return ::access(u8.constData(), W_OK) == 0;
+}
 
 // The core's video list as wildcards, without GIF (a picture here).
 TStringW MakeVideoFilter() {
@@ -379,7 +388,7 @@ bool CPictureListView::UpdateFolder(const WCHAR* path, DWORD flags) {
     return EnterGalleryFolder(path, flags);
   }
   m_bOnlineMode = false;
-  m_bFolderWritable = IsFileWritable(path);
+  m_bFolderWritable = IsFolderWritable(path);
   m_nFilesFound = 0;
   m_nPendingFileIndex = -1;
   if (!CQVPicListView::UpdateFolder(path, flags)) return false;

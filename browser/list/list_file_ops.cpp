@@ -105,7 +105,7 @@ void CPictureListView::OnNewFolder() {
     MyMessageBox(ShowsTr(u"Fail to create this folder"), this, QVMB_ERROR);
     return;
   }
-  MakeUniqueFileName(path, nullptr, u'~');
+  MakeUniqueFolderName(path, nullptr, u'~');
   if (!CreateFolder(path)) {
     MyMessageBox(ShowsTr(u"Fail to create this folder"), this, QVMB_ERROR);
     return;
@@ -200,7 +200,7 @@ void CPictureListView::OnDelete() {
       question += QStringLiteral("\n%1 : %2").arg(ShowsTr(u"File Count")).arg(GetSelectedCount());
     std::vector<int> targets{first};
     for (int i = GetNextSelectItem(first); i >= 0; i = GetNextSelectItem(i)) targets.push_back(i);
-    const bool device = GetShellBrowser().IsShellItem(first) || IsDeviceMode();
+    const bool device = IsDeviceMode();
     bool deleted = false;
     if (device) {
       // Devices have no trash: asked twice, then gone for good.
@@ -266,7 +266,7 @@ void CPictureListView::OnCopy() {
   auto add = [this](int i) {
     const TStringW p = GetItemFullFileName(i);
     if (p.IsEmpty()) return;
-    if (CQVListFile* f = GetListFile(i); f && f->IsShellItem()) m_mapDevice.Insert(p, f->m_shell);
+    if (CQVListFile* f = GetListFile(i); IsDeviceMode() && f && f->IsShellItem()) m_mapDevice.Insert(p, f->m_shell);
     else m_setCopy.Insert(p);
   };
   if (GetSelectedCount() == 0) {
