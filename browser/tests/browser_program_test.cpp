@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -165,6 +167,93 @@ TEST_F(ProgramTest, MainRoad) {
   EXPECT_EQ(ShowsInt(nullptr, u"HideTree"), 1);
   EXPECT_EQ(ShowsInt(nullptr, u"ShowMore"), 0);
   EXPECT_EQ(ShowsInt(u"Safe", u"SafeFinished"), 1);
+}
+
+// The thumbnail list's main road: keys choose, Delete to the trash,
+// F2, Copy with the desktop's clipboard formats and Paste in another folder.
+TEST_F(ProgramTest, ListFileOperations) {
+  const QString folder = Home() + "/Road", other = Home() + "/RoadOther";
+  QDir().mkpath(folder);
+  QDir().mkpath(other);
+  for (const char* n : {"a.png", "b.png", "photo.jpg"}) ASSERT_TRUE(MakePicture(folder + "/" + n, 120, 90));
+  ASSERT_TRUE(xs->Start("1280x800") && xs->StartWindowManager());
+  QProcessEnvironment extra;
+  extra.insert("QT_QPA_PLATFORM", "xcb");
+  QProcess* p = xs->StartProgram(qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneShowsX64", {folder}, extra);
+  ASSERT_NE(p, nullptr);
+  const QString id = WaitWindow(p);
+  ASSERT_FALSE(id.isEmpty());
+  ASSERT_TRUE(Listed(folder));
+  const QRect work = xs->WorkArea();
+  QRect client;
+  XSession::WaitFor([&] {
+    client = Client(id);
+    return client.size() == QSize(4 * work.width() / 5, 5 * work.height() / 6);
+  });
+  // Where the address bar is, from the same frame laid out here.
+  QPoint address;
+  {
+    ASSERT_TRUE(Start({folder}));
+    gpMainFrame->resize(client.size());
+    Pump(200);
+    QWidget* bar = gpAddressBar;
+    address = bar->mapTo(gpMainFrame, QPoint(bar->width() - 12, bar->height() / 2));
+    Stop();
+    SetShowsInt(u"System", u"iCheckDefaultOnStartup", 0);
+  }
+  auto move = [&](QPoint local) {
+    xs->Run("xdotool", {"mousemove", QString::number(client.x() + local.x()), QString::number(client.y() + local.y())});
+    QThread::msleep(150);
+  };
+  // Home and Shift+Right choose a.png and b.png; Delete sends them to the trash.
+  xs->Run("xdotool", {"windowactivate", "--sync", id});
+  Key("Home");
+  Key("shift+Right");
+  QThread::msleep(200);
+  Key("Delete");
+  QThread::msleep(800);
+  Key("Return");
+  const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
+  EXPECT_TRUE(XSession::WaitFor([&] { return !QFile::exists(folder + "/a.png") && !QFile::exists(folder + "/b.png"); }));
+  EXPECT_TRUE(QFile::exists(trash + "/files/a.png") && QFile::exists(trash + "/info/a.png.trashinfo"));
+  EXPECT_TRUE(QFile::exists(folder + "/photo.jpg"));
+  // F2 on photo.jpg offers "photo"; typed photo.png it becomes photo.png.jpg.
+  Key("Home");
+  QThread::msleep(200);
+  Key("F2");
+  QThread::msleep(800);
+  Key("ctrl+a");
+  xs->Run("xdotool", {"type", "--delay", "20", "photo.png"});
+  Key("Return");
+  EXPECT_TRUE(XSession::WaitFor([&] { return QFile::exists(folder + "/photo.png.jpg"); }));
+  // Copy: the desktop's file managers read the clipboard.
+  Key("ctrl+c");
+  QString targets;
+  XSession::WaitFor([&] {
+    targets = xs->Run("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"});
+    return targets.contains("x-special/gnome-copied-files");
+  });
+  EXPECT_TRUE(targets.contains("text/uri-list")) << targets.toStdString();
+  EXPECT_TRUE(targets.contains("x-special/gnome-copied-files")) << targets.toStdString();
+  EXPECT_TRUE(xs->Run("xclip", {"-selection", "clipboard", "-t", "x-special/gnome-copied-files", "-o"}).startsWith("copy\n"));
+  // Another folder by the address bar, and Paste.
+  move(address);
+  xs->Run("xdotool", {"click", "1"});
+  QThread::msleep(300);
+  Key("ctrl+a");
+  xs->Run("xdotool", {"type", "--delay", "20", other});
+  Key("Return");
+  EXPECT_TRUE(Listed(other));
+  // The list takes the keys again after a click on its empty space.
+  move(QPoint(client.width() / 2, client.height() - 60));
+  xs->Run("xdotool", {"click", "1"});
+  QThread::msleep(200);
+  Key("ctrl+v");
+  EXPECT_TRUE(XSession::WaitFor([&] { return QFile::exists(other + "/photo.png.jpg"); }));
+  EXPECT_TRUE(QFile::exists(folder + "/photo.png.jpg"));
+  xs->Run("xdotool", {"windowactivate", "--sync", id});
+  Key("alt+F4");
+  EXPECT_TRUE(p->waitForFinished(20000));
 }
 
 }  // namespace
