@@ -236,7 +236,8 @@ void CPictureListView::OnDelete() {
           const bool folder = IsFolderItem(*it);
           const bool gone = folder ? !IsFolder(p.c_str()) : !IsFile(p.c_str());
           if (!gone) continue;
-          gThumbnailCache.RemoveCache(p.c_str(), folder);
+          // A file's entry goes with the folder's below.
+          if (folder) gThumbnailCache.RemoveCache(p.c_str(), true);
           DeleteItem(*it, false, false);
         }
         if (!result.Succeeded() && result.nFailed > 0)
@@ -251,7 +252,7 @@ void CPictureListView::OnDelete() {
       if (gpDetailWnd) gpDetailWnd->ShowItemInfo(nullptr);
     }
   }
-  gThumbnailCache.RemoveCache(GetCurrentFolder().c_str(), false);
+  gThumbnailCache.RemoveCache(GetCurrentFolder().c_str(), true);
   RecountSelection();
 }
 
