@@ -175,6 +175,53 @@ TEST_F(ListTest, CheckButtonAndModifiersToggleTheItem) {
   EXPECT_FALSE(L()->GetItemState(a) & QVLS_SELECTED);
   // The middle of a file is no button.
   EXPECT_FALSE(L()->TestItemBTClicked(b, L()->GetItemRect(b).center()));
+  // Ctrl anywhere on the item toggles it too.
+  QTest::keyPress(L()->viewport(), Qt::Key_Control, Qt::ControlModifier);
+  QGuiApplication::processEvents();
+  if (QApplication::keyboardModifiers() & Qt::ControlModifier) {
+    EXPECT_TRUE(L()->TestItemBTClicked(b, L()->GetItemRect(b).center()));
+    EXPECT_TRUE(L()->GetItemState(b) & QVLS_SELECTED);
+  }
+  QTest::keyRelease(L()->viewport(), Qt::Key_Control);
+  // "more" opens the export menu, "edit" the Process menu.
+  WaitUntil([&] { return L()->GetItemState(b) & QVLS_LOADED; });
+  Hover(b);
+  qv::CContextMenuManager* menus = qv::GetContextMenuManager();
+  EXPECT_TRUE(L()->TestItemBTClicked(b, L()->GetMoreButtonRect(b).center()));
+  EXPECT_TRUE(WaitUntil([&] { return menus->GetMenuById(IDR_EXPORT_MENU)->isVisible(); }));
+  menus->GetMenuById(IDR_EXPORT_MENU)->hide();
+  EXPECT_TRUE(L()->TestItemBTClicked(b, L()->GetEditButtonRect(b).center()));
+  EXPECT_TRUE(WaitUntil([&] { return menus->GetMenuById(IDR_EDIT_MENU)->isVisible(); }));
+  menus->GetMenuById(IDR_EDIT_MENU)->hide();
+}
+
+TEST_F(ListTest, KeysAndTheBatchGate) {
+  QDir(dir).mkdir("Inner");
+  ASSERT_TRUE(MakePicture(dir + "/a.png", 20, 20));
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Open(dir));
+  boxes->answer = qv::IDYES;
+  // While a batch runs, Delete, F2, F5 and Enter do nothing and ask nothing.
+  L()->SetBatchRunning(true);
+  Select({IndexOf("a.png")});
+  boxes->texts.clear();
+  for (Qt::Key k : {Qt::Key_Delete, Qt::Key_F2, Qt::Key_F5, Qt::Key_Return}) QTest::keyClick(L(), k);
+  EXPECT_TRUE(boxes->texts.isEmpty());
+  EXPECT_TRUE(QFile::exists(dir + "/a.png"));
+  L()->SetBatchRunning(false);
+  WaitUntil([&] { return !L()->IsSearching() && IndexOf("Inner") >= 0; });
+  // Enter opens the chosen folder; F5 reads a new file in.
+  Select({IndexOf("Inner")});
+  QTest::keyClick(L(), Qt::Key_Return);
+
+  EXPECT_TRUE(WaitUntil([&] { return Q(L()->GetCurrentFolder()) == dir + "/Inner"; }));
+  ASSERT_TRUE(MakePicture(dir + "/Inner/new.png", 20, 20));
+  QTest::keyClick(L(), Qt::Key_F5);
+  EXPECT_TRUE(WaitUntil([&] { return !L()->IsSearching() && IndexOf("new.png") >= 0; }));
+  // Delete by its key.
+  Select({IndexOf("new.png")});
+  QTest::keyClick(L(), Qt::Key_Delete);
+  EXPECT_FALSE(QFile::exists(dir + "/Inner/new.png"));
 }
 
 TEST_F(ListTest, DetailPanelLinesAndPlaceholder) {
