@@ -83,6 +83,8 @@ int CPictureListView::OnCreate() {
   LoadViewSettings();
   BuildSearchFilter();
   RecalclayoutTagSize();
+  // The copy engine reports from its worker: the one progress dialog is made here.
+  GetProgressCtrl();
   return 0;
 }
 
