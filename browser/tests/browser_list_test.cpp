@@ -24,6 +24,8 @@
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
 #include "browser/tests/browser_fixture.h"
+#include "core/multilanguage.h"
+#include "core/nrcore.h"
 #include "core/qvfolder.h"
 #include "foundation/regpath.h"
 #include "kxuilib/lists/file_info_bar.h"
@@ -634,6 +636,25 @@ TEST_F(ListTest, ItemMenuLabelsAndEnables) {
   EXPECT_EQ(qv::FindMenuItem(menu, ID_LIST_OPEN_FOLDER_SYSTEM)->text(), "Open Folder - File Manager");
   EXPECT_EQ(qv::FindMenuItem(menu, ID_TOOL_COSMET)->text(), "Cosmetology");
   for (int pos : {4, 5, 6, 7}) EXPECT_NE(qv::GetSubMenu(menu, pos), nullptr) << pos;
+  // A fixture language: the labels follow it, the popups keep their sub-menus.
+  {
+    const QString lang = dir + "/fixture.lng";
+    const QString text = QString::fromUtf8("Rename\r\nUmbenennen\r\nView\r\nAnsicht\r\nFull Screen\r\nVollbild\r\n"
+                                           "Open Folder\r\nOrdner öffnen\r\nProcess\r\nBearbeiten\r\n");
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    ASSERT_TRUE(WriteBytes(lang, bytes));
+    ASSERT_TRUE(gMultiLanguage.Lib().LoadTranslations(W(lang).c_str()));
+    L()->TranslateMenuText();
+    EXPECT_EQ(qv::FindMenuItem(menu, ID_LIST_RENAME)->text(), "Umbenennen");
+    EXPECT_EQ(qv::FindMenuItem(menu, ID_LIST_VIEW_FULL)->text(), "Ansicht (Vollbild)");
+    EXPECT_EQ(qv::FindMenuItem(menu, ID_LIST_OPEN_FOLDER_BROWSER)->text(), QString::fromUtf8("Ordner öffnen - Quorvane"));
+    EXPECT_EQ(menu->actions().at(4)->text(), "Bearbeiten");
+    EXPECT_NE(qv::GetSubMenu(menu, 4), nullptr);
+    gMultiLanguage.Release();
+    L()->TranslateMenuText();
+    EXPECT_EQ(qv::FindMenuItem(menu, ID_LIST_RENAME)->text(), "Rename");
+  }
   // Enables by hover and selection.
   L()->Deselect();
   MoveTo(QPoint(-50, -50));
