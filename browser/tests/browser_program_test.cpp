@@ -173,8 +173,9 @@ TEST_F(ProgramTest, MainRoad) {
   EXPECT_EQ(ShowsInt(u"Safe", u"SafeFinished"), 1);
 }
 
-// The thumbnail list's main road: the check button and Ctrl choose, Delete to the trash,
-// F2, Copy with the desktop's clipboard formats and Paste in another folder.
+// The thumbnail list's main road: the check button and Ctrl choose, Delete
+// to the trash, "more" and the export menu's Last operate, F2, Copy with the
+// desktop's clipboard formats and Paste in another folder.
 TEST_F(ProgramTest, ListFileOperations) {
   const QString folder = Home() + "/Road", other = Home() + "/RoadOther";
   QDir().mkpath(folder);
@@ -263,6 +264,34 @@ TEST_F(ProgramTest, ListFileOperations) {
   xs->Run("xdotool", {"type", "--delay", "20", "photo.png"});
   Key("Return");
   EXPECT_TRUE(XSession::WaitFor([&] { return QFile::exists(folder + "/photo.png.jpg"); }));
+  // The "more" button (the picture's top right, where the gradient is red)
+  // opens the export menu; its first entry copies to Pictures.
+  move(QPoint(client.width() / 2, client.height() - 60));
+  QThread::msleep(800);
+  xs->Run("import", {"-window", "root", grab});
+  const QImage again(grab);
+  QFile::remove(grab);
+  QPoint topRight(-1, -1);
+  for (int y = client.top(); y < std::min(again.height() - 1, client.bottom()) && topRight.x() < 0; ++y)
+    for (int x = client.left() + 1; x < std::min(again.width() - 1, client.right()); ++x) {
+      const QRgb c = again.pixel(x, y), right = again.pixel(x + 1, y);
+      if (qRed(c) > 220 && qGreen(c) < 40 && std::abs(qBlue(c) - 128) < 30 && !(qRed(right) > 220 && qGreen(right) < 40)) {
+        topRight = QPoint(x, y);
+        break;
+      }
+    }
+  ASSERT_GE(topRight.x(), 0);
+  at(topRight + QPoint(-30, 30));
+  at(topRight + QPoint(-9, 9));
+  QThread::msleep(600);
+  xs->Run("xdotool", {"click", "1"});
+  QThread::msleep(800);
+  Key("Down");
+  Key("Return");
+  EXPECT_TRUE(XSession::WaitFor([&] { return QFile::exists(Pictures() + "/photo.png.jpg"); }));
+  QFile::remove(Pictures() + "/photo.png.jpg");
+  Key("Home");
+  QThread::msleep(200);
   // Copy: the desktop's file managers read the clipboard.
   Key("ctrl+c");
   QString targets;
