@@ -32,6 +32,7 @@
 #include "kxuilib/lists/list_items.h"
 #include "kxuilib/shell/copy_engine.h"
 #include "platform/ui/menu.h"
+#include "platform/win/tests/locked_folder.h"
 
 namespace browsertest {
 namespace {
