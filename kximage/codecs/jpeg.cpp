@@ -130,6 +130,10 @@ bool AllGrey24(const CxImage& img) {
   return true;
 }
 
+// From quality 90 up the colour is kept at full resolution, as ImageMagick
+// and libvips write it; below, halved both ways (libjpeg's default).
+bool FullChroma(const CxImage& meta) { return meta.GetJpegQuality() >= 90; }
+
 // Encodes top-down rows [y0, y1) of the picture as one JPEG of y1 - y0
 // rows. restartMcus > 0 writes a restart interval, so that strips of
 // whole restart intervals can be joined into one picture.
@@ -157,6 +161,8 @@ bool EncodeRows(const Source& s, const CxImage& meta, long y0, long y1, unsigned
   cinfo.in_color_space = s.space;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, meta.GetJpegQuality(), TRUE);
+  if (FullChroma(meta))
+    for (int c = 0; c < cinfo.num_components; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
   cinfo.dct_method = JDCT_ISLOW;
   cinfo.restart_interval = restartMcus;
   cinfo.density_unit = 1;
@@ -216,7 +222,7 @@ bool EncodeStrips(const Source& s, const CxImage& meta, std::vector<BYTE>& out) 
   const long w = s.img->GetWidth(), h = s.img->GetHeight();
   const int workers = kx::PoolSize();
   if (workers < 2 || static_cast<double>(w) * h < 1.5e6) return false;
-  const long mcuH = s.components == 1 ? 8 : 16, mcuW = mcuH;
+  const long mcuH = s.components == 1 || FullChroma(meta) ? 8 : 16, mcuW = mcuH;
   const long mcusPerRow = (w + mcuW - 1) / mcuW;
   long strip = (h + workers * 3 - 1) / (workers * 3);
   strip = std::max(mcuH * 4, (strip + mcuH - 1) / mcuH * mcuH);

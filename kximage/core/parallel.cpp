@@ -27,18 +27,11 @@ thread_local bool t_inPool = false;
 // A fixed pool; a job is a counter of chunks that callers and workers share.
 class Pool {
  public:
-  Pool() {
-    int n = ChoosePoolSize(std::getenv("KX_THREADS"), UsableProcessors());
-    for (int i = 1; i < n; ++i) m_threads.emplace_back([this] { Work(); });
-    m_size = n;
-  }
-  ~Pool() {
-    {
-      std::lock_guard<std::mutex> l(m_mutex);
-      m_stop = true;
-    }
-    m_cv.notify_all();
-    for (auto& t : m_threads) t.join();
+  Pool() { Start(ChoosePoolSize(std::getenv("KX_THREADS"), UsableProcessors())); }
+  ~Pool() { Stop(); }
+  void Resize(int n) {
+    Stop();
+    Start(n);
   }
   int Size() const { return m_size; }
 
@@ -71,6 +64,20 @@ class Pool {
   }
 
  private:
+  void Start(int n) {
+    m_stop = false;
+    for (int i = 1; i < n; ++i) m_threads.emplace_back([this] { Work(); });
+    m_size = n;
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> l(m_mutex);
+      m_stop = true;
+    }
+    m_cv.notify_all();
+    for (auto& t : m_threads) t.join();
+    m_threads.clear();
+  }
   static void Drain(Job& job) {
     for (;;) {
       long i = job.next.fetch_add(1);
@@ -220,6 +227,10 @@ int ChoosePoolSize(const char* overrideText, int usable) {
 }
 
 int PoolSize() { return ThePool().Size(); }
+
+void SetPoolSize(int n) {
+  ThePool().Resize(n > 0 ? std::min(n, 256) : ChoosePoolSize(std::getenv("KX_THREADS"), UsableProcessors()));
+}
 
 void ParallelFor(long n, const std::function<void(long)>& kernel) {
   if (n <= 0) return;

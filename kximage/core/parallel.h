@@ -31,6 +31,11 @@ void ParallelFor(long n, const std::function<void(long i)>& kernel);
 // may run on (affinity mask and CPU quota), or KX_THREADS when it is set.
 int PoolSize();
 
+// Rebuilds the pool with n workers (n <= 0: the default size again), for
+// benchmarks that compare thread counts in one run. Call it while no row
+// loop runs; new workers take the calling thread's affinity.
+void SetPoolSize(int n);
+
 // Processors the process may use: its affinity mask, lowered by a cgroup
 // CPU quota (v2 cpu.max or v1 cfs quota) on its own cgroup or any parent.
 int UsableProcessors();

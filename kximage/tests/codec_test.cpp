@@ -223,7 +223,8 @@ TEST(Jpeg, StripEncodeEqualsOneStream) {
   const std::string ours = dir + "/ours.jpg", ppm = dir + "/a.ppm", peer = dir + "/peer.jpg";
   ASSERT_TRUE(a.SaveFile(kxt::W(ours).c_str(), CXIMAGE_FORMAT_JPG));
   ASSERT_TRUE(a.SaveFile(kxt::W(ppm).c_str(), CXIMAGE_FORMAT_PNM));
-  ASSERT_EQ(kxt::Run({"cjpeg", "-quality", "90", "-outfile", peer, ppm}), 0);
+  // Quality 90 keeps full-resolution colour, as -sample 1x1 asks cjpeg.
+  ASSERT_EQ(kxt::Run({"cjpeg", "-quality", "90", "-sample", "1x1", "-outfile", peer, ppm}), 0);
   // djpeg exits with 2 on any warning (a wrong marker, missing data).
   ASSERT_EQ(kxt::Run({"djpeg", "-outfile", dir + "/back.ppm", ours}), 0);
   std::string info;

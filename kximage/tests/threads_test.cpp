@@ -80,3 +80,19 @@ TEST(Threads, QuotaTextsAndOverride) {
     EXPECT_EQ(kx::ChoosePoolSize(p.env, p.usable), p.size) << (p.env ? p.env : "(none)") << " " << p.usable;
   EXPECT_GE(kx::PoolSize(), 1);
 }
+
+// A resized pool still runs every line once, and the default comes back.
+TEST(Threads, PoolResizes) {
+  const int before = kx::PoolSize();
+  for (int n : {1, 3, before}) {
+    kx::SetPoolSize(n);
+    EXPECT_EQ(kx::PoolSize(), n);
+    std::vector<std::atomic<int>> hits(1000);
+    kx::ParallelFor(1000, [&](long i) { ++hits[i]; });
+    int wrong = 0;
+    for (auto& h : hits) wrong += h.load() != 1;
+    EXPECT_EQ(wrong, 0) << n;
+  }
+  kx::SetPoolSize(0);
+  EXPECT_EQ(kx::PoolSize(), before);
+}
