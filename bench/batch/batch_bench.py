@@ -142,7 +142,7 @@ def main():
          [("vips gamma 1.8", lambda o: [vips, "gamma", big, o + "[Q=90]", "--exponent", "1.8"]),
           ("convert -gamma 1.8", lambda o: [convert, big, "-gamma", "1.8", *q, o])]),
         ("BrightnessContrast 0 30", ["BrightnessContrast", "0", "30"],
-         [("vips linear", lambda o: [vips, "linear", big, o + "[Q=90]", "1.428571", "-54.642857", "--uchar"]),
+         [("vips linear", lambda o: [vips, "linear", "--uchar", "--", big, o + "[Q=90]", "1.428571", "-54.642857"]),
           ("convert -brightness-contrast", lambda o: [convert, big, "-brightness-contrast", "0x22.2", *q, o])]),
         ("Solarize 128", ["Solarize", "128"],
          [("convert -solarize 50%", lambda o: [convert, big, "-solarize", "50.2%", *q, o])]),
