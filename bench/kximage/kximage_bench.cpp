@@ -271,8 +271,9 @@ int main(int argc, char** argv) {
     Line("JPEG to PPM 24 MP, whole processes", RunTool(5, {tool, "decode", jpg, dir + "/d1.ppm"}), "djpeg",
          Have("djpeg") ? RunTool(5, {"djpeg", "-outfile", dir + "/d2.ppm", jpg}) : -1);
     Line("PPM to JPEG q90, whole processes", RunTool(5, {tool, "encode", ppm, dir + "/e1.jpg", "90"}),
-         "cjpeg -quality 90",
-         Have("cjpeg") ? RunTool(5, {"cjpeg", "-quality", "90", "-outfile", dir + "/e2.jpg", ppm}) : -1);
+         "cjpeg -quality 90 -sample 1x1",
+         Have("cjpeg") ? RunTool(5, {"cjpeg", "-quality", "90", "-sample", "1x1", "-outfile", dir + "/e2.jpg", ppm}) : -1,
+         "(full-resolution colour on both sides)");
     Line("JPEG copy q90, whole processes", RunTool(5, {tool, "copy", jpg, dir + "/c1.jpg", "90"}), "vips copy",
          vips ? RunTool(5, {"vips", "copy", jpg, dir + "/c2.jpg[Q=90]"}) : -1);
   }

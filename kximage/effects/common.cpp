@@ -56,6 +56,28 @@ bool MapRows(CxImage& img, const std::function<void(long, BYTE*)>& kernel, bool 
 }
 
 bool ApplyLut(CxImage& img, const BYTE* lb, const BYTE* lg, const BYTE* lr) {
+  if (!Prepare(img)) return false;
+  if (!img.GetSelectionMask()) {
+    // The common case row by row, with the tables copied to the stack:
+    // through byte references the compiler must reload them every pixel.
+    const long w = img.GetWidth();
+    const int c = Channels(img);
+    long y0, y1;
+    RowSpan(img, y0, y1);
+    return ForEachRow(img, y0, y1, [&](long y, const BYTE*) {
+      BYTE B[256], G[256], R[256];
+      std::memcpy(B, lb, 256);
+      std::memcpy(G, lg, 256);
+      std::memcpy(R, lr, 256);
+      BYTE* p = img.GetBits(y);
+      for (long x = 0; x < w; ++x, p += c) {
+        const BYTE b = B[p[0]], g = G[p[1]], r = R[p[2]];
+        p[0] = b;
+        p[1] = g;
+        p[2] = r;
+      }
+    });
+  }
   return PerPixel(img, [&](BYTE& b, BYTE& g, BYTE& r) {
     b = lb[b];
     g = lg[g];
