@@ -19,9 +19,12 @@
 #include "platform/ui/msg_box.h"
 #include "platform/ui/status_bar.h"
 #include "tools/editor/child_frame.h"
+#include "tools/editor/dialogs/create_file_dialog.h"
 #include "tools/editor/dock_toolbar.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/editor_text.h"
+#include "tools/editor/effect_commands.h"
+#include "tools/editor/layer_commands.h"
 #include "tools/editor/pic_edit_view.h"
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"
@@ -118,13 +121,17 @@ qv::MenuTable EditorMenu() {
                 {ID_EDITOR_DELETE, u"Delete"}}),
       MenuItem(0, u"Image",
                {{ID_EDITOR_RESIZE, u"Resize"},
+                {ID_EDITOR_CANVAS_SIZE, u"Canvas size"},
                 {0, u"Transform",
-                 {{ID_EDITOR_FLIP_VERTICAL, u"Flip vertical"}, {ID_EDITOR_FLIP_HORIZONTAL, u"Flip horizontal"}}}}),
-      MenuItem(0, u"Layer",
-               {{0, u"Transform",
-                 {{ID_LAYER_FLIP_VERTICAL, u"Flip vertical"}, {ID_LAYER_FLIP_HORIZONTAL, u"Flip horizontal"}}}}),
-      MenuItem(0, u"Filters",
-               {{0, u"Other", {{ID_FILTER_EDGE, u"Edge"}, {ID_FILTER_EMBOSS, u"Emboss"}}}}),
+                 {{ID_IMAGE_ROTATE_LEFT, u"Rotate Left"},
+                  {ID_IMAGE_ROTATE_RIGHT, u"Rotate Right"},
+                  {ID_EDITOR_FLIP_VERTICAL, u"Flip vertical"},
+                  {ID_EDITOR_FLIP_HORIZONTAL, u"Flip horizontal"},
+                  {ID_EDITOR_ROTATE, u"Rotate"}}},
+                {ID_IMAGE_TRANSPARENT_COLOR, u"Transparent color"}}),
+      MenuItem(0, u"Layer", EditorLayerMenu()),
+      MenuItem(0, u"Adjust", EditorAdjustMenu()),
+      MenuItem(0, u"Filters", EditorFiltersMenu()),
       MenuItem(0, u"View",
                {{ID_EDITOR_ZOOM_IN, u"Zoom in"},
                 {ID_EDITOR_ZOOM_OUT, u"Zoom out"},
@@ -135,8 +142,17 @@ qv::MenuTable EditorMenu() {
   };
 }
 
-// Menu texts that end in "..." after translation.
-bool HasDots(UINT id) { return id == ID_EDITOR_RESIZE || id == ID_EDITOR_PRINT || id == ID_EDITOR_SAVE_AS; }
+// Menu texts that end in "..." after translation: the items that open a dialog.
+bool HasDots(UINT id) {
+  switch (id) {
+    case ID_EDITOR_RESIZE: case ID_EDITOR_PRINT: case ID_EDITOR_SAVE_AS: case ID_EDITOR_CANVAS_SIZE:
+    case ID_LAYER_NEW_BLANK: case ID_LAYER_OPTIONS: case ID_LAYER_RENAME: case ID_LAYER_BG_BLANK:
+    case ID_LAYER_ADD_SHADOW: case ID_IMAGE_TRANSPARENT_COLOR:
+      return true;
+    default:
+      return EffectCommandHasDots(id);
+  }
+}
 
 void TranslateMenu(QMenu* menu, const qv::MenuTable& items) {
   const QList<QAction*> actions = menu->actions();
@@ -155,6 +171,7 @@ void TranslateMenu(QMenu* menu, const qv::MenuTable& items) {
 CMainFrame::CMainFrame() {
   setObjectName(QStringLiteral("CMainFrame"));
   RegisterCommands();
+  RegisterLayerCommands();
 }
 
 CMainFrame::~CMainFrame() {
@@ -590,14 +607,7 @@ void CMainFrame::RegisterCommands() {
   };
 
   // File
-  OnCommand(ID_EDITOR_NEW, [this] {
-    // A white page of the frame's size until the create dialog joins.
-    if (CChildFrame* c = NewDocumentWindow(NextUntitledTitle())) {
-      c->GetView()->CreateBlankCanvas(RGBQUAD{255, 255, 255, 255}, 800, 600, 96, 255);
-      c->GetView()->m_bNewDocument = 1;
-      OnToolPoint();
-    }
-  });
+  OnCommand(ID_EDITOR_NEW, [this] { OnFileNew(); });
   OnCommand(ID_EDITOR_OPEN, [this] { OnFileOpen(); });
   OnCommand(ID_EDITOR_FROM_CLIPBOARD, [this] {
     CChildFrame* c = NewDocumentWindow(NextUntitledTitle());
@@ -779,6 +789,32 @@ void CMainFrame::RegisterCommands() {
     OnCommand(id, [this, id] { SelectTool(id); });
     OnUpdate(id, [this, id](qv::CCmdUI* ui) { ui->SetRadio(m_toolSettings.m_nToolCommand == id); });
   }
+}
+
+bool CMainFrame::OnFileNew() {
+  CDlgEditorCreateFile dlg;
+  dlg.m_bKeepRatio = m_toolSettings.m_bNewKeepRatio;
+  dlg.m_bAutoTransparent = m_toolSettings.m_bNewAutoTransparent;
+  if (dlg.DoModal() != qv::IDOK) return false;
+  m_toolSettings.m_bNewKeepRatio = dlg.m_bKeepRatio;
+  m_toolSettings.m_bNewAutoTransparent = dlg.m_bAutoTransparent;
+  CChildFrame* c = NewDocumentWindow(NextUntitledTitle());
+  if (!c) return false;
+  CPicEditView* v = c->GetView();
+  const QSize size = dlg.GetPixelSize();
+  const RGBQUAD fill = dlg.GetFill();
+  const bool ok = dlg.m_bPasteClipboard ? v->CreateCanvasFromClipboard()
+                                        : v->CreateBlankCanvas(fill, std::max(1, size.width()),
+                                                               std::max(1, size.height()), dlg.GetPixelsPerInch(),
+                                                               fill.rgbReserved);
+  if (!ok) {
+    c->DestroyWindow();
+    return false;
+  }
+  v->m_bNewDocument = 1;
+  if (dlg.m_bAutoTransparent) v->m_bHasTransparency = 1;
+  OnToolPoint();
+  return true;
 }
 
 void CMainFrame::OnFileOpen() {

@@ -90,11 +90,27 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   void OnDropFiles(const QStringList& paths) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+  // ---- layer and picture commands (false: nothing changed) ----
+  bool OnFileNew();
+  bool RotateImage(bool left);
+  bool QuarterTurnLayer(bool left);
+  bool OnRotate();
+  bool RunLayerRotate(int startAngle);
+  bool OnNewBlankLayer();
+  bool OnExportLayer();
+  bool OnRenameLayer();
+  bool OnLayerOptions();
+  bool OnAddShadow();
+  bool OnInsertBackground(bool transparent);
+  bool OnExpandLayer();
+  bool OnCanvasSize();
+
   int m_nOpenMode = TOOL_OPEN_MODE_PLAIN;
   CPicEditView* m_pView = nullptr;  // the view a hand-over or closing works on
 
  private:
   void RegisterCommands();
+  void RegisterLayerCommands();
   bool CreateToolbars();
   bool CreateStatusBar();
   bool CreateCaptionBar();

@@ -433,6 +433,38 @@ bool CPicEditView::ApplyEmboss() {
   return DirectFilter(*this, [](CQVCanvas& c) { return c.Filter(kEmbossKernel, 3, -1, 127); });
 }
 
+namespace {
+template <class Fn>
+bool ChangeAlpha(CPicEditView& v, Fn fn) {
+  CQVCanvas& c = v.GetCanvas();
+  CQVCanvasLock lock(c);
+  CLayerInfo* l = c.GetCurrentLayer();
+  if (!l || l->GetLocked()) return false;
+  const bool recorded = v.IsHistoryOn() && c.AddChangeLayerData(l, 3);
+  if (!fn(*l)) {
+    if (recorded) c.GetHistory().RemoveLast();
+    return false;
+  }
+  l->DestoryImageShadow();
+  l->DestoryImageCache();
+  if (v.m_nToolType == 15)
+    if (CMainFrame* f = GetEditorMainFrame()) f->OnToolPoint();
+  c.NotifyChanged();
+  v.RequestRecompose();
+  return true;
+}
+}  // namespace
+
+bool CPicEditView::ApplyTransparentGradient(int kind) {
+  if (!ChangeAlpha(*this, [kind](CLayerInfo& l) { return l.MakeAlpha(255, 0, kind); })) return false;
+  m_bHasTransparency = 1;
+  return true;
+}
+
+bool CPicEditView::RemoveLayerTransparency() {
+  return ChangeAlpha(*this, [](CLayerInfo& l) { return l.DeleteAlpha(); });
+}
+
 int CPicEditView::OnDeleteLayer() {
   CLayerInfo* l = m_canvas.GetCurrentLayer();
   if (!l) return 0;

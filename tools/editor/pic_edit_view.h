@@ -75,6 +75,10 @@ class CPicEditView : public CLayeredViewWnd {
   bool ConfirmConvertToImageLayer();
   // Edge and Emboss on the current layer; false when nothing was changed.
   bool ApplyEdge();
+  // The current layer's alpha as a transparency gradient of kind (0
+  // horizontal, 1 vertical, 2 radial, 4 and 5 diagonal), or removed.
+  bool ApplyTransparentGradient(int kind);
+  bool RemoveLayerTransparency();
   bool ApplyEmboss();
 
   // ---- status ----
