@@ -25,6 +25,7 @@
 #include "tools/editor/editor_text.h"
 #include "tools/editor/effect_commands.h"
 #include "tools/editor/layer_commands.h"
+#include "tools/editor/layer_list_view.h"
 #include "tools/editor/pic_edit_view.h"
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"
@@ -196,6 +197,9 @@ int CMainFrame::OnCreate() {
   m_pContextBar->setWidget(new QWidget);
   addDockWidget(Qt::TopDockWidgetArea, m_pContextBar);
   m_pContextBar->hide();
+  m_pLayerBar = new CLayerBar(this);
+  if (!m_pLayerBar->Create(Tr(u"Layer List View"), this, QSize(200, 400), ID_BAR_LAYER, Qt::RightDockWidgetArea))
+    return -1;
   SetAccelerators({{QKeySequence(Qt::CTRL + Qt::Key_N), ID_EDITOR_NEW},
                    {QKeySequence(Qt::CTRL + Qt::Key_O), ID_EDITOR_OPEN},
                    {QKeySequence(Qt::CTRL + Qt::Key_S), ID_EDITOR_SAVE},
@@ -526,7 +530,10 @@ void CMainFrame::OnZoomPreset(UINT id) {
     }
 }
 
-void CMainFrame::RefreshLayerList() { UpdateZoomSlider(); }
+void CMainFrame::RefreshLayerList() {
+  UpdateZoomSlider();
+  if (m_pLayerBar && m_pLayerBar->GetList()) m_pLayerBar->GetList()->RefreshLayers();
+}
 
 void CMainFrame::SetStatusText(UINT paneId, const QString& text) {
   if (!m_pStatusBar) return;

@@ -17,6 +17,7 @@ class CChildFrame;
 class CPicEditView;
 class CQVToolbar;
 class CKXDockToolbar;
+class CLayerBar;
 class QDockWidget;
 class QMenuBar;
 namespace qv {
@@ -67,6 +68,7 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   CQVToolbar* GetStandardBar() const { return m_pStandardBar; }
   CQVRibbonBar* GetCaptionBar() const { return m_pCaptionBar; }
   QWidget* GetContextBar() const;
+  CLayerBar* GetLayerBar() const { return m_pLayerBar; }
 
   // ---- CEffectHost: the effect dialogs work on the active document ----
   EFFECT_HOST_KIND GetEffectHostKind() const override { return EFFECT_HOST_EDITOR; }
@@ -132,6 +134,7 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   qv::CStatusBarPane* m_pZoomPane = nullptr;
   CQVRibbonBar* m_pCaptionBar = nullptr;
   QPointer<QDockWidget> m_pContextBar;
+  CLayerBar* m_pLayerBar = nullptr;
   bool m_bClosing = false;
 };
 

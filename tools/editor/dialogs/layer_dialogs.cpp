@@ -540,7 +540,7 @@ BOOL CDlgShadowOption::OnInitDialog() {
   m_wndColor->SetColor(RGB(m_rgbColor.rgbRed, m_rgbColor.rgbGreen, m_rgbColor.rgbBlue));
   m_nOpacity = int(m_rgbColor.rgbReserved / 2.55 + 0.5);
   m_wndDial->SetRange(0, 360);
-  m_wndDial->SetDialSettings(270, false);
+  m_wndDial->SetDialSettings(270, true);  // 0 below, 90 to the left: where the shadow falls
   m_wndDial->SetPos(m_nAngle);
   m_wndOpacity->setValue(m_nOpacity);
   m_wndDistance->setValue(m_nDistance);

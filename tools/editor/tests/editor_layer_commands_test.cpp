@@ -14,6 +14,7 @@
 #include "tools/editor/dialogs/layer_dialogs.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/effect_commands.h"
+#include "tools/editor/layer_list_view.h"
 #include "tools/editor/tests/editor_test_env.h"
 #include "tools/effects/dialogs/all_dialogs.h"
 
@@ -59,6 +60,7 @@ class EditorLayerCommandsTest : public editortest::EditorFixture {
     w.m_crText = QColor(200, 0, 0);
     CLayerInfo* l = v->GetCanvas().AddLayerText(w);
     v->GetCanvas().GetHistory().Clear();
+    v->RequestLayerList();
     return l;
   }
   static QRgb Pixel(CPicEditView* v, int x, int y) { return Merged(v).pixel(x, y); }
@@ -559,6 +561,53 @@ TEST_F(EditorLayerCommandsTest, TransparentGradientAndItsRemoval) {
   EXPECT_EQ(l->Image().GetPixelColor(157, 60, true).rgbReserved, 255);
   v->Undo();
   EXPECT_LT(l->Image().GetPixelColor(157, 60, true).rgbReserved, 50);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- layer pane
+
+TEST_F(EditorLayerCommandsTest, LayerPaneListsTheLayersAndItsMenuFollowsTheClickedOne) {
+  CPicEditView* v = OpenTest();
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(frame->GetLayerBar(), nullptr);
+  CQVLayerListView* list = frame->GetLayerBar()->GetList();
+  ASSERT_NE(list, nullptr);
+  AddText(v);
+  AddText(v);
+  shelltest::Pump(30);
+  ASSERT_EQ(list->GetItemCount(), 3);
+  EXPECT_EQ(list->GetItemState(2), 1u);
+  QV_PIC_LIST_ITEM item;
+  ASSERT_TRUE(list->GetItem(0, &item));
+  ASSERT_NE(item.pShown, nullptr);
+  EXPECT_FALSE(item.pShown->isNull());
+  list->OnItemClicked(1, 0);
+  EXPECT_TRUE(v->GetCanvas().IsCurrentLayer(1));
+  for (UINT id : {33026u, 33098u, 33097u, 33166u, 32997u}) EXPECT_TRUE(list->IsCommandEnabled(id)) << id;
+  EXPECT_FALSE(list->IsCommandEnabled(32998));
+  // "Visible" hides the layer and takes one undo step.
+  EXPECT_TRUE(list->IsCommandChecked(32994));
+  list->RunCommand(32994);
+  EXPECT_FALSE(v->GetCanvas().GetLayeredManage().GetLayer(1)->GetVisible());
+  list->RunCommand(33026);
+  shelltest::Pump(30);
+  EXPECT_EQ(list->GetItemCount(), 2);
+  // The canvas layer: nothing to delete or rename.
+  list->OnItemClicked(0, 0);
+  EXPECT_FALSE(list->IsCommandEnabled(33026));
+  EXPECT_FALSE(list->IsCommandEnabled(33097));
+  // The list fills its pane.
+  frame->GetLayerBar()->resize(260, 380);
+  shelltest::Pump(20);
+  EXPECT_EQ(list->size(), frame->GetLayerBar()->widget()->size());
+  // Without a document the list is empty.
+  v->GetChildFrame()->DestroyWindow();
+  shelltest::Pump(30);
+  frame->RefreshLayerList();
+  EXPECT_EQ(list->GetItemCount(), 0);
 }
 
 }  // namespace
