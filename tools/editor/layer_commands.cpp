@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include "kximage/kxgraphics.h"
+#include "kxuilib/wordart/wordartinfo.h"
 #include "platform/ui/msg_box.h"
 
 #include "tools/editor/child_frame.h"
 #include "tools/editor/dialogs/canvas_dialogs.h"
 #include "tools/editor/dialogs/layer_dialogs.h"
+#include "tools/editor/dialogs/text_sheet.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/editor_text.h"
 #include "tools/editor/effect_commands.h"
@@ -47,7 +49,8 @@ void LayersChanged(CPicEditView* v) {
 qv::MenuTable EditorLayerMenu() {
   using qv::MenuItem;
   return {
-      {0, u"New", {{ID_LAYER_NEW_BLANK, u"Blank"}}},
+      {0, u"New", {{ID_LAYER_NEW_BLANK, u"Blank"}, {ID_LAYER_NEW_TEXT, u"Text"}}},
+      {ID_LAYER_EDIT_TEXT, u"Edit text"},
       {ID_LAYER_DUPLICATE, u"Duplicate"},
       {ID_LAYER_DELETE, u"Delete"},
       {ID_LAYER_CONVERT_TEXT, u"Convert text to image layer"},
@@ -388,6 +391,54 @@ bool CMainFrame::OnCanvasSize() {
   return true;
 }
 
+bool CMainFrame::OnToolText() {
+  CPicEditView* v = View();
+  if (!v || v->GetCanvas().GetWidth() <= 0) return false;
+  CQVCanvas& c = v->GetCanvas();
+  c.GetLayeredManage().SetCanvasLayer();
+  v->m_nToolType = 2;
+  const int layers = c.LayerListCount(), steps = c.GetHistory().Count();
+  CTextPropSheet sheet;
+  sheet.m_bNewLayer = 1;
+  sheet.m_pageMain.m_bNewText = 1;
+  const bool ok = sheet.DoModal() == qv::IDOK;
+  if (!ok && sheet.m_pageMain.m_bTextChanged && c.LayerListCount() > layers) {
+    // The layer the typing made goes again, with its undo step.
+    CQVCanvasLock lock(c);
+    c.GetLayeredManage().PopBack();
+    c.GetLayeredManage().SetCurrentLayer(c.LayerListCount() - 1);
+    while (c.GetHistory().Count() > steps) c.GetHistory().RemoveLast();
+    c.NotifyChanged();
+  }
+  v->RequestRecompose();
+  v->RequestLayerList();
+  OnToolPoint();
+  return ok;
+}
+
+bool CMainFrame::EditTextLayer() {
+  CPicEditView* v = View();
+  if (!v) return false;
+  CQVCanvas& c = v->GetCanvas();
+  CLayerInfo* l = c.GetCurrentLayer();
+  const CWordArtInfo* rec = GetLayerWordArt(l);
+  if (!l || l->GetType() != LAYER_TEXT || l->GetLocked() || !rec) return false;
+  const CWordArtInfo before = *rec;
+  theToolsApp.m_wordArt = before;
+  const bool recorded = v->IsHistoryOn() && c.AddChangeLayerData(l, 3);
+  CTextPropSheet sheet;
+  sheet.m_bNewLayer = 0;
+  sheet.m_pageMain.m_bNewText = 0;
+  if (sheet.DoModal() == qv::IDOK) return true;
+  // Cancel: the layer is drawn as it was and the step goes.
+  if (c.GetCurrentLayer() == l) c.UpdateLayerText(before, 0);
+  if (recorded) c.GetHistory().RemoveLast();
+  c.NotifyChanged();
+  v->RequestRecompose();
+  v->RequestLayerList();
+  return false;
+}
+
 void CMainFrame::RegisterLayerCommands() {
   auto document = [](qv::CCmdUI* ui) { ui->Enable(View() != nullptr); };
   auto layerCommand = [](qv::CCmdUI* ui) {
@@ -436,6 +487,12 @@ void CMainFrame::RegisterLayerCommands() {
   cmd(ID_EDITOR_CANVAS_SIZE, [this] { OnCanvasSize(); }, document);
 
   // New layers
+  cmd(ID_TOOL_TEXT, [this] { OnToolText(); }, document);
+  cmd(ID_LAYER_NEW_TEXT, [this] { OnToolText(); }, document);
+  cmd(ID_LAYER_EDIT_TEXT, [this] { EditTextLayer(); }, [](qv::CCmdUI* ui) {
+    CPicEditView* v = View();
+    ui->Enable(v && v->GetCanvas().GetCurrentLayerKind() == LAYER_TEXT && !v->GetCanvas().GetLocked());
+  });
   cmd(ID_LAYER_NEW_BLANK, [this] { OnNewBlankLayer(); }, document);
   cmd(ID_LAYER_DUPLICATE, [] {
     CPicEditView* v = View();

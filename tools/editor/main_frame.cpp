@@ -148,7 +148,7 @@ bool HasDots(UINT id) {
   switch (id) {
     case ID_EDITOR_RESIZE: case ID_EDITOR_PRINT: case ID_EDITOR_SAVE_AS: case ID_EDITOR_CANVAS_SIZE:
     case ID_LAYER_NEW_BLANK: case ID_LAYER_OPTIONS: case ID_LAYER_RENAME: case ID_LAYER_BG_BLANK:
-    case ID_LAYER_ADD_SHADOW: case ID_IMAGE_TRANSPARENT_COLOR:
+    case ID_LAYER_ADD_SHADOW: case ID_IMAGE_TRANSPARENT_COLOR: case ID_LAYER_NEW_TEXT: case ID_LAYER_EDIT_TEXT:
       return true;
     default:
       return EffectCommandHasDots(id);
@@ -791,7 +791,8 @@ void CMainFrame::RegisterCommands() {
 
   // Tools
   for (const ToolRow& t : kTools) {
-    if (t.command == ID_EDITOR_SELECT_ALL) continue;
+    // Select all is a command of its own; the text tool opens the text sheet.
+    if (t.command == ID_EDITOR_SELECT_ALL || t.command == ID_TOOL_TEXT) continue;
     const UINT id = t.command;
     OnCommand(id, [this, id] { SelectTool(id); });
     OnUpdate(id, [this, id](qv::CCmdUI* ui) { ui->SetRadio(m_toolSettings.m_nToolCommand == id); });

@@ -106,6 +106,9 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   bool OnInsertBackground(bool transparent);
   bool OnExpandLayer();
   bool OnCanvasSize();
+  // A new text layer through the text sheet, and the current one edited.
+  bool OnToolText();
+  bool EditTextLayer();
 
   int m_nOpenMode = TOOL_OPEN_MODE_PLAIN;
   CPicEditView* m_pView = nullptr;  // the view a hand-over or closing works on

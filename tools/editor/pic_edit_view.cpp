@@ -13,6 +13,7 @@
 #include "foundation/pathfunc.h"
 #include "kxuilib/notices/qv_msgbox.h"
 #include "kxuilib/view/canvas_clipboard.h"
+#include "kxuilib/wordart/wordartinfo.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/msg_box.h"
 #include "tools/editor/child_frame.h"
@@ -424,6 +425,25 @@ bool DirectFilter(CPicEditView& v, Fn fn) {
   return true;
 }
 }  // namespace
+
+bool CPicEditView::UpdateTextLayer(const CWordArtInfo& info, int bNewLayer) {
+  (void)bNewLayer;  // the sheet's caller keeps the one undo step of the whole edit
+  CLayerInfo* l = m_canvas.GetCurrentLayer();
+  if (!l || l->GetType() != LAYER_TEXT || l->GetLocked()) return false;
+  if (!m_canvas.UpdateLayerText(info, 0)) return false;
+  m_canvas.NotifyChanged();
+  RequestRecompose();
+  RequestLayerList();
+  return true;
+}
+
+bool CPicEditView::AddTextLayer(const CWordArtInfo& info) {
+  if (m_canvas.GetWidth() <= 0 || !m_canvas.AddLayerText(info)) return false;
+  m_bLayersChanged = 1;
+  RequestRecompose();
+  RequestLayerList();
+  return true;
+}
 
 bool CPicEditView::ApplyEdge() {
   return DirectFilter(*this, [](CQVCanvas& c) { return c.Edge(2); });

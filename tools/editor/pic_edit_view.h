@@ -8,6 +8,7 @@
 #include "kxuilib/view/layered_view_wnd.h"
 
 class CChildFrame;
+class CWordArtInfo;
 class CMainFrame;
 
 class CPicEditView : public CLayeredViewWnd {
@@ -75,6 +76,10 @@ class CPicEditView : public CLayeredViewWnd {
   bool ConfirmConvertToImageLayer();
   // Edge and Emboss on the current layer; false when nothing was changed.
   bool ApplyEdge();
+  // The current text layer redrawn from info (false without one), and a new
+  // text layer on top.
+  bool UpdateTextLayer(const CWordArtInfo& info, int bNewLayer);
+  bool AddTextLayer(const CWordArtInfo& info);
   // The current layer's alpha as a transparency gradient of kind (0
   // horizontal, 1 vertical, 2 radial, 4 and 5 diagonal), or removed.
   bool ApplyTransparentGradient(int kind);
