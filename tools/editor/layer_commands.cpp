@@ -486,6 +486,14 @@ void CMainFrame::RegisterLayerCommands() {
   cmd(ID_EDITOR_ROTATE, [this] { OnRotate(); }, document);
   cmd(ID_EDITOR_CANVAS_SIZE, [this] { OnCanvasSize(); }, document);
 
+  // File
+  auto hasLayers = [](qv::CCmdUI* ui) {
+    CPicEditView* v = View();
+    ui->Enable(v && v->GetCanvas().LayerListCount() > 0);
+  };
+  cmd(ID_EDITOR_FILE_QUALITY, [this] { OnFileQuality(); }, hasLayers);
+  cmd(ID_EDITOR_EXPORT_SHAPE, [this] { OnExportShapeToPage(); }, document);
+
   // New layers
   cmd(ID_TOOL_TEXT, [this] { OnToolText(); }, document);
   cmd(ID_LAYER_NEW_TEXT, [this] { OnToolText(); }, document);

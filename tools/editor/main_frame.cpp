@@ -108,6 +108,8 @@ qv::MenuTable EditorMenu() {
                 {ID_EDITOR_SAVE, u"Save"},
                 {ID_EDITOR_SAVE_AS, u"Save as"},
                 {ID_FILE_CLOSE, u"Close"},
+                {0, u"Export", {{ID_EDITOR_EXPORT_SHAPE, u"Shape to Page"}}},
+                {ID_EDITOR_FILE_QUALITY, u"File Quality"},
                 {0},
                 {ID_EDITOR_PRINT, u"Print"},
                 {0},
@@ -149,6 +151,7 @@ bool HasDots(UINT id) {
     case ID_EDITOR_RESIZE: case ID_EDITOR_PRINT: case ID_EDITOR_SAVE_AS: case ID_EDITOR_CANVAS_SIZE:
     case ID_LAYER_NEW_BLANK: case ID_LAYER_OPTIONS: case ID_LAYER_RENAME: case ID_LAYER_BG_BLANK:
     case ID_LAYER_ADD_SHADOW: case ID_IMAGE_TRANSPARENT_COLOR: case ID_LAYER_NEW_TEXT: case ID_LAYER_EDIT_TEXT:
+    case ID_EDITOR_FILE_QUALITY: case ID_EDITOR_EXPORT_SHAPE:
       return true;
     default:
       return EffectCommandHasDots(id);

@@ -108,6 +108,9 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   bool OnCanvasSize();
   // A new text layer through the text sheet, and the current one edited.
   bool OnToolText();
+  bool OnFileQuality();
+  // The canvas as a scene or template page of the page tool; false when nothing was written.
+  bool OnExportShapeToPage();
   bool EditTextLayer();
 
   int m_nOpenMode = TOOL_OPEN_MODE_PLAIN;

@@ -17,6 +17,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/msg_box.h"
 #include "tools/editor/child_frame.h"
+#include "tools/editor/dialogs/save_dialogs.h"
 #include "tools/editor/editor_text.h"
 #include "tools/editor/main_frame.h"
 #include "tools/shell/file_filters.h"
@@ -228,6 +229,21 @@ bool CPicEditView::Save() {
       return false;
     m_bAskBeforeOverwrite = 0;
     p = chosen;
+  } else if (IsProjectPath(p) && m_bAskSaveChanges) {
+    // A project over itself: overwrite, or a new time-stamped name beside it.
+    CDlgSaveChanges ask;
+    if (ask.DoModal() != qv::IDOK) return false;
+    if (ask.m_bNotAsk) m_bAskSaveChanges = 0;
+    if (ask.m_nChoice == 1) {
+      const QString proposed = NewStampedName(p, m_bHasTransparency != 0, QDateTime::currentDateTime());
+      TStringW filter = GetSavePictureFilter();
+      const int index = m_bHasTransparency ? GetSaveFilterIndex(u"x.png") : GetSaveFilterIndex(W(p));
+      QString chosen;
+      if (!ShowSaveFileDialog(this, Tr(u"Save"), filter.c_str(), QFileInfo(p).absolutePath(),
+                              QFileInfo(proposed).fileName(), index, &chosen))
+        return false;
+      p = chosen;
+    }
   }
   return WriteDocument(p);
 }

@@ -38,6 +38,7 @@ class CPicEditView : public CLayeredViewWnd {
 
   // ---- flags of the document ----
   int m_bAskBeforeOverwrite = 0;
+  int m_bAskSaveChanges = 1;  // saving a project over itself asks first
   int m_bNewDocument = 0;
   int m_bHasTransparency = 0;
   // Changed since the last save.

@@ -186,7 +186,7 @@ void CDlgEditorRenLayer::CreateControls() {
 
 BOOL CDlgEditorRenLayer::OnInitDialog() {
   CQVDialog::OnInitDialog();
-  SetCaptionKey(QStringLiteral("Rename layer"));
+  SetCaptionKey(m_strCaptionKey);
   UpdateData(FALSE);
   QVSetCtrlWidth(this);
   return TRUE;
@@ -215,14 +215,19 @@ QString CDlgEditorExportLayer::FilterOf(int choice) {
 
 DWORD CDlgEditorExportLayer::TypeCodeOf(int choice) { return choice >= 0 && choice < 7 ? kExport[choice].type : 0; }
 
+namespace {
+// The format radios, in the order of the choices.
+constexpr UINT kExportRadios[7] = {1474, 1475, 1476, 1477, 1479, 1483, 1481};
+}  // namespace
+
 void CDlgEditorExportLayer::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  auto* group = AddControl(1128, new QGroupBox(this));
-  SetCtrlTextKey(group, QStringLiteral("Format"));
+  auto* group = AddControl(1473, new QGroupBox(this));
+  SetCtrlTextKey(group, QStringLiteral("Output format"));
   auto* g = new QGridLayout(group);
   static const char* kNames[7] = {"PNG", "JPG", "GIF", "BMP", "ICO", "TGA", "WEBP"};
   for (int i = 0; i < 7; ++i) {
-    auto* r = AddControl(UINT(1584 + i), new QRadioButton(QString::fromLatin1(kNames[i]), this));
+    auto* r = AddControl(kExportRadios[i], new QRadioButton(QString::fromLatin1(kNames[i]), this));
     g->addWidget(r, i / 4, i % 4);
   }
   box->addWidget(group);
@@ -238,7 +243,13 @@ BOOL CDlgEditorExportLayer::OnInitDialog() {
   return TRUE;
 }
 
-void CDlgEditorExportLayer::DoDataExchange(CDataExchange* pDX) { qv::DDX_Radio(pDX, 1584, m_nType); }
+void CDlgEditorExportLayer::DoDataExchange(CDataExchange* pDX) {
+  for (int i = 0; i < 7; ++i) {
+    auto* r = static_cast<QRadioButton*>(GetDlgItem(kExportRadios[i]));
+    if (!pDX->m_bSaveAndValidate) r->setChecked(i == m_nType);
+    else if (r->isChecked()) m_nType = i;
+  }
+}
 
 // ---------------------------------------------------------------- live dialogs
 

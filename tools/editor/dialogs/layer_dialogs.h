@@ -58,6 +58,7 @@ class CDlgEditorRenLayer : public CQVDialog {
  public:
   CDlgEditorRenLayer() : CQVDialog(484) {}
   QString m_strName;
+  QString m_strCaptionKey = QStringLiteral("Rename layer");  // other names ask under their own caption
 
   void CreateControls() override;
   BOOL OnInitDialog() override;

@@ -6,10 +6,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
+#include <QRadioButton>
+#include <QSlider>
 
 #include "platform/ui/dialog.h"
 #include "tools/editor/dialogs/create_file_dialog.h"
 #include "tools/editor/dialogs/layer_dialogs.h"
+#include "tools/editor/dialogs/save_dialogs.h"
 #include "tools/editor/tests/editor_test_env.h"
 
 namespace {
@@ -115,6 +118,61 @@ TEST_F(EditorDialogsTest, BlankLayerKeepsItsRatioByFloor) {
     EXPECT_EQ(d.m_nHeight, 1);
   });
   EXPECT_EQ(dlg.GetFill().rgbReserved, 255);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorDialogsTest, QualityKeepsItsNumberUntilTheSliderMoves) {
+  CDlgFileQuality dlg;
+  dlg.m_nQuality = 75;
+  Work<CDlgFileQuality>(dlg, [](CDlgFileQuality& d) {
+    EXPECT_EQ(static_cast<QSlider*>(d.GetDlgItem(1424))->value(), 5);
+    EXPECT_EQ(d.GetDlgItemText(1446), "80");
+  });
+  EXPECT_EQ(dlg.m_nQuality, 75);
+  CDlgFileQuality automatic;
+  automatic.m_nQuality = 0;
+  Work<CDlgFileQuality>(automatic, [](CDlgFileQuality& d) {
+    EXPECT_EQ(static_cast<QSlider*>(d.GetDlgItem(1424))->value(), 0);
+    EXPECT_EQ(d.GetDlgItemText(1446), "Automatic");
+    static_cast<QSlider*>(d.GetDlgItem(1424))->setValue(7);
+  });
+  EXPECT_EQ(automatic.m_nQuality, 100);
+}
+
+TEST_F(EditorDialogsTest, SaveChangesAndItsStampedName) {
+  CDlgSaveChanges dlg;
+  Work<CDlgSaveChanges>(dlg, [](CDlgSaveChanges& d) {
+    static_cast<QCheckBox*>(d.GetDlgItem(1558))->click();
+    static_cast<QCheckBox*>(d.GetDlgItem(1558))->click();
+    static_cast<QRadioButton*>(d.GetDlgItem(1597))->click();
+  });
+  EXPECT_EQ(dlg.m_bNotAsk, 0);
+  EXPECT_EQ(dlg.m_nChoice, 1);
+  const QDateTime t(QDate(2024, 3, 3), QTime(9, 5, 7));
+  EXPECT_EQ(NewStampedName("/P/cat.jpg", false, t), "/P/cat_2024-03-03_09_05_07.jpg");
+  EXPECT_EQ(NewStampedName("/P/cat.jpg", true, t), "/P/cat_2024-03-03_09_05_07.PNG");
+}
+
+TEST_F(EditorDialogsTest, ShapeToPageKeepsItsChoiceEvenWhenCancelled) {
+  {
+    CDlgExportShapeToPage dlg;
+    qv::DialogHook old = qv::SetDialogHook([&](QDialog*) {
+      static_cast<QRadioButton*>(dlg.GetDlgItem(1537))->click();
+      EXPECT_FALSE(dlg.GetDlgItem(1540)->isVisibleTo(&dlg));
+      EXPECT_TRUE(dlg.GetDlgItem(1541)->isVisibleTo(&dlg));
+      dlg.OnCancel();
+      return qv::IDCANCEL;
+    });
+    dlg.DoModal();
+    qv::SetDialogHook(old);
+  }
+  CDlgExportShapeToPage again;
+  again.LoadChoices();
+  EXPECT_EQ(again.m_nTarget, 1);
+  EXPECT_EQ(again.m_bRun, 1);
 }
 
 }  // namespace

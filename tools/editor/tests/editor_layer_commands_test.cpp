@@ -12,6 +12,8 @@
 #include "platform/ui/tests/ui_test_app.h"
 #include "tools/editor/dialogs/canvas_dialogs.h"
 #include "tools/editor/dialogs/layer_dialogs.h"
+#include "tools/editor/dialogs/save_dialogs.h"
+#include "core/qvfolder.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/effect_commands.h"
 #include "tools/editor/layer_list_view.h"
@@ -608,6 +610,83 @@ TEST_F(EditorLayerCommandsTest, LayerPaneListsTheLayersAndItsMenuFollowsTheClick
   shelltest::Pump(30);
   frame->RefreshLayerList();
   EXPECT_EQ(list->GetItemCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- saving
+
+TEST_F(EditorLayerCommandsTest, ShapeToPageWritesThePictureAndItsPageAndAsksBeforeReplacing) {
+  CPicEditView* v = OpenTest();
+  ASSERT_NE(v, nullptr);
+  AddText(v);
+  auto answer = [this](const QString& name) {
+    boxes.other = [name](QDialog* d) {
+      if (auto* s = dynamic_cast<CDlgExportShapeToPage*>(d)) {
+        s->m_nTarget = 1;
+        s->m_bRun = 0;
+        return int(QDialog::Accepted);
+      }
+      if (auto* n = dynamic_cast<CDlgEditorRenLayer*>(d)) {
+        EXPECT_EQ(n->windowTitle(), "Rename");
+        n->m_strName = name;
+        return int(QDialog::Accepted);
+      }
+      return int(QDialog::Rejected);
+    };
+  };
+  answer("mine");
+  ASSERT_TRUE(frame->OnExportShapeToPage());
+  const QString folder = QString::fromUtf16(GetQVFolder(0, false, false, true).c_str()) + "/Data/Page/Template/";
+  ASSERT_TRUE(QFileInfo::exists(folder + "mine.webp"));
+  ASSERT_TRUE(QFileInfo::exists(folder + "mine.xml"));
+  EXPECT_EQ(editortest::Run("xmllint", {"--noout", folder + "mine.xml"}), QString());
+  EXPECT_TRUE(editortest::Run("identify", {folder + "mine.webp"}).contains("WEBP"));
+  // Again under that name: No keeps the earlier page.
+  const QDateTime written = QFileInfo(folder + "mine.webp").lastModified();
+  boxes.answer = qv::IDNO;
+  boxes.texts.clear();
+  EXPECT_FALSE(frame->OnExportShapeToPage());
+  EXPECT_EQ(boxes.texts.size(), 1);
+  EXPECT_EQ(QFileInfo(folder + "mine.webp").lastModified(), written);
+}
+
+TEST_F(EditorLayerCommandsTest, SavingAProjectOverItselfAsksFirst) {
+  CPicEditView* v = OpenTest();
+  ASSERT_NE(v, nullptr);
+  AddText(v);
+  const QString qvd = TempPath("p.qvd");
+  AnswerSaveWith(qvd);
+  ASSERT_TRUE(v->SaveAs("Save as"));
+  ASSERT_TRUE(QFileInfo::exists(qvd));
+  // Cancel in the question: nothing written.
+  QFile::remove(qvd);
+  v->m_strDocPath = TStringW(W(qvd));
+  QFile touch(qvd);
+  ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+  touch.close();
+  boxes.other = [](QDialog*) { return int(QDialog::Rejected); };
+  EXPECT_FALSE(v->Save());
+  EXPECT_EQ(QFileInfo(qvd).size(), 0);
+  // A new name beside it, "do not ask" remembered.
+  boxes.other = [this](QDialog* d) {
+    if (auto* s = dynamic_cast<CDlgSaveChanges*>(d)) {
+      s->m_nChoice = 1;
+      s->m_bNotAsk = 1;
+      return int(QDialog::Accepted);
+    }
+    if (auto* fd = qobject_cast<QFileDialog*>(d)) {
+      EXPECT_TRUE(fd->selectedFiles().value(0).contains("p_20")) << fd->selectedFiles().value(0).toStdString();
+      fd->selectFile(TempPath("p_new.qvd"));
+      return int(QDialog::Accepted);
+    }
+    return int(QDialog::Rejected);
+  };
+  EXPECT_TRUE(v->Save());
+  EXPECT_TRUE(QFileInfo::exists(TempPath("p_new.qvd")));
+  EXPECT_EQ(v->m_bAskSaveChanges, 0);
 }
 
 }  // namespace

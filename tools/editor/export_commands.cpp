@@ -1,0 +1,58 @@
+// The editor frame's picture-quality and shape-to-page commands.
+#include <QDir>
+#include <QFileInfo>
+
+#include "core/nrcore.h"
+#include "core/qvfolder.h"
+#include "platform/ui/msg_box.h"
+#include "tools/editor/dialogs/layer_dialogs.h"
+#include "tools/editor/dialogs/save_dialogs.h"
+#include "tools/editor/editor_text.h"
+#include "tools/editor/main_frame.h"
+#include "tools/editor/pic_edit_view.h"
+#include "tools/shell/quorvane_tools_app.h"
+
+using editor::Tr;
+using editor::W;
+
+bool CMainFrame::OnFileQuality() {
+  CPicEditView* v = GetActiveEditView();
+  if (!v || v->GetCanvas().LayerListCount() == 0) return false;
+  CQVCanvas& c = v->GetCanvas();
+  CDlgFileQuality dlg;
+  dlg.m_nQuality = 90;
+  if (CLayerInfo* canvas = c.GetCanvasLayer()) dlg.m_nQuality = canvas->Image().GetJpegQuality();
+  if (dlg.DoModal() != qv::IDOK) return false;
+  CQVCanvasLock lock(c);
+  if (CLayerInfo* canvas = c.GetCanvasLayer()) canvas->Image().SetJpegQuality(BYTE(dlg.m_nQuality));
+  return true;
+}
+
+bool CMainFrame::OnExportShapeToPage() {
+  CPicEditView* v = GetActiveEditView();
+  if (!v || v->GetCanvas().LayerListCount() == 0) return false;
+  CDlgExportShapeToPage dlg;
+  if (dlg.DoModal() != qv::IDOK) return false;
+  CDlgEditorRenLayer name;
+  const QString doc = QString::fromUtf16(v->m_strDocPath.c_str());
+  name.m_strName = doc.isEmpty() ? Tr(u"Untitled") : QFileInfo(doc).completeBaseName();
+  name.m_strCaptionKey = QStringLiteral("Rename");
+  if (name.DoModal() != qv::IDOK) return false;
+  const QString folder = QString::fromUtf16(GetQVFolder(0, false, false, true).c_str()) +
+                         (dlg.m_nTarget ? QStringLiteral("/Data/Page/Template/") : QStringLiteral("/Data/Page/Scene/"));
+  QDir().mkpath(folder);
+  const QString path = folder + name.m_strName + QStringLiteral(".webp");
+  // An earlier page of that name is replaced only when the user says so.
+  if (QFileInfo::exists(path) &&
+      qv::UiMessageBox(this, Tr(u"The file already exists. Do you want to replace it?"), Tr(u"Shape to page"),
+                       qv::MB_YESNO) != qv::IDYES)
+    return false;
+  CQVCanvas& c = v->GetCanvas();
+  if (!c.SaveToPages(W(path), dlg.m_bAlpha != 0, dlg.m_nTarget == 1) || !c.SaveToImage(W(path))) {
+    qv::UiMessageBox(this, Tr(u"Failed to save the file."), QString(), qv::MB_OK);
+    return false;
+  }
+  // The page tool takes it from its own folder once it is in the build.
+  if (dlg.m_bRun && theToolsApp.IsToolAvailable(ToolKind::Page)) theToolsApp.OpenPageTool();
+  return true;
+}
