@@ -26,6 +26,7 @@
 #include "tools/editor/effect_commands.h"
 #include "tools/editor/layer_commands.h"
 #include "tools/editor/layer_list_view.h"
+#include "tools/editor/material_view.h"
 #include "tools/editor/pic_edit_view.h"
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"
@@ -108,9 +109,9 @@ qv::MenuTable EditorMenu() {
                 {ID_EDITOR_SAVE, u"Save"},
                 {ID_EDITOR_SAVE_AS, u"Save as"},
                 {ID_FILE_CLOSE, u"Close"},
+                {0},
                 {0, u"Export", {{ID_EDITOR_EXPORT_SHAPE, u"Shape to Page"}}},
                 {ID_EDITOR_FILE_QUALITY, u"File Quality"},
-                {0},
                 {ID_EDITOR_PRINT, u"Print"},
                 {0},
                 {ID_APP_EXIT, u"Exit"}}),
@@ -203,6 +204,10 @@ int CMainFrame::OnCreate() {
   m_pLayerBar = new CLayerBar(this);
   if (!m_pLayerBar->Create(Tr(u"Layer List View"), this, QSize(200, 400), ID_BAR_LAYER, Qt::RightDockWidgetArea))
     return -1;
+  m_pMaterialBar = new CFuncMaterialBar(this);
+  if (!m_pMaterialBar->Create(Tr(u"Material"), this, QSize(200, 400), ID_BAR_MATERIAL, Qt::RightDockWidgetArea))
+    return -1;
+  m_pMaterialBar->AttachToTabWnd(m_pLayerBar, false);
   SetAccelerators({{QKeySequence(Qt::CTRL + Qt::Key_N), ID_EDITOR_NEW},
                    {QKeySequence(Qt::CTRL + Qt::Key_O), ID_EDITOR_OPEN},
                    {QKeySequence(Qt::CTRL + Qt::Key_S), ID_EDITOR_SAVE},
@@ -212,6 +217,8 @@ int CMainFrame::OnCreate() {
                    {QKeySequence(Qt::CTRL + Qt::Key_C), ID_EDITOR_COPY},
                    {QKeySequence(Qt::CTRL + Qt::Key_V), ID_EDITOR_PASTE},
                    {QKeySequence(Qt::CTRL + Qt::Key_P), ID_EDITOR_PRINT},
+                   {QKeySequence(Qt::CTRL + Qt::Key_T), ID_TOOL_TEXT},
+                   {QKeySequence(Qt::CTRL + Qt::Key_E), ID_LAYER_EXPAND},
                    {QKeySequence(Qt::Key_Delete), ID_EDITOR_DELETE}});
   EnableMDITabbedGroups(true);
   TranslateMenuBar();

@@ -18,6 +18,7 @@ class CPicEditView;
 class CQVToolbar;
 class CKXDockToolbar;
 class CLayerBar;
+class CFuncMaterialBar;
 class QDockWidget;
 class QMenuBar;
 namespace qv {
@@ -69,6 +70,7 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   CQVRibbonBar* GetCaptionBar() const { return m_pCaptionBar; }
   QWidget* GetContextBar() const;
   CLayerBar* GetLayerBar() const { return m_pLayerBar; }
+  CFuncMaterialBar* GetMaterialBar() const { return m_pMaterialBar; }
 
   // ---- CEffectHost: the effect dialogs work on the active document ----
   EFFECT_HOST_KIND GetEffectHostKind() const override { return EFFECT_HOST_EDITOR; }
@@ -141,6 +143,7 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   CQVRibbonBar* m_pCaptionBar = nullptr;
   QPointer<QDockWidget> m_pContextBar;
   CLayerBar* m_pLayerBar = nullptr;
+  CFuncMaterialBar* m_pMaterialBar = nullptr;
   bool m_bClosing = false;
 };
 

@@ -104,12 +104,16 @@ void CDlgTextFuncMain::CreateControls() {
   auto* box = new QVBoxLayout(this);
   m_wndText = AddControl(1057, new QPlainTextEdit(this));
   m_wndText->setFixedHeight(64);
+  m_wndText->setTabChangesFocus(true);
   box->addWidget(m_wndText);
   auto* row = new QHBoxLayout;
   auto* date = AddControl(1527, new QPushButton(this));
   SetCtrlTextKey(date, QStringLiteral("Date"));
   auto* month = AddControl(1534, new QPushButton(this));
   SetCtrlTextKey(month, QStringLiteral("Month"));
+  // Return belongs to the sheet's OK, not to these.
+  date->setAutoDefault(false);
+  month->setAutoDefault(false);
   row->addWidget(date);
   row->addWidget(month);
   row->addStretch(1);
@@ -166,6 +170,9 @@ void CDlgTextFuncMain::CreateControls() {
   connect(static_cast<QToolButton*>(GetDlgItem(1438)), &QToolButton::clicked, this, [this] { OnUnderline(); });
   connect(m_wndGallery, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { OnWordArtClick(m_wndGallery->row(item)); });
+  // Return on a style takes it too (and then closes the sheet with OK).
+  connect(m_wndGallery, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { OnWordArtClick(m_wndGallery->row(item)); });
 }
 
 BOOL CDlgTextFuncMain::OnInitDialog() {
@@ -190,6 +197,8 @@ BOOL CDlgTextFuncMain::OnInitDialog() {
     const QSignalBlocker block(m_wndText);
     m_wndText->setPlainText(m_bNewText ? qv::UiTr(u"Enter your own content here") : Q(w.m_strText));
   }
+  // The user types first.
+  m_wndText->setFocus();
   QVSetCtrlWidth(this);
   SetupGallery();
   return TRUE;

@@ -2,6 +2,7 @@
 // dialogs answered through the hook, results checked by pixels and history.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QImage>
 
 #include <cmath>
@@ -16,7 +17,9 @@
 #include "core/qvfolder.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/effect_commands.h"
+#include "foundation/tests/httpserver.h"
 #include "tools/editor/layer_list_view.h"
+#include "tools/editor/material_view.h"
 #include "tools/editor/tests/editor_test_env.h"
 #include "tools/effects/dialogs/all_dialogs.h"
 
@@ -687,6 +690,75 @@ TEST_F(EditorLayerCommandsTest, SavingAProjectOverItselfAsksFirst) {
   EXPECT_TRUE(v->Save());
   EXPECT_TRUE(QFileInfo::exists(TempPath("p_new.qvd")));
   EXPECT_EQ(v->m_bAskSaveChanges, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- materials
+
+std::string FolderListXml(const std::vector<std::string>& names) {
+  std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Material><FolderList>";
+  for (const std::string& n : names) x += "<Folder Name=\"" + n + "\"/>";
+  return x + "</FolderList></Material>";
+}
+
+TEST_F(EditorLayerCommandsTest, MaterialFoldersComeFromTheServerOnlyWhenStale) {
+  std::string body = FolderListXml({"Server", "..", "", "a/b", "c\\d", "Plain"});
+  int status = 200;
+  LoopbackHttpServer server([&](const std::string&, int fd, int) {
+    if (status != 200) {
+      LoopbackHttpServer::Send(fd, LoopbackHttpServer::Header(404, "Not Found", "Content-Length: 0\r\n"));
+      return;
+    }
+    LoopbackHttpServer::Send(fd, LoopbackHttpServer::Header(200, "OK", "Content-Length: " + std::to_string(body.size()) +
+                                                                            "\r\nContent-Type: text/xml\r\n") + body);
+  });
+  CMaterialView view;
+  ASSERT_TRUE(view.Create());
+  CQVMaterialListView* list = view.GetList();
+  list->m_strDataFolder = W(dir.path());
+  list->SetServer(W(QString::fromStdString(server.Url("/res/"))));
+  const QString local = QString::fromUtf16(view.FileListPath().c_str());
+  QDir().mkpath(QFileInfo(local).absolutePath());
+  auto writeLocal = [&](const std::vector<std::string>& names, bool old) {
+    QFile f(local);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray::fromStdString(FolderListXml(names)));
+    f.close();
+    if (old) {
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      f.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime);
+      f.close();
+    }
+  };
+  auto folders = [&] {
+    QStringList out;
+    for (const TStringW& n : view.GetFolders()) out << QString::fromUtf16(n.c_str());
+    return out;
+  };
+  // Fresh: the local list, nothing asked of the server.
+  writeLocal({"Local"}, false);
+  view.LoadFolders();
+  EXPECT_EQ(folders(), QStringList({"Local"}));
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(view.GetCombo()->count(), 1);
+  // Stale: fetched again; names that would leave the folder are dropped.
+  writeLocal({"Local"}, true);
+  view.LoadFolders();
+  EXPECT_EQ(folders(), QStringList({"Server", "Plain"}));
+  ASSERT_FALSE(server.Requests().empty());
+  EXPECT_NE(server.Requests()[0].find("/res/Material/FileList.xml"), std::string::npos);
+  // 404: the stale local list stays as it was.
+  status = 404;
+  writeLocal({"Kept"}, true);
+  view.LoadFolders();
+  EXPECT_EQ(folders(), QStringList({"Kept"}));
+  // No list at all: an empty combo.
+  QFile::remove(local);
+  view.LoadFolders();
+  EXPECT_EQ(view.GetCombo()->count(), 0);
 }
 
 }  // namespace
