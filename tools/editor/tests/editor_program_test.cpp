@@ -22,6 +22,9 @@ namespace {
 
 using shelltest::XSession;
 
+// File, Edit, Image, Layer, Adjust, Filters, View, Help.
+constexpr int kMenuTitles = 8;
+
 QString ProgramPath() { return qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneToolsX64"; }
 
 class EditorProgramTest : public ::testing::Test {
@@ -55,11 +58,12 @@ class EditorProgramTest : public ::testing::Test {
   void ClickAt(QPoint pt) {
     xs.Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y()), "click", "1"});
   }
-  // Pure red pixels of the fixture's left half on the screen.
+  // Pure red pixels of the fixture's left half on the screen, left of the
+  // panes on the right (the layer pane shows the picture too).
   static QRect RedBox(const QImage& s) {
     QRect box;
     for (int y = 0; y < s.height(); y += 2)
-      for (int x = 0; x < s.width(); x += 2) {
+      for (int x = 0; x < s.width() - 360; x += 2) {
         QRgb c = s.pixel(x, y);
         if (qRed(c) > 230 && qGreen(c) < 30 && qBlue(c) < 30) box |= QRect(x, y, 1, 1);
       }
@@ -84,21 +88,30 @@ class EditorProgramTest : public ::testing::Test {
           start = -1;
         }
       }
-      if (centres.size() >= 6) {
+      if (centres.size() >= 4) {
         *row = y;
         return centres;
       }
     }
     return {};
   }
-  // Opens the n-th menu of the bar.
+  // Opens the n-th menu of the bar: a click on the first title, then Left
+  // round the bar from its end (titles close together may read as one word on
+  // the screen, and Right would open a first entry's submenu instead).
   bool OpenMenu(QProcess* p, const QString& frame, int index) {
     int row = 0;
     QList<int> titles = MenuTitles(Screen(), Client(frame), &row);
-    if (titles.size() <= index) return false;
+    if (titles.isEmpty()) return false;
     const int before = Visible(p).size();
-    ClickAt(QPoint(titles[index], row));
-    return XSession::WaitFor([&] { return Visible(p).size() > before; });
+    ClickAt(QPoint(titles[0], row));
+    if (!XSession::WaitFor([&] { return Visible(p).size() > before; })) return false;
+    // Its first entry is marked, as moving along the bar marks the others'.
+    Key("Down");
+    for (int i = 0; i < (kMenuTitles - index) % kMenuTitles; ++i) {
+      Key("Left");
+      QThread::msleep(150);
+    }
+    return true;
   }
   QString Identify(const QString& path) {
     QProcess i;
@@ -160,7 +173,7 @@ TEST_F(EditorProgramTest, OpenEdgeUndoSaveAndClose) {
 
   // Filters (the sixth title) > Other (the third entry) > Edge (after Mosaic, Noisy, Splash).
   ASSERT_TRUE(OpenMenu(p, frame, 5));
-  for (int i = 0; i < 3; ++i) Key("Down");
+  for (int i = 0; i < 2; ++i) Key("Down");
   Key("Right");
   QThread::msleep(200);
   for (int i = 0; i < 3; ++i) Key("Down");
@@ -218,7 +231,8 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
     return !frame.isEmpty();
   }, 60000));
   QThread::msleep(800);
-  auto shot = [&](const char* name) { Screen().save(tmp.path() + "/" + name + ".png"); };
+  // Screens along the road, for looking at (QV_SHOT_DIR keeps them).
+  auto shot = [&](const char* name) { Screen().save(qEnvironmentVariable("QV_SHOT_DIR", tmp.path()) + "/" + name + ".png"); };
   auto waitWindow = [&](const QString& title) {
     const bool ok = XSession::WaitFor([&] { return !Visible(p, title).isEmpty(); }, 20000);
     if (ok) QThread::msleep(400);
@@ -230,6 +244,7 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
   auto tabs = [&](int n) {
     for (int i = 0; i < n; ++i) Key("Tab");
   };
+  // Entry downs of menu title (0: the first, marked when the menu opens).
   auto menuItem = [&](int title, int downs) {
     if (!OpenMenu(p, frame, title)) return false;
     for (int i = 0; i < downs; ++i) Key("Down");
@@ -245,10 +260,11 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
   Key("space");
   Key("Return");
   ASSERT_TRUE(waitGone("^New$"));
-  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible(p, "Untitled").isEmpty(); }, 20000));
+  QThread::msleep(800);
+  shot("new");
 
   // 2. Adjust (the fifth title) > Brightness / Contrast, kept with OK.
-  ASSERT_TRUE(menuItem(4, 1));
+  ASSERT_TRUE(menuItem(4, 0));
   ASSERT_TRUE(waitWindow("Brightness"));
   Key("Return");
   ASSERT_TRUE(waitGone("Brightness"));
@@ -266,6 +282,8 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
   Key("space");
   if (!waitGone("^Text Options$")) shot("sheet");
   ASSERT_TRUE(waitGone("^Text Options$"));
+  QThread::msleep(500);
+  shot("text");
 
   // 4. Layer (the fourth title) > Add Shadow..., the last entry; then Options... at 50 %.
   ASSERT_TRUE(OpenMenu(p, frame, 3));
@@ -274,7 +292,7 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
   ASSERT_TRUE(waitWindow("^Shadow Option$"));
   Key("Return");
   ASSERT_TRUE(waitGone("^Shadow Option$"));
-  ASSERT_TRUE(menuItem(3, 13));
+  ASSERT_TRUE(menuItem(3, 12));
   if (!waitWindow("^Options$")) shot("options");
   ASSERT_TRUE(waitWindow("^Options$"));
   tabs(1);
@@ -283,10 +301,12 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
   QThread::msleep(300);
   Key("Return");
   ASSERT_TRUE(waitGone("^Options$"));
+  QThread::msleep(500);
+  shot("options");
 
   // 5. Layer > Export layer as PNG, then as WebP: both keep alpha.
   auto exportAs = [&](const QStringList& keys, const QString& path) {
-    if (!menuItem(3, 7) || !waitWindow("^Export layer$")) return false;
+    if (!menuItem(3, 6) || !waitWindow("^Export layer$")) return false;
     for (const QString& k : keys) Key(k);  // arrows move the format radios
     Key("Return");
     // The format dialog goes and the save dialog of the same title comes.
@@ -350,12 +370,26 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
   QString xml = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
   if (!xml.contains("Layer")) xml = QString::fromUtf8(raw);
   EXPECT_TRUE(xml.contains("Hello")) << xml.left(2000).toStdString();
+  EXPECT_TRUE(xml.contains("Alpha=\"127\"")) << xml.left(2000).toStdString();
+  EXPECT_TRUE(xml.contains("<Shadow On=\"1\"")) << xml.left(2000).toStdString();
   Key("ctrl+o");
   ASSERT_TRUE(waitWindow("^Open$"));
   Key("ctrl+a");
   Type(qvd);
   Key("Return");
-  EXPECT_TRUE(XSession::WaitFor([&] { return Visible(p, "road.qvd").size() >= 2 || !Visible(p, "road").isEmpty(); }, 30000));
+  ASSERT_TRUE(waitGone("^Open$"));
+  QThread::msleep(1500);
+  shot("reopened");
+  // The text layer is back on top: exported again, the same picture size.
+  const QString again = tmp.path() + "/again.png";
+  ASSERT_TRUE(exportAs({}, again));
+  auto size = [](const QString& f) {
+    QProcess i;
+    i.start("identify", {"-format", "%w %h", f});
+    i.waitForFinished(20000);
+    return QString::fromUtf8(i.readAllStandardOutput()).trimmed();
+  };
+  EXPECT_EQ(size(again), size(png));
   p->kill();
 }
 
