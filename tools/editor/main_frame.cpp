@@ -27,6 +27,7 @@
 #include "tools/editor/layer_commands.h"
 #include "tools/editor/layer_list_view.h"
 #include "tools/editor/material_view.h"
+#include "tools/editor/wizard_page.h"
 #include "tools/editor/pic_edit_view.h"
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"
@@ -427,6 +428,10 @@ void ShowOpener(IToolFrame* opener) {
 
 void CMainFrame::OnClose() {
   if (m_bClosing) return;
+  if (m_pWizard) {
+    delete m_pWizard;
+    m_pWizard = nullptr;
+  }
   m_pView = GetActiveEditView();
   // The picture handed back: every layer merged.
   CKXImage merged;
@@ -463,7 +468,11 @@ void CMainFrame::OnClose() {
       ShowOpener(theToolsApp.m_pAnimationFrame);
       break;
     case EDITOR_OPEN_FROM_WIZARD:
-      // The wizard's save into the page tool joins with the wizard; the page tool comes back.
+      // The document becomes a page of the page tool (a free scene is not saved).
+      if (m_pView && theToolsApp.m_pPageFrame && m_nWizardType != 0) {
+        const QString page = SavePage(m_nWizardType == 2);
+        if (!page.isEmpty()) theToolsApp.m_pPageFrame->OpenTemplate(W(page));
+      }
       ShowOpener(theToolsApp.m_pPageFrame);
       break;
     case EDITOR_OPEN_CMDLINE:
@@ -811,6 +820,10 @@ void CMainFrame::RegisterCommands() {
 
 bool CMainFrame::OnFileNew() {
   CDlgEditorCreateFile dlg;
+  if (m_pWizard && m_pWizard->isVisible()) {
+    dlg.m_dWidth = dlg.m_fWidthBase = 1600;
+    dlg.m_dHeight = dlg.m_fHeightBase = 900;
+  }
   dlg.m_bKeepRatio = m_toolSettings.m_bNewKeepRatio;
   dlg.m_bAutoTransparent = m_toolSettings.m_bNewAutoTransparent;
   if (dlg.DoModal() != qv::IDOK) return false;

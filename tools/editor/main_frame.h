@@ -19,6 +19,7 @@ class CQVToolbar;
 class CKXDockToolbar;
 class CLayerBar;
 class CFuncMaterialBar;
+class CDlgWizardPage;
 class QDockWidget;
 class QMenuBar;
 namespace qv {
@@ -111,6 +112,16 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   // A new text layer through the text sheet, and the current one edited.
   bool OnToolText();
   bool OnFileQuality();
+  // The step wizard beside the documents (0 free scene, 1 scene, 2 template).
+  void ShowWizard(int type) override;
+  CDlgWizardPage* GetWizard() const { return m_pWizard; }
+  int m_nWizardType = 2;
+  bool m_bWizardStarting = false;
+  // The active document saved as a project under a name the user gives.
+  bool SaveProjectAs();
+  // The active document as a page template or scene under the next free
+  // name of its title; the path written, empty on failure.
+  QString SavePage(bool asTemplate);
   // The canvas as a scene or template page of the page tool; false when nothing was written.
   bool OnExportShapeToPage();
   bool EditTextLayer();
@@ -144,6 +155,7 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   QPointer<QDockWidget> m_pContextBar;
   CLayerBar* m_pLayerBar = nullptr;
   CFuncMaterialBar* m_pMaterialBar = nullptr;
+  CDlgWizardPage* m_pWizard = nullptr;
   bool m_bClosing = false;
 };
 

@@ -20,6 +20,8 @@
 #include "foundation/tests/httpserver.h"
 #include "tools/editor/layer_list_view.h"
 #include "tools/editor/material_view.h"
+#include "tools/editor/wizard_page.h"
+#include "tools/editor/dialogs/create_file_dialog.h"
 #include "tools/editor/tests/editor_test_env.h"
 #include "tools/effects/dialogs/all_dialogs.h"
 
@@ -759,6 +761,67 @@ TEST_F(EditorLayerCommandsTest, MaterialFoldersComeFromTheServerOnlyWhenStale) {
   QFile::remove(local);
   view.LoadFolders();
   EXPECT_EQ(view.GetCombo()->count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- wizard
+
+TEST_F(EditorLayerCommandsTest, TheWizardWalksItsSteps) {
+  EXPECT_EQ(CDlgWizardPage::StepCaption(1, 0), "Open Scene");
+  EXPECT_EQ(CDlgWizardPage::StepCaption(2, 0), "Create Canvas");
+  EXPECT_EQ(CDlgWizardPage::StepCaption(0, 0), "Create Canvas");
+  EXPECT_EQ(CDlgWizardPage::CaptionOf(2), "Create Template Page Wizard");
+  // Starting makes a 1600 x 900 picture and selects the shape tool.
+  boxes.other = [](QDialog* d) { return dynamic_cast<CDlgEditorCreateFile*>(d) ? int(QDialog::Accepted) : 0; };
+  frame->ShowWizard(2);
+  CDlgWizardPage* w = frame->GetWizard();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "Create Template Page Wizard");
+  EXPECT_EQ(w->m_nStep, 2);
+  EXPECT_EQ(w->m_nStepsDone, 1);
+  CPicEditView* v = GetActiveEditView();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->GetCanvas().GetWidth(), 1600);
+  EXPECT_EQ(v->GetCanvas().GetHeight(), 900);
+  EXPECT_EQ(v->m_nToolType, 1);
+  // Only the background: the button asks for shapes instead of saving.
+  frame->OnToolPoint();
+  w->OnOK();
+  EXPECT_EQ(v->m_nToolType, 1);
+  EXPECT_EQ(w->m_nStepsDone, 1);
+  // With a shape (any second layer) it saves the project; saved, it stays on step 2.
+  AddText(v);
+  AnswerSaveWith(TempPath("wizard.qvd"));
+  w->OnOK();
+  EXPECT_TRUE(QFileInfo::exists(TempPath("wizard.qvd")));
+  EXPECT_EQ(w->m_nStepsDone, 2);
+  w->OnTimer();
+  EXPECT_EQ(w->m_nStep, 2);
+  // A change after the save: the timer moves it to the last step.
+  frame->RunCommand(ID_LAYER_ROTATE_LEFT);
+  w->OnTimer();
+  EXPECT_EQ(w->m_nStep, 3);
+  EXPECT_EQ(w->m_nStepsDone, 3);
+  EXPECT_EQ(w->GetDlgItemText(qv::IDOK), "Complete");
+}
+
+TEST_F(EditorLayerCommandsTest, LosingTheDocumentClearsTheFirstCheckMark) {
+  boxes.other = [](QDialog* d) { return dynamic_cast<CDlgEditorCreateFile*>(d) ? int(QDialog::Accepted) : 0; };
+  frame->ShowWizard(2);
+  CDlgWizardPage* w = frame->GetWizard();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(GetActiveEditView(), nullptr);
+  GetActiveEditView()->GetChildFrame()->DestroyWindow();
+  shelltest::Pump(30);
+  w->OnTimer();
+  EXPECT_EQ(w->m_nStepsDone, 0);
+  // The button starts a new canvas again.
+  w->OnOK();
+  EXPECT_NE(GetActiveEditView(), nullptr);
+  EXPECT_EQ(w->m_nStepsDone, 1);
 }
 
 }  // namespace
