@@ -207,7 +207,8 @@ BOOL CDlgTextFuncMain::OnInitDialog() {
 BOOL CDlgTextFuncMain::OnSetActive() { return CQVPropertyPage::OnSetActive(); }
 
 void CDlgTextFuncMain::SetupGallery() {
-  const int side = std::max(16, m_wndGallery->viewport()->width() / 9);
+  // The list may not have its final width before the sheet shows: at least its minimum.
+  const int side = std::max(m_wndGallery->viewport()->width(), m_wndGallery->minimumWidth()) / 9;
   m_nThumbWidth = m_nThumbHeight = side;
   m_wndGallery->setIconSize(QSize(side, side));
   m_wndGallery->setGridSize(QSize(side + side / 10, side + side / 10));

@@ -1,6 +1,7 @@
 // The editor with one of its dialogs open, for looking at it in a skin (not
 // a test): qv_editor_demo SKIN WHAT, WHAT one of new, blank, background,
-// rename, export, options, rotate, shadow, expand, grid, pane.
+// rename, export, options, rotate, shadow, expand, grid, quality, savechanges,
+// shapetopage, text, advanced, wizard, material, pane.
 #include <QTimer>
 
 #include <cstdlib>
@@ -13,6 +14,10 @@
 #include "tools/editor/dialogs/canvas_dialogs.h"
 #include "tools/editor/dialogs/create_file_dialog.h"
 #include "tools/editor/dialogs/layer_dialogs.h"
+#include "tools/editor/dialogs/save_dialogs.h"
+#include "tools/editor/dialogs/text_sheet.h"
+#include "tools/editor/material_view.h"
+#include "tools/editor/wizard_page.h"
 #include "tools/editor/tests/editor_test_env.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +32,11 @@ int main(int argc, char** argv) {
   frame->show();
   theToolsApp.m_pMainWnd = frame;
   theToolsApp.m_pEditorFrame = frame;
-  const QString pic = QDir::temp().filePath("qv_editor_demo.png");
+  const QString pic = QDir(shelltest::PrivateHome()).filePath("demo.png");
+  // The gallery reads the styles from the user's data, as after the program's start.
+  const QString styles = QString::fromUtf16(WordArtFilePath().c_str());
+  QDir().mkpath(QFileInfo(styles).absolutePath());
+  QFile::copy(QString::fromLocal8Bit(qgetenv("QV_BIN_DIR")) + "/Data/Editor/WordArt/WordArt.xml", styles);
   editortest::WritePicture(pic, editortest::TestPicture(640, 480));
   frame->OpenFileInEditor(reinterpret_cast<const WCHAR*>(pic.utf16()));
   CPicEditView* v = GetActiveEditView();
@@ -54,8 +63,23 @@ int main(int argc, char** argv) {
       {"shadow", [] { auto* d = new CDlgShadowOption; d->m_nAngle = 45; d->UpdateOffsets(); return d; }},
       {"expand", [] { auto* d = new CDlgEditorExpand; d->m_nWidth = d->m_nBaseWidth = 640; d->m_nHeight = d->m_nBaseHeight = 480; return d; }},
       {"grid", [] { auto* d = new CDlgEditorGrid; d->m_nCanvasWidth = 640; d->m_nCanvasHeight = 480; return d; }},
+      {"quality", [] { auto* d = new CDlgFileQuality; d->m_nQuality = 75; return d; }},
+      {"savechanges", [] { return new CDlgSaveChanges; }},
+      {"shapetopage", [] { return new CDlgExportShapeToPage; }},
+      {"text", [] { return new CTextPropSheet; }},
+      {"advanced", [] {
+         auto* d = new CTextPropSheet;
+         d->SetStartPage(1);
+         return d;
+       }},
   };
-  if (which != "pane") {
+  if (which == "wizard") {
+    QTimer::singleShot(300, [frame] { frame->ShowWizard(2); });
+  } else if (which == "material") {
+    QTimer::singleShot(300, [frame] {
+      if (CFuncMaterialBar* m = frame->GetMaterialBar()) m->ShowPane(true);
+    });
+  } else if (which != "pane") {
     auto it = make.find(which);
     if (it == make.end()) return 2;
     QTimer::singleShot(300, [it] {
