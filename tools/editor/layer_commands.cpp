@@ -17,6 +17,7 @@
 #include "tools/editor/effect_commands.h"
 #include "tools/editor/layer_commands.h"
 #include "tools/editor/main_frame.h"
+#include "tools/editor/outline_dialog.h"
 #include "tools/editor/pic_edit_view.h"
 #include "tools/effects/dialogs/rotate_dialog.h"
 #include "tools/shell/file_filters.h"
@@ -84,6 +85,7 @@ qv::MenuTable EditorLayerMenu() {
       {0, u"Anti-aliasing", {{ID_LAYER_FEATHER, u"Feather"}}},
       {ID_LAYER_EXPAND, u"Expand layer"},
       {ID_LAYER_ADD_SHADOW, u"Add Shadow"},
+      {ID_LAYER_ADD_OUTLINE, u"Add Outline"},
   };
 }
 
@@ -293,6 +295,37 @@ bool CMainFrame::OnAddShadow() {
       l->Shadow() = before;
       l->DestoryImageShadow();
       l->DestoryImageCache();
+    }
+  }
+  if (recorded) c.GetHistory().RemoveLast();
+  c.NotifyChanged();
+  v->RequestRecompose();
+  return false;
+}
+
+bool CMainFrame::OnAddOutline() {
+  CPicEditView* v = View();
+  if (!v) return false;
+  CQVCanvas& c = v->GetCanvas();
+  CLayerInfo* l = c.GetCurrentLayer();
+  if (!l || l->GetLocked()) return false;
+  const CLayerOutline before = l->Outline();
+  const bool recorded = v->IsHistoryOn() && c.AddChangeLayerData(l, 3);
+  CDlgOutline dlg;
+  dlg.m_nShape = before.nIndex;
+  dlg.m_nLineStyle = before.nStyle;
+  dlg.m_nLayerWidth = l->GetWidth();
+  dlg.m_nLayerHeight = l->GetHeight();
+  dlg.m_nThickness = before.nThick;
+  dlg.m_rgbColor = before.color;
+  dlg.m_nRound = before.nRound;
+  dlg.m_bEnable = 1;
+  if (dlg.DoModal() == qv::IDOK) return true;
+  {
+    CQVCanvasLock lock(c);
+    if (c.GetCurrentLayer() == l) {
+      l->Outline() = before;
+      l->Process();
     }
   }
   if (recorded) c.GetHistory().RemoveLast();
@@ -560,6 +593,7 @@ void CMainFrame::RegisterLayerCommands() {
   cmd(ID_LAYER_BG_BLANK, [this] { OnInsertBackground(false); }, document);
   cmd(ID_LAYER_EXPAND, [this] { OnExpandLayer(); }, layerCommand);
   cmd(ID_LAYER_ADD_SHADOW, [this] { OnAddShadow(); }, layerCommand);
+  cmd(ID_LAYER_ADD_OUTLINE, [this] { OnAddOutline(); }, unlocked);
   struct GradientRow {
     UINT id;
     int kind;

@@ -106,6 +106,7 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   bool OnRenameLayer();
   bool OnLayerOptions();
   bool OnAddShadow();
+  bool OnAddOutline();
   bool OnInsertBackground(bool transparent);
   bool OnExpandLayer();
   bool OnCanvasSize();

@@ -530,6 +530,20 @@ void CPicEditView::mouseMoveEvent(QMouseEvent* e) {
   ShowStatusInfo(m_nToolType, (e->buttons() & Qt::LeftButton) ? 1u : 0u, e->pos());
 }
 
+void CPicEditView::mouseDoubleClickEvent(QMouseEvent* e) {
+  CLayerInfo* l = m_canvas.GetCurrentLayer();
+  CMainFrame* f = GetEditorFrame();
+  if (f && l && l->GetType() == LAYER_TEXT && e->button() == Qt::LeftButton) {
+    const CKXPointF at = m_canvas.ClientToReal(POINT{e->pos().x(), e->pos().y()});
+    const CKXRectF r = l->GetRealBounds();
+    if (at.x >= r.x && at.y >= r.y && at.x < r.x + r.w && at.y < r.y + r.h) {
+      f->EditTextLayer();
+      return;
+    }
+  }
+  CLayeredViewWnd::mouseDoubleClickEvent(e);
+}
+
 void CPicEditView::ShowStatusInfo(int tool, unsigned flags, QPoint client) {
   CMainFrame* f = GetEditorFrame();
   if (!f || GetEditorMainFrame() != f) return;

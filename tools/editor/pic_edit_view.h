@@ -99,6 +99,8 @@ class CPicEditView : public CLayeredViewWnd {
 
  protected:
   void mouseMoveEvent(QMouseEvent* e) override;
+  // On the current text layer: the text sheet edits it.
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
   void CommonStart();

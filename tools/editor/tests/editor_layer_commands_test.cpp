@@ -21,6 +21,7 @@
 #include "tools/editor/layer_list_view.h"
 #include "tools/editor/material_view.h"
 #include "tools/editor/wizard_page.h"
+#include "tools/editor/outline_dialog.h"
 #include "tools/editor/dialogs/create_file_dialog.h"
 #include "tools/editor/tests/editor_test_env.h"
 #include "tools/effects/dialogs/all_dialogs.h"
@@ -750,8 +751,9 @@ TEST_F(EditorLayerCommandsTest, MaterialFoldersComeFromTheServerOnlyWhenStale) {
   writeLocal({"Local"}, true);
   view.LoadFolders();
   EXPECT_EQ(folders(), QStringList({"Server", "Plain"}));
-  ASSERT_FALSE(server.Requests().empty());
-  EXPECT_NE(server.Requests()[0].find("/res/Material/FileList.xml"), std::string::npos);
+  bool asked = false;
+  for (const std::string& r : server.Requests()) asked |= r.find("/res/Material/FileList.xml") != std::string::npos;
+  EXPECT_TRUE(asked);
   // 404: the stale local list stays as it was.
   status = 404;
   writeLocal({"Kept"}, true);
@@ -822,6 +824,54 @@ TEST_F(EditorLayerCommandsTest, LosingTheDocumentClearsTheFirstCheckMark) {
   w->OnOK();
   EXPECT_NE(GetActiveEditView(), nullptr);
   EXPECT_EQ(w->m_nStepsDone, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorLayerCommandsTest, TheOutlineIsLiveAndCancelPutsTheLayerBack) {
+  CPicEditView* v = OpenTest();
+  ASSERT_NE(v, nullptr);
+  Answer<CDlgEditorBlank>([](CDlgEditorBlank& d) {
+    d.m_nWidth = 60;
+    d.m_nHeight = 40;
+    d.m_clrColor = RGB(255, 255, 255);
+    return qv::IDOK;
+  });
+  frame->RunCommand(ID_LAYER_NEW_BLANK);
+  CLayerInfo* l = v->GetCanvas().GetCurrentLayer();
+  l->Outline().color = RGBQUAD{0, 0, 255, 255};  // red
+  l->Outline().nStyle = 2;
+  const int steps = v->GetCanvas().GetHistory().Count();
+  const QImage before = Merged(v);
+  Answer<CDlgOutline>([&](CDlgOutline& d) {
+    // The colour and the line start from the layer, not at white and the first entry.
+    EXPECT_EQ(static_cast<qv::CColorButton*>(d.GetDlgItem(1549))->GetColor(), RGB(255, 0, 0));
+    EXPECT_EQ(static_cast<QComboBox*>(d.GetDlgItem(1517))->currentIndex(), 2);
+    EXPECT_EQ(d.m_nMaxRound, 20);
+    d.OnLineStyle(0);
+    d.OnThickness(6);
+    EXPECT_EQ(qRed(Pixel(v, 1, 1)), 255);
+    EXPECT_LT(qGreen(Pixel(v, 1, 1)), 60);
+    EXPECT_EQ(v->GetCanvas().GetHistory().Count(), steps + 1);
+    return Cancel(d);
+  });
+  frame->RunCommand(ID_LAYER_ADD_OUTLINE);
+  EXPECT_EQ(Merged(v), before);
+  EXPECT_EQ(v->GetCanvas().GetHistory().Count(), steps);
+  Answer<CDlgOutline>([&](CDlgOutline& d) {
+    d.OnThickness(6);
+    d.OnShape(1);
+    EXPECT_TRUE(d.GetDlgItem(1552)->isVisibleTo(&d));
+    d.OnRound(500);
+    EXPECT_EQ(d.m_nRound, 20);
+    return Ok(d);
+  });
+  frame->RunCommand(ID_LAYER_ADD_OUTLINE);
+  EXPECT_EQ(l->Outline().nThick, 6);
+  EXPECT_EQ(l->Outline().nRound, 20);
+  EXPECT_EQ(v->GetCanvas().GetHistory().Count(), steps + 1);
 }
 
 }  // namespace

@@ -285,8 +285,9 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
   QThread::msleep(500);
   shot("text");
 
-  // 4. Layer (the fourth title) > Add Shadow..., the last entry; then Options... at 50 %.
+  // 4. Layer (the fourth title) > Add Shadow..., the entry above the last; then Options... at 50 %.
   ASSERT_TRUE(OpenMenu(p, frame, 3));
+  Key("Up");
   Key("Up");
   Key("Return");
   ASSERT_TRUE(waitWindow("^Shadow Option$"));
