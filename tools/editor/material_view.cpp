@@ -67,7 +67,8 @@ TStringW CMaterialView::FileListPath() const {
 
 void CMaterialView::LoadFolders() {
   const TStringW local = FileListPath();
-  m_pList->RefreshFile(u"Material/FileList.xml", local.c_str(), m_pList->m_nRefreshHours);
+  m_folderList.SetServer(m_pList->GetServer().c_str());
+  m_folderList.RefreshFile(u"Material/FileList.xml", local.c_str(), m_pList->m_nRefreshHours);
   m_folders = ReadMaterialFolders(local.c_str());
   m_pCombo->clear();
   for (const TStringW& name : m_folders) m_pCombo->addItem(qv::UiTr(name.c_str()));

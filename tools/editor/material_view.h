@@ -48,6 +48,8 @@ class CMaterialView : public QWidget {
   CQVMaterialListView* m_pList = nullptr;
   std::vector<TStringW> m_folders;
   int m_nComboHeight = 0;
+  // Its own client: the list may be fetching a folder's list on its worker meanwhile.
+  CDownloadResFileList m_folderList;
 };
 
 class CFuncMaterialBar : public qv::CDockablePane {

@@ -710,8 +710,9 @@ std::string FolderListXml(const std::vector<std::string>& names) {
 TEST_F(EditorLayerCommandsTest, MaterialFoldersComeFromTheServerOnlyWhenStale) {
   std::string body = FolderListXml({"Server", "..", "", "a/b", "c\\d", "Plain"});
   int status = 200;
-  LoopbackHttpServer server([&](const std::string&, int fd, int) {
-    if (status != 200) {
+  LoopbackHttpServer server([&](const std::string& request, int fd, int) {
+    // Only the material list; the folders' own lists are not there.
+    if (status != 200 || request.find("/res/Material/FileList.xml") == std::string::npos) {
       LoopbackHttpServer::Send(fd, LoopbackHttpServer::Header(404, "Not Found", "Content-Length: 0\r\n"));
       return;
     }
@@ -725,35 +726,37 @@ TEST_F(EditorLayerCommandsTest, MaterialFoldersComeFromTheServerOnlyWhenStale) {
   list->SetServer(W(QString::fromStdString(server.Url("/res/"))));
   const QString local = QString::fromUtf16(view.FileListPath().c_str());
   QDir().mkpath(QFileInfo(local).absolutePath());
+  // A stale list: the interval given as a date (yyyymmdd) after today, so
+  // the copy just written is older than it whatever the clock.
+  const int tomorrow = QDate::currentDate().addDays(1).toString("yyyyMMdd").toInt();
   auto writeLocal = [&](const std::vector<std::string>& names, bool old) {
     QFile f(local);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(QByteArray::fromStdString(FolderListXml(names)));
     f.close();
-    if (old) {
-      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-      f.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime);
-      f.close();
-    }
+    list->m_nRefreshHours = old ? tomorrow : 24;
   };
   auto folders = [&] {
     QStringList out;
     for (const TStringW& n : view.GetFolders()) out << QString::fromUtf16(n.c_str());
     return out;
   };
-  // Fresh: the local list, nothing asked of the server.
+  // Fresh: the local list, nothing asked of the server for it.
   writeLocal({"Local"}, false);
   view.LoadFolders();
   EXPECT_EQ(folders(), QStringList({"Local"}));
-  EXPECT_TRUE(server.Requests().empty());
+  auto askedForList = [&] {
+    for (const std::string& r : server.Requests())
+      if (r.find("/res/Material/FileList.xml") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_FALSE(askedForList());
   EXPECT_EQ(view.GetCombo()->count(), 1);
   // Stale: fetched again; names that would leave the folder are dropped.
   writeLocal({"Local"}, true);
   view.LoadFolders();
   EXPECT_EQ(folders(), QStringList({"Server", "Plain"}));
-  bool asked = false;
-  for (const std::string& r : server.Requests()) asked |= r.find("/res/Material/FileList.xml") != std::string::npos;
-  EXPECT_TRUE(asked);
+  EXPECT_TRUE(askedForList());
   // 404: the stale local list stays as it was.
   status = 404;
   writeLocal({"Kept"}, true);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTest>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QComboBox>
@@ -202,6 +203,31 @@ TEST_F(EditorTextTest, EditingAnExistingTextAndCancellingPutsItBack) {
   EXPECT_EQ(QString::fromUtf16(GetLayerWordArt(v->GetCanvas().GetCurrentLayer())->m_strText.c_str()), "Old");
   EXPECT_EQ(v->GetCanvas().GetHistory().Count(), 0);
   EXPECT_EQ(v->GetCanvas().LayerListCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorTextTest, ADoubleClickOnTheTextLayerOpensTheSheet) {
+  CPicEditView* v = Open(editortest::WritePicture(TempPath("t.png")));
+  ASSERT_NE(v, nullptr);
+  CWordArtInfo w;
+  w.m_strText = u"Click";
+  CLayerInfo* l = v->GetCanvas().AddLayerText(w);
+  ASSERT_NE(l, nullptr);
+  int opened = 0;
+  AnswerSheet([&](CTextPropSheet& s) {
+    ++opened;
+    s.OnCancel();
+    return qv::IDCANCEL;
+  });
+  const CKXPointF c = v->GetCanvas().RealToClient(l->GetRealCenter());
+  QTest::mouseDClick(v, Qt::LeftButton, Qt::NoModifier, QPoint(int(c.x), int(c.y)));
+  EXPECT_EQ(opened, 1);
+  // Beside the layer: no sheet.
+  QTest::mouseDClick(v, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+  EXPECT_EQ(opened, 1);
 }
 
 }  // namespace
