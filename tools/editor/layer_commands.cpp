@@ -51,9 +51,9 @@ qv::MenuTable EditorLayerMenu() {
   using qv::MenuItem;
   return {
       {0, u"New", {{ID_LAYER_NEW_BLANK, u"Blank"}, {ID_LAYER_NEW_TEXT, u"Text"}}},
-      {ID_LAYER_EDIT_TEXT, u"Edit text"},
-      {ID_LAYER_DUPLICATE, u"Duplicate"},
-      {ID_LAYER_DELETE, u"Delete"},
+      {ID_LAYERS_EDIT_TEXT, u"Edit text"},
+      {ID_LAYERS_DUPLICATE, u"Duplicate"},
+      {ID_LAYERS_DELETE, u"Delete"},
       {ID_LAYER_CONVERT_TEXT, u"Convert text to image layer"},
       {ID_LAYER_CROP, u"Crop layer"},
       {ID_LAYER_EXPORT, u"Export layer"},
@@ -64,8 +64,8 @@ qv::MenuTable EditorLayerMenu() {
       {ID_LAYER_MERGE_VISIBLE, u"Merge all visible layer"},
       {ID_LAYER_SEAMLESS_MERGE, u"Seamless merge"},
       {0},
-      {ID_LAYER_OPTIONS, u"Options"},
-      {ID_LAYER_RENAME, u"Rename layer"},
+      {ID_LAYERS_OPTIONS, u"Options"},
+      {ID_LAYERS_RENAME, u"Rename layer"},
       {0, u"Transform",
        {{ID_LAYER_ROTATE, u"Rotate"},
         {ID_LAYER_ROTATE_LEFT, u"Rotate Left"},
@@ -84,8 +84,8 @@ qv::MenuTable EditorLayerMenu() {
       {ID_LAYER_REMOVE_TRANSPARENT, u"Remove Transparent"},
       {0, u"Anti-aliasing", {{ID_LAYER_FEATHER, u"Feather"}}},
       {ID_LAYER_EXPAND, u"Expand layer"},
-      {ID_LAYER_ADD_SHADOW, u"Add Shadow"},
-      {ID_LAYER_ADD_OUTLINE, u"Add Outline"},
+      {ID_LAYERS_ADD_SHADOW, u"Add Shadow"},
+      {ID_LAYERS_ADD_OUTLINE, u"Add Outline"},
   };
 }
 
@@ -530,16 +530,16 @@ void CMainFrame::RegisterLayerCommands() {
   // New layers
   cmd(ID_TOOL_TEXT, [this] { OnToolText(); }, document);
   cmd(ID_LAYER_NEW_TEXT, [this] { OnToolText(); }, document);
-  cmd(ID_LAYER_EDIT_TEXT, [this] { EditTextLayer(); }, [](qv::CCmdUI* ui) {
+  cmd(ID_LAYERS_EDIT_TEXT, [this] { EditTextLayer(); }, [](qv::CCmdUI* ui) {
     CPicEditView* v = View();
     ui->Enable(v && v->GetCanvas().GetCurrentLayerKind() == LAYER_TEXT && !v->GetCanvas().GetLocked());
   });
   cmd(ID_LAYER_NEW_BLANK, [this] { OnNewBlankLayer(); }, document);
-  cmd(ID_LAYER_DUPLICATE, [] {
+  cmd(ID_LAYERS_DUPLICATE, [] {
     CPicEditView* v = View();
     if (v && v->GetCanvas().CopyCurrentLayer()) LayersChanged(v);
   }, document);
-  cmd(ID_LAYER_DELETE, [] {
+  cmd(ID_LAYERS_DELETE, [] {
     if (CPicEditView* v = View()) v->OnDeleteLayer();
   }, layerCommand);
   cmd(ID_LAYER_CONVERT_TEXT, [] {
@@ -580,8 +580,8 @@ void CMainFrame::RegisterLayerCommands() {
   cmd(ID_LAYER_MERGE_ALL, [merge] { merge(0); }, several);
   cmd(ID_LAYER_MERGE_VISIBLE, [merge] { merge(1); }, several);
   cmd(ID_LAYER_SEAMLESS_MERGE, [merge] { merge(2); }, several);
-  cmd(ID_LAYER_OPTIONS, [this] { OnLayerOptions(); }, layerCommand);
-  cmd(ID_LAYER_RENAME, [this] { OnRenameLayer(); }, layerCommand);
+  cmd(ID_LAYERS_OPTIONS, [this] { OnLayerOptions(); }, layerCommand);
+  cmd(ID_LAYERS_RENAME, [this] { OnRenameLayer(); }, layerCommand);
   cmd(ID_LAYER_ROTATE, [this] {
     CPicEditView* v = View();
     CLayerInfo* l = v ? v->GetCanvas().GetCurrentLayer() : nullptr;
@@ -592,8 +592,21 @@ void CMainFrame::RegisterLayerCommands() {
   cmd(ID_LAYER_BG_TRANSPARENT, [this] { OnInsertBackground(true); }, document);
   cmd(ID_LAYER_BG_BLANK, [this] { OnInsertBackground(false); }, document);
   cmd(ID_LAYER_EXPAND, [this] { OnExpandLayer(); }, layerCommand);
-  cmd(ID_LAYER_ADD_SHADOW, [this] { OnAddShadow(); }, layerCommand);
-  cmd(ID_LAYER_ADD_OUTLINE, [this] { OnAddOutline(); }, unlocked);
+  cmd(ID_LAYERS_ADD_SHADOW, [this] { OnAddShadow(); }, layerCommand);
+  cmd(ID_LAYERS_ADD_OUTLINE, [this] { OnAddOutline(); }, unlocked);
+  // The layer list's menu has its own numbers for the same commands.
+  OnCommand(33097, [this] { OnRenameLayer(); });
+  OnCommand(33098, [this] { OnLayerOptions(); });
+  OnCommand(33166, [this] { OnAddShadow(); });
+  OnCommand(33339, [this] { OnAddOutline(); });
+  OnCommand(33096, [] {
+    CPicEditView* v = View();
+    CLayerInfo* l = v ? v->GetCanvas().GetCurrentLayer() : nullptr;
+    if (!l) return;
+    l->SetLocked(!l->GetLocked());
+    v->GetCanvas().SetLocked(l->GetLocked());
+    v->RequestLayerList();
+  });
   struct GradientRow {
     UINT id;
     int kind;

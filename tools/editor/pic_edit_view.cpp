@@ -18,6 +18,7 @@
 #include "platform/ui/msg_box.h"
 #include "tools/editor/child_frame.h"
 #include "tools/editor/dialogs/save_dialogs.h"
+#include "tools/effects/window/dlg_save_changes.h"
 #include "tools/editor/editor_text.h"
 #include "tools/editor/main_frame.h"
 #include "tools/shell/file_filters.h"
@@ -233,7 +234,7 @@ bool CPicEditView::Save() {
     // A project over itself: overwrite, or a new time-stamped name beside it.
     CDlgSaveChanges ask;
     if (ask.DoModal() != qv::IDOK) return false;
-    if (ask.m_bNotAsk) m_bAskSaveChanges = 0;
+    if (ask.m_bDontAsk) m_bAskSaveChanges = 0;
     if (ask.m_nChoice == 1) {
       const QString proposed = NewStampedName(p, m_bHasTransparency != 0, QDateTime::currentDateTime());
       TStringW filter = GetSavePictureFilter();

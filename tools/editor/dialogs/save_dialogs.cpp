@@ -14,40 +14,6 @@
 #include "core/nrcore.h"
 #include "platform/ui/ui_text.h"
 
-// ---------------------------------------------------------------- save changes
-
-void CDlgSaveChanges::CreateControls() {
-  auto* box = new QVBoxLayout(this);
-  auto* group = new QButtonGroup(this);
-  struct {
-    UINT id;
-    const char* key;
-  } rows[] = {{1596, "Save changes to disk. Overwrite original file."},
-              {1597, "Save file to disk under new name. Original file remains unchanged."}};
-  for (const auto& r : rows) {
-    auto* b = AddControl(r.id, new QRadioButton(this));
-    SetCtrlTextKey(b, QString::fromLatin1(r.key));
-    group->addButton(b);
-    box->addWidget(b);
-  }
-  auto* ask = AddControl(1558, new QCheckBox(this));
-  SetCtrlTextKey(ask, QStringLiteral("Do not ask me again."));
-  box->addWidget(ask);
-  box->addLayout(MakeOkCancelRow());
-  // Not exchanged: each click flips the member.
-  connect(ask, &QCheckBox::clicked, this, [this] { m_bNotAsk = !m_bNotAsk; });
-}
-
-BOOL CDlgSaveChanges::OnInitDialog() {
-  CQVDialog::OnInitDialog();
-  SetCaptionKey(QStringLiteral("Save"));
-  UpdateData(FALSE);
-  QVSetCtrlWidth(this);
-  return TRUE;
-}
-
-void CDlgSaveChanges::DoDataExchange(CDataExchange* pDX) { qv::DDX_Radio(pDX, 1596, m_nChoice); }
-
 QString NewStampedName(const QString& path, bool transparent, const QDateTime& time) {
   const QFileInfo fi(path);
   return fi.absolutePath() + QStringLiteral("/") + fi.completeBaseName() + QStringLiteral("_") +

@@ -1,6 +1,7 @@
-// The dialogs of a picture leaving the canvas: overwrite or a new name
-// (dialog 620), the JPEG quality (716) and a shape made a page of the page
-// tool (544). Callers do the writing.
+// The dialogs of a picture leaving the canvas: the JPEG quality (716) and a
+// shape made a page of the page tool (544), with the new name a save beside
+// the file takes (the overwrite question is the effect tool's CDlgSaveChanges).
+// Callers do the writing.
 #pragma once
 
 #include <QDateTime>
@@ -9,17 +10,6 @@
 #include "kxuilib/base/qv_dialog.h"
 
 class QSlider;
-
-class CDlgSaveChanges : public CQVDialog {
- public:
-  CDlgSaveChanges() : CQVDialog(620) {}
-  int m_nChoice = 0;  // 0 overwrite, 1 a new name
-  int m_bNotAsk = 0;
-
-  void CreateControls() override;
-  BOOL OnInitDialog() override;
-  void DoDataExchange(CDataExchange* pDX) override;
-};
 
 // The name proposed for saving path anew at time: its folder, its title, "_",
 // the time stamp, a dot, and PNG for a transparent canvas or its own extension.

@@ -15,6 +15,7 @@
 #include "tools/editor/dialogs/create_file_dialog.h"
 #include "tools/editor/dialogs/layer_dialogs.h"
 #include "tools/editor/dialogs/save_dialogs.h"
+#include "tools/effects/window/dlg_save_changes.h"
 #include "tools/editor/dialogs/text_sheet.h"
 #include "tools/editor/material_view.h"
 #include "tools/editor/wizard_page.h"

@@ -142,15 +142,7 @@ TEST_F(EditorDialogsTest, QualityKeepsItsNumberUntilTheSliderMoves) {
   EXPECT_EQ(automatic.m_nQuality, 100);
 }
 
-TEST_F(EditorDialogsTest, SaveChangesAndItsStampedName) {
-  CDlgSaveChanges dlg;
-  Work<CDlgSaveChanges>(dlg, [](CDlgSaveChanges& d) {
-    static_cast<QCheckBox*>(d.GetDlgItem(1558))->click();
-    static_cast<QCheckBox*>(d.GetDlgItem(1558))->click();
-    static_cast<QRadioButton*>(d.GetDlgItem(1597))->click();
-  });
-  EXPECT_EQ(dlg.m_bNotAsk, 0);
-  EXPECT_EQ(dlg.m_nChoice, 1);
+TEST_F(EditorDialogsTest, ASaveBesideTheFileTakesAStampedName) {
   const QDateTime t(QDate(2024, 3, 3), QTime(9, 5, 7));
   EXPECT_EQ(NewStampedName("/P/cat.jpg", false, t), "/P/cat_2024-03-03_09_05_07.jpg");
   EXPECT_EQ(NewStampedName("/P/cat.jpg", true, t), "/P/cat_2024-03-03_09_05_07.PNG");

@@ -14,11 +14,12 @@
 #include "tools/editor/dialogs/canvas_dialogs.h"
 #include "tools/editor/dialogs/layer_dialogs.h"
 #include "tools/editor/dialogs/save_dialogs.h"
+#include "tools/effects/window/dlg_save_changes.h"
 #include "core/qvfolder.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/effect_commands.h"
 #include "foundation/tests/httpserver.h"
-#include "tools/editor/layer_list_view.h"
+#include "tools/editor/layer_bar.h"
 #include "tools/editor/material_view.h"
 #include "tools/editor/wizard_page.h"
 #include "tools/editor/outline_dialog.h"
@@ -263,10 +264,10 @@ TEST_F(EditorLayerCommandsTest, NewBlankLayerDuplicateMergeAndDelete) {
   EXPECT_EQ(c.GetCurrentLayer()->GetWidth(), 40);
   EXPECT_EQ(Pixel(v, 1, 1), qRgb(0, 0, 255));
   EXPECT_TRUE(Enabled(ID_LAYER_MERGE_ALL));
-  frame->RunCommand(ID_LAYER_DUPLICATE);
+  frame->RunCommand(ID_LAYERS_DUPLICATE);
   EXPECT_EQ(c.LayerListCount(), 3);
   boxes.answer = qv::IDYES;
-  frame->RunCommand(ID_LAYER_DELETE);
+  frame->RunCommand(ID_LAYERS_DELETE);
   EXPECT_EQ(c.LayerListCount(), 2);
   const QImage shown = Merged(v);
   frame->RunCommand(ID_LAYER_MERGE_ALL);
@@ -354,13 +355,13 @@ TEST_F(EditorLayerCommandsTest, RenameOptionsAndShadowFollowTheirDialogs) {
   CPicEditView* v = OpenTest();
   ASSERT_NE(v, nullptr);
   CLayerInfo* l = AddText(v);
-  EXPECT_TRUE(Enabled(ID_LAYER_RENAME));
+  EXPECT_TRUE(Enabled(ID_LAYERS_RENAME));
   Answer<CDlgEditorRenLayer>([](CDlgEditorRenLayer& d) {
     EXPECT_FALSE(d.m_strName.isEmpty());
     static_cast<QLineEdit*>(d.GetDlgItem(1425))->clear();
     return Ok(d);
   });
-  frame->RunCommand(ID_LAYER_RENAME);
+  frame->RunCommand(ID_LAYERS_RENAME);
   EXPECT_TRUE(l->GetName().empty());
 
   // Options: 100 % is 255; Cancel puts everything back and drops the step.
@@ -377,7 +378,7 @@ TEST_F(EditorLayerCommandsTest, RenameOptionsAndShadowFollowTheirDialogs) {
     EXPECT_EQ(v->GetCanvas().GetHistory().Count(), steps + 1);
     return Cancel(d);
   });
-  frame->RunCommand(ID_LAYER_OPTIONS);
+  frame->RunCommand(ID_LAYERS_OPTIONS);
   EXPECT_EQ(l->GetAlpha(), 200);
   EXPECT_EQ(l->GetWidth(), w);
   EXPECT_EQ(v->GetCanvas().GetHistory().Count(), steps);
@@ -386,7 +387,7 @@ TEST_F(EditorLayerCommandsTest, RenameOptionsAndShadowFollowTheirDialogs) {
     d.ApplyToActiveTool();
     return Ok(d);
   });
-  frame->RunCommand(ID_LAYER_OPTIONS);
+  frame->RunCommand(ID_LAYERS_OPTIONS);
   EXPECT_EQ(l->GetAlpha(), 127);
   EXPECT_EQ(v->GetCanvas().GetHistory().Count(), steps + 1);
 
@@ -400,7 +401,7 @@ TEST_F(EditorLayerCommandsTest, RenameOptionsAndShadowFollowTheirDialogs) {
     d.OnOpacityChange(100);
     return Ok(d);
   });
-  frame->RunCommand(ID_LAYER_ADD_SHADOW);
+  frame->RunCommand(ID_LAYERS_ADD_SHADOW);
   EXPECT_EQ(l->Shadow().nDistance, 30);
   EXPECT_EQ(l->Shadow().color.rgbReserved, 255);
   const CLayerShadow kept = l->Shadow();
@@ -408,7 +409,7 @@ TEST_F(EditorLayerCommandsTest, RenameOptionsAndShadowFollowTheirDialogs) {
     d.OnDialReleased(180);
     return Cancel(d);
   });
-  frame->RunCommand(ID_LAYER_ADD_SHADOW);
+  frame->RunCommand(ID_LAYERS_ADD_SHADOW);
   EXPECT_EQ(l->Shadow().nAngle, kept.nAngle);
   EXPECT_EQ(l->Shadow().nY, kept.nY);
 }
@@ -597,10 +598,10 @@ TEST_F(EditorLayerCommandsTest, LayerPaneListsTheLayersAndItsMenuFollowsTheClick
   for (UINT id : {33026u, 33098u, 33097u, 33166u, 32997u}) EXPECT_TRUE(list->IsCommandEnabled(id)) << id;
   EXPECT_FALSE(list->IsCommandEnabled(32998));
   // "Visible" hides the layer and takes one undo step.
-  EXPECT_TRUE(list->IsCommandChecked(32994));
-  list->RunCommand(32994);
+  EXPECT_EQ(list->GetCommandCheck(32994), 1);
+  list->RunLayerCommand(32994);
   EXPECT_FALSE(v->GetCanvas().GetLayeredManage().GetLayer(1)->GetVisible());
-  list->RunCommand(33026);
+  list->RunLayerCommand(33026);
   shelltest::Pump(30);
   EXPECT_EQ(list->GetItemCount(), 2);
   // The canvas layer: nothing to delete or rename.
@@ -680,7 +681,7 @@ TEST_F(EditorLayerCommandsTest, SavingAProjectOverItselfAsksFirst) {
   boxes.other = [this](QDialog* d) {
     if (auto* s = dynamic_cast<CDlgSaveChanges*>(d)) {
       s->m_nChoice = 1;
-      s->m_bNotAsk = 1;
+      s->m_bDontAsk = 1;
       return int(QDialog::Accepted);
     }
     if (auto* fd = qobject_cast<QFileDialog*>(d)) {
@@ -860,7 +861,7 @@ TEST_F(EditorLayerCommandsTest, TheOutlineIsLiveAndCancelPutsTheLayerBack) {
     EXPECT_EQ(v->GetCanvas().GetHistory().Count(), steps + 1);
     return Cancel(d);
   });
-  frame->RunCommand(ID_LAYER_ADD_OUTLINE);
+  frame->RunCommand(ID_LAYERS_ADD_OUTLINE);
   EXPECT_EQ(Merged(v), before);
   EXPECT_EQ(v->GetCanvas().GetHistory().Count(), steps);
   Answer<CDlgOutline>([&](CDlgOutline& d) {
@@ -871,7 +872,7 @@ TEST_F(EditorLayerCommandsTest, TheOutlineIsLiveAndCancelPutsTheLayerBack) {
     EXPECT_EQ(d.m_nRound, 20);
     return Ok(d);
   });
-  frame->RunCommand(ID_LAYER_ADD_OUTLINE);
+  frame->RunCommand(ID_LAYERS_ADD_OUTLINE);
   EXPECT_EQ(l->Outline().nThick, 6);
   EXPECT_EQ(l->Outline().nRound, 20);
   EXPECT_EQ(v->GetCanvas().GetHistory().Count(), steps + 1);

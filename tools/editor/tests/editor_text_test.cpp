@@ -199,7 +199,7 @@ TEST_F(EditorTextTest, EditingAnExistingTextAndCancellingPutsItBack) {
     s.OnCancel();
     return qv::IDCANCEL;
   });
-  frame->RunCommand(ID_LAYER_EDIT_TEXT);
+  frame->RunCommand(ID_LAYERS_EDIT_TEXT);
   EXPECT_EQ(QString::fromUtf16(GetLayerWordArt(v->GetCanvas().GetCurrentLayer())->m_strText.c_str()), "Old");
   EXPECT_EQ(v->GetCanvas().GetHistory().Count(), 0);
   EXPECT_EQ(v->GetCanvas().LayerListCount(), 2);
