@@ -20,9 +20,15 @@
 #include "platform/ui/msg_box.h"
 #include "platform/ui/status_bar.h"
 #include "tools/editor/child_frame.h"
+#include "tools/editor/dialogs/create_file_dialog.h"
 #include "tools/editor/dock_toolbar.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/editor_text.h"
+#include "tools/editor/effect_commands.h"
+#include "tools/editor/layer_commands.h"
+#include "tools/editor/layer_bar.h"
+#include "tools/editor/material_view.h"
+#include "tools/editor/wizard_page.h"
 #include "tools/editor/pic_edit_view.h"
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"
@@ -107,6 +113,8 @@ qv::MenuTable EditorMenu() {
                 {ID_EDITOR_SAVE_AS, u"Save as"},
                 {ID_FILE_CLOSE, u"Close"},
                 {0},
+                {0, u"Export", {{ID_EDITOR_EXPORT_SHAPE, u"Shape to Page"}}},
+                {ID_EDITOR_FILE_QUALITY, u"File Quality"},
                 {ID_EDITOR_PRINT, u"Print"},
                 {0},
                 {ID_APP_EXIT, u"Exit"}}),
@@ -120,13 +128,17 @@ qv::MenuTable EditorMenu() {
                 {ID_EDITOR_DELETE, u"Delete"}}),
       MenuItem(0, u"Image",
                {{ID_EDITOR_RESIZE, u"Resize"},
+                {ID_EDITOR_CANVAS_SIZE, u"Canvas size"},
                 {0, u"Transform",
-                 {{ID_EDITOR_FLIP_VERTICAL, u"Flip vertical"}, {ID_EDITOR_FLIP_HORIZONTAL, u"Flip horizontal"}}}}),
-      MenuItem(0, u"Layer",
-               {{0, u"Transform",
-                 {{ID_LAYER_FLIP_VERTICAL, u"Flip vertical"}, {ID_LAYER_FLIP_HORIZONTAL, u"Flip horizontal"}}}}),
-      MenuItem(0, u"Filters",
-               {{0, u"Other", {{ID_FILTER_EDGE, u"Edge"}, {ID_FILTER_EMBOSS, u"Emboss"}}}}),
+                 {{ID_IMAGE_ROTATE_LEFT, u"Rotate Left"},
+                  {ID_IMAGE_ROTATE_RIGHT, u"Rotate Right"},
+                  {ID_EDITOR_FLIP_VERTICAL, u"Flip vertical"},
+                  {ID_EDITOR_FLIP_HORIZONTAL, u"Flip horizontal"},
+                  {ID_EDITOR_ROTATE, u"Rotate"}}},
+                {ID_IMAGE_TRANSPARENT_COLOR, u"Transparent color"}}),
+      MenuItem(0, u"Layer", EditorLayerMenu()),
+      MenuItem(0, u"Adjust", EditorAdjustMenu()),
+      MenuItem(0, u"Filters", EditorFiltersMenu()),
       MenuItem(0, u"View",
                {{ID_EDITOR_ZOOM_IN, u"Zoom in"},
                 {ID_EDITOR_ZOOM_OUT, u"Zoom out"},
@@ -137,8 +149,18 @@ qv::MenuTable EditorMenu() {
   };
 }
 
-// Menu texts that end in "..." after translation.
-bool HasDots(UINT id) { return id == ID_EDITOR_RESIZE || id == ID_EDITOR_PRINT || id == ID_EDITOR_SAVE_AS; }
+// Menu texts that end in "..." after translation: the items that open a dialog.
+bool HasDots(UINT id) {
+  switch (id) {
+    case ID_EDITOR_RESIZE: case ID_EDITOR_PRINT: case ID_EDITOR_SAVE_AS: case ID_EDITOR_CANVAS_SIZE:
+    case ID_LAYER_NEW_BLANK: case ID_LAYERS_OPTIONS: case ID_LAYERS_RENAME: case ID_LAYER_BG_BLANK:
+    case ID_LAYERS_ADD_SHADOW: case ID_IMAGE_TRANSPARENT_COLOR: case ID_LAYER_NEW_TEXT: case ID_LAYERS_EDIT_TEXT:
+    case ID_EDITOR_FILE_QUALITY: case ID_EDITOR_EXPORT_SHAPE: case ID_LAYERS_ADD_OUTLINE:
+      return true;
+    default:
+      return EffectCommandHasDots(id);
+  }
+}
 
 void TranslateMenu(QMenu* menu, const qv::MenuTable& items) {
   const QList<QAction*> actions = menu->actions();
@@ -157,6 +179,7 @@ void TranslateMenu(QMenu* menu, const qv::MenuTable& items) {
 CMainFrame::CMainFrame() {
   setObjectName(QStringLiteral("CMainFrame"));
   RegisterCommands();
+  RegisterLayerCommands();
 }
 
 CMainFrame::~CMainFrame() {
@@ -185,6 +208,13 @@ int CMainFrame::OnCreate() {
   }
   addDockWidget(Qt::TopDockWidgetArea, m_pContextBar);
   m_pContextBar->hide();
+  m_pLayerBar = new CLayerBar(this);
+  if (!m_pLayerBar->Create(Tr(u"Layer List View"), this, QSize(200, 400), ID_BAR_LAYER, Qt::RightDockWidgetArea))
+    return -1;
+  m_pMaterialBar = new CFuncMaterialBar(this);
+  if (!m_pMaterialBar->Create(Tr(u"Material"), this, QSize(200, 400), ID_BAR_MATERIAL, Qt::RightDockWidgetArea))
+    return -1;
+  m_pMaterialBar->AttachToTabWnd(m_pLayerBar, false);
   SetAccelerators({{QKeySequence(Qt::CTRL + Qt::Key_N), ID_EDITOR_NEW},
                    {QKeySequence(Qt::CTRL + Qt::Key_O), ID_EDITOR_OPEN},
                    {QKeySequence(Qt::CTRL + Qt::Key_S), ID_EDITOR_SAVE},
@@ -194,6 +224,8 @@ int CMainFrame::OnCreate() {
                    {QKeySequence(Qt::CTRL + Qt::Key_C), ID_EDITOR_COPY},
                    {QKeySequence(Qt::CTRL + Qt::Key_V), ID_EDITOR_PASTE},
                    {QKeySequence(Qt::CTRL + Qt::Key_P), ID_EDITOR_PRINT},
+                   {QKeySequence(Qt::CTRL + Qt::Key_T), ID_TOOL_TEXT},
+                   {QKeySequence(Qt::CTRL + Qt::Key_E), ID_LAYER_EXPAND},
                    {QKeySequence(Qt::Key_Delete), ID_EDITOR_DELETE}});
   EnableMDITabbedGroups(true);
   TranslateMenuBar();
@@ -375,6 +407,10 @@ void ShowOpener(IToolFrame* opener) {
 
 void CMainFrame::OnClose() {
   if (m_bClosing) return;
+  if (m_pWizard) {
+    delete m_pWizard;
+    m_pWizard = nullptr;
+  }
   m_pView = GetActiveEditView();
   // The picture handed back: every layer merged.
   CKXImage merged;
@@ -411,7 +447,11 @@ void CMainFrame::OnClose() {
       ShowOpener(theToolsApp.m_pAnimationFrame);
       break;
     case EDITOR_OPEN_FROM_WIZARD:
-      // The wizard's save into the page tool joins with the wizard; the page tool comes back.
+      // The document becomes a page of the page tool (a free scene is not saved).
+      if (m_pView && theToolsApp.m_pPageFrame && m_nWizardType != 0) {
+        const QString page = SavePage(m_nWizardType == 2);
+        if (!page.isEmpty()) theToolsApp.m_pPageFrame->OpenTemplate(W(page));
+      }
       ShowOpener(theToolsApp.m_pPageFrame);
       break;
     case EDITOR_OPEN_CMDLINE:
@@ -477,7 +517,10 @@ void CMainFrame::OnZoomPreset(UINT id) {
     }
 }
 
-void CMainFrame::RefreshLayerList() { UpdateZoomSlider(); }
+void CMainFrame::RefreshLayerList() {
+  UpdateZoomSlider();
+  if (m_pLayerBar && m_pLayerBar->GetList()) m_pLayerBar->GetList()->RefreshLayers();
+}
 
 void CMainFrame::SetStatusText(UINT paneId, const QString& text) {
   if (!m_pStatusBar) return;
@@ -579,14 +622,7 @@ void CMainFrame::RegisterCommands() {
   };
 
   // File
-  OnCommand(ID_EDITOR_NEW, [this] {
-    // A white page of the frame's size until the create dialog joins.
-    if (CChildFrame* c = NewDocumentWindow(NextUntitledTitle())) {
-      c->GetView()->CreateBlankCanvas(RGBQUAD{255, 255, 255, 255}, 800, 600, 96, 255);
-      c->GetView()->m_bNewDocument = 1;
-      OnToolPoint();
-    }
-  });
+  OnCommand(ID_EDITOR_NEW, [this] { OnFileNew(); });
   OnCommand(ID_EDITOR_OPEN, [this] { OnFileOpen(); });
   OnCommand(ID_EDITOR_FROM_CLIPBOARD, [this] {
     CChildFrame* c = NewDocumentWindow(NextUntitledTitle());
@@ -764,11 +800,42 @@ void CMainFrame::RegisterCommands() {
 
   // Tools
   for (const ToolRow& t : kTools) {
-    if (t.command == ID_EDITOR_SELECT_ALL) continue;
+    // Select all is a command of its own; the text tool opens the text sheet.
+    if (t.command == ID_EDITOR_SELECT_ALL || t.command == ID_TOOL_TEXT) continue;
     const UINT id = t.command;
     OnCommand(id, [this, id] { SelectTool(id); });
     OnUpdate(id, [this, id](qv::CCmdUI* ui) { ui->SetRadio(m_toolSettings.m_nToolCommand == id); });
   }
+}
+
+bool CMainFrame::OnFileNew() {
+  CDlgEditorCreateFile dlg;
+  if (m_pWizard && m_pWizard->isVisible()) {
+    dlg.m_dWidth = dlg.m_fWidthBase = 1600;
+    dlg.m_dHeight = dlg.m_fHeightBase = 900;
+  }
+  dlg.m_bKeepRatio = m_toolSettings.m_bNewKeepRatio;
+  dlg.m_bAutoTransparent = m_toolSettings.m_bNewAutoTransparent;
+  if (dlg.DoModal() != qv::IDOK) return false;
+  m_toolSettings.m_bNewKeepRatio = dlg.m_bKeepRatio;
+  m_toolSettings.m_bNewAutoTransparent = dlg.m_bAutoTransparent;
+  CChildFrame* c = NewDocumentWindow(NextUntitledTitle());
+  if (!c) return false;
+  CPicEditView* v = c->GetView();
+  const QSize size = dlg.GetPixelSize();
+  const RGBQUAD fill = dlg.GetFill();
+  const bool ok = dlg.m_bPasteClipboard ? v->CreateCanvasFromClipboard()
+                                        : v->CreateBlankCanvas(fill, std::max(1, size.width()),
+                                                               std::max(1, size.height()), dlg.GetPixelsPerInch(),
+                                                               fill.rgbReserved);
+  if (!ok) {
+    c->DestroyWindow();
+    return false;
+  }
+  v->m_bNewDocument = 1;
+  if (dlg.m_bAutoTransparent) v->m_bHasTransparency = 1;
+  OnToolPoint();
+  return true;
 }
 
 void CMainFrame::OnCutoutInEffectTool() {

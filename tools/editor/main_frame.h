@@ -17,6 +17,9 @@ class CChildFrame;
 class CPicEditView;
 class CQVToolbar;
 class CKXDockToolbar;
+class CLayerBar;
+class CFuncMaterialBar;
+class CDlgWizardPage;
 class QDockWidget;
 class QMenuBar;
 namespace qv {
@@ -67,6 +70,8 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   CQVToolbar* GetStandardBar() const { return m_pStandardBar; }
   CQVRibbonBar* GetCaptionBar() const { return m_pCaptionBar; }
   QWidget* GetContextBar() const;
+  CLayerBar* GetLayerBar() const { return m_pLayerBar; }
+  CFuncMaterialBar* GetMaterialBar() const { return m_pMaterialBar; }
 
   // ---- CEffectHost: the effect dialogs work on the active document ----
   EFFECT_HOST_KIND GetEffectHostKind() const override { return EFFECT_HOST_EDITOR; }
@@ -90,11 +95,44 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   void OnDropFiles(const QStringList& paths) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+  // ---- layer and picture commands (false: nothing changed) ----
+  bool OnFileNew();
+  bool RotateImage(bool left);
+  bool QuarterTurnLayer(bool left);
+  bool OnRotate();
+  bool RunLayerRotate(int startAngle);
+  bool OnNewBlankLayer();
+  bool OnExportLayer();
+  bool OnRenameLayer();
+  bool OnLayerOptions();
+  bool OnAddShadow();
+  bool OnAddOutline();
+  bool OnInsertBackground(bool transparent);
+  bool OnExpandLayer();
+  bool OnCanvasSize();
+  // A new text layer through the text sheet, and the current one edited.
+  bool OnToolText();
+  bool OnFileQuality();
+  // The step wizard beside the documents (0 free scene, 1 scene, 2 template).
+  void ShowWizard(int type) override;
+  CDlgWizardPage* GetWizard() const { return m_pWizard; }
+  int m_nWizardType = 2;
+  bool m_bWizardStarting = false;
+  // The active document saved as a project under a name the user gives.
+  bool SaveProjectAs();
+  // The active document as a page template or scene under the next free
+  // name of its title; the path written, empty on failure.
+  QString SavePage(bool asTemplate);
+  // The canvas as a scene or template page of the page tool; false when nothing was written.
+  bool OnExportShapeToPage();
+  bool EditTextLayer();
+
   int m_nOpenMode = TOOL_OPEN_MODE_PLAIN;
   CPicEditView* m_pView = nullptr;  // the view a hand-over or closing works on
 
  private:
   void RegisterCommands();
+  void RegisterLayerCommands();
   bool CreateToolbars();
   bool CreateStatusBar();
   bool CreateCaptionBar();
@@ -118,6 +156,9 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   qv::CStatusBarPane* m_pZoomPane = nullptr;
   CQVRibbonBar* m_pCaptionBar = nullptr;
   QPointer<QDockWidget> m_pContextBar;
+  CLayerBar* m_pLayerBar = nullptr;
+  CFuncMaterialBar* m_pMaterialBar = nullptr;
+  CDlgWizardPage* m_pWizard = nullptr;
   bool m_bClosing = false;
 };
 

@@ -13,9 +13,12 @@
 #include "foundation/pathfunc.h"
 #include "kxuilib/notices/qv_msgbox.h"
 #include "kxuilib/view/canvas_clipboard.h"
+#include "kxuilib/wordart/wordartinfo.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/msg_box.h"
 #include "tools/editor/child_frame.h"
+#include "tools/editor/dialogs/save_dialogs.h"
+#include "tools/effects/window/dlg_save_changes.h"
 #include "tools/editor/editor_text.h"
 #include "tools/editor/layer_change.h"
 #include "tools/editor/main_frame.h"
@@ -210,6 +213,21 @@ bool CPicEditView::Save() {
       return false;
     m_bAskBeforeOverwrite = 0;
     p = chosen;
+  } else if (IsProjectPath(p) && m_bAskSaveChanges) {
+    // A project over itself: overwrite, or a new time-stamped name beside it.
+    CDlgSaveChanges ask;
+    if (ask.DoModal() != qv::IDOK) return false;
+    if (ask.m_bDontAsk) m_bAskSaveChanges = 0;
+    if (ask.m_nChoice == 1) {
+      const QString proposed = NewStampedName(p, m_bHasTransparency != 0, QDateTime::currentDateTime());
+      TStringW filter = GetSavePictureFilter();
+      const int index = m_bHasTransparency ? GetSaveFilterIndex(u"x.png") : GetSaveFilterIndex(W(p));
+      QString chosen;
+      if (!ShowSaveFileDialog(this, Tr(u"Save"), filter.c_str(), QFileInfo(p).absolutePath(),
+                              QFileInfo(proposed).fileName(), index, &chosen))
+        return false;
+      p = chosen;
+    }
   }
   return WriteDocument(p);
 }
@@ -397,6 +415,25 @@ bool DirectFilter(CPicEditView& v, Fn fn) {
   return true;
 }
 }  // namespace
+
+bool CPicEditView::UpdateTextLayer(const CWordArtInfo& info, int bNewLayer) {
+  (void)bNewLayer;  // the sheet's caller keeps the one undo step of the whole edit
+  CLayerInfo* l = m_canvas.GetCurrentLayer();
+  if (!l || l->GetType() != LAYER_TEXT || l->GetLocked()) return false;
+  if (!m_canvas.UpdateLayerText(info, 0)) return false;
+  m_canvas.NotifyChanged();
+  RequestRecompose();
+  RequestLayerList();
+  return true;
+}
+
+bool CPicEditView::AddTextLayer(const CWordArtInfo& info) {
+  if (m_canvas.GetWidth() <= 0 || !m_canvas.AddLayerText(info)) return false;
+  m_bLayersChanged = 1;
+  RequestRecompose();
+  RequestLayerList();
+  return true;
+}
 
 bool CPicEditView::ApplyEdge() {
   return DirectFilter(*this, [](CQVCanvas& c) { return c.Edge(2); });

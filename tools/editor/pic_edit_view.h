@@ -13,6 +13,7 @@
 #include "kxuilib/view/layered_view_wnd.h"
 
 class CChildFrame;
+class CWordArtInfo;
 class CMainFrame;
 
 class CPicEditView : public CLayeredViewWnd {
@@ -187,8 +188,6 @@ class CPicEditView : public CLayeredViewWnd {
   bool OnGroup();
   bool OnUngroup();
   // Text and word-art layers of the text sheet.
-  BOOL AddTextLayer(CWordArtInfo info);
-  BOOL UpdateTextLayer(CWordArtInfo info, bool newStep);
   BOOL AddShapeLayer(CShapeInfo info);
   BOOL UpdateShapeLayer(CShapeInfo info, int flag);
   // After a layer command: the pointer again when the perspective ran.
@@ -196,6 +195,7 @@ class CPicEditView : public CLayeredViewWnd {
 
   // ---- flags of the document ----
   int m_bAskBeforeOverwrite = 0;
+  int m_bAskSaveChanges = 1;  // saving a project over itself asks first
   int m_bNewDocument = 0;
   int m_bHasTransparency = 0;
   // Changed since the last save.
@@ -234,6 +234,10 @@ class CPicEditView : public CLayeredViewWnd {
   bool ConfirmConvertToImageLayer();
   // Edge and Emboss on the current layer; false when nothing was changed.
   bool ApplyEdge();
+  // The current text layer redrawn from info (false without one), and a new
+  // text layer on top.
+  bool UpdateTextLayer(const CWordArtInfo& info, int bNewLayer);
+  bool AddTextLayer(const CWordArtInfo& info);
   bool ApplyEmboss();
 
   // ---- status ----

@@ -66,7 +66,19 @@ void CPicEditView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CPicEditView::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) OnLButtonDblClk(FlagsOf(e), e->pos());
+  if (e->button() != Qt::LeftButton) return;
+  // With a pointer tool, a double click on the current text layer opens the text sheet.
+  CLayerInfo* l = m_canvas.GetCurrentLayer();
+  CMainFrame* f = GetEditorFrame();
+  if (m_nToolType < 4 && f && l && l->GetType() == LAYER_TEXT) {
+    const CKXPointF at = m_canvas.ClientToReal(POINT{e->pos().x(), e->pos().y()});
+    const CKXRectF r = l->GetRealBounds();
+    if (at.x >= r.x && at.y >= r.y && at.x < r.x + r.w && at.y < r.y + r.h) {
+      f->EditTextLayer();
+      return;
+    }
+  }
+  OnLButtonDblClk(FlagsOf(e), e->pos());
 }
 
 void CPicEditView::leaveEvent(QEvent* e) {

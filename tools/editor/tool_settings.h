@@ -41,4 +41,6 @@ struct ST_EditorToolSettings {
   int m_nUntitledCount = 1;
   int m_bResizeKeepAspect = 1;
   int m_nExpandChoice = 0;
+  int m_bNewKeepRatio = 0;       // the new-picture dialog's last choices
+  int m_bNewAutoTransparent = 0;
 };

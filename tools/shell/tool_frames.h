@@ -67,6 +67,8 @@ class IEditorFrame : public IToolFrame {
   // untitled counter moves on) sized to the client area whose canvas is a
   // copy of image, fully repainted, with the material pane shown.
   virtual bool NewDocumentFromImage(const CKXImage& image) = 0;
+  // The page tool's custom page wizard (open mode 30): 0 free scene, 1 scene, 2 template.
+  virtual void ShowWizard(int type) { (void)type; }
 };
 
 // The effect tool, CMainFrameEffect.
@@ -97,6 +99,8 @@ class IPageFrame : public IToolFrame {
   // becomes picture, fitted into its slot; the page's outline is applied
   // again and the box picture control refreshed.
   virtual void SetCurrentPagePicture(const CKXImage& picture) = 0;
+  // A page template or scene file the editor's wizard made, opened as a page.
+  virtual void OpenTemplate(const WCHAR* path) { (void)path; }
 };
 
 // The combine tool, CMainFrameCombine.

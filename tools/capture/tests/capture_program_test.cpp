@@ -33,10 +33,12 @@ const QColor kBox(250, 200, 0);
 const QRect kBoxRect(700, 100, 200, 150);
 
 // The bounding box of kMark's pixels on a screen picture.
-QRect MarkBox(const QImage& s) {
+// The mark's pixels left of right (the editor's layer pane shows it too).
+QRect MarkBox(const QImage& s, int right = -1) {
   QRect box;
+  if (right < 0) right = s.width();
   for (int y = 0; y < s.height(); ++y)
-    for (int x = 0; x < s.width(); ++x)
+    for (int x = 0; x < right; ++x)
       if (QColor(s.pixel(x, y)) == kMark) box |= QRect(x, y, 1, 1);
   return box;
 }
@@ -261,7 +263,7 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   QImage shot;
   EXPECT_TRUE(XSession::WaitFor([&] {
     shot = Screen();
-    mark = MarkBox(shot);
+    mark = MarkBox(shot, shot.width() - 300);
     return mark.width() > 10;
   }, 20000));
   ASSERT_FALSE(shot.isNull());

@@ -18,6 +18,7 @@
 #include "kxuilib/view/print_wnd.h"
 #include "platform/ui/msg_box.h"
 #include "platform/ui/status_bar.h"
+#include "tools/editor/dialogs/create_file_dialog.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/tests/editor_test_env.h"
 
@@ -490,6 +491,11 @@ TEST_F(EditorFrameTest, PrintsTheMergedPictureOnAPage) {
 // the merged picture when the save was cancelled.
 TEST_F(EditorFrameTest, EmailFollowsTheSaveEvenWhenItIsCancelled) {
   MailStarter old = SetMailStarter(&RecordMail);
+  // The new picture's 800 x 600, whatever the clipboard holds.
+  boxes.other = [](QDialog* d) {
+    if (auto* n = dynamic_cast<CDlgEditorCreateFile*>(d)) n->OnPreset(1);
+    return int(QDialog::Accepted);
+  };
   frame->RunCommand(ID_EDITOR_NEW);
   CPicEditView* v = GetActiveEditView();
   ASSERT_NE(v, nullptr);

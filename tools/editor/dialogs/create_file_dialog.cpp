@@ -1,0 +1,327 @@
+#include "tools/editor/dialogs/create_file_dialog.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cmath>
+
+#include "foundation/sysfunc.h"
+#include "kximage/kxgraphics.h"
+#include "kxuilib/view/canvas_clipboard.h"
+#include "platform/ui/color_button.h"
+#include "platform/ui/ui_text.h"
+
+namespace {
+
+struct Preset {
+  const char* text;
+  bool translated;
+  float w, h;  // single precision, as the sizes were always held
+  int unit;
+  int resolution;
+};
+const Preset kPresets[] = {
+    {"Clipboard", true, 800, 600, 0, 72},
+    {"800 × 600", false, 800, 600, 0, 72},
+    {"1280 × 720", false, 1280, 720, 0, 72},
+    {"1600 × 900", false, 1600, 900, 0, 72},
+    {"1920 × 1080", false, 1920, 1080, 0, 72},
+    {"1920 × 1200", false, 1920, 1200, 0, 72},
+    {"1920 × 1440", false, 1920, 1440, 0, 72},
+    {"2048 × 1152", false, 2048, 1152, 0, 72},
+    {"3840 × 2160", false, 3840, 2160, 0, 72},
+    {"A4,Landscape", true, 11.69f, 8.27f, 2, 200},
+    {"A4,Portrait", true, 8.27f, 11.69f, 2, 200},
+    {"B5,Landscape", true, 10.12f, 7.17f, 2, 200},
+    {"B5,Portrait", true, 7.17f, 10.12f, 2, 200},
+    {"Photo,Landscape,2 × 3", true, 3, 2, 2, 300},
+    {"Photo,Landscape,4 × 6", true, 6, 4, 2, 300},
+    {"Photo,Landscape,5 × 7", true, 7, 5, 2, 300},
+    {"Photo,Landscape,8 × 10", true, 10, 8, 2, 300},
+    {"Photo,Portrait,2 × 3", true, 2, 3, 2, 300},
+    {"Photo,Portrait,4 × 6", true, 4, 6, 2, 300},
+    {"Photo,Portrait,5 × 7", true, 5, 7, 2, 300},
+    {"Photo,Portrait,8 × 10", true, 8, 10, 2, 300},
+    {"CD,Cover,Foreground", true, 4.72f, 4.72f, 2, 200},
+    {"CD,Cover,Background", true, 5.43f, 4.65f, 2, 200},
+    {"DVD,NTSC,720 × 480", true, 720, 480, 0, 72},
+    {"DVD,PAL/SECAM,720 × 576", true, 720, 576, 0, 72},
+};
+constexpr int kPresetCount = int(sizeof(kPresets) / sizeof(kPresets[0]));
+
+QLabel* Label(CQVDialog* d, UINT id, const char* key) {
+  auto* l = d->AddControl(id, new QLabel(d));
+  d->SetCtrlTextKey(l, QString::fromLatin1(key));
+  return l;
+}
+
+CQVNumEdit* NumEdit(CQVDialog* d, UINT editId, UINT spinId, double hi, int decimals) {
+  auto* e = d->AddControl(editId, new CQVNumEdit(d));
+  e->setFixedWidth(96);
+  auto* s = d->AddControl(spinId, new CQVNumSpinCtrl(d));
+  s->SetBuddy(e);
+  s->SetRangeAndDelta(0, hi, 1, decimals);
+  return e;
+}
+
+}  // namespace
+
+QSize CDlgEditorCreateFile::GetClipboardPictureSize() {
+  CKXImage pic;
+  if (!IsClipboardPictureThere() || !ReadPictureFromClipboard(pic) || !pic.IsValid()) return QSize(0, 0);
+  return QSize(int(pic.GetWidth()), int(pic.GetHeight()));
+}
+
+int CDlgEditorCreateFile::GetPixelsPerInch() const {
+  return int(std::lround(m_nResUnit == 1 ? m_dResolution * kInch : m_dResolution));
+}
+
+QSize CDlgEditorCreateFile::GetPixelSize() const {
+  const double ppi = m_nResUnit == 1 ? m_dResolution * kInch : m_dResolution;
+  const double f = m_nUnit == 2 ? ppi : m_nUnit == 1 ? ppi / kInch : 1.0;
+  return QSize(int(m_dWidth * f), int(m_dHeight * f));
+}
+
+RGBQUAD CDlgEditorCreateFile::GetFill() const {
+  if (m_bAutoTransparent) return RGBQUAD{255, 255, 255, 0};
+  RGBQUAD c = CKXGraphicsColor::RGBtoRGBQUAD(m_clrColor);
+  c.rgbReserved = 255;
+  return c;
+}
+
+void CDlgEditorCreateFile::CreateControls() {
+  auto* box = new QVBoxLayout(this);
+  auto* size = AddControl(1128, new QGroupBox(this));
+  SetCtrlTextKey(size, QStringLiteral("Size"));
+  auto* g = new QGridLayout(size);
+  g->addWidget(Label(this, 1118, "Width"), 0, 0);
+  m_wndWidth = NumEdit(this, 1057, 1452, m_nMaximum, 0);
+  g->addWidget(m_wndWidth, 0, 1);
+  m_wndUnit = AddControl(1428, new QComboBox(this));
+  g->addWidget(m_wndUnit, 0, 2, 2, 1, Qt::AlignVCenter);
+  g->addWidget(Label(this, 1119, "Height"), 1, 0);
+  m_wndHeight = NumEdit(this, 1069, 1453, m_nMaximum, 0);
+  g->addWidget(m_wndHeight, 1, 1);
+  g->addWidget(Label(this, 1526, "Resolution"), 2, 0);
+  m_wndRes = NumEdit(this, 1525, 1454, 6000, 2);
+  g->addWidget(m_wndRes, 2, 1);
+  m_wndResUnit = AddControl(1429, new QComboBox(this));
+  g->addWidget(m_wndResUnit, 2, 2);
+  auto* keep = AddControl(1443, new QCheckBox(this));
+  SetCtrlTextKey(keep, QStringLiteral("Keep Ratio"));
+  g->addWidget(keep, 3, 0, 1, 2);
+  auto* swap = AddControl(1664, new QPushButton(this));
+  SetCtrlTextKey(swap, QStringLiteral("Swap width and height"));
+  g->addWidget(swap, 3, 2);
+  g->addWidget(Label(this, 1532, "Default size"), 4, 0);
+  m_wndPreset = AddControl(1436, new QComboBox(this));
+  g->addWidget(m_wndPreset, 4, 1, 1, 2);
+  box->addWidget(size);
+  auto* bg = AddControl(1465, new QGroupBox(this));
+  SetCtrlTextKey(bg, QStringLiteral("Background"));
+  auto* bgl = new QGridLayout(bg);
+  bgl->addWidget(Label(this, 1108, "Color"), 0, 0);
+  m_wndColor = AddControl(1060, new qv::CColorButton(this));
+  m_wndColor->EnableAutomaticButton(QStringLiteral("Automatic"), 0);
+  m_wndColor->EnableOtherButton(QStringLiteral("Other"));
+  bgl->addWidget(m_wndColor, 0, 1, Qt::AlignLeft);
+  auto* paste = AddControl(1533, new QCheckBox(this));
+  SetCtrlTextKey(paste, QStringLiteral("Paste an image from clipboard"));
+  bgl->addWidget(paste, 1, 0, 1, 2);
+  auto* transp = AddControl(1464, new QCheckBox(this));
+  SetCtrlTextKey(transp, QStringLiteral("Automatic transparency"));
+  bgl->addWidget(transp, 2, 0, 1, 2);
+  box->addWidget(bg);
+  box->addLayout(MakeOkCancelRow());
+
+  auto edited = [this](CQVNumEdit* e, void (CDlgEditorCreateFile::*fn)()) {
+    auto h = [this, e, fn] {
+      if (!e->IsWindowTextEmpty()) (this->*fn)();
+    };
+    connect(e, &CQVNumEdit::valueEdited, this, h);
+  };
+  edited(m_wndWidth, &CDlgEditorCreateFile::OnWidthChange);
+  edited(m_wndHeight, &CDlgEditorCreateFile::OnHeightChange);
+  connect(static_cast<CQVNumSpinCtrl*>(GetDlgItem(1452)), &CQVNumSpinCtrl::valueStepped, this,
+          [this] { OnWidthChange(); });
+  connect(static_cast<CQVNumSpinCtrl*>(GetDlgItem(1453)), &CQVNumSpinCtrl::valueStepped, this,
+          [this] { OnHeightChange(); });
+  connect(m_wndRes, &CQVNumEdit::valueEdited, this, [this] {
+    if (m_wndRes->IsWindowTextEmpty()) return;
+    UpdateData(TRUE);
+    UpdateData(FALSE);
+  });
+  connect(m_wndUnit, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnUnitChange(i); });
+  connect(m_wndResUnit, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnResUnitChange(i); });
+  connect(m_wndPreset, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnPreset(i); });
+  connect(keep, &QCheckBox::clicked, this, [this] { OnKeepRatio(); });
+  connect(swap, &QPushButton::clicked, this, [this] { OnSwap(); });
+  connect(m_wndColor, &qv::CColorButton::colorChosen, this, [this](unsigned c) {
+    m_clrColor = c == qv::kColorAutomatic ? m_wndColor->GetAutomaticColor() : COLORREF(c);
+  });
+}
+
+BOOL CDlgEditorCreateFile::OnInitDialog() {
+  CQVDialog::OnInitDialog();
+  SetCaptionKey(QStringLiteral("New"));
+  for (const Preset& p : kPresets)
+    m_wndPreset->addItem(p.translated ? qv::UiTr(QString::fromUtf8(p.text)) : QString::fromUtf8(p.text));
+  m_wndPreset->setCurrentIndex(1);
+  const QSize clip = GetClipboardPictureSize();
+  if (clip.width() != 0) {
+    m_dWidth = m_fWidthBase = clip.width();
+    m_dHeight = m_fHeightBase = clip.height();
+    m_wndPreset->setCurrentIndex(0);
+  } else {
+    GetDlgItem(1533)->setEnabled(false);
+  }
+  m_bPasteClipboard = 0;
+  m_fAspect = m_fHeightBase != 0.f ? m_fWidthBase / m_fHeightBase : 1.f;
+  m_wndColor->SetColor(m_clrColor);
+  m_wndUnit->addItems({qv::UiTr(u"pixels"), qv::UiTr(u"cm"), qv::UiTr(u"inches")});
+  m_wndResUnit->addItems({qv::UiTr(u"pixels/inch"), qv::UiTr(u"pixels/cm")});
+  m_wndUnit->setCurrentIndex(m_nUnit);
+  m_wndResUnit->setCurrentIndex(m_nResUnit);
+  SetSizeDecimals();
+  UpdateData(FALSE);
+  QVSetCtrlWidth(this);
+  return TRUE;
+}
+
+void CDlgEditorCreateFile::OnOK() {
+  UpdateData(TRUE);
+  CQVDialog::OnOK();
+}
+
+void CDlgEditorCreateFile::DoDataExchange(CDataExchange* pDX) {
+  // Shown with the edits' places (0 for pixels, 2 otherwise).
+  if (pDX->m_bSaveAndValidate) {
+    QV_DDX_Text(pDX, 1057, m_dWidth);
+    QV_DDX_Text(pDX, 1069, m_dHeight);
+    QV_DDX_Text(pDX, 1525, m_dResolution);
+  } else {
+    m_wndWidth->SetValue(m_dWidth);
+    m_wndHeight->SetValue(m_dHeight);
+    m_wndRes->SetValue(m_dResolution);
+  }
+  qv::DDX_Check(pDX, 1443, m_bKeepRatio);
+  qv::DDX_Check(pDX, 1464, m_bAutoTransparent);
+  qv::DDX_Check(pDX, 1533, m_bPasteClipboard);
+}
+
+// The size edits' range and places for the unit.
+void CDlgEditorCreateFile::SetSizeDecimals() {
+  const double ppi = m_nResUnit == 1 ? m_dResolution * kInch : m_dResolution;
+  const double ppcm = m_nResUnit == 1 ? m_dResolution : m_dResolution / kInch;
+  const double hi = m_nUnit == 0 ? m_nMaximum : m_nUnit == 1 ? m_nMaximum / std::max(ppcm, 1e-6)
+                                                              : m_nMaximum / std::max(ppi, 1e-6);
+  const int places = m_nUnit == 0 ? 0 : 2;
+  for (UINT spin : {1452u, 1453u})
+    static_cast<CQVNumSpinCtrl*>(GetDlgItem(spin))->SetRangeAndDelta(0, hi, 1, places);
+}
+
+void CDlgEditorCreateFile::OnWidthChange() {
+  UpdateData(TRUE);
+  if (m_bKeepRatio && m_fAspect > 0) m_dHeight = RoundDecimal(m_dWidth / m_fAspect, int16_t(m_nUnit ? 2 : 0));
+  if (m_dWidth <= 0) m_dWidth = 1;
+  if (m_dHeight <= 0) m_dHeight = 1;
+  m_bPasteClipboard = 0;
+  UpdateData(FALSE);
+}
+
+void CDlgEditorCreateFile::OnHeightChange() {
+  UpdateData(TRUE);
+  if (m_bKeepRatio) m_dWidth = RoundDecimal(m_fAspect * m_dHeight, int16_t(m_nUnit ? 2 : 0));
+  if (m_dWidth <= 0) m_dWidth = 1;
+  if (m_dHeight <= 0) m_dHeight = 1;
+  m_bPasteClipboard = 0;
+  UpdateData(FALSE);
+}
+
+void CDlgEditorCreateFile::OnUnitChange(int n) {
+  if (n < 0 || n > 2) return;
+  UpdateData(TRUE);
+  const double P = m_nResUnit == 1 ? m_dResolution * kInch : m_dResolution;
+  const double C = m_nResUnit == 1 ? m_dResolution : m_dResolution / kInch;
+  const int u = m_nUnit;
+  auto convert = [&](double v) {
+    if (n == u) return v;
+    if (n == 0) return u == 1 ? v * C : v * P;
+    if (n == 1) return u == 0 ? v / C : v * kInch;
+    return u == 0 ? v / P : v / kInch;
+  };
+  m_dWidth = convert(m_dWidth);
+  m_dHeight = convert(m_dHeight);
+  m_nUnit = n;
+  m_wndUnit->setCurrentIndex(n);
+  SetSizeDecimals();
+  UpdateData(FALSE);
+  UpdateData(TRUE);
+}
+
+void CDlgEditorCreateFile::OnResUnitChange(int unit) {
+  if (unit < 0 || unit > 1) return;
+  UpdateData(TRUE);
+  if (unit != m_nResUnit) m_dResolution = unit == 1 ? m_dResolution / kInch : m_dResolution * kInch;
+  m_nResUnit = unit;
+  m_wndResUnit->setCurrentIndex(unit);
+  UpdateData(FALSE);
+}
+
+void CDlgEditorCreateFile::OnPreset(int entry) {
+  if (entry < 0 || entry >= kPresetCount) return;
+  UpdateData(TRUE);
+  m_bPasteClipboard = 0;
+  GetDlgItem(1533)->setEnabled(false);
+  if (entry == 0) {
+    const QSize clip = GetClipboardPictureSize();
+    if (clip.width() != 0) {
+      m_dWidth = m_fWidthBase = clip.width();
+      m_dHeight = m_fHeightBase = clip.height();
+      GetDlgItem(1533)->setEnabled(true);
+      m_bPasteClipboard = 1;
+      m_nUnit = 0;
+      m_dResolution = 72;
+      m_nResUnit = 0;
+    } else {
+      entry = 1;
+      m_wndPreset->setCurrentIndex(1);
+    }
+  }
+  if (entry > 0) {
+    const Preset& p = kPresets[entry];
+    m_dWidth = double(p.w);
+    m_dHeight = double(p.h);
+    m_fWidthBase = p.w;
+    m_fHeightBase = p.h;
+    m_nUnit = p.unit;
+    m_dResolution = p.resolution;
+    m_nResUnit = 0;
+  }
+  m_wndUnit->setCurrentIndex(m_nUnit);
+  m_wndResUnit->setCurrentIndex(m_nResUnit);
+  m_fAspect = m_fHeightBase != 0.f ? m_fWidthBase / m_fHeightBase : 1.f;
+  SetSizeDecimals();
+  UpdateData(FALSE);
+}
+
+void CDlgEditorCreateFile::OnKeepRatio() {
+  UpdateData(TRUE);
+  m_fWidthBase = float(m_dWidth);
+  m_fHeightBase = float(m_dHeight);
+  m_fAspect = m_fHeightBase != 0.f ? m_fWidthBase / m_fHeightBase : 1.f;
+}
+
+void CDlgEditorCreateFile::OnSwap() {
+  UpdateData(TRUE);
+  std::swap(m_dWidth, m_dHeight);
+  m_fWidthBase = float(m_dWidth);
+  m_fHeightBase = float(m_dHeight);
+  m_fAspect = m_fHeightBase != 0.f ? m_fWidthBase / m_fHeightBase : 1.f;
+  UpdateData(FALSE);
+}

@@ -1,0 +1,122 @@
+// The editor frame's picture-quality and shape-to-page commands.
+#include <QDir>
+#include <QFileInfo>
+
+#include "core/nrcore.h"
+#include "core/qvfolder.h"
+#include "platform/ui/msg_box.h"
+#include "tools/editor/dialogs/layer_dialogs.h"
+#include "tools/editor/dialogs/save_dialogs.h"
+#include "tools/editor/editor_text.h"
+#include "tools/editor/main_frame.h"
+#include "tools/editor/pic_edit_view.h"
+#include "tools/editor/wizard_page.h"
+#include "tools/shell/file_filters.h"
+#include "tools/shell/quorvane_tools_app.h"
+
+using editor::Tr;
+using editor::W;
+
+bool CMainFrame::OnFileQuality() {
+  CPicEditView* v = GetActiveEditView();
+  if (!v || v->GetCanvas().LayerListCount() == 0) return false;
+  CQVCanvas& c = v->GetCanvas();
+  CDlgFileQuality dlg;
+  dlg.m_nQuality = 90;
+  if (CLayerInfo* canvas = c.GetCanvasLayer()) dlg.m_nQuality = canvas->Image().GetJpegQuality();
+  if (dlg.DoModal() != qv::IDOK) return false;
+  CQVCanvasLock lock(c);
+  if (CLayerInfo* canvas = c.GetCanvasLayer()) canvas->Image().SetJpegQuality(BYTE(dlg.m_nQuality));
+  return true;
+}
+
+bool CMainFrame::OnExportShapeToPage() {
+  CPicEditView* v = GetActiveEditView();
+  if (!v || v->GetCanvas().LayerListCount() == 0) return false;
+  CDlgExportShapeToPage dlg;
+  if (dlg.DoModal() != qv::IDOK) return false;
+  CDlgEditorRenLayer name;
+  const QString doc = QString::fromUtf16(v->m_strDocPath.c_str());
+  name.m_strName = doc.isEmpty() ? Tr(u"Untitled") : QFileInfo(doc).completeBaseName();
+  name.m_strCaptionKey = QStringLiteral("Rename");
+  if (name.DoModal() != qv::IDOK) return false;
+  const QString folder = QString::fromUtf16(GetQVFolder(0, false, false, true).c_str()) +
+                         (dlg.m_nTarget ? QStringLiteral("/Data/Page/Template/") : QStringLiteral("/Data/Page/Scene/"));
+  QDir().mkpath(folder);
+  const QString path = folder + name.m_strName + QStringLiteral(".webp");
+  // An earlier page of that name is replaced only when the user says so.
+  if (QFileInfo::exists(path) &&
+      qv::UiMessageBox(this, Tr(u"The file already exists. Do you want to replace it?"), Tr(u"Shape to page"),
+                       qv::MB_YESNO) != qv::IDYES)
+    return false;
+  CQVCanvas& c = v->GetCanvas();
+  if (!c.SaveToPages(W(path), dlg.m_bAlpha != 0, dlg.m_nTarget == 1) || !c.SaveToImage(W(path))) {
+    qv::UiMessageBox(this, Tr(u"Failed to save the file."), QString(), qv::MB_OK);
+    return false;
+  }
+  // The page tool takes it from its own folder once it is in the build.
+  if (dlg.m_bRun && theToolsApp.IsToolAvailable(ToolKind::Page)) theToolsApp.OpenPageTool();
+  return true;
+}
+
+void CMainFrame::ShowWizard(int type) {
+  if (!m_pWizard) {
+    m_pWizard = new CDlgWizardPage;
+    m_pWizard->m_nType = type;
+    if (!m_pWizard->Create(this)) {
+      delete m_pWizard;
+      m_pWizard = nullptr;
+      return;
+    }
+    m_pWizard->setWindowFlags(Qt::Tool);
+  }
+  m_nWizardType = type;
+  m_pWizard->m_nType = type;
+  const QRect frame = frameGeometry();
+  m_pWizard->move(frame.right() - m_pWizard->width(), frame.top());
+  m_pWizard->show();
+  m_pWizard->SetButtonText(QStringLiteral("Continue"));
+  m_bWizardStarting = true;
+  if (type == 2) RunCommand(32926);
+  if (type == 1) RunCommand(32925);
+  m_pWizard->m_nStep = 2;
+  m_pWizard->m_nStepsDone = 1;
+  m_pWizard->update();
+  m_pWizard->SetButtonText(QStringLiteral("Continue"));
+  m_bWizardStarting = false;
+  SelectTool(32849);
+}
+
+bool CMainFrame::SaveProjectAs() {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return false;
+  QString path;
+  const QString title = QString::fromUtf16(v->m_strFileName.c_str());
+  if (!ShowSaveFileDialog(this, Tr(u"Save as"), u"Quorvane Project (*.qvd)|*.qvd||",
+                          QString::fromUtf16(theToolsApp.m_strSaveDir.c_str()),
+                          title.isEmpty() ? Tr(u"Untitled") : title, 1, &path))
+    return false;
+  if (!v->GetCanvas().SaveToQVD(W(path))) {
+    qv::UiMessageBox(this, Tr(u"Failed to save the file."), QString(), qv::MB_OK);
+    return false;
+  }
+  v->GetCanvas().GetHistory().Save();
+  return true;
+}
+
+QString CMainFrame::SavePage(bool asTemplate) {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return QString();
+  const QString folder = QString::fromUtf16(GetQVFolder(0, false, false, true).c_str()) +
+                         (asTemplate ? QStringLiteral("/Data/Page/Template/") : QStringLiteral("/Data/Page/Scene/"));
+  QDir().mkpath(folder);
+  const QString doc = QString::fromUtf16(v->m_strDocPath.c_str());
+  const QString base = doc.isEmpty() ? Tr(u"Untitled") : QFileInfo(doc).completeBaseName();
+  // An earlier page of that name stays: the next free name is taken.
+  QString path = folder + base + QStringLiteral(".webp");
+  for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(folder + QFileInfo(path).completeBaseName() + ".xml"); ++n)
+    path = folder + base + QString::number(n) + QStringLiteral(".webp");
+  CQVCanvas& c = v->GetCanvas();
+  if (!c.SaveToPages(W(path), !asTemplate, asTemplate) || !c.SaveToImage(W(path))) return QString();
+  return path;
+}

@@ -1,0 +1,195 @@
+#include "tools/editor/outline_dialog.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QSlider>
+
+#include "tools/editor/main_frame.h"
+#include "tools/editor/pic_edit_view.h"
+
+namespace {
+// The two outline shapes, square and rounded corners, side by side.
+QPixmap ShapeStrip() {
+  QPixmap pm(64, 32);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(60, 60, 60), 2));
+  p.drawRect(QRectF(5, 5, 22, 22));
+  p.drawRoundedRect(QRectF(37, 5, 22, 22), 7, 7);
+  return pm;
+}
+QIcon LineIcon(Qt::PenStyle style) {
+  QPixmap pm(96, 32);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(QPen(QColor(40, 40, 40), 3, style));
+  p.drawLine(4, 16, 92, 16);
+  return QIcon(pm);
+}
+}  // namespace
+
+void CDlgOutline::CreateControls() {
+  auto* box = new QVBoxLayout(this);
+  auto* on = AddControl(1558, new QCheckBox(this));
+  SetCtrlTextKey(on, QStringLiteral("Outline"));
+  box->addWidget(on);
+  auto* g = new QGridLayout;
+  auto label = [this](UINT id, const char* key) {
+    auto* l = AddControl(id, new QLabel(this));
+    SetCtrlTextKey(l, QString::fromLatin1(key));
+    return l;
+  };
+  g->addWidget(label(1565, "Shape"), 0, 0);
+  m_wndShape = AddControl(1434, new CImageListPicker(this));
+  m_wndShape->SetImageStrip(ShapeStrip(), 32);
+  g->addWidget(m_wndShape, 0, 1, 1, 2);
+  g->addWidget(label(1554, "Round"), 1, 0);
+  m_wndRound = AddControl(1563, new QSlider(Qt::Horizontal, this));
+  g->addWidget(m_wndRound, 1, 1);
+  auto* round = AddControl(1552, new CQVNumEdit(this));
+  round->setFixedWidth(64);
+  g->addWidget(round, 1, 2);
+  g->addWidget(label(1566, "Line"), 2, 0);
+  m_wndLine = AddControl(1517, new QComboBox(this));
+  m_wndLine->setIconSize(QSize(96, 32));
+  g->addWidget(m_wndLine, 2, 1, 1, 2);
+  g->addWidget(label(1548, "Thickness"), 3, 0);
+  m_wndThick = AddControl(1562, new QSlider(Qt::Horizontal, this));
+  g->addWidget(m_wndThick, 3, 1);
+  auto* thick = AddControl(1550, new CQVNumEdit(this));
+  thick->setFixedWidth(64);
+  g->addWidget(thick, 3, 2);
+  g->addWidget(label(1547, "Outline color"), 4, 0);
+  m_wndColor = AddControl(1549, new qv::CColorButton(this));
+  m_wndColor->EnableAutomaticButton(QStringLiteral("Automatic"), 0);
+  m_wndColor->EnableOtherButton(QStringLiteral("Other"));
+  g->addWidget(m_wndColor, 4, 1, Qt::AlignLeft);
+  box->addLayout(g);
+  box->addLayout(MakeOkCancelRow());
+
+  connect(on, &QCheckBox::clicked, this, [this] { OnEnable(); });
+  connect(m_wndShape, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnShape(i); });
+  connect(m_wndLine, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnLineStyle(i); });
+  connect(m_wndThick, &QSlider::sliderReleased, this, [this] { OnThickness(m_wndThick->value()); });
+  connect(m_wndRound, &QSlider::sliderReleased, this, [this] { OnRound(m_wndRound->value()); });
+  connect(thick, &CQVNumEdit::valueEdited, this, [this, thick] {
+    if (!thick->IsWindowTextEmpty()) OnThickness(int(thick->GetValue()));
+  });
+  connect(round, &CQVNumEdit::valueEdited, this, [this, round] {
+    if (!round->IsWindowTextEmpty()) OnRound(int(round->GetValue()));
+  });
+  connect(m_wndColor, &qv::CColorButton::colorChosen, this, [this](unsigned c) { OnColor(COLORREF(c)); });
+}
+
+BOOL CDlgOutline::OnInitDialog() {
+  CQVDialog::OnInitDialog();
+  SetCaptionKey(QStringLiteral("Add outline"));
+  static_cast<CQVNumEdit*>(GetDlgItem(1550))->SetMinMax(0, 100);
+  m_nMaxRound = std::min(m_nLayerWidth, m_nLayerHeight) / 2;
+  static_cast<CQVNumEdit*>(GetDlgItem(1552))->SetMinMax(0, m_nMaxRound);
+  // The colour and the line start from the record.
+  m_wndColor->SetColor(RGB(m_rgbColor.rgbRed, m_rgbColor.rgbGreen, m_rgbColor.rgbBlue));
+  m_wndColor->setEnabled(m_nThickness != 0);
+  m_wndThick->setRange(0, 100);
+  m_wndThick->setValue(m_nThickness);
+  m_wndRound->setRange(0, m_nMaxRound);
+  m_wndRound->setValue(m_nRound);
+  static const Qt::PenStyle kStyles[3] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine};
+  for (int i = 0; i < 3; ++i) m_wndLine->addItem(LineIcon(kStyles[i]), QString::number(i + 1));
+  m_wndLine->setCurrentIndex(std::clamp(m_nLineStyle, 0, 2));
+  m_wndShape->SetCurSel(m_nShape);
+  ShowRound();
+  UpdateData(FALSE);
+  QVSetCtrlWidth(this);
+  return TRUE;
+}
+
+void CDlgOutline::DoDataExchange(CDataExchange* pDX) {
+  qv::DDX_Check(pDX, 1558, m_bEnable);
+  QV_DDX_Text(pDX, 1550, m_nThickness);
+  QV_DDX_Text(pDX, 1552, m_nRound);
+}
+
+void CDlgOutline::ShowRound() {
+  for (UINT id : {1554u, 1552u, 1563u}) GetDlgItem(id)->setVisible(m_nShape == 1);
+}
+
+void CDlgOutline::ApplyToActiveTool() {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return;
+  CQVCanvas& c = v->GetCanvas();
+  {
+    CQVCanvasLock lock(c);
+    CLayerInfo* l = c.GetCurrentLayer();
+    if (!l || l->GetLocked()) return;
+    CLayerOutline& o = l->Outline();
+    o.bOn = m_bEnable;
+    o.nIndex = m_nShape;
+    o.nStyle = m_nLineStyle;
+    o.nThick = m_nThickness;
+    o.color = m_rgbColor;
+    o.nRound = m_nShape == 1 ? m_nRound : 0;
+    l->Process();
+    c.NotifyChanged();
+  }
+  v->RequestRecompose();
+}
+
+void CDlgOutline::OnThickness(int value) {
+  UpdateData(TRUE);
+  m_nThickness = std::min(100, value);
+  if (m_nThickness < 1) m_nThickness = 0;
+  m_wndColor->setEnabled(m_nThickness != 0);
+  m_bEnable = 1;
+  m_wndThick->setValue(m_nThickness);
+  UpdateData(FALSE);
+  ApplyToActiveTool();
+}
+
+void CDlgOutline::OnRound(int value) {
+  UpdateData(TRUE);
+  m_nRound = std::clamp(value, 0, m_nMaxRound);
+  m_bEnable = 1;
+  m_wndRound->setValue(m_nRound);
+  UpdateData(FALSE);
+  ApplyToActiveTool();
+}
+
+void CDlgOutline::OnLineStyle(int index) {
+  UpdateData(TRUE);
+  m_bEnable = 1;
+  if (index >= 0 && index <= 2) m_nLineStyle = index;
+  UpdateData(FALSE);
+  ApplyToActiveTool();
+}
+
+void CDlgOutline::OnShape(int index) {
+  UpdateData(TRUE);
+  m_bEnable = 1;
+  if (index >= 0) m_nShape = index;
+  ShowRound();
+  UpdateData(FALSE);
+  ApplyToActiveTool();
+}
+
+void CDlgOutline::OnColor(COLORREF c) {
+  UpdateData(TRUE);
+  if (c == qv::kColorAutomatic) c = m_wndColor->GetAutomaticColor();
+  m_rgbColor = RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 255};
+  m_bEnable = 1;
+  UpdateData(FALSE);
+  ApplyToActiveTool();
+}
+
+void CDlgOutline::OnEnable() {
+  UpdateData(TRUE);
+  ShowRound();
+  m_wndShape->SetCurSel(m_nShape);
+  UpdateData(FALSE);
+  ApplyToActiveTool();
+}

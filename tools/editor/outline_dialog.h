@@ -1,0 +1,46 @@
+// CDlgOutline: the outline a layer draws round its picture (on or off,
+// shape, line style, thickness, colour, corner radius), applied at once to
+// the current layer; the caller keeps the old values for Cancel.
+#pragma once
+
+#include "kxuilib/base/qv_dialog.h"
+#include "kxuilib/controls/num_edit.h"
+#include "kxuilib/controls/pickers.h"
+#include "platform/ui/color_button.h"
+
+class QComboBox;
+class QSlider;
+
+class CDlgOutline : public CQVDialog {
+ public:
+  CDlgOutline() : CQVDialog(564) {}
+  int m_nShape = 0;  // 1: the rounded shape, the only one with a radius
+  int m_nLineStyle = 0;
+  int m_nLayerWidth = 200, m_nLayerHeight = 200;
+  int m_nThickness = 0;
+  RGBQUAD m_rgbColor{255, 255, 255, 255};
+  int m_nRound = 0;
+  int m_nMaxRound = 0;
+  int m_bEnable = 1;
+
+  // The record written into the current layer, which is drawn again.
+  void ApplyToActiveTool();
+  void OnThickness(int value);
+  void OnRound(int value);
+  void OnLineStyle(int index);
+  void OnShape(int index);
+  void OnColor(COLORREF c);
+  void OnEnable();
+
+  void CreateControls() override;
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+
+ private:
+  void ShowRound();
+  CImageListPicker* m_wndShape = nullptr;
+  QComboBox* m_wndLine = nullptr;
+  QSlider* m_wndThick = nullptr;
+  QSlider* m_wndRound = nullptr;
+  qv::CColorButton* m_wndColor = nullptr;
+};
