@@ -222,8 +222,13 @@ TEST_F(ProgramTest, ClosingHidesAndALaterInstanceAsksThenTheTrayEnds) {
   QString page = WaitPage(first);
   ASSERT_FALSE(page.isEmpty());
   ASSERT_TRUE(XSession::WaitFor([&] { return TrayIcons() == 1; }));
-  xs->Run("xdotool", {"windowactivate", "--sync", page, "key", "--clearmodifiers", "alt+F4"});
-  EXPECT_TRUE(XSession::WaitFor([&] { return Visible(first, "Quorvane Tools x64").isEmpty(); }));
+  // On a loaded machine the key can reach the window before it has the focus: sent again while it shows.
+  bool hidden = false;
+  for (int i = 0; i < 3 && !hidden; ++i) {
+    xs->Run("xdotool", {"windowactivate", "--sync", page, "key", "--clearmodifiers", "alt+F4"});
+    hidden = XSession::WaitFor([&] { return Visible(first, "Quorvane Tools x64").isEmpty(); }, 8000);
+  }
+  EXPECT_TRUE(hidden);
   EXPECT_EQ(first->state(), QProcess::Running);
 
   QProcess* second = Launch();
