@@ -1,6 +1,7 @@
 // One codec per format: probe the bytes, load into a picture, save one.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct Codec {
 };
 
 const std::vector<const Codec*>& Codecs();
+
+// Whether a declared picture (or canvas) size is within the library's pixel
+// limit; every codec asks before it allocates anything of that size.
+bool SizeAllowed(uint64_t w, uint64_t h);
 const Codec* FindCodec(DWORD type);
 const Codec* FindCodecByExt(const char* extLower);
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "kximage/codecs/codec.h"
 #include "kximage/core/dib.h"
 
 namespace {
@@ -12,6 +14,10 @@ namespace {
 constexpr DWORD kMaxSide = 65535;
 constexpr uint64_t kMaxPixels = 400ull * 1000 * 1000;
 }  // namespace
+
+namespace kx {
+bool SizeAllowed(uint64_t w, uint64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels; }
+}  // namespace kx
 
 CxImage::CxImage(DWORD imagetype) { Startup(imagetype); }
 
@@ -39,11 +45,23 @@ void CxImage::Startup(DWORD imagetype) {
   info.dwType = imagetype;
 }
 
+bool CxImage::CallFailed(const CxImage* img) noexcept {
+  const char* why = "internal error";
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    why = "out of memory";
+  } catch (...) {
+  }
+  if (img) const_cast<CxImage*>(img)->SetLastError(why);
+  return false;
+}
+
 void CxImage::SetLastError(const char* msg) {
   std::snprintf(info.szLastError, sizeof(info.szLastError), "%s", msg ? msg : "");
 }
 
-bool CxImage::Destroy() {
+bool CxImage::Destroy() try {
   std::free(pDib);
   std::free(pSelection);
   std::free(pAlpha);
@@ -54,18 +72,21 @@ bool CxImage::Destroy() {
   info.dwEffWidth = 0;
   info.rSelectionBox = RECT{0, 0, 0, 0};
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::DestroyFrames() {
+bool CxImage::DestroyFrames() try {
   for (CxImage* f : ppFrames) delete f;
   ppFrames.clear();
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 void* CxImage::Create(DWORD dwWidth, DWORD dwHeight, DWORD wBpp, DWORD imagetype) {
   Destroy();
-  if (dwWidth == 0 || dwHeight == 0 || dwWidth > kMaxSide || dwHeight > kMaxSide ||
-      static_cast<uint64_t>(dwWidth) * dwHeight > kMaxPixels) {
+  if (!kx::SizeAllowed(dwWidth, dwHeight)) {
     SetLastError("bad size");
     return nullptr;
   }
@@ -137,7 +158,7 @@ void CxImage::SetJpegScale(BYTE scale) {
   info.nJpegScale = (scale >= 8) ? 8 : (scale >= 4) ? 4 : (scale >= 2) ? 2 : 1;
 }
 
-bool CxImage::Copy(const CxImage& src, bool copypixels, bool copyselection, bool copyalpha, bool copyinfo) {
+bool CxImage::Copy(const CxImage& src, bool copypixels, bool copyselection, bool copyalpha, bool copyinfo) try {
   if (this == &src) return true;
   // The source may be this picture's own frame: copy via a temporary.
   CxImage tmp;
@@ -197,9 +218,11 @@ bool CxImage::Copy(const CxImage& src, bool copypixels, bool copyselection, bool
   m_nEscape = 0;
   m_nProgress = 0;
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::Transfer(CxImage& from, bool bTransferFrames) {
+bool CxImage::Transfer(CxImage& from, bool bTransferFrames) try {
   if (this == &from) return true;
   Destroy();
   DestroyFrames();
@@ -217,6 +240,8 @@ bool CxImage::Transfer(CxImage& from, bool bTransferFrames) {
   from.Startup(0);
   from.m_exif.clear();
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 void CxImage::SwapPixels(CxImage& o) {
@@ -228,7 +253,7 @@ void CxImage::SwapPixels(CxImage& o) {
   std::swap(info.rSelectionBox, o.info.rSelectionBox);
 }
 
-bool CxImage::Finish(CxImage& result, CxImage* iDst) {
+bool CxImage::Finish(CxImage& result, CxImage* iDst) try {
   CxImage* d = iDst ? iDst : this;
   CXIMAGEINFO keep = info;
   if (d != this) {
@@ -245,6 +270,8 @@ bool CxImage::Finish(CxImage& result, CxImage* iDst) {
   d->SetXDPI(keep.xDPI);
   d->SetYDPI(keep.yDPI);
   return d->IsValid();
+} catch (...) {
+  return CallFailed(this);
 }
 
 // ---- palette ----
@@ -261,19 +288,25 @@ RGBQUAD CxImage::GetPaletteColor(BYTE idx) const {
   return c;
 }
 
-bool CxImage::SetPaletteColor(BYTE idx, BYTE r, BYTE g, BYTE b, BYTE alpha) {
+bool CxImage::SetPaletteColor(BYTE idx, BYTE r, BYTE g, BYTE b, BYTE alpha) try {
   RGBQUAD* pal = GetPalette();
   if (!pal || idx >= head.biClrUsed) return false;
   pal[idx] = RGBQUAD{b, g, r, alpha};
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SetPaletteColor(BYTE idx, RGBQUAD c) {
+bool CxImage::SetPaletteColor(BYTE idx, RGBQUAD c) try {
   return SetPaletteColor(idx, c.rgbRed, c.rgbGreen, c.rgbBlue, c.rgbReserved);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SetPaletteColor(BYTE idx, COLORREF cr) {
+bool CxImage::SetPaletteColor(BYTE idx, COLORREF cr) try {
   return SetPaletteColor(idx, GetRValue(cr), GetGValue(cr), GetBValue(cr), 0);
+} catch (...) {
+  return CallFailed(this);
 }
 
 void CxImage::SetPalette(const RGBQUAD* pPal, DWORD nColors) {
@@ -294,12 +327,14 @@ void CxImage::SetGrayPalette() {
   }
 }
 
-bool CxImage::IsGrayScale() const {
+bool CxImage::IsGrayScale() const try {
   RGBQUAD* pal = GetPalette();
   if (!pal) return false;
   for (DWORD i = 0; i < head.biClrUsed; ++i)
     if (pal[i].rgbRed != pal[i].rgbGreen || pal[i].rgbRed != pal[i].rgbBlue) return false;
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 BYTE CxImage::GetNearestIndex(RGBQUAD c) const {
@@ -331,8 +366,10 @@ void CxImage::SetTransColor(RGBQUAD rgb) {
 
 // ---- pixels ----
 
-bool CxImage::IsInside(long x, long y) const {
+bool CxImage::IsInside(long x, long y) const try {
   return IsValid() && x >= 0 && y >= 0 && x < head.biWidth && y < head.biHeight;
+} catch (...) {
+  return CallFailed(this);
 }
 
 BYTE CxImage::GetPixelIndex(long x, long y) const {
@@ -387,7 +424,7 @@ void CxImage::SetPixelColor(long x, long y, COLORREF cr) {
   SetPixelColor(x, y, RGBQUAD{GetBValue(cr), GetGValue(cr), GetRValue(cr), 255}, false);
 }
 
-bool CxImage::SetRectColor(long left, long top, long right, long bottom, RGBQUAD c, bool bSetAlpha) {
+bool CxImage::SetRectColor(long left, long top, long right, long bottom, RGBQUAD c, bool bSetAlpha) try {
   if (!IsValid()) return false;
   RECT r = kx::ClipRect(*this, left, top, right, bottom);
   if (r.right <= r.left || r.top <= r.bottom) return false;
@@ -412,10 +449,14 @@ bool CxImage::SetRectColor(long left, long top, long right, long bottom, RGBQUAD
   if (pAlpha)
     for (long y = r.bottom; y < r.top; ++y) std::memset(pAlpha + static_cast<size_t>(y) * w + r.left, a, r.right - r.left);
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SetRectColor(const RECT& rc, RGBQUAD c, bool bSetAlpha) {
+bool CxImage::SetRectColor(const RECT& rc, RGBQUAD c, bool bSetAlpha) try {
   return SetRectColor(rc.left, rc.top, rc.right, rc.bottom, c, bSetAlpha);
+} catch (...) {
+  return CallFailed(this);
 }
 
 long CxImage::Histogram(long* red, long* green, long* blue, long* gray, long colorspace) const {
@@ -460,16 +501,18 @@ CxImage* CxImage::GetFrame(long nFrame) const {
   return nullptr;
 }
 
-bool CxImage::AddFrame(CxImage* frame) {
+bool CxImage::AddFrame(CxImage* frame) try {
   if (!frame) return false;
   ppFrames.push_back(frame);
   info.nNumFrames = static_cast<long>(ppFrames.size());
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 // ---- alpha ----
 
-bool CxImage::AlphaCreate() {
+bool CxImage::AlphaCreate() try {
   if (!IsValid()) return false;
   if (head.biBitCount == 32) return true;
   if (pAlpha) return true;
@@ -478,6 +521,8 @@ bool CxImage::AlphaCreate() {
   if (!pAlpha) return false;
   std::memset(pAlpha, 255, n);
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 void CxImage::AlphaDelete() {
@@ -487,7 +532,7 @@ void CxImage::AlphaDelete() {
 
 void CxImage::AlphaClear() { AlphaSet(0); }
 
-bool CxImage::AlphaSet(BYTE level) {
+bool CxImage::AlphaSet(BYTE level) try {
   if (!IsValid()) return false;
   if (head.biBitCount == 32) {
     for (long y = 0; y < head.biHeight; ++y) {
@@ -499,6 +544,8 @@ bool CxImage::AlphaSet(BYTE level) {
   if (!AlphaCreate()) return false;
   std::memset(pAlpha, level, static_cast<size_t>(head.biWidth) * head.biHeight);
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 void CxImage::AlphaSet(long x, long y, BYTE level) {
@@ -514,7 +561,9 @@ BYTE CxImage::AlphaGet(long x, long y) const {
   return 255;
 }
 
-bool CxImage::AlphaSet32(BYTE level) {
+bool CxImage::AlphaSet32(BYTE level) try {
   if (!IsValid32bits()) return false;
   return AlphaSet(level);
+} catch (...) {
+  return CallFailed(this);
 }
