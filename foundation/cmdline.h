@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/tlist.h"
 #include "foundation/tmap.h"
@@ -48,7 +49,8 @@ class CCmdLineParser {
   void AddSwitches(const ST_CmdLineSwitch* table);
   void AddSwitch(const ST_CmdLineSwitch& row);  // an earlier row of the name stays
   bool Parse(const WCHAR* commandLine);
-  // Joins the arguments (switches as they are, others quoted) and parses them.
+  // One argument, one token: an argument is a switch only when it names a
+  // switch of the table, so file names and negative values stay arguments.
   bool ParseArgs(const WCHAR* const* args, int count);
   bool ParseArgs(const char* const* args, int count);  // UTF-8, as main receives them
   const WCHAR* GetErrorText();
@@ -60,5 +62,7 @@ class CCmdLineParser {
   TStringW m_strError;
 
  private:
+  bool Finish(const TList<TStringNoCaseW>& positional);
+  static std::u16string JoinForShow(const WCHAR* const* args, int count);
   bool StoreValue(const TStringNoCaseW& name, const TStringNoCaseW& value, const ST_CmdLineSwitch& row);
 };
