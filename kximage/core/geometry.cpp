@@ -192,6 +192,9 @@ bool CxImage::Crop(const RECT& rect, CxImage* iDst) { return Crop(rect.left, rec
 bool CxImage::Expand(long left, long top, long right, long bottom, RGBQUAD canvascolor, CxImage* iDst) try {
   if (!IsValid()) return false;
   const long w = head.biWidth, h = head.biHeight;
+  // Margins past any picture size would overflow the new size.
+  for (long m : {left, top, right, bottom})
+    if (m < -65535 || m > 65535) return false;
   long nw = w + left + right, nh = h + top + bottom;
   if (nw <= 0 || nh <= 0) return false;
   CxImage tmp;

@@ -84,7 +84,8 @@ bool CKXImage::EffectNoisify(long level, bool bMono) try {
 }
 
 bool CKXImage::EffectOilPaint(long radius, float intensity) try {
-  if (!Prepare(*this) || radius < 0 || intensity < 0) return false;
+  // The window costs radius per pixel: ten times the dialog's largest is the end.
+  if (!Prepare(*this) || radius < 0 || radius > 100 || !(intensity >= 0) || !std::isfinite(intensity)) return false;
   if (radius == 0) return true;
   const int bins = std::min(64, std::max(2, int(intensity)));
   Snapshot src(*this);

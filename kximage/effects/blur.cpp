@@ -182,7 +182,8 @@ bool CxImage::Filter(const long* kernel, long Ksize, long Kfactor, long Koffset)
 
 bool CxImage::Edge(long Ksize) try {
   if (!Prepare(*this)) return false;
-  const long r = std::max(1L, Ksize / 2);
+  // Wider than the picture finds the same extremes.
+  const long r = std::min<long>(std::max(1L, Ksize / 2), std::max(GetWidth(), GetHeight()));
   Snapshot src(*this);
   const long w = src.w, n = w * src.c;
   const int c = src.c;

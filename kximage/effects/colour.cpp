@@ -121,7 +121,7 @@ bool CKXImage::EffectBlinds(long type, long width, long opacity, RGBQUAD color) 
 }
 
 bool CKXImage::EffectSupernova(POINT center, RGBQUAD color, long radius, long spokes) try {
-  if (!Prepare(*this) || radius < 1 || spokes < 1) return false;
+  if (!Prepare(*this) || radius < 1 || spokes < 1 || spokes > 3600) return false;
   std::vector<float> spoke(spokes + 1);
   for (long i = 0; i < spokes; ++i) spoke[i] = 0.3f + 0.7f * (Hash(uint32_t(i), 17, uint32_t(spokes)) % 1000) / 1000.0f;
   spoke[spokes] = spoke[0];

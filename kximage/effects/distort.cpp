@@ -149,6 +149,7 @@ bool CKXImage::EffectIllusion(long amount) try {
 bool CKXImage::EffectMosaic(long size) try {
   if (!Prepare(*this) || size < 1) return false;
   if (size == 1) return true;
+  size = std::min<long>(size, std::max(GetWidth(), GetHeight()));  // one block covers it all
   Snapshot src(*this);
   const long w = src.w, h = src.h;
   const int c = src.c;

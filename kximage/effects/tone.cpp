@@ -91,6 +91,7 @@ bool CxImage::ShiftRGB(long r, long g, long b) try {
 bool CxImage::Noise(long level) try {
   if (level <= 0) return Prepare(*this);
   if (!Prepare(*this)) return false;
+  level = std::min(level, 1024L);  // beyond every channel's range already
   const long w = GetWidth();
   const int c = Channels(*this);
   const uint32_t span = uint32_t(level + 1);
