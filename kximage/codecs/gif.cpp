@@ -59,6 +59,7 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   ToRgbQuads(gmap, gpal);
   const int frames = gif->ImageCount;
   const long wanted = img.GetRetreiveAllFrames() ? -1 : std::max(0L, std::min<long>(img.GetFrame(), frames - 1));
+  if (!TakeDecodeRoom(uint64_t(W) * H * (indexed ? 1 : 4))) return false;
   std::vector<BYTE> canvas(static_cast<size_t>(W) * H * (indexed ? 1 : 4), 0);
   std::vector<BYTE> saved;
   // Cleared areas take a transparent index when any frame has one.

@@ -42,7 +42,7 @@ mng_bool MNG_DECL ReadData(mng_handle h, mng_ptr buf, mng_uint32 len, mng_uint32
 }
 mng_bool MNG_DECL Header(mng_handle h, mng_uint32 w, mng_uint32 ht) {
   State* s = S(h);
-  if (!SizeAllowed(w, ht) || w > 16384 || ht > 16384) {
+  if (!SizeAllowed(w, ht) || w > 16384 || ht > 16384 || !TakeDecodeRoom(uint64_t(w) * ht * 4)) {
     s->badSize = true;
     return MNG_FALSE;
   }

@@ -42,6 +42,7 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   // The stored planes must be there before their room is taken.
   if (comp == 0 && (n - pos) / (rowBytes * h) < static_cast<size_t>(want)) return false;
   if (comp == 1 && (n - pos) / (static_cast<size_t>(h) * 2) < static_cast<size_t>(channels)) return false;
+  if (!TakeDecodeRoom(uint64_t(want) * rowBytes * h)) return false;
   std::vector<std::vector<BYTE>> planes(want, std::vector<BYTE>(rowBytes * h));
   if (comp == 0) {
     for (int c = 0; c < want; ++c) {

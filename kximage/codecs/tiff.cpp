@@ -152,6 +152,7 @@ bool ReadPage(TIFF* tif, CxImage& img) {
       }
     }
   } else {
+    if (!TakeDecodeRoom(uint64_t(w) * h * 4)) return false;
     std::vector<uint32_t> px(static_cast<size_t>(w) * h);
     if (!TIFFReadRGBAImageOriented(tif, w, h, px.data(), ORIENTATION_BOTLEFT, 0)) return false;
     const bool alpha = extra > 0 || spp == 4 || spp == 2;

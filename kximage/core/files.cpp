@@ -100,7 +100,11 @@ bool CxImage::LoadFromBuffer(const BYTE* d, size_t n, DWORD imagetype) try {
   tmp.info.nFrame = info.nFrame;
   tmp.info.nJpegScale = info.nJpegScale;
   tmp.info.nQuality = info.nQuality;
-  bool ok = codec->load(tmp, d, n) && tmp.IsValid();
+  bool ok;
+  {
+    kx::DecodeRoom room(n);
+    ok = codec->load(tmp, d, n) && tmp.IsValid();
+  }
   if (!ok) {
     Destroy();
     DestroyFrames();

@@ -17,6 +17,24 @@ constexpr uint64_t kMaxPixels = 400ull * 1000 * 1000;
 
 namespace kx {
 bool SizeAllowed(uint64_t w, uint64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels; }
+
+namespace {
+constexpr uint64_t kNoDecode = ~uint64_t(0);
+constexpr uint64_t kBaseRoom = uint64_t(512) << 20;
+thread_local uint64_t t_room = kNoDecode;
+}  // namespace
+
+DecodeRoom::DecodeRoom(size_t fileSize) : saved_(t_room) {
+  t_room = std::max<uint64_t>(kBaseRoom, uint64_t(fileSize) * 1024);
+}
+DecodeRoom::~DecodeRoom() { t_room = saved_; }
+
+bool TakeDecodeRoom(uint64_t bytes) {
+  if (t_room == kNoDecode) return true;
+  if (bytes > t_room) return false;
+  t_room -= bytes;
+  return true;
+}
 }  // namespace kx
 
 CxImage::CxImage(DWORD imagetype) { Startup(imagetype); }
@@ -100,6 +118,11 @@ void* CxImage::Create(DWORD dwWidth, DWORD dwHeight, DWORD wBpp, DWORD imagetype
   info.dwEffWidth = kx::Stride(dwWidth, wBpp);
   size_t imageSize = static_cast<size_t>(info.dwEffWidth) * dwHeight;
   size_t total = sizeof(BITMAPINFOHEADER) + ncolors * sizeof(RGBQUAD) + imageSize;
+  if (!kx::TakeDecodeRoom(total)) {
+    SetLastError("larger than its file can hold");
+    info.dwEffWidth = 0;
+    return nullptr;
+  }
   pDib = static_cast<BYTE*>(std::calloc(1, total));
   if (!pDib) {
     SetLastError("out of memory");

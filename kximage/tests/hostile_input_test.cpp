@@ -152,3 +152,30 @@ TEST(HostileInput, BrokenMetafileIsQuiet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small file may not declare more picture than its compression could
+// ever hold: 400 megapixels from a few hundred bytes of PCX.
+TEST(HostileInput, ASmallFileTakesNoGigabytes) {
+  Bytes pcx{10, 5, 1, 8, 0, 0, 0, 0};
+  kxh::Le16(pcx, 19999);  // right
+  kxh::Le16(pcx, 19999);  // bottom
+  pcx.resize(128, 0);
+  pcx[65] = 3;  // planes of 20000 bytes a line
+  pcx[66] = BYTE(20000 & 0xFF);
+  pcx[67] = BYTE(20000 >> 8);
+  pcx.insert(pcx.end(), 300, 0xC1);
+  Outcome o = DecodeInChild(pcx, CXIMAGE_FORMAT_PCX);
+  EXPECT_FALSE(o.loaded);
+  EXPECT_LT(o.grownMB, 256);
+  // The same picture size from a file large enough for it still loads.
+  CKXImage big;
+  ASSERT_TRUE(big.Create(3000, 2000, 24, CXIMAGE_FORMAT_PNG));
+  std::vector<BYTE> png;
+  ASSERT_TRUE(big.Encode(png, CXIMAGE_FORMAT_PNG));
+  CxImage back;
+  EXPECT_TRUE(back.Decode(png.data(), png.size(), CXIMAGE_FORMAT_PNG));
+}
+
+}  // namespace
