@@ -27,6 +27,7 @@
 #include "foundation/regpath.h"
 #include "kxuilib/shell/send_mail.h"
 #include "platform/win/named_mutex.h"
+#include "platform/win/tests/locked_folder.h"
 
 namespace browsertest {
 namespace {
@@ -44,25 +45,6 @@ QString Identify(const QString& path) {
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A folder nobody may add to (root too: made immutable); false when that
-// cannot be had here.
-bool LockFolder(const QString& path, bool lock) {
-  const QByteArray p = QFile::encodeName(path);
-  if (!lock) {
-    QProcess::execute("chattr", {"-i", path});
-    return ::chmod(p.constData(), 0700) == 0;
-  }
-  ::chmod(p.constData(), 0500);
-  if (::geteuid() == 0 && QProcess::execute("chattr", {"+i", path}) != 0) return false;
-  QFile probe(path + "/probe");
-  if (probe.open(QIODevice::WriteOnly)) {
-    probe.close();
-    probe.remove();
-    return false;
-  }
-  return true;
 }
 
 using AppTest = BrowserTest;
