@@ -14,6 +14,7 @@
 
 #include "fixtures.h"
 #include "hostile_files.h"
+#include "kximage/codecs/codec.h"
 #include "kximage/kximage.h"
 
 namespace {
@@ -169,6 +170,16 @@ TEST(HostileInput, ASmallFileTakesNoGigabytes) {
   Outcome o = DecodeInChild(pcx, CXIMAGE_FORMAT_PCX);
   EXPECT_FALSE(o.loaded);
   EXPECT_LT(o.grownMB, 256);
+  // Whatever the codec: while a small file decodes, no picture of
+  // gigabytes is made; outside a decode the library's limits alone count.
+  {
+    kx::DecodeRoom room(pcx.size());
+    CxImage huge, small;
+    EXPECT_FALSE(huge.Create(20000, 20000, 24, 0));
+    EXPECT_TRUE(small.Create(2000, 2000, 24, 0));
+  }
+  CxImage outside;
+  EXPECT_TRUE(outside.Create(12000, 12000, 8, 0));
   // The same picture size from a file large enough for it still loads.
   CKXImage big;
   ASSERT_TRUE(big.Create(3000, 2000, 24, CXIMAGE_FORMAT_PNG));
