@@ -45,7 +45,11 @@ std::string Utf8(const WCHAR* s) { return qv::ToUtf8(s ? s : u""); }
 
 CQVBatch gBatchCmdLine;
 
-CQVBatch::CQVBatch() : CCmdLineParser(0) { AddSwitches(kBatchSwitches); }
+CQVBatch::CQVBatch() : CCmdLineParser(0) {
+  AddSwitches(kBatchSwitches);
+  // Its arguments are file names and numbers of any shape.
+  m_bOnlyTableSwitches = true;
+}
 
 bool CQVBatch::OnParams(const WCHAR* const* args, int count) {
   m_nExitCode = BATCH_EXIT_CMDLINE;

@@ -70,17 +70,19 @@ bool ParseFloat(const WCHAR* s, float& out) {
   return true;
 }
 
-// One argument as a switch of the table: "-" or "/", a name the table holds,
-// then nothing, a value after a run of "=:+-" that begins with "=" or ":", or
-// a value starting at a "+" or "-". Anything else is an argument.
-bool SplitSwitch(const WCHAR* a, const TMap<TStringNoCaseW, ST_CmdLineSwitch>& table, TStringNoCaseW& name,
-                 TStringNoCaseW& value) {
+// One argument as a switch: "-" or "/", a name, then nothing, a value after
+// a run of "=:+-" that begins with "=" or ":", or a value starting at a "+"
+// or "-". With onlyTable the name must be one of the table's, else the
+// argument is positional; without it an unknown name is a switch (which then
+// fails the parse) unless the text reads as a number or an absolute path.
+bool SplitSwitch(const WCHAR* a, const TMap<TStringNoCaseW, ST_CmdLineSwitch>& table, bool onlyTable,
+                 TStringNoCaseW& name, TStringNoCaseW& value) {
   if (a[0] != u'-' && a[0] != u'/') return false;
   const WCHAR* end = a + 1;
   while (!IsNameEnd(*end)) ++end;
   if (end == a + 1 || *end == u' ') return false;
   name = TStringNoCaseW(std::u16string(a + 1, end - a - 1).c_str());
-  if (table.Find(name) == table.End()) return false;
+  if (table.Find(name) == table.End() && (onlyTable || !StartsSwitch(a))) return false;
   if (*end == u'=' || *end == u':') {
     while (IsRunChar(*end)) ++end;
   }
@@ -247,7 +249,7 @@ bool CCmdLineParser::ParseArgs(const WCHAR* const* args, int count) {
     const WCHAR* a = args[i] ? args[i] : u"";
     if (!*a) continue;
     TStringNoCaseW name, value;
-    if (SplitSwitch(a, m_mapSwitches, name, value)) {
+    if (SplitSwitch(a, m_mapSwitches, m_bOnlyTableSwitches, name, value)) {
       m_mapParsed.Insert(name, value);
     } else {
       positional.AddTail(TStringNoCaseW(a));

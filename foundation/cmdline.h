@@ -49,8 +49,10 @@ class CCmdLineParser {
   void AddSwitches(const ST_CmdLineSwitch* table);
   void AddSwitch(const ST_CmdLineSwitch& row);  // an earlier row of the name stays
   bool Parse(const WCHAR* commandLine);
-  // One argument, one token: an argument is a switch only when it names a
-  // switch of the table, so file names and negative values stay arguments.
+  // One argument, one token, never joined and split again. With
+  // m_bOnlyTableSwitches an argument is a switch only when it names one of
+  // the table, so file names such as "-a.png" or "/x" and values such as
+  // "-inf" stay arguments.
   bool ParseArgs(const WCHAR* const* args, int count);
   bool ParseArgs(const char* const* args, int count);  // UTF-8, as main receives them
   const WCHAR* GetErrorText();
@@ -60,6 +62,7 @@ class CCmdLineParser {
   TMap<TStringNoCaseW, TStringNoCaseW> m_mapParsed;
   TMap<TStringNoCaseW, ST_CmdLineSwitch> m_mapSwitches;
   TStringW m_strError;
+  bool m_bOnlyTableSwitches = false;
 
  private:
   bool Finish(const TList<TStringNoCaseW>& positional);

@@ -53,10 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
-  FuzzCmd cmd;
-  if (cmd.ParseArgs(argv.data(), static_cast<int>(argv.size()))) {
-    std::vector<std::u16string> given;
-    for (const std::string& a : args) given.push_back(qv::FromUtf8(a.c_str()));
+  std::vector<std::u16string> given;
+  for (const std::string& a : args) given.push_back(qv::FromUtf8(a.c_str()));
+  for (bool onlyTable : {false, true}) {
+    FuzzCmd cmd;
+    cmd.m_bOnlyTableSwitches = onlyTable;
+    if (!cmd.ParseArgs(argv.data(), static_cast<int>(argv.size()))) continue;
     for (const std::u16string& p : cmd.params) {
       bool found = false;
       for (const std::u16string& g : given) found = found || g == p;
