@@ -19,24 +19,24 @@ double D(Values v, int i) { return BatchValueDec(v[i]); }
 float F(Values v, int i) { return static_cast<float>(BatchValueDec(v[i])); }
 
 // Turned upside down, alpha with it, selection not.
-void FlipPicture(CxImage& img) { img.Flip(false, true); }
+bool FlipPicture(CKXImage& img) { return img.Flip(false, true); }
 
 bool BatchCmdSkinSanding(BATCH_ARGS) {
   if (!BatchHasValues(n, 2)) return false;
   double a = I(v, 0), b = I(v, 1);
-  return BatchRunPicture(in, out, "SkinSanding", [&](CKXImage& img) { img.SkinSanding(a, b); });
+  return BatchRunPicture(in, out, "SkinSanding", [&](CKXImage& img) { return img.SkinSanding(a, b); });
 }
 
 bool BatchCmdResize(BATCH_ARGS) {
   if (!BatchHasValues(n, 2)) return false;
   long w = I(v, 0), h = I(v, 1);
-  return BatchRunPicture(in, out, "Resize", [&](CKXImage& img) { img.Zoom(w, h); });
+  return BatchRunPicture(in, out, "Resize", [&](CKXImage& img) { return img.Zoom(w, h); });
 }
 
 bool BatchCmdRotaryZoom(BATCH_ARGS) {
   if (!BatchHasValues(n, 3)) return false;
   float a = F(v, 0), zx = F(v, 1), zy = F(v, 2);
-  return BatchRunPicture(in, out, "RotaryZoom", [&](CKXImage& img) { img.RotaryZoom(a, zx, zy); });
+  return BatchRunPicture(in, out, "RotaryZoom", [&](CKXImage& img) { return img.RotaryZoom(a, zx, zy); });
 }
 
 bool BatchCmdFrame(BATCH_ARGS) {
@@ -49,67 +49,68 @@ bool BatchCmdFrame(BATCH_ARGS) {
     CKXImage frame;
     frame.LoadxImage(framePath, GetImageTypeByExt(framePath));
     if (frame.IsValid()) CGraphicsCombine::CombineFrame(&img, &frame, zoom, kind);
+    return true;
   });
 }
 
 bool BatchCmdGrayScale(BATCH_ARGS) {
-  return BatchRunPicture(in, out, "GrayScale", [](CKXImage& img) { img.EffectGrayScale(); });
+  return BatchRunPicture(in, out, "GrayScale", [](CKXImage& img) { return img.EffectGrayScale(); });
 }
 
 bool BatchCmdColorTone(BATCH_ARGS) {
   if (!BatchHasValues(n, 2)) return false;
   RGBQUAD c = BatchValueColour(v[0]);
   long amount = I(v, 1);
-  return BatchRunPicture(in, out, "ColorTone", [&](CKXImage& img) { img.EffectColorTone(c, amount); });
+  return BatchRunPicture(in, out, "ColorTone", [&](CKXImage& img) { return img.EffectColorTone(c, amount); });
 }
 
 bool BatchCmdMosaic(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Mosaic", [&](CKXImage& img) { img.EffectMosaic(a); });
+  return BatchRunPicture(in, out, "Mosaic", [&](CKXImage& img) { return img.EffectMosaic(a); });
 }
 
 bool BatchCmdInvert(BATCH_ARGS) {
-  return BatchRunPicture(in, out, "Invert", [](CKXImage& img) { img.EffectInvert(); });
+  return BatchRunPicture(in, out, "Invert", [](CKXImage& img) { return img.EffectInvert(); });
 }
 
 bool BatchCmdBlurMotion(BATCH_ARGS) {
   if (!BatchHasValues(n, 2)) return false;
   long a = I(v, 0), b = I(v, 1);
-  return BatchRunPicture(in, out, "BlurMotion", [&](CKXImage& img) { img.EffectBlurMotion(a, b); });
+  return BatchRunPicture(in, out, "BlurMotion", [&](CKXImage& img) { return img.EffectBlurMotion(a, b); });
 }
 
 bool BatchCmdBlurRadial(BATCH_ARGS) {
   if (!BatchHasValues(n, 3)) return false;
   long a = I(v, 0);
   double x = D(v, 1), y = D(v, 2);
-  return BatchRunPicture(in, out, "BlurRadial", [&](CKXImage& img) { img.EffectBlurRadial(a, x, y); });
+  return BatchRunPicture(in, out, "BlurRadial", [&](CKXImage& img) { return img.EffectBlurRadial(a, x, y); });
 }
 
 bool BatchCmdBlurZoom(BATCH_ARGS) {
   if (!BatchHasValues(n, 3)) return false;
   long a = I(v, 0);
   double x = D(v, 1), y = D(v, 2);
-  return BatchRunPicture(in, out, "BlurZoom", [&](CKXImage& img) { img.EffectBlurZoom(a, x, y); });
+  return BatchRunPicture(in, out, "BlurZoom", [&](CKXImage& img) { return img.EffectBlurZoom(a, x, y); });
 }
 
 bool BatchCmdNoisify(BATCH_ARGS) {
   if (!BatchHasValues(n, 2)) return false;
   long a = I(v, 0);
   bool mono = I(v, 1) != 0;
-  return BatchRunPicture(in, out, "Noisify", [&](CKXImage& img) { img.EffectNoisify(a, mono); });
+  return BatchRunPicture(in, out, "Noisify", [&](CKXImage& img) { return img.EffectNoisify(a, mono); });
 }
 
 bool BatchCmdSplash(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Splash", [&](CKXImage& img) { img.EffectSplash(a); });
+  return BatchRunPicture(in, out, "Splash", [&](CKXImage& img) { return img.EffectSplash(a); });
 }
 
 bool BatchCmdPosterize(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Posterize", [&](CKXImage& img) { img.EffectPosterize(a); });
+  return BatchRunPicture(in, out, "Posterize", [&](CKXImage& img) { return img.EffectPosterize(a); });
 }
 
 bool BatchCmdGrid3D(BATCH_ARGS) {
@@ -117,21 +118,22 @@ bool BatchCmdGrid3D(BATCH_ARGS) {
   long a = I(v, 0), b = I(v, 1);
   return BatchRunPicture(in, out, "Grid3D", [&](CKXImage& img) {
     FlipPicture(img);
-    img.Effect3DGrid(a, b);
+    const bool ok = img.Effect3DGrid(a, b);
     FlipPicture(img);
+    return ok;
   });
 }
 
 bool BatchCmdShift(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Shift", [&](CKXImage& img) { img.EffectShift(a); });
+  return BatchRunPicture(in, out, "Shift", [&](CKXImage& img) { return img.EffectShift(a); });
 }
 
 bool BatchCmdRibbon(BATCH_ARGS) {
   if (!BatchHasValues(n, 2)) return false;
   long a = I(v, 0), b = I(v, 1);
-  return BatchRunPicture(in, out, "Ribbon", [&](CKXImage& img) { img.EffectRibbon(a, b); });
+  return BatchRunPicture(in, out, "Ribbon", [&](CKXImage& img) { return img.EffectRibbon(a, b); });
 }
 
 bool BatchCmdBulge(BATCH_ARGS) {
@@ -140,8 +142,9 @@ bool BatchCmdBulge(BATCH_ARGS) {
   double x = D(v, 1), y = D(v, 2);
   return BatchRunPicture(in, out, "Bulge", [&](CKXImage& img) {
     FlipPicture(img);
-    img.EffectBulge(a, x, y);
+    const bool ok = img.EffectBulge(a, x, y);
     FlipPicture(img);
+    return ok;
   });
 }
 
@@ -150,33 +153,33 @@ bool BatchCmdTwist(BATCH_ARGS) {
   long a = I(v, 0);
   long size = static_cast<long>(D(v, 1));
   double x = D(v, 2), y = D(v, 3);
-  return BatchRunPicture(in, out, "Twist", [&](CKXImage& img) { img.EffectTwist(a, size, x, y); });
+  return BatchRunPicture(in, out, "Twist", [&](CKXImage& img) { return img.EffectTwist(a, size, x, y); });
 }
 
 bool BatchCmdIllusion(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Illusion", [&](CKXImage& img) { img.EffectIllusion(a); });
+  return BatchRunPicture(in, out, "Illusion", [&](CKXImage& img) { return img.EffectIllusion(a); });
 }
 
 bool BatchCmdWave(BATCH_ARGS) {
   if (!BatchHasValues(n, 3)) return false;
   long a = I(v, 0), b = I(v, 1);
   double phase = D(v, 2);
-  return BatchRunPicture(in, out, "Wave", [&](CKXImage& img) { img.EffectWave(a, b, phase); });
+  return BatchRunPicture(in, out, "Wave", [&](CKXImage& img) { return img.EffectWave(a, b, phase); });
 }
 
 bool BatchCmdRipple(BATCH_ARGS) {
   if (!BatchHasValues(n, 3)) return false;
   long a = I(v, 0), b = I(v, 1);
   bool sine = I(v, 2) != 0;
-  return BatchRunPicture(in, out, "Ripple", [&](CKXImage& img) { img.EffectRipple(a, b, sine); });
+  return BatchRunPicture(in, out, "Ripple", [&](CKXImage& img) { return img.EffectRipple(a, b, sine); });
 }
 
 bool BatchCmdTileReflection(BATCH_ARGS) {
   if (!BatchHasValues(n, 3)) return false;
   long a = I(v, 0), b = I(v, 1), c = I(v, 2);
-  return BatchRunPicture(in, out, "TileReflection", [&](CKXImage& img) { img.EffectTileReflection(a, b, c); });
+  return BatchRunPicture(in, out, "TileReflection", [&](CKXImage& img) { return img.EffectTileReflection(a, b, c); });
 }
 
 // "Blinds" and "Threshold2": no operation, success at once.
@@ -185,70 +188,70 @@ bool BatchCmdBlinds(BATCH_ARGS) { return true; }
 bool BatchCmdRaiseFrame(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "RaiseFrame", [&](CKXImage& img) { img.EffectRaiseFrame(a); });
+  return BatchRunPicture(in, out, "RaiseFrame", [&](CKXImage& img) { return img.EffectRaiseFrame(a); });
 }
 
 bool BatchCmdHalftoneM3(BATCH_ARGS) {
-  return BatchRunPicture(in, out, "HalftoneM3", [](CKXImage& img) { img.EffectHalftoneM3(); });
+  return BatchRunPicture(in, out, "HalftoneM3", [](CKXImage& img) { return img.EffectHalftoneM3(); });
 }
 
 bool BatchCmdThreshold(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Threshold", [&](CKXImage& img) { img.EffectThreshold(a); });
+  return BatchRunPicture(in, out, "Threshold", [&](CKXImage& img) { return img.EffectThreshold(a); });
 }
 
 bool BatchCmdSolarize(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Solarize", [&](CKXImage& img) { img.EffectSolarize(a); });
+  return BatchRunPicture(in, out, "Solarize", [&](CKXImage& img) { return img.EffectSolarize(a); });
 }
 
 bool BatchCmdBrightnessContrast(BATCH_ARGS) {
   if (!BatchHasValues(n, 2)) return false;
   long a = I(v, 0), b = I(v, 1);
   return BatchRunPicture(in, out, "BrightnessContrast",
-                         [&](CKXImage& img) { img.EffectBrightnessContrast(a, b); });
+                         [&](CKXImage& img) { return img.EffectBrightnessContrast(a, b); });
 }
 
 bool BatchCmdHueSaturation(BATCH_ARGS) {
   if (!BatchHasValues(n, 2)) return false;
   long a = I(v, 0), b = I(v, 1);
-  return BatchRunPicture(in, out, "HueSaturation", [&](CKXImage& img) { img.EffectHueSaturation(a, b); });
+  return BatchRunPicture(in, out, "HueSaturation", [&](CKXImage& img) { return img.EffectHueSaturation(a, b); });
 }
 
 bool BatchCmdGamma(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Gamma", [&](CKXImage& img) { img.EffectGamma(a); });
+  return BatchRunPicture(in, out, "Gamma", [&](CKXImage& img) { return img.EffectGamma(a); });
 }
 
 bool BatchCmdShiftRGB(BATCH_ARGS) {
   if (!BatchHasValues(n, 3)) return false;
   long r = I(v, 0), g = I(v, 1), b = I(v, 2);
-  return BatchRunPicture(in, out, "ShiftRGB", [&](CKXImage& img) { img.EffectShiftRGB(r, g, b); });
+  return BatchRunPicture(in, out, "ShiftRGB", [&](CKXImage& img) { return img.EffectShiftRGB(r, g, b); });
 }
 
 bool BatchCmdFlip(BATCH_ARGS) { return BatchRunPicture(in, out, "Flip", FlipPicture); }
 
 bool BatchCmdMirror(BATCH_ARGS) {
-  return BatchRunPicture(in, out, "Mirror", [](CKXImage& img) { img.Mirror(false, true); });
+  return BatchRunPicture(in, out, "Mirror", [](CKXImage& img) { return img.Mirror(false, true); });
 }
 
 bool BatchCmdInvertedImage(BATCH_ARGS) {
   if (!BatchHasValues(n, 3)) return false;
   float r = F(v, 0), g = F(v, 1), b = F(v, 2);
-  return BatchRunPicture(in, out, "InvertedImage", [&](CKXImage& img) { img.EffectInvertedImage(r, g, b); });
+  return BatchRunPicture(in, out, "InvertedImage", [&](CKXImage& img) { return img.EffectInvertedImage(r, g, b); });
 }
 
 bool BatchCmdPage(BATCH_ARGS) { return RunPageCommand(in, out, v, n); }
 
 bool BatchCmdAutoControst(BATCH_ARGS) {
-  return BatchRunPicture(in, out, "AutoControst", [](CKXImage& img) { img.AutoControst(); });
+  return BatchRunPicture(in, out, "AutoControst", [](CKXImage& img) { return img.AutoControst(); });
 }
 
 bool BatchCmdAutoLevel(BATCH_ARGS) {
-  return BatchRunPicture(in, out, "AutoLevel", [](CKXImage& img) { img.AutoLevel(); });
+  return BatchRunPicture(in, out, "AutoLevel", [](CKXImage& img) { return img.AutoLevel(); });
 }
 
 // The background of a portrait replaced by a vertical gradient from A to B.
@@ -302,11 +305,19 @@ bool BatchCmdAutoPhotoBG(BATCH_ARGS) {
 }
 
 bool BatchCmdFaceLift(BATCH_ARGS) {
-  return BatchRunPicture(in, out, "FaceLift", [](CKXImage& img) { img.FaceLift(); });
+  return BatchRunPicture(in, out, "FaceLift", [](CKXImage& img) {
+    // No values to refuse: a picture without a face is saved unchanged.
+    img.FaceLift();
+    return true;
+  });
 }
 
 bool BatchCmdEyeEnlarge(BATCH_ARGS) {
-  return BatchRunPicture(in, out, "EyeEnlarge", [](CKXImage& img) { img.EyeEnlarge(); });
+  return BatchRunPicture(in, out, "EyeEnlarge", [](CKXImage& img) {
+    // No values to refuse: a picture without a face is saved unchanged.
+    img.EyeEnlarge();
+    return true;
+  });
 }
 
 // Beauty operations chosen by the bits of one mask, in a fixed order.

@@ -1,11 +1,35 @@
 #include "batch/batch_run.h"
 
+#include <cstdlib>
+#include <memory>
 #include <string>
+
+#include <QGuiApplication>
 
 #include "batch/qvbatch.h"
 
+namespace {
+
+// Text in SVG and WMF pictures needs Qt's font database, which only a GUI
+// application object sets up: one is made for the run when there is none.
+struct GuiForPictures {
+  GuiForPictures() {
+    if (QCoreApplication::instance()) return;
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    app.reset(new QGuiApplication(argc, argv));
+  }
+  int argc = 1;
+  char name[12] = "QVBatchX64";
+  char* argv[2] = {name, nullptr};
+  std::unique_ptr<QGuiApplication> app;
+};
+
+}  // namespace
+
 bool BatchLoadPicture(CxImage& img, const WCHAR* inFile) {
   BatchPrint("Loading\r\n");
+  GuiForPictures gui;
   if (!img.LoadFile(inFile)) {
     BatchPrintPath("Error : fail to load %ws\n", inFile);
     return false;
@@ -25,10 +49,16 @@ bool BatchSavePicture(CxImage& img, const WCHAR* inFile, const WCHAR* outFile) {
 }
 
 bool BatchRunPicture(const WCHAR* inFile, const WCHAR* outFile, const char* word,
-                     const std::function<void(CKXImage&)>& op) {
+                     const std::function<bool(CKXImage&)>& op) {
+  if (!BatchValuesRead()) return false;
+  GuiForPictures gui;
   CKXImage img;
   if (!BatchLoadPicture(img, inFile)) return false;
   BatchPrint((std::string(word) + "\r\n").c_str());
-  op(img);
+  if (!op(img)) {
+    const std::string why = img.GetLastError();
+    BatchPrint(("Error : " + std::string(word) + " refused its values" + (why.empty() ? "" : ": " + why) + "\n").c_str());
+    return false;
+  }
   return BatchSavePicture(img, inFile, outFile);
 }

@@ -11,6 +11,7 @@ bool BatchLoadPicture(CxImage& img, const WCHAR* inFile);
 // Saves img to outFile in the format of inFile's extension (through a
 // temporary file renamed over the target); prints "Complete" or the error.
 bool BatchSavePicture(CxImage& img, const WCHAR* inFile, const WCHAR* outFile);
-// Load, print word, op, save.
+// Load, print word, op, save. Values that did not read as numbers stop the
+// run before the load; an op that refuses its values saves nothing.
 bool BatchRunPicture(const WCHAR* inFile, const WCHAR* outFile, const char* word,
-                     const std::function<void(CKXImage&)>& op);
+                     const std::function<bool(CKXImage&)>& op);

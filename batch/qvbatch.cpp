@@ -1,5 +1,9 @@
 #include "batch/qvbatch.h"
 
+#include <locale.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -41,7 +45,11 @@ std::string Utf8(const WCHAR* s) { return qv::ToUtf8(s ? s : u""); }
 
 CQVBatch gBatchCmdLine;
 
-CQVBatch::CQVBatch() : CCmdLineParser(0) { AddSwitches(kBatchSwitches); }
+CQVBatch::CQVBatch() : CCmdLineParser(0) {
+  AddSwitches(kBatchSwitches);
+  // Its arguments are file names and numbers of any shape.
+  m_bOnlyTableSwitches = true;
+}
 
 bool CQVBatch::OnParams(const WCHAR* const* args, int count) {
   m_nExitCode = BATCH_EXIT_CMDLINE;
@@ -57,9 +65,12 @@ bool CQVBatch::OnParams(const WCHAR* const* args, int count) {
   for (const ST_BatchCommand* row = gBatchCommands; row->word; ++row) {
     if (!EqualFoldAZ(args[0], row->word)) continue;
     bool ok = row->handler(args[1], args[2], args + 3, count - 3, row->user);
+    // A handler outside the picture steps that read a bad value still fails.
+    if (!BatchValuesRead()) ok = false;
     m_nExitCode = ok ? BATCH_EXIT_OK : BATCH_EXIT_FAILED;
     return ok;
   }
+  BatchPrintPath("Error : Unknown command %ws\n", args[0]);
   return true;
 }
 
@@ -89,9 +100,47 @@ bool BatchHasValues(int count, int needs) {
   return false;
 }
 
-long BatchValueInt(const WCHAR* value) { return std::atoi(Utf8(value).c_str()); }
+namespace {
+std::string gBadValue;  // the first value of the run that was not a number
+bool gHasBadValue = false;
 
-double BatchValueDec(const WCHAR* value) { return std::strtod(Utf8(value).c_str(), nullptr); }
+void NoteBadValue(const std::string& text) {
+  if (!gHasBadValue) gBadValue = text;
+  gHasBadValue = true;
+}
+}  // namespace
+
+long BatchValueInt(const WCHAR* value) {
+  const std::string text = Utf8(value);
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) {
+    NoteBadValue(text);
+    return 0;
+  }
+  return v;
+}
+
+double BatchValueDec(const WCHAR* value) {
+  // The C locale's decimal point, whatever the user's locale says.
+  static locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+  const std::string text = Utf8(value);
+  char* end = nullptr;
+  double v = c ? strtod_l(text.c_str(), &end, c) : std::strtod(text.c_str(), &end);
+  if (text.empty() || *end) {
+    NoteBadValue(text);
+    return 0;
+  }
+  return v;  // infinities and NaN reach the operation, which refuses them
+}
+
+bool BatchValuesRead() {
+  if (!gHasBadValue) return true;
+  BatchPrint(("Error : Invalid value " + gBadValue + "\n").c_str());
+  gHasBadValue = false;
+  return false;
+}
 
 RGBQUAD BatchColourFromARGB(DWORD argb) {
   return RGBQUAD{BYTE(argb & 0xFF), BYTE((argb >> 8) & 0xFF), BYTE((argb >> 16) & 0xFF), BYTE(argb >> 24)};

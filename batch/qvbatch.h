@@ -54,8 +54,11 @@ void BatchPrint(const char* text);
 void BatchPrintPath(const char* format, const WCHAR* path);
 // "Error : Not enough parameters\n" when fewer than needs values are given.
 bool BatchHasValues(int count, int needs);
+// A value that is not a number (the whole text) gives 0 and is remembered:
+// BatchValuesRead then prints "Error : Invalid value …" once and is false.
 long BatchValueInt(const WCHAR* value);
 double BatchValueDec(const WCHAR* value);
+bool BatchValuesRead();
 // Hexadecimal 0xAARRGGBB (with or without "0x") as blue, green, red, alpha.
 RGBQUAD BatchValueColour(const WCHAR* value);
 RGBQUAD BatchColourFromARGB(DWORD argb);

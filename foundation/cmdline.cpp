@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -56,11 +57,37 @@ bool ParseDecimal(const WCHAR* s, bool allowSign, int64_t lo, int64_t hi, int64_
   return out >= lo && out <= hi;
 }
 
-float ParseFloat(const WCHAR* s) {
+// The whole text as a finite number; false for anything else.
+bool ParseFloat(const WCHAR* s, float& out) {
   // The C locale, whatever the program's locale says about decimal points.
   static locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
   std::string u = qv::ToUtf8(s);
-  return static_cast<float>(c ? strtod_l(u.c_str(), nullptr, c) : strtod(u.c_str(), nullptr));
+  if (u.empty()) return false;
+  char* end = nullptr;
+  double v = c ? strtod_l(u.c_str(), &end, c) : strtod(u.c_str(), &end);
+  if (!end || *end || !std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) return false;
+  out = static_cast<float>(v);
+  return true;
+}
+
+// One argument as a switch: "-" or "/", a name, then nothing, a value after
+// a run of "=:+-" that begins with "=" or ":", or a value starting at a "+"
+// or "-". With onlyTable the name must be one of the table's, else the
+// argument is positional; without it an unknown name is a switch (which then
+// fails the parse) unless the text reads as a number or an absolute path.
+bool SplitSwitch(const WCHAR* a, const TMap<TStringNoCaseW, ST_CmdLineSwitch>& table, bool onlyTable,
+                 TStringNoCaseW& name, TStringNoCaseW& value) {
+  if (a[0] != u'-' && a[0] != u'/') return false;
+  const WCHAR* end = a + 1;
+  while (!IsNameEnd(*end)) ++end;
+  if (end == a + 1 || *end == u' ') return false;
+  name = TStringNoCaseW(std::u16string(a + 1, end - a - 1).c_str());
+  if (table.Find(name) == table.End() && (onlyTable || !StartsSwitch(a))) return false;
+  if (*end == u'=' || *end == u':') {
+    while (IsRunChar(*end)) ++end;
+  }
+  value = TStringNoCaseW(end);
+  return true;
 }
 
 }  // namespace
@@ -123,6 +150,10 @@ bool CCmdLineParser::Parse(const WCHAR* commandLine) {
     m_mapParsed.Insert(name, TStringNoCaseW(token.c_str()));
   }
 
+  return Finish(positional);
+}
+
+bool CCmdLineParser::Finish(const TList<TStringNoCaseW>& positional) {
   if (!ApplySwitches()) return false;
   std::vector<const WCHAR*> args;
   for (const TStringNoCaseW& a : positional) args.push_back(a.c_str());
@@ -168,9 +199,12 @@ bool CCmdLineParser::StoreValue(const TStringNoCaseW& name, const TStringNoCaseW
       *t = static_cast<uint32_t>(n);
       return true;
     }
-    case CMDLINE_FLOAT:
-      *static_cast<float*>(row.target) = ParseFloat(v);
+    case CMDLINE_FLOAT: {
+      auto* t = static_cast<float*>(row.target);
+      *t = 0;
+      if (!ParseFloat(v, *t)) break;
       return true;
+    }
     case CMDLINE_FUNCTION: {
       auto fn = reinterpret_cast<CmdLineSwitchFunc>(row.target);
       return fn && fn(name.c_str(), v, row.type);
@@ -206,6 +240,27 @@ const WCHAR* CCmdLineParser::GetErrorText() {
 }
 
 bool CCmdLineParser::ParseArgs(const WCHAR* const* args, int count) {
+  // Each argument is one token as it stands: nothing is joined and split
+  // again, so quotes and blanks inside an argument are plain characters.
+  m_strError.Empty();
+  m_mapParsed.RemoveAll();
+  TList<TStringNoCaseW> positional;
+  for (int i = 0; args && i < count; ++i) {
+    const WCHAR* a = args[i] ? args[i] : u"";
+    if (!*a) continue;
+    TStringNoCaseW name, value;
+    if (SplitSwitch(a, m_mapSwitches, m_bOnlyTableSwitches, name, value)) {
+      m_mapParsed.Insert(name, value);
+    } else {
+      positional.AddTail(TStringNoCaseW(a));
+    }
+  }
+  m_strCmdLine = JoinForShow(args, count).c_str();
+  return Finish(positional);
+}
+
+// The arguments as one line for messages and logs, never parsed again.
+std::u16string CCmdLineParser::JoinForShow(const WCHAR* const* args, int count) {
   std::u16string line;
   for (int i = 0; args && i < count; ++i) {
     const WCHAR* a = args[i] ? args[i] : u"";
@@ -231,7 +286,7 @@ bool CCmdLineParser::ParseArgs(const WCHAR* const* args, int count) {
       line += u'"';
     }
   }
-  return Parse(line.c_str());
+  return line;
 }
 
 bool CCmdLineParser::ParseArgs(const char* const* args, int count) {

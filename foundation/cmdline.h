@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/tlist.h"
 #include "foundation/tmap.h"
@@ -48,7 +49,10 @@ class CCmdLineParser {
   void AddSwitches(const ST_CmdLineSwitch* table);
   void AddSwitch(const ST_CmdLineSwitch& row);  // an earlier row of the name stays
   bool Parse(const WCHAR* commandLine);
-  // Joins the arguments (switches as they are, others quoted) and parses them.
+  // One argument, one token, never joined and split again. With
+  // m_bOnlyTableSwitches an argument is a switch only when it names one of
+  // the table, so file names such as "-a.png" or "/x" and values such as
+  // "-inf" stay arguments.
   bool ParseArgs(const WCHAR* const* args, int count);
   bool ParseArgs(const char* const* args, int count);  // UTF-8, as main receives them
   const WCHAR* GetErrorText();
@@ -58,7 +62,10 @@ class CCmdLineParser {
   TMap<TStringNoCaseW, TStringNoCaseW> m_mapParsed;
   TMap<TStringNoCaseW, ST_CmdLineSwitch> m_mapSwitches;
   TStringW m_strError;
+  bool m_bOnlyTableSwitches = false;
 
  private:
+  bool Finish(const TList<TStringNoCaseW>& positional);
+  static std::u16string JoinForShow(const WCHAR* const* args, int count);
   bool StoreValue(const TStringNoCaseW& name, const TStringNoCaseW& value, const ST_CmdLineSwitch& row);
 };

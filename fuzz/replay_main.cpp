@@ -1,6 +1,7 @@
 // Without libFuzzer: runs the harness on every file of the folders (or files)
-// given, and on variants of each (every cut, single bytes replaced), so a
-// build with the sanitizers checks more than the seeds themselves.
+// given and on the seeds the harness makes itself, and on variants of each
+// (every cut, single bytes replaced), so a build with the sanitizers checks
+// more than the seeds themselves.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -11,6 +12,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "seeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -57,6 +60,14 @@ int main(int argc, char** argv) {
     for (const std::string& file : Files(argv[i])) {
       std::ifstream in(file, std::ios::binary);
       RunWithVariants(std::string(std::istreambuf_iterator<char>(in), {}), random);
+      ++seeds;
+    }
+  }
+  if (QvFuzzSeeds) {
+    std::vector<std::string> made;
+    QvFuzzSeeds(made);
+    for (const std::string& seed : made) {
+      RunWithVariants(seed, random);
       ++seeds;
     }
   }

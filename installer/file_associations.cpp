@@ -146,7 +146,8 @@ bool RegisterAssociations(const std::u16string& folder, const std::u16string& ti
   entry.mimeTypes = plan.types;
   entry.categories = {u"Graphics", u"Viewer"};
   if (appIcon) entry.icon = kShowsEntryId;
-  ok = qv::desktop::WriteApplicationEntry(kShowsEntryId, entry) && ok;
+  // mimeapps.list never names an entry that is not there.
+  if (!qv::desktop::WriteApplicationEntry(kShowsEntryId, entry)) return false;
 
   return ForEachExt(plan, RegisterExtAssociation) && ok;
 }

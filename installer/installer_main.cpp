@@ -1,6 +1,8 @@
 #include "installer/installer_main.h"
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "installer/associations.h"
@@ -9,6 +11,8 @@
 #include "installer/lang_lib.h"
 #include "installer/shell_ext.h"
 #include "installer/uninstall_ping.h"
+#include "platform/desktop/file_util.h"
+#include "platform/desktop/mime_types.h"
 #include "platform/win/text.h"
 
 namespace qv::inst {
@@ -26,6 +30,23 @@ std::u16string FirstToken(const std::u16string& line) {
   return line.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
 }
 
+// A failed step takes back the files changed before it, so the desktop is
+// left as it was, and says which file stopped it.
+int Finish(bool ok, qv::desktop::FileChangeJournal& journal, const char* what) {
+  if (ok) return 0;
+  const std::string failed = journal.FailedPath();
+  const bool removing = journal.FailedToRemove();
+  const bool mimeChanged = journal.Changed(qv::desktop::MimePackagePath(kMimePackageName));
+  journal.Rollback();
+  if (mimeChanged) qv::desktop::RefreshMimeDatabase();
+  if (!failed.empty()) {
+    std::fprintf(stderr, "Error : %s failed: cannot %s %s\n", what, removing ? "remove" : "write", failed.c_str());
+  } else {
+    std::fprintf(stderr, "Error : %s failed\n", what);
+  }
+  return 1;
+}
+
 void CloseAndWait() {
   CloseMainWindows();
   std::this_thread::sleep_for(std::chrono::milliseconds(kCloseWaitMs));
@@ -34,10 +55,11 @@ void CloseAndWait() {
 int Uninstall(const std::u16string& folder) {
   SendUninstallPing(UninstallStatUrl());
   CloseAndWait();
+  qv::desktop::FileChangeJournal journal;
   bool ok = UnregisterAssociations();
   ok = UnregisterShellExt() && ok;
   ok = SetAutostart(false, folder) && ok;
-  return ok ? 0 : 1;
+  return Finish(ok, journal, "uninstall");
 }
 
 int Register(const std::u16string& line, const std::u16string& folder) {
@@ -46,10 +68,11 @@ int Register(const std::u16string& line, const std::u16string& folder) {
   cmd.Parse(line.c_str());
   if (cmd.m_bCloseApp) CloseAndWait();
   InstallerTexts texts = LoadInstallerTexts(folder);
+  qv::desktop::FileChangeJournal journal;
   bool ok = RegisterAssociations(folder, texts.title, texts.description);
-  if (ShellExtDllExists(folder)) ok = RegisterShellExt(folder, texts.title, texts.description) && ok;
-  if (cmd.m_bBoot) ok = SetAutostart(true, folder) && ok;
-  return ok ? 0 : 1;
+  if (ok && ShellExtDllExists(folder)) ok = RegisterShellExt(folder, texts.title, texts.description);
+  if (ok && cmd.m_bBoot) ok = SetAutostart(true, folder);
+  return Finish(ok, journal, "install");
 }
 
 }  // namespace

@@ -347,6 +347,9 @@ class CxImage {
 
   void Startup(DWORD imagetype);
   void SetLastError(const char* msg);
+  // The failure result of a public call that threw (OpenCV, an allocation):
+  // no exception leaves the library; the reason goes to the last error.
+  static bool CallFailed(const CxImage* img) noexcept;
   // Swaps pixels, alpha, selection and size with `other` (state stays).
   void SwapPixels(CxImage& other);
   // Copies the result into iDst or, without one, into this picture.

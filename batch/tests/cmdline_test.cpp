@@ -2,10 +2,55 @@
 // output format rule, and the exit codes of failures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "batch/qvbatch.h"
 #include "batch_support.h"
 
 namespace {
+
+void Put16(std::string& o, int v) {
+  o += char(v & 0xFF);
+  o += char((v >> 8) & 0xFF);
+}
+void Put32(std::string& o, uint32_t v) {
+  Put16(o, int(v & 0xFFFF));
+  Put16(o, int(v >> 16));
+}
+
+// A placeable metafile 200 x 100 whose only drawing is one text record.
+std::string MetafileWithText(const std::string& text) {
+  std::string rec;
+  auto record = [&](int fn, const std::vector<int>& words, const std::string& bytes = "") {
+    std::string body = bytes;
+    if (body.size() % 2) body += '\0';
+    Put32(rec, uint32_t(3 + (bytes.empty() ? 0 : 1) + body.size() / 2 + words.size()));
+    Put16(rec, fn);
+    if (!bytes.empty()) Put16(rec, int(bytes.size()));
+    rec += body;
+    for (int w : words) Put16(rec, w);
+  };
+  record(0x020B, {0, 0});      // window origin
+  record(0x020C, {100, 200});  // window extent
+  record(0x0521, {40, 10}, text);
+  record(0x0000, {});
+  std::string head;
+  Put16(head, 1);
+  Put16(head, 9);
+  Put16(head, 0x0300);
+  Put32(head, uint32_t((18 + rec.size()) / 2));
+  Put16(head, 0);
+  Put32(head, 16);
+  Put16(head, 0);
+  std::string place;
+  Put32(place, 0x9AC6CDD7);
+  for (int w : {0, 0, 0, 200, 100, 96}) Put16(place, w);
+  Put32(place, 0);
+  int sum = 0;
+  for (size_t i = 0; i < place.size(); i += 2) sum ^= (uint8_t(place[i]) | (uint8_t(place[i + 1]) << 8));
+  Put16(place, sum);
+  return place + head + rec;
+}
 
 class BatchCmdLine : public ::testing::Test {
  protected:
@@ -52,22 +97,83 @@ TEST_F(BatchCmdLine, PathsWithBlanksAndOtherLettersStayWhole) {
   EXPECT_EQ(r.out, "Loading\r\nError : fail to load " + missing + "\n");
 }
 
-TEST_F(BatchCmdLine, RefusedLinesPrintNothingAndWriteNothing) {
+TEST_F(BatchCmdLine, RefusedLinesSayWhyAndWriteNothing) {
   const std::string out = dir + "/refused.png";
   struct Case {
     std::vector<std::string> args;
+    std::string said;
   } cases[] = {
-      {{"GrayScale", in, out, "/foo"}},        // not a switch of the table
-      {{"/foo", "GrayScale", in, out}},
-      {{"GrayScale", in, out, "/alpha:x"}},    // not a number
-      {{"GrayScale", in, out, "/alpha"}},      // no value
-      {{"NoSuchCommand", in, out}},
+      {{"GrayScale", in, out, "/alpha:x"}, "Error : Invalid value of switch \"alpha\"\n"},
+      {{"GrayScale", in, out, "/alpha"}, "Error : Invalid value of switch \"alpha\"\n"},
+      {{"/foo", "GrayScale", in, out}, "Error : Unknown command /foo\n"},  // not a switch of the table
+      {{"NoSuchCommand", in, out}, "Error : Unknown command NoSuchCommand\n"},
+      {{"Mosaic", in, out, "abc"}, "Error : Invalid value abc\n"},
+      {{"Wave", in, out, "20", "8", "0.5x"}, "Error : Invalid value 0.5x\n"},
+      {{"Wave", in, out, "0", "8", "0"}, "Loading\r\nWave\r\nError : Wave refused its values\n"},
   };
   for (const Case& c : cases) {
     bt::RunResult r = bt::Batch(c.args);
-    EXPECT_EQ(r.out, "") << c.args[0];
-    EXPECT_NE(r.rc, 0);
-    EXPECT_FALSE(bt::Exists(out));
+    EXPECT_EQ(r.out, c.said) << c.args[0];
+    EXPECT_NE(r.rc, 0) << c.args[0];
+    EXPECT_FALSE(bt::Exists(out)) << c.args[0];
+  }
+}
+
+// Each argument is one token: quotes stay in names, and names that begin
+// with "-" or "/" are files, not switches.
+TEST_F(BatchCmdLine, ArgumentsAreTakenAsTheyStand) {
+  const std::string victim = dir + "/victim", quoted = dir + "/victim\"x.png";
+  bt::WriteFile(victim, "keep");
+  bt::RunResult r = bt::Batch({"GrayScale", in, quoted});
+  EXPECT_EQ(r.out, "Loading\r\nGrayScale\r\nComplete\r\n");
+  EXPECT_EQ(bt::ReadFile(victim), "keep");
+  EXPECT_EQ(bt::Identify(quoted), "PNG");
+
+  const std::string a = dir + "/a", aq = dir + "/a\"q.png";
+  ASSERT_EQ(rename(in.c_str(), aq.c_str()), 0);
+  bt::WriteFile(a, "not a picture");
+  r = bt::Batch({"Invert", aq, dir + "/o1.png"});
+  EXPECT_EQ(r.out, "Loading\r\nInvert\r\nComplete\r\n");
+
+  // Relative names starting with "-", in the folder of the files.
+  ASSERT_EQ(rename(aq.c_str(), (dir + "/-lead.png").c_str()), 0);
+  r = bt::Batch({"Invert", "-lead.png", "-out.png"}, dir);
+  EXPECT_EQ(r.out, "Loading\r\nInvert\r\nComplete\r\n");
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(bt::Identify(dir + "/-out.png"), "PNG");
+
+  r = bt::Batch({"Invert", "/nonexistent", dir + "/o2.png"});
+  EXPECT_EQ(r.out, "Loading\r\nError : fail to load /nonexistent\n");
+  EXPECT_EQ(r.rc, 1);
+  r = bt::Batch({"GrayScale", dir + "/-lead.png", dir + "/o3.png", "/foo"});  // an extra value, unused
+  EXPECT_EQ(r.rc, 0);
+}
+
+// Values no effect can use: each run ends, never by a signal, and a refusal
+// leaves no output behind.
+TEST_F(BatchCmdLine, ExtremeValuesNeverCrash) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"SkinSanding", "2147483647", "1"}, {"SkinSanding", "1", "2147483647"},
+      {"Wave", "1", "1", "nan"},          {"Wave", "1", "1", "inf"},
+      {"Wave", "1", "1", "1e308"},        {"Wave", "1", "1", "-inf"},
+      {"Bulge", "80", "nan", "0"},        {"Bulge", "80", "1e308", "-1e308"},
+      {"Twist", "20", "80", "inf", "0"},  {"Twist", "2147483647", "2147483647", "0", "0"},
+      {"Mosaic", "2147483647"},           {"BlurMotion", "2147483647", "-2147483647"},
+      {"Resize", "2147483647", "1"},      {"RotaryZoom", "nan", "1e308", "-inf"},
+  };
+  for (const auto& run : runs) {
+    const std::string out = dir + "/x.png";
+    std::remove(out.c_str());
+    std::vector<std::string> args{run[0], in, out};
+    args.insert(args.end(), run.begin() + 1, run.end());
+    bt::RunResult r = bt::Batch(args);
+    ASSERT_TRUE(r.rc == 0 || r.rc == 1) << run[0] << " " << run[1] << ": " << r.rc;
+    if (r.rc == 0) {
+      EXPECT_EQ(bt::Identify(out), "PNG") << run[0];
+    } else {
+      EXPECT_NE(r.out.find("Error : "), std::string::npos) << run[0];
+      EXPECT_FALSE(bt::Exists(out)) << run[0];
+    }
   }
 }
 
@@ -148,6 +254,29 @@ TEST_F(BatchCmdLine, BlindsAndThreshold2SucceedAtOnce) {
     EXPECT_EQ(r.rc, 0);
     EXPECT_FALSE(bt::Exists(dir + "/y"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Text needs fonts, which console runs have too.
+TEST(BatchText, SvgAndMetafileTextDraw) {
+  const std::string dir = bt::TempDir();
+  bt::WriteFile(dir + "/t.svg",
+                "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='40'>"
+                "<text x='5' y='30' font-size='24'>Hello</text></svg>");
+  bt::WriteFile(dir + "/t.wmf", MetafileWithText("Hello"));
+  const std::string out = dir + "/svg.png";
+  bt::RunResult r = bt::Batch({"Invert", dir + "/t.svg", out});
+  EXPECT_EQ(r.out, "Loading\r\nInvert\r\nComplete\r\n");
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(bt::Identify(out), "PNG");
+  // Metafiles are read only, so the save in the input's format is refused:
+  // the picture loaded and the operation ran.
+  r = bt::Batch({"Invert", dir + "/t.wmf", dir + "/wmf.png"});
+  EXPECT_EQ(r.out, "Loading\r\nInvert\r\nError : fail to save " + dir + "/wmf.png\n");
+  EXPECT_EQ(r.rc, 1);
 }
 
 }  // namespace

@@ -142,3 +142,32 @@ TEST(CmdLine, ParseArgsJoinsAndQuotes) {
   EXPECT_TRUE(none.ParseArgs(static_cast<const WCHAR* const*>(nullptr), 0));
   EXPECT_TRUE(none.params.empty());
 }
+
+// Each argument stays one token: quotes and blanks inside it are plain.
+// With only the table's switches, other "-" and "/" arguments are positional.
+TEST(CmdLine, ParseArgsKeepsEachArgumentWhole) {
+  struct Case {
+    bool onlyTable;
+    std::vector<const char*> argv;
+    bool ok;
+    Args params;
+  } cases[] = {
+      {false, {"in.png", "victim\"x.png", "a\"q b"}, true, {"in.png", "victim\"x.png", "a\"q b"}},
+      {false, {"-n=5", "/nosuchswitch"}, false, {}},
+      {false, {"-5", "/abs/path.png"}, true, {"-5", "/abs/path.png"}},
+      {true, {"-lead.png", "-inf", "/nonexistent", "-n=7"}, true, {"-lead.png", "-inf", "/nonexistent"}},
+      {true, {"-n=x"}, false, {}},
+  };
+  for (const Case& c : cases) {
+    TestCmd cmd;
+    cmd.m_bOnlyTableSwitches = c.onlyTable;
+    EXPECT_EQ(cmd.ParseArgs(c.argv.data(), int(c.argv.size())), c.ok) << c.argv[0];
+    EXPECT_EQ(cmd.params, c.params) << c.argv[0];
+  }
+  TestCmd cmd;
+  cmd.m_bOnlyTableSwitches = true;
+  for (const char* bad : {"-f=nan", "-f=inf", "-f=1e39", "-f=2x"}) {
+    const char* argv[] = {bad};
+    EXPECT_FALSE(cmd.ParseArgs(argv, 1)) << bad;  // a float must be a finite number
+  }
+}

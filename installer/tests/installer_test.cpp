@@ -18,6 +18,8 @@
 #include "platform/desktop/desktop_entry.h"
 #include "platform/desktop/file_manager_actions.h"
 #include "platform/desktop/mime_apps.h"
+#include "platform/desktop/mime_types.h"
+#include "platform/desktop/process.h"
 #include "platform/desktop/theme_icons.h"
 #include "platform/win/text.h"
 #include "platform/win/window_class.h"
@@ -271,6 +273,64 @@ TEST_F(QVInstTest, AFailedRestoreKeepsTheBackup) {
   ASSERT_EQ(rmdir(list.c_str()), 0);
   Write(list, text);
   ASSERT_EQ(Inst({"/install"}), 0);
+  ASSERT_EQ(Inst({"/uninstall"}), 0);
+  EXPECT_EQ(Default("image/jpeg"), "fake-viewer.desktop");
+}
+
+namespace {
+
+// A folder nobody may change, root included (made immutable); false when
+// that cannot be had here.
+bool LockFolder(const std::string& dir, bool lock) {
+  if (!lock) {
+    desk::RunProgram({"chattr", "-i", dir}, nullptr, 10000);
+    return chmod(dir.c_str(), 0700) == 0;
+  }
+  chmod(dir.c_str(), 0500);
+  if (geteuid() == 0 && desk::RunProgram({"chattr", "+i", dir}, nullptr, 10000) != 0) return false;
+  const std::string probe = dir + "/probe";
+  if (FILE* f = std::fopen(probe.c_str(), "w")) {
+    std::fclose(f);
+    std::remove(probe.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// An entry that cannot be written stops the registration before the
+// defaults name it; what was changed is taken back and the file is named.
+// The same for an uninstall that cannot remove it.
+TEST_F(QVInstTest, AFolderThatCannotBeWrittenChangesNothing) {
+  FakeViewer("image/jpeg");
+  const std::string apps = data_ + "/applications", list = config_ + "/mimeapps.list";
+  const std::string entry = desk::ApplicationEntryPath(kShowsEntryId);
+  const std::string package = desk::MimePackagePath(kMimePackageName);
+  const std::string before = Read(list);
+  if (!LockFolder(apps, true)) GTEST_SKIP() << "no folder can be locked here";
+  std::string out;
+  int rc = Run({"sh", "-c", "\"$0\" /install 2>&1", prog_ + "QVInstX64"}, &out);
+  LockFolder(apps, false);
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(out, "Error : install failed: cannot write " + entry + "\n");
+  EXPECT_EQ(Read(list), before);
+  EXPECT_EQ(Default("image/jpeg"), "fake-viewer.desktop");
+  EXPECT_FALSE(Exists(entry));
+  EXPECT_FALSE(Exists(package));
+  EXPECT_EQ(ToUtf8(desk::MimeTypeForExtension(u"QNimage")), "");
+
+  ASSERT_EQ(Inst({"/install"}), 0);
+  const std::string installed = Read(list);
+  ASSERT_TRUE(LockFolder(apps, true));
+  rc = Run({"sh", "-c", "\"$0\" /uninstall 2>&1", prog_ + "QVInstX64"}, &out);
+  LockFolder(apps, false);
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(out, "Error : uninstall failed: cannot remove " + entry + "\n");
+  EXPECT_EQ(Read(list), installed);
+  EXPECT_EQ(Default("image/jpeg"), kOurs);
+  EXPECT_TRUE(Exists(entry));
+  EXPECT_TRUE(Exists(package));
   ASSERT_EQ(Inst({"/uninstall"}), 0);
   EXPECT_EQ(Default("image/jpeg"), "fake-viewer.desktop");
 }

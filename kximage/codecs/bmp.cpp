@@ -93,7 +93,7 @@ bool DibDecode(CxImage& img, const BYTE* dib, size_t dibSize, const BYTE* bits, 
   }
   bool topDown = h < 0;
   if (topDown) h = -h;
-  if (w <= 0 || h <= 0 || w > 65535 || h > 65535) return false;
+  if (w <= 0 || h <= 0 || !SizeAllowed(w, h)) return false;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
   DWORD masks[4] = {0, 0, 0, 0};
   size_t off = hsize;
@@ -124,6 +124,14 @@ bool DibDecode(CxImage& img, const BYTE* dib, size_t dibSize, const BYTE* bits, 
   WORD outBpp = bpp <= 8 ? bpp : (bpp == 24 ? 24 : 32);
   bool alpha32 = false;
   if (bpp == 16 || (bpp == 32 && comp != BI_RGB)) outBpp = 32;
+  const DWORD stride = Stride(w, bpp);
+  // The rows must be there before their room is taken. An RLE stream spends
+  // at least one two-byte code on each row.
+  if (comp == BI_RLE8 || comp == BI_RLE4) {
+    if (bitsSize / 2 < static_cast<size_t>(h)) return false;
+  } else if (bitsSize < static_cast<size_t>(stride) * h) {
+    return false;
+  }
   if (!img.Create(w, h, outBpp, CXIMAGE_FORMAT_BMP)) return false;
   if (xppm > 0) img.SetXDPI(static_cast<long>(xppm * 254 / 10000.0 + 0.5));
   if (yppm > 0) img.SetYDPI(static_cast<long>(yppm * 254 / 10000.0 + 0.5));
@@ -137,8 +145,6 @@ bool DibDecode(CxImage& img, const BYTE* dib, size_t dibSize, const BYTE* bits, 
     if (topDown) img.Flip();
     return true;
   }
-  const DWORD stride = Stride(w, bpp);
-  if (bitsSize < static_cast<size_t>(stride) * h) return false;
   if (bpp == 16 && comp == BI_RGB) {
     masks[0] = 0x7C00;
     masks[1] = 0x03E0;

@@ -1,6 +1,7 @@
 // One codec per format: probe the bytes, load into a picture, save one.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,29 @@ struct Codec {
 };
 
 const std::vector<const Codec*>& Codecs();
+
+// Whether a declared picture (or canvas) size is within the library's pixel
+// limit; every codec asks before it allocates anything of that size.
+bool SizeAllowed(uint64_t w, uint64_t h);
+
+// While a file is decoded on this thread, the memory its declarations may
+// claim: 512 MB, or 1024 bytes for each byte of the file when that is more
+// (no codec's compression goes much further), so a tiny file never takes
+// gigabytes. Pictures take from it when created; codecs take their large
+// buffers sized from the file before they allocate them.
+class DecodeRoom {
+ public:
+  explicit DecodeRoom(size_t fileSize);
+  ~DecodeRoom();
+  DecodeRoom(const DecodeRoom&) = delete;
+  DecodeRoom& operator=(const DecodeRoom&) = delete;
+
+ private:
+  uint64_t saved_;
+};
+// False (and nothing taken) when bytes do not fit what is left; always true
+// outside a decode.
+bool TakeDecodeRoom(uint64_t bytes);
 const Codec* FindCodec(DWORD type);
 const Codec* FindCodecByExt(const char* extLower);
 

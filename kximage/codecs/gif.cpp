@@ -44,9 +44,10 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
     int e;
     DGifCloseFile(g, &e);
   });
+  // The screen is the canvas every frame is drawn on: refused before any frame is read.
+  if (!SizeAllowed(gif->SWidth > 0 ? gif->SWidth : 0, gif->SHeight > 0 ? gif->SHeight : 0)) return false;
   if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) return false;
   const long W = gif->SWidth, H = gif->SHeight;
-  if (W <= 0 || H <= 0) return false;
   bool local = false;
   for (int i = 0; i < gif->ImageCount; ++i)
     if (gif->SavedImages[i].ImageDesc.ColorMap) local = true;
@@ -58,6 +59,7 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   ToRgbQuads(gmap, gpal);
   const int frames = gif->ImageCount;
   const long wanted = img.GetRetreiveAllFrames() ? -1 : std::max(0L, std::min<long>(img.GetFrame(), frames - 1));
+  if (!TakeDecodeRoom(uint64_t(W) * H * (indexed ? 1 : 4))) return false;
   std::vector<BYTE> canvas(static_cast<size_t>(W) * H * (indexed ? 1 : 4), 0);
   std::vector<BYTE> saved;
   // Cleared areas take a transparent index when any frame has one.

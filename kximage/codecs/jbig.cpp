@@ -11,15 +11,23 @@ extern "C" {
 namespace kx {
 namespace {
 
-// No signature: the 20-byte header must be plausible and the stream decode.
+// No signature: the 20-byte header must be plausible.
 bool Header(const BYTE* d, size_t n) {
   if (n < 20 || d[3] != 0 || d[2] != 1 || d[0] > d[1] || d[1] > 8) return false;
   DWORD w = Rd32BE(d + 4), h = Rd32BE(d + 8);
   return w > 0 && h > 0 && w <= 65535 && h <= 65535 && d[16] <= 127 && (d[19] & 0x80) == 0;
 }
 
+// Every stripe ends with an SDNORM or SDRST marker: a stream without one is
+// not worth decoding (libjbig would run over the whole declared picture).
+bool HasStripeEnd(const BYTE* d, size_t n) {
+  for (size_t i = 20; i + 1 < n; ++i)
+    if (d[i] == 0xFF && (d[i + 1] == 0x02 || d[i + 1] == 0x03)) return true;
+  return false;
+}
+
 bool Decode(CxImage* img, const BYTE* d, size_t n) {
-  if (!Header(d, n)) return false;
+  if (!Header(d, n) || !SizeAllowed(Rd32BE(d + 4), Rd32BE(d + 8)) || !HasStripeEnd(d, n)) return false;
   jbg_dec_state s;
   jbg_dec_init(&s);
   jbg_dec_maxsize(&s, 65535, 65535);
@@ -42,7 +50,8 @@ bool Decode(CxImage* img, const BYTE* d, size_t n) {
   return ok;
 }
 
-bool Probe(const BYTE* d, size_t n) { return Decode(nullptr, d, n); }
+// The header only: a probe never decodes (it runs on every unknown file).
+bool Probe(const BYTE* d, size_t n) { return Header(d, n); }
 bool Load(CxImage& img, const BYTE* d, size_t n) { return Decode(&img, d, n); }
 
 void Out(unsigned char* start, size_t len, void* file) {

@@ -25,7 +25,10 @@ struct State {
 };
 
 State* S(mng_handle h) { return static_cast<State*>(mng_get_userdata(h)); }
-mng_ptr MNG_DECL Alloc(mng_size_t n) { return std::calloc(1, n); }
+// libmng sizes its own buffers from the image headers inside the stream, which
+// the canvas check does not see: no single block beyond a full canvas.
+constexpr size_t kMaxBlock = size_t(16384) * 16384 * 4;
+mng_ptr MNG_DECL Alloc(mng_size_t n) { return n > kMaxBlock ? nullptr : std::calloc(1, n); }
 void MNG_DECL Free(mng_ptr p, mng_size_t) { std::free(p); }
 mng_bool MNG_DECL OpenStream(mng_handle) { return MNG_TRUE; }
 mng_bool MNG_DECL CloseStream(mng_handle) { return MNG_TRUE; }
@@ -39,7 +42,7 @@ mng_bool MNG_DECL ReadData(mng_handle h, mng_ptr buf, mng_uint32 len, mng_uint32
 }
 mng_bool MNG_DECL Header(mng_handle h, mng_uint32 w, mng_uint32 ht) {
   State* s = S(h);
-  if (w == 0 || ht == 0 || w > 16384 || ht > 16384) {
+  if (!SizeAllowed(w, ht) || w > 16384 || ht > 16384 || !TakeDecodeRoom(uint64_t(w) * ht * 4)) {
     s->badSize = true;
     return MNG_FALSE;
   }
@@ -84,6 +87,7 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   mng_handle h = mng_initialize(&st, Alloc, Free, MNG_NULL);
   if (!h) return false;
   std::unique_ptr<mng_handle, void (*)(mng_handle*)> guard(&h, [](mng_handle* p) { mng_cleanup(p); });
+  mng_set_maxcanvassize(h, 16384, 16384);
   mng_setcb_openstream(h, OpenStream);
   mng_setcb_closestream(h, CloseStream);
   mng_setcb_readdata(h, ReadData);

@@ -24,6 +24,9 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   else if (bits == 1 && planes == 1) outBpp = 1;
   else if ((bits == 1 && planes <= 4) || (bits == 4 && planes == 1) || (bits == 2 && planes == 1)) outBpp = 8;
   else return false;
+  // A run of at most 63 bytes takes two bytes of the file: rows the file
+  // cannot hold are refused before their room is taken.
+  if (static_cast<uint64_t>(n - 128) * 32 < static_cast<uint64_t>(bpl) * planes * h) return false;
   if (!img.Create(w, h, outBpp, CXIMAGE_FORMAT_PCX)) return false;
   std::vector<BYTE> line(bpl * planes);
   size_t pos = 128;

@@ -43,8 +43,10 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
     return false;
   }
   Reader rd{d, n, 0};
-  std::vector<BYTE> rowbuf;
+  // Everything that owns memory or is read after a jump lives above setjmp:
+  // the jump skips destructors of what is declared below it.
   std::vector<png_bytep> rows;
+  std::vector<BYTE> palAlpha;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
@@ -59,7 +61,6 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   WORD bpp;
   long transIndex = -1;
   bool alphaFromPalette = false;
-  std::vector<BYTE> palAlpha;
   RGBQUAD pal[256];
   int npal = 0;
   if (ctype == PNG_COLOR_TYPE_PALETTE) {

@@ -15,7 +15,7 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   const int channels = Rd16BE(d + 12);
   const long h = static_cast<long>(Rd32BE(d + 14)), w = static_cast<long>(Rd32BE(d + 18));
   const int depth = Rd16BE(d + 22), mode = Rd16BE(d + 24);
-  if (channels < 1 || channels > 56 || (depth != 8 && depth != 16) || w <= 0 || h <= 0 || w > 65535 || h > 65535) return false;
+  if (channels < 1 || channels > 56 || (depth != 8 && depth != 16) || !SizeAllowed(w > 0 ? w : 0, h > 0 ? h : 0)) return false;
   if (mode != 1 && mode != 2 && mode != 3 && mode != 4) return false;
   size_t pos = 26;
   auto skipBlock = [&](const BYTE** start, DWORD* len) {
@@ -39,6 +39,10 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   if (channels < want || (mode == 3 && channels < 3) || (mode == 4 && channels < 4)) return false;
   const int bps = depth / 8;
   const size_t rowBytes = static_cast<size_t>(w) * bps;
+  // The stored planes must be there before their room is taken.
+  if (comp == 0 && (n - pos) / (rowBytes * h) < static_cast<size_t>(want)) return false;
+  if (comp == 1 && (n - pos) / (static_cast<size_t>(h) * 2) < static_cast<size_t>(channels)) return false;
+  if (!TakeDecodeRoom(uint64_t(want) * rowBytes * h)) return false;
   std::vector<std::vector<BYTE>> planes(want, std::vector<BYTE>(rowBytes * h));
   if (comp == 0) {
     for (int c = 0; c < want; ++c) {

@@ -70,6 +70,30 @@ bool Probe(const BYTE* d, size_t n) {
 
 inline BYTE To8(uint16_t v) { return static_cast<BYTE>((v * 255u + 32767u) / 65535u); }
 
+// Every strip or tile of the page lies inside the file, and uncompressed
+// ones hold the whole picture: asked before any room is taken for it.
+bool DataPresent(TIFF* tif, uint32_t h) {
+  const size_t fileSize = static_cast<const Mem*>(TIFFClientdata(tif))->inSize;
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  const uint32_t n = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  uint64_t* offsets = nullptr;
+  uint64_t* counts = nullptr;
+  if (n == 0 || !TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+      !TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || !offsets || !counts)
+    return false;
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (offsets[i] > fileSize || counts[i] > fileSize - offsets[i]) return false;
+    total += counts[i];
+  }
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (total == 0) return false;
+  if (compression == COMPRESSION_NONE && !tiled)
+    return total >= static_cast<uint64_t>(TIFFScanlineSize64(tif)) * h;
+  return true;
+}
+
 // The current directory into a picture.
 bool ReadPage(TIFF* tif, CxImage& img) {
   uint32_t w = 0, h = 0;
@@ -82,7 +106,7 @@ bool ReadPage(TIFF* tif, CxImage& img) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photo)) photo = PHOTOMETRIC_MINISBLACK;
-  if (w == 0 || h == 0 || w > 65535 || h > 65535) return false;
+  if (!SizeAllowed(w, h) || !DataPresent(tif, h)) return false;
   float xres = 0, yres = 0;
   uint16_t unit = RESUNIT_INCH;
   TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres);
@@ -128,6 +152,7 @@ bool ReadPage(TIFF* tif, CxImage& img) {
       }
     }
   } else {
+    if (!TakeDecodeRoom(uint64_t(w) * h * 4)) return false;
     std::vector<uint32_t> px(static_cast<size_t>(w) * h);
     if (!TIFFReadRGBAImageOriented(tif, w, h, px.data(), ORIENTATION_BOTLEFT, 0)) return false;
     const bool alpha = extra > 0 || spp == 4 || spp == 2;

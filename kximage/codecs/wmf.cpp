@@ -23,7 +23,7 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   std::memset(&opts, 0, sizeof(opts));
   opts.function = wmf_svg_function;
   wmfAPI* api = nullptr;
-  if (wmf_api_create(&api, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL, &opts) != wmf_E_None || !api) {
+  if (wmf_api_create(&api, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG, &opts) != wmf_E_None || !api) {
     if (api) wmf_api_destroy(api);
     return false;
   }

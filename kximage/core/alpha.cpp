@@ -5,7 +5,7 @@
 #include "kximage/core/parallel.h"
 #include "kximage/ximage.h"
 
-bool CxImage::AlphaStrip() {
+bool CxImage::AlphaStrip() try {
   if (!IsValid() || !AlphaIsValid()) return false;
   if (head.biBitCount == 32) {
     for (long y = 0; y < head.biHeight; ++y) {
@@ -30,36 +30,46 @@ bool CxImage::AlphaStrip() {
   }
   AlphaDelete();
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::AlphaSetMax(BYTE nAlphaMax) {
+bool CxImage::AlphaSetMax(BYTE nAlphaMax) try {
   if (!IsValid() || !AlphaIsValid()) return false;
   for (long y = 0; y < head.biHeight; ++y)
     for (long x = 0; x < head.biWidth; ++x)
       if (AlphaGet(x, y) > nAlphaMax) AlphaSet(x, y, nAlphaMax);
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::AlphaInvert() {
+bool CxImage::AlphaInvert() try {
   if (!IsValid() || !AlphaIsValid()) return false;
   for (long y = 0; y < head.biHeight; ++y)
     for (long x = 0; x < head.biWidth; ++x) AlphaSet(x, y, static_cast<BYTE>(255 - AlphaGet(x, y)));
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::AlphaMirror() {
+bool CxImage::AlphaMirror() try {
   if (!pAlpha) return head.biBitCount == 32;
   kx::MirrorPlane(pAlpha, head.biWidth, head.biHeight);
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::AlphaFlip() {
+bool CxImage::AlphaFlip() try {
   if (!pAlpha) return head.biBitCount == 32;
   kx::FlipPlane(pAlpha, head.biWidth, head.biHeight);
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::AlphaSetMask(const CxImage* mask) {
+bool CxImage::AlphaSetMask(const CxImage* mask) try {
   if (!IsValid() || !mask || !mask->IsValid()) return false;
   if (mask->GetWidth() != GetWidth() || mask->GetHeight() != GetHeight()) return false;
   if (head.biBitCount != 32 && !AlphaCreate()) return false;
@@ -69,9 +79,11 @@ bool CxImage::AlphaSetMask(const CxImage* mask) {
       AlphaSet(x, y, kx::Gray(c.rgbRed, c.rgbGreen, c.rgbBlue));
     }
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::AlphaSetFromSelection(BYTE level) {
+bool CxImage::AlphaSetFromSelection(BYTE level) try {
   if (!IsValid()) return false;
   if (head.biBitCount != 32 && !AlphaCreate()) return false;
   for (long y = 0; y < head.biHeight; ++y)
@@ -87,9 +99,11 @@ bool CxImage::AlphaSetFromSelection(BYTE level) {
       }
     }
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::AlphaSplit(CxImage* dest) const {
+bool CxImage::AlphaSplit(CxImage* dest) const try {
   if (!IsValid() || !dest || !AlphaIsValid()) return false;
   CxImage tmp;
   if (!tmp.Create(GetWidth(), GetHeight(), 8)) return false;
@@ -99,4 +113,6 @@ bool CxImage::AlphaSplit(CxImage* dest) const {
     for (long x = 0; x < head.biWidth; ++x) d[x] = AlphaGet(x, y);
   }
   return dest->Transfer(tmp);
+} catch (...) {
+  return CallFailed(this);
 }

@@ -113,7 +113,7 @@ void CxImage::MovePlanesTo(CxImage& tmp) {
   tmp.info.rSelectionBox = info.rSelectionBox;
 }
 
-bool CxImage::IncreaseBpp(DWORD nbit) {
+bool CxImage::IncreaseBpp(DWORD nbit) try {
   if (!IsValid()) return false;
   if (nbit <= head.biBitCount) return true;
   if (nbit != 4 && nbit != 8 && nbit != 24 && nbit != 32) return false;
@@ -151,9 +151,11 @@ bool CxImage::IncreaseBpp(DWORD nbit) {
   pSelection = nullptr;
   tmp.info.rSelectionBox = info.rSelectionBox;
   return Finish(tmp, nullptr);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::DecreaseBpp(DWORD nbit, bool bErrorDiffusion, const RGBQUAD* ppal, DWORD clrimportant) {
+bool CxImage::DecreaseBpp(DWORD nbit, bool bErrorDiffusion, const RGBQUAD* ppal, DWORD clrimportant) try {
   if (!IsValid()) return false;
   if (nbit != 1 && nbit != 4 && nbit != 8) return false;
   if (nbit >= head.biBitCount && head.biBitCount <= 8 && !ppal) return true;
@@ -226,9 +228,11 @@ bool CxImage::DecreaseBpp(DWORD nbit, bool bErrorDiffusion, const RGBQUAD* ppal,
   }
   SetProgress(100);
   return Finish(tmp, nullptr);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::GrayScale() {
+bool CxImage::GrayScale() try {
   if (!IsValid()) return false;
   CxImage tmp;
   if (!tmp.Create(GetWidth(), GetHeight(), 8, GetType())) return false;
@@ -243,9 +247,11 @@ bool CxImage::GrayScale() {
   MovePlanesTo(tmp);
   info.nBkgndIndex = -1;
   return Finish(tmp, nullptr);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::Convert24To32(CxImage* iDst) {
+bool CxImage::Convert24To32(CxImage* iDst) try {
   if (!IsValid()) return false;
   if (head.biBitCount == 32) return iDst ? iDst->Copy(*this) : true;
   CxImage tmp;
@@ -289,9 +295,11 @@ bool CxImage::Convert24To32(CxImage* iDst) {
   bool ok = Finish(tmp, iDst);
   (iDst ? iDst : this)->info.nBkgndIndex = -1;
   return ok;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::Convert32To24(CxImage* iDst) {
+bool CxImage::Convert32To24(CxImage* iDst) try {
   if (!IsValid()) return false;
   if (head.biBitCount != 32) {
     if (iDst) return iDst->Copy(*this) && (iDst->GetBpp() >= 24 || iDst->IncreaseBpp(24));
@@ -316,4 +324,6 @@ bool CxImage::Convert32To24(CxImage* iDst) {
     tmp.info.rSelectionBox = info.rSelectionBox;
   }
   return Finish(tmp, iDst);
+} catch (...) {
+  return CallFailed(this);
 }

@@ -16,7 +16,7 @@ std::vector<BYTE> CxImage::CopyToHandle() const {
   return out;
 }
 
-bool CxImage::CreateFromHANDLE(const void* hMem, size_t size) {
+bool CxImage::CreateFromHANDLE(const void* hMem, size_t size) try {
   if (!hMem || size < sizeof(BITMAPINFOHEADER)) return false;
   CxImage tmp;
   if (!kx::DibDecode(tmp, static_cast<const BYTE*>(hMem), size, nullptr, 0)) return false;
@@ -24,6 +24,8 @@ bool CxImage::CreateFromHANDLE(const void* hMem, size_t size) {
   Transfer(tmp);
   info.dwType = type;
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 namespace {

@@ -74,12 +74,14 @@ DWORD CxImage::GetTypeFromFileName(const WCHAR* filename) {
   return c ? c->type : CXIMAGE_FORMAT_UNKNOWN;
 }
 
-bool CxImage::IsTypeSupported(DWORD type, bool bWrite) {
+bool CxImage::IsTypeSupported(DWORD type, bool bWrite) try {
   const kx::Codec* c = kx::FindCodec(type);
   return c && (!bWrite || c->save);
+} catch (...) {
+  return CallFailed(nullptr);
 }
 
-bool CxImage::LoadFromBuffer(const BYTE* d, size_t n, DWORD imagetype) {
+bool CxImage::LoadFromBuffer(const BYTE* d, size_t n, DWORD imagetype) try {
   const kx::Codec* codec = nullptr;
   const kx::Codec* hint = imagetype ? kx::FindCodec(imagetype) : nullptr;
   if (hint && hint->probe && hint->probe(d, n)) codec = hint;
@@ -98,7 +100,11 @@ bool CxImage::LoadFromBuffer(const BYTE* d, size_t n, DWORD imagetype) {
   tmp.info.nFrame = info.nFrame;
   tmp.info.nJpegScale = info.nJpegScale;
   tmp.info.nQuality = info.nQuality;
-  bool ok = codec->load(tmp, d, n) && tmp.IsValid();
+  bool ok;
+  {
+    kx::DecodeRoom room(n);
+    ok = codec->load(tmp, d, n) && tmp.IsValid();
+  }
   if (!ok) {
     Destroy();
     DestroyFrames();
@@ -111,14 +117,18 @@ bool CxImage::LoadFromBuffer(const BYTE* d, size_t n, DWORD imagetype) {
   tmp.info.nFrame = info.nFrame;
   Transfer(tmp);
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::Decode(const BYTE* buffer, size_t size, DWORD imagetype) {
+bool CxImage::Decode(const BYTE* buffer, size_t size, DWORD imagetype) try {
   if (!buffer || !size) return false;
   return LoadFromBuffer(buffer, size, imagetype);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::LoadFile(const WCHAR* filename, DWORD imagetype) {
+bool CxImage::LoadFile(const WCHAR* filename, DWORD imagetype) try {
   if (!filename || !*filename) {
     Destroy();
     DestroyFrames();
@@ -132,9 +142,11 @@ bool CxImage::LoadFile(const WCHAR* filename, DWORD imagetype) {
     return false;
   }
   return LoadFromBuffer(data.data(), data.size(), imagetype);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::LoadResource(const char* path, DWORD imagetype) {
+bool CxImage::LoadResource(const char* path, DWORD imagetype) try {
   if (!path) return false;
   QFile f(QString::fromUtf8(path));
   if (!f.open(QIODevice::ReadOnly)) {
@@ -147,24 +159,30 @@ bool CxImage::LoadResource(const char* path, DWORD imagetype) {
     return false;
   }
   return LoadFromBuffer(reinterpret_cast<const BYTE*>(bytes.constData()), bytes.size(), imagetype);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::LoadPNG(UINT nID, const char* module) {
+bool CxImage::LoadPNG(UINT nID, const char* module) try {
   std::string path = ":/";
   if (module && *module) path += std::string(module) + "/";
   path += "png/" + std::to_string(nID) + ".png";
   return LoadResource(path.c_str(), CXIMAGE_FORMAT_PNG);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::Encode(std::vector<BYTE>& out, DWORD imagetype) const {
+bool CxImage::Encode(std::vector<BYTE>& out, DWORD imagetype) const try {
   out.clear();
   if (!IsValid()) return false;
   const kx::Codec* c = kx::FindCodec(imagetype);
   if (!c || !c->save) return false;
   return c->save(*this, out) && !out.empty();
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SaveFile(const WCHAR* filename, DWORD imagetype) {
+bool CxImage::SaveFile(const WCHAR* filename, DWORD imagetype) try {
   if (!filename || !*filename || !IsValid()) return false;
   std::string path = qv::ToUtf8(filename);
   if (imagetype == 0) {
@@ -184,6 +202,8 @@ bool CxImage::SaveFile(const WCHAR* filename, DWORD imagetype) {
   if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) std::remove(tmp.c_str());
   return ok;
+} catch (...) {
+  return CallFailed(this);
 }
 
 void CxImage::DestoryMetadata() {
@@ -191,7 +211,7 @@ void CxImage::DestoryMetadata() {
   info.nExifOrientation = 0;
 }
 
-bool CxImage::RotateExif(int orientation) {
+bool CxImage::RotateExif(int orientation) try {
   if (!IsValid()) return false;
   if (orientation <= 0) orientation = info.nExifOrientation;
   bool ok = true;
@@ -210,11 +230,15 @@ bool CxImage::RotateExif(int orientation) {
     if (!m_exif.empty()) kx::ExifSetOrientation(m_exif.data(), m_exif.size(), 1);
   }
   return ok;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::Encode(CxFile* f, DWORD imagetype) const {
+bool CxImage::Encode(CxFile* f, DWORD imagetype) const try {
   if (!f) return false;
   std::vector<BYTE> data;
   if (!Encode(data, imagetype)) return false;
   return f->Write(data.data(), 1, data.size()) == data.size();
+} catch (...) {
+  return CallFailed(this);
 }

@@ -28,7 +28,7 @@ BYTE* MapPlane(const BYTE* src, long sw, long dw, long dh, Map map) {
 
 }  // namespace
 
-bool CxImage::Flip(bool bFlipSelection, bool bFlipAlpha) {
+bool CxImage::Flip(bool bFlipSelection, bool bFlipAlpha) try {
   if (!IsValid()) return false;
   const DWORD stride = info.dwEffWidth;
   std::vector<BYTE> tmp(stride);
@@ -50,9 +50,11 @@ bool CxImage::Flip(bool bFlipSelection, bool bFlipAlpha) {
   if (bFlipAlpha) AlphaFlip();
   if (bFlipSelection) SelectionFlip();
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::Mirror(bool bMirrorSelection, bool bMirrorAlpha) {
+bool CxImage::Mirror(bool bMirrorSelection, bool bMirrorAlpha) try {
   if (!IsValid()) return false;
   const long w = head.biWidth;
   const WORD bpp = head.biBitCount;
@@ -77,6 +79,8 @@ bool CxImage::Mirror(bool bMirrorSelection, bool bMirrorAlpha) {
   if (bMirrorAlpha) AlphaMirror();
   if (bMirrorSelection) SelectionMirror();
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 namespace {
@@ -155,7 +159,7 @@ KX_TURN(Rotate180, 2)
 KX_TURN(RotateLeft, 3)
 #undef KX_TURN
 
-bool CxImage::Crop(long left, long top, long right, long bottom, CxImage* iDst) {
+bool CxImage::Crop(long left, long top, long right, long bottom, CxImage* iDst) try {
   if (!IsValid()) return false;
   RECT r = kx::ClipRect(*this, left, top, right, bottom);
   long nw = r.right - r.left, nh = r.top - r.bottom;
@@ -179,13 +183,18 @@ bool CxImage::Crop(long left, long top, long right, long bottom, CxImage* iDst) 
   tmp.pSelection = MapPlane(pSelection, head.biWidth, nw, nh, map);
   if (tmp.pSelection) tmp.SelectionRebuildBox();
   return Finish(tmp, iDst);
+} catch (...) {
+  return CallFailed(this);
 }
 
 bool CxImage::Crop(const RECT& rect, CxImage* iDst) { return Crop(rect.left, rect.top, rect.right, rect.bottom, iDst); }
 
-bool CxImage::Expand(long left, long top, long right, long bottom, RGBQUAD canvascolor, CxImage* iDst) {
+bool CxImage::Expand(long left, long top, long right, long bottom, RGBQUAD canvascolor, CxImage* iDst) try {
   if (!IsValid()) return false;
   const long w = head.biWidth, h = head.biHeight;
+  // Margins past any picture size would overflow the new size.
+  for (long m : {left, top, right, bottom})
+    if (m < -65535 || m > 65535) return false;
   long nw = w + left + right, nh = h + top + bottom;
   if (nw <= 0 || nh <= 0) return false;
   CxImage tmp;
@@ -208,9 +217,11 @@ bool CxImage::Expand(long left, long top, long right, long bottom, RGBQUAD canva
     }
   }
   return Finish(tmp, iDst);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::Resample(long newx, long newy, int mode, CxImage* iDst) {
+bool CxImage::Resample(long newx, long newy, int mode, CxImage* iDst) try {
   if (!IsValid() || newx <= 0 || newy <= 0) return false;
   const CxImage* src = this;
   CxImage conv;
@@ -238,9 +249,11 @@ bool CxImage::Resample(long newx, long newy, int mode, CxImage* iDst) {
   bool ok = Finish(tmp, iDst);
   (iDst ? iDst : this)->info.nBkgndIndex = head.biBitCount >= 24 ? info.nBkgndIndex : -1;
   return ok;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::RotaryZoom(float angle, float zoomx, float zoomy, CxImage* iDst) {
+bool CxImage::RotaryZoom(float angle, float zoomx, float zoomy, CxImage* iDst) try {
   if (!IsValid() || !(zoomx > 0) || !(zoomy > 0)) return false;
   CxImage* out = iDst ? iDst : this;
   if (out != this && !out->Copy(*this)) return false;
@@ -261,9 +274,11 @@ bool CxImage::RotaryZoom(float angle, float zoomx, float zoomy, CxImage* iDst) {
     ok = out->Resample(nw, nh, 2);
   }
   return ok;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::CropPolygon(const POINT* points, long npoints, CxImage* iDst) {
+bool CxImage::CropPolygon(const POINT* points, long npoints, CxImage* iDst) try {
   if (!IsValid() || !points || npoints < 3) return false;
   long l = points[0].x, r = points[0].x, b = points[0].y, t = points[0].y;
   for (long i = 1; i < npoints; ++i) {
@@ -291,4 +306,6 @@ bool CxImage::CropPolygon(const POINT* points, long npoints, CxImage* iDst) {
   box.SelectionDelete();
   CxImage* d = iDst ? iDst : this;
   return d->Transfer(box) && d->IsValid();
+} catch (...) {
+  return CallFailed(this);
 }

@@ -22,14 +22,16 @@ bool CKXImage::Zoom(long w, long h, CxImage* iDst) { return ZoomMode(w, h, ZoomF
 
 bool CKXImage::ZoomFast(long w, long h, CxImage* iDst) { return ZoomMode(w, h, 1, iDst); }
 
-bool CKXImage::ZoomMode(long w, long h, int mode, CxImage* iDst) {
+bool CKXImage::ZoomMode(long w, long h, int mode, CxImage* iDst) try {
   if (!IsValid() || w <= 0 || h <= 0) return false;
   if (w == static_cast<long>(GetWidth()) && h == static_cast<long>(GetHeight()))
     return iDst ? iDst->Copy(*this) : true;
   return Resample(w, h, mode, iDst);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::ResampleInFrame(long w, long h, bool bOnlyShrink, CxImage* iDst) {
+bool CKXImage::ResampleInFrame(long w, long h, bool bOnlyShrink, CxImage* iDst) try {
   if (!IsValid() || w <= 0 || h <= 0) return false;
   double s = std::min(static_cast<double>(w) / GetWidth(), static_cast<double>(h) / GetHeight());
   if (bOnlyShrink && s >= 1.0) return iDst ? iDst->Copy(*this) : true;
@@ -37,9 +39,11 @@ bool CKXImage::ResampleInFrame(long w, long h, bool bOnlyShrink, CxImage* iDst) 
   nw = std::min(nw, w);
   nh = std::min(nh, h);
   return Zoom(nw, nh, iDst);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::ResampleIncFrame(long w, long h, bool bQuality, CxImage* iDst) {
+bool CKXImage::ResampleIncFrame(long w, long h, bool bQuality, CxImage* iDst) try {
   if (!IsValid() || w <= 0 || h <= 0) return false;
   double s = std::max(static_cast<double>(w) / GetWidth(), static_cast<double>(h) / GetHeight());
   long nw = std::max(w, static_cast<long>(std::ceil(GetWidth() * s - 1e-6)));
@@ -47,22 +51,28 @@ bool CKXImage::ResampleIncFrame(long w, long h, bool bQuality, CxImage* iDst) {
   if (nw == static_cast<long>(GetWidth()) && nh == static_cast<long>(GetHeight())) return iDst ? iDst->Copy(*this) : true;
   int mode = bQuality ? (s < 1 ? 3 : 2) : 1;
   return Resample(nw, nh, mode, iDst);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::CropZoomIncFrame(long w, long h, CxImage* iDst) {
+bool CKXImage::CropZoomIncFrame(long w, long h, CxImage* iDst) try {
   CKXImage tmp;
   if (!IsValid() || !tmp.Copy(*this) || !tmp.ResampleIncFrame(w, h, true)) return false;
   long l = (static_cast<long>(tmp.GetWidth()) - w) / 2, b = (static_cast<long>(tmp.GetHeight()) - h) / 2;
   return tmp.Crop(l, b + h, l + w, b, iDst ? iDst : this);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::CropZoomIncFrame(const RECT& rect, long w, long h, CxImage* iDst) {
+bool CKXImage::CropZoomIncFrame(const RECT& rect, long w, long h, CxImage* iDst) try {
   CKXImage tmp;
   if (!IsValid() || w <= 0 || h <= 0 || !Crop(rect, &tmp)) return false;
   return tmp.CropZoomIncFrame(w, h, iDst ? iDst : this);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::CropMax(long w, long h, CxImage* iDst) {
+bool CKXImage::CropMax(long w, long h, CxImage* iDst) try {
   if (!IsValid() || w <= 0 || h <= 0) return false;
   const long W = GetWidth(), H = GetHeight();
   // Compare W/H with w/h without rounding.
@@ -74,34 +84,42 @@ bool CKXImage::CropMax(long w, long h, CxImage* iDst) {
   if (nw == W && nh == H) return iDst ? iDst->Copy(*this) : true;
   long l = (W - nw) / 2, b = (H - nh) / 2;
   return Crop(l, b + nh, l + nw, b, iDst);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::CropImage(long w, long h, long row, long col, CxImage* iDst) {
+bool CKXImage::CropImage(long w, long h, long row, long col, CxImage* iDst) try {
   if (!IsValid() || w <= 0 || h <= 0 || row < 0 || col < 0) return false;
   long H = GetHeight();
   long left = col * w, topDown = row * h;
   if (left >= static_cast<long>(GetWidth()) || topDown >= H) return false;
   // Rows counted from the top here: turn into bottom-up.
   return Crop(left, H - topDown, left + w, H - topDown - h, iDst ? iDst : this);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::CropFullImage(long w, long h, CxImage* iDst) {
+bool CKXImage::CropFullImage(long w, long h, CxImage* iDst) try {
   if (!IsValid() || w <= 0 || h <= 0) return false;
   long cols = GetWidth() / w, rows = GetHeight() / h;
   if (cols == 0 || rows == 0) return false;
   long H = GetHeight();
   return Crop(0, H, cols * w, H - rows * h, iDst ? iDst : this);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::ExpandKX(long left, long top, long right, long bottom, RGBQUAD fill, CxImage* iDst) {
+bool CKXImage::ExpandKX(long left, long top, long right, long bottom, RGBQUAD fill, CxImage* iDst) try {
   if (!IsValid()) return false;
   // A transparent fill needs somewhere to keep its alpha.
   if (fill.rgbReserved != 255 && !AlphaIsValid() && !Convert24To32()) return false;
   // Expand counts its bottom margin in storage rows: the top margin sits at the high rows.
   return Expand(left, top, right, bottom, fill, iDst);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::AutoExpand(long w, long h) {
+bool CKXImage::AutoExpand(long w, long h) try {
   if (!IsValid()) return false;
   const long W = GetWidth(), H = GetHeight();
   if (w > 0 && h > 0) {
@@ -129,9 +147,11 @@ bool CKXImage::AutoExpand(long w, long h) {
   if (r < 0) return false;
   if (l == 0 && b == 0 && r == W - 1 && t == H - 1) return true;
   return Crop(l, t + 1, r + 1, b);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::Rotate(float angle, CxImage* iDst) {
+bool CKXImage::Rotate(float angle, CxImage* iDst) try {
   if (!IsValid()) return false;
   double a = std::fmod(static_cast<double>(angle), 360.0);
   if (a < 0) a += 360;
@@ -140,9 +160,11 @@ bool CKXImage::Rotate(float angle, CxImage* iDst) {
   if (std::fabs(a - 180) < 1e-6) return Rotate180(iDst);
   if (std::fabs(a - 270) < 1e-6) return RotateLeft(iDst);
   return Rotate2(static_cast<float>(a), iDst, RGBQUAD{0, 0, 0, 0}, true, false);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::Rotate2(float angle, CxImage* iDst, RGBQUAD bkg, bool bSmooth, bool bKeepSize) {
+bool CKXImage::Rotate2(float angle, CxImage* iDst, RGBQUAD bkg, bool bSmooth, bool bKeepSize) try {
   if (!IsValid()) return false;
   CxImage tmp;
   if (!kx::RotateInto(*this, tmp, angle, bkg, bSmooth, bKeepSize, this)) return false;
@@ -151,9 +173,11 @@ bool CKXImage::Rotate2(float angle, CxImage* iDst, RGBQUAD bkg, bool bSmooth, bo
   d->AlphaDelete();
   d->ClearTransColor();
   return ok;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::Perspective(CxImage* dst, const CxImage* src, const POINT pts[4]) {
+bool CKXImage::Perspective(CxImage* dst, const CxImage* src, const POINT pts[4]) try {
   if (!dst || !src || !pts || !dst->IsValid() || !src->IsValid()) return false;
   CxImage conv;
   const CxImage* s = src;
@@ -193,9 +217,11 @@ bool CKXImage::Perspective(CxImage* dst, const CxImage* src, const POINT pts[4])
       std::memcpy(row + x * 4, s->GetBits(sh - 1 - iy) + ix * 4, 4);
     }
   });
+} catch (...) {
+  return CallFailed(nullptr);
 }
 
-bool CKXImage::FloodFillKX(long x, long y, RGBQUAD color, BYTE tolerance, BYTE opacity, bool bSelect, BYTE nSelectLevel) {
+bool CKXImage::FloodFillKX(long x, long y, RGBQUAD color, BYTE tolerance, BYTE opacity, bool bSelect, BYTE nSelectLevel) try {
   if (!IsInside(x, y)) return false;
   const long W = GetWidth(), H = GetHeight();
   RGBQUAD seed = GetPixelColor(x, y, true);
@@ -241,9 +267,11 @@ bool CKXImage::FloodFillKX(long x, long y, RGBQUAD color, BYTE tolerance, BYTE o
       SetPixelColor(px, py, n, true);
     }
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::ChangeBackground(RGBQUAD color) {
+bool CKXImage::ChangeBackground(RGBQUAD color) try {
   if (!IsValid()) return false;
   if (!AlphaIsValid()) return true;
   const long W = GetWidth(), H = GetHeight();
@@ -257,6 +285,8 @@ bool CKXImage::ChangeBackground(RGBQUAD color) {
       SetPixelColor(x, y, n, true);
     }
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 RECT CKXImage::CalcFitWindowSize(SIZE size, RECT rc, bool bOnlyShrink) {

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,8 @@ class Pool {
     std::atomic<long> done{0};
     long count = 0;
     const std::function<void(long)>* fn = nullptr;
+    std::exception_ptr error;  // the first chunk that threw; the caller gets it
+    std::atomic<bool> failed{false};
     std::mutex m;
     std::condition_variable cv;
   };
@@ -61,6 +64,7 @@ class Pool {
     Drain(*job);
     std::unique_lock<std::mutex> l(job->m);
     job->cv.wait(l, [&] { return job->done.load() == job->count; });
+    if (job->error) std::rethrow_exception(job->error);
   }
 
  private:
@@ -82,7 +86,17 @@ class Pool {
     for (;;) {
       long i = job.next.fetch_add(1);
       if (i >= job.count) return;
-      (*job.fn)(i);
+      // A throwing kernel must not end the process from a worker thread: the
+      // exception is carried back to the caller and later chunks are skipped.
+      if (!job.failed.load()) {
+        try {
+          (*job.fn)(i);
+        } catch (...) {
+          std::lock_guard<std::mutex> l(job.m);
+          if (!job.error) job.error = std::current_exception();
+          job.failed = true;
+        }
+      }
       if (job.done.fetch_add(1) + 1 == job.count) {
         std::lock_guard<std::mutex> l(job.m);
         job.cv.notify_all();

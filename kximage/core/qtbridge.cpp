@@ -55,7 +55,7 @@ QImage CxImage::ToQImage() const {
   return out;
 }
 
-bool CxImage::CreateFromQImage(const QImage& src) {
+bool CxImage::CreateFromQImage(const QImage& src) try {
   if (src.isNull() || src.width() <= 0 || src.height() <= 0) return false;
   const long w = src.width(), h = src.height();
   CxImage tmp;
@@ -89,16 +89,20 @@ bool CxImage::CreateFromQImage(const QImage& src) {
   info.dwType = type;
   info.bGetAllFrames = keepAll;
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 bool CxImage::CreateFromHBITMAP(const QPixmap& pm) { return CreateFromQImage(pm.toImage()); }
 
-bool CxImage::CreateFromHICON(const QPixmap& icon) {
+bool CxImage::CreateFromHICON(const QPixmap& icon) try {
   QImage img = icon.toImage().convertToFormat(QImage::Format_ARGB32);
   return CreateFromQImage(img);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::CopyToClipboard(QWidget*) const {
+bool CxImage::CopyToClipboard(QWidget*) const try {
   if (!IsValid() || !QGuiApplication::instance()) return false;
   QClipboard* cb = QGuiApplication::clipboard();
   if (!cb) return false;
@@ -109,11 +113,13 @@ bool CxImage::CopyToClipboard(QWidget*) const {
                 QByteArray(reinterpret_cast<const char*>(dib.data()), static_cast<int>(dib.size())));
   cb->setMimeData(mime);
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 // ---- drawing ----
 
-bool CxImage::Draw(QPainter* hdc, long x, long y, long cx, long cy, const RECT* pClipRect, bool bSmooth) const {
+bool CxImage::Draw(QPainter* hdc, long x, long y, long cx, long cy, const RECT* pClipRect, bool bSmooth) const try {
   if (!hdc || !IsValid()) return false;
   if (cx < 0) cx = head.biWidth;
   if (cy < 0) cy = head.biHeight;
@@ -129,13 +135,17 @@ bool CxImage::Draw(QPainter* hdc, long x, long y, long cx, long cy, const RECT* 
   hdc->drawImage(QRect(x, y, cx, cy), img);
   hdc->restore();
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::Draw(QPainter* hdc, const RECT& rect, const RECT* pClipRect, bool bSmooth) const {
+bool CxImage::Draw(QPainter* hdc, const RECT& rect, const RECT* pClipRect, bool bSmooth) const try {
   return Draw(hdc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, pClipRect, bSmooth);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::Stretch(QPainter* hdc, long x, long y, long cx, long cy) const {
+bool CxImage::Stretch(QPainter* hdc, long x, long y, long cx, long cy) const try {
   if (!hdc || !IsValid()) return false;
   // Plain copy: no blending, so the device receives the pixels as they are.
   QImage img = ToQImage();
@@ -145,13 +155,17 @@ bool CxImage::Stretch(QPainter* hdc, long x, long y, long cx, long cy) const {
   hdc->drawImage(QRect(x, y, cx, cy), img);
   hdc->restore();
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::Stretch(QPainter* hdc, const RECT& r) const {
+bool CxImage::Stretch(QPainter* hdc, const RECT& r) const try {
   return Stretch(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::Tile(QPainter* hdc, const RECT& rc) const {
+bool CxImage::Tile(QPainter* hdc, const RECT& rc) const try {
   if (!hdc || !IsValid()) return false;
   QImage img = ToQImage();
   // An image brush: no QPixmap, so no window system is needed.
@@ -160,6 +174,8 @@ bool CxImage::Tile(QPainter* hdc, const RECT& rc) const {
   hdc->fillRect(QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top), QBrush(img));
   hdc->restore();
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 RECT CxImage::GetAutoFitRect(const RECT& rcWindow) const {
@@ -167,13 +183,15 @@ RECT CxImage::GetAutoFitRect(const RECT& rcWindow) const {
   return CKXImage::CalcFitWindowSize(sz, rcWindow, true);
 }
 
-bool CxImage::DrawAutoFit(QPainter* hdc, const RECT& rcWindow) {
+bool CxImage::DrawAutoFit(QPainter* hdc, const RECT& rcWindow) try {
   if (!IsValid()) return false;
   RECT r = GetAutoFitRect(rcWindow);
   return hdc ? Draw(hdc, r, nullptr, true) : true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::DrawFullSupport(QPainter* hdc, const RECT& rc) {
+bool CxImage::DrawFullSupport(QPainter* hdc, const RECT& rc) try {
   if (!IsValid()) return false;
   long W = rc.right - rc.left, H = rc.bottom - rc.top;
   if (W <= 0 || H <= 0) return false;
@@ -188,22 +206,28 @@ bool CxImage::DrawFullSupport(QPainter* hdc, const RECT& rc) {
   hdc->drawImage(QRectF(rc.left, rc.top, W, H), img, src);
   hdc->restore();
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::DrawCenter(QPainter* hdc, const RECT& rc) {
+bool CxImage::DrawCenter(QPainter* hdc, const RECT& rc) try {
   if (!IsValid()) return false;
   if (!hdc) return true;
   long W = rc.right - rc.left, H = rc.bottom - rc.top;
   long x = rc.left + (W - static_cast<long>(GetWidth())) / 2, y = rc.top + (H - static_cast<long>(GetHeight())) / 2;
   RECT clip = rc;
   return Draw(hdc, x, y, GetWidth(), GetHeight(), &clip, false);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::DrawBanner(QPainter* hdc, const RECT& rc) {
+bool CxImage::DrawBanner(QPainter* hdc, const RECT& rc) try {
   if (!IsValid()) return false;
   if (!hdc) return true;
   long H = rc.bottom - rc.top;
   long y = rc.top + (H - static_cast<long>(GetHeight())) / 2;
   RECT clip = rc;
   return Draw(hdc, rc.left, y, rc.right - rc.left, GetHeight(), &clip, true);
+} catch (...) {
+  return CallFailed(this);
 }

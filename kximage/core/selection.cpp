@@ -6,31 +6,37 @@
 #include "kximage/core/raster.h"
 #include "kximage/ximage.h"
 
-bool CxImage::SelectionCreate() {
+bool CxImage::SelectionCreate() try {
   if (!IsValid()) return false;
   if (pSelection) return true;
   size_t n = static_cast<size_t>(head.biWidth) * head.biHeight;
   pSelection = static_cast<BYTE*>(std::calloc(1, n));
   info.rSelectionBox = RECT{0, 0, 0, 0};
   return pSelection != nullptr;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SelectionDelete() {
+bool CxImage::SelectionDelete() try {
   std::free(pSelection);
   pSelection = nullptr;
   info.rSelectionBox = RECT{0, 0, 0, 0};
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SelectionClear(BYTE level) {
+bool CxImage::SelectionClear(BYTE level) try {
   if (!SelectionCreate()) return false;
   std::memset(pSelection, level, static_cast<size_t>(head.biWidth) * head.biHeight);
   if (level) info.rSelectionBox = RECT{0, head.biHeight, head.biWidth, 0};
   else info.rSelectionBox = RECT{0, 0, 0, 0};
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SelectionRebuildBox() {
+bool CxImage::SelectionRebuildBox() try {
   if (!pSelection) return false;
   const long w = head.biWidth, h = head.biHeight;
   long l = w, r = -1, b = h, t = -1;
@@ -47,17 +53,21 @@ bool CxImage::SelectionRebuildBox() {
   if (r < 0) info.rSelectionBox = RECT{0, 0, 0, 0};
   else info.rSelectionBox = RECT{static_cast<LONG>(l), static_cast<LONG>(t + 1), static_cast<LONG>(r + 1), static_cast<LONG>(b)};
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SelectionAddRect(RECT r, BYTE level) {
+bool CxImage::SelectionAddRect(RECT r, BYTE level) try {
   if (!SelectionCreate()) return false;
   RECT c = kx::ClipRect(*this, r.left, r.top, r.right, r.bottom);
   for (long y = c.bottom; y < c.top; ++y)
     if (c.right > c.left) std::memset(pSelection + static_cast<size_t>(y) * head.biWidth + c.left, level, c.right - c.left);
   return SelectionRebuildBox();
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SelectionAddEllipse(RECT r, BYTE level) {
+bool CxImage::SelectionAddEllipse(RECT r, BYTE level) try {
   if (!SelectionCreate()) return false;
   RECT n = RECT{std::min(r.left, r.right), std::max(r.top, r.bottom), std::max(r.left, r.right), std::min(r.top, r.bottom)};
   double cx = (n.left + n.right) / 2.0, cy = (n.bottom + n.top) / 2.0;
@@ -72,9 +82,11 @@ bool CxImage::SelectionAddEllipse(RECT r, BYTE level) {
     }
   }
   return SelectionRebuildBox();
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SelectionAddPolygon(const POINT* points, long npoints, BYTE level) {
+bool CxImage::SelectionAddPolygon(const POINT* points, long npoints, BYTE level) try {
   if (!points || npoints < 3 || !SelectionCreate()) return false;
   std::vector<kx::PointF> pts(npoints);
   for (long i = 0; i < npoints; ++i) pts[i] = kx::PointF{static_cast<double>(points[i].x), static_cast<double>(points[i].y)};
@@ -82,34 +94,44 @@ bool CxImage::SelectionAddPolygon(const POINT* points, long npoints, BYTE level)
     std::memset(pSelection + static_cast<size_t>(y) * head.biWidth + x0, level, x1 - x0);
   });
   return SelectionRebuildBox();
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SelectionAddPixel(long x, long y, BYTE level) {
+bool CxImage::SelectionAddPixel(long x, long y, BYTE level) try {
   if (!IsInside(x, y) || !SelectionCreate()) return false;
   pSelection[static_cast<size_t>(y) * head.biWidth + x] = level;
   RECT& b = info.rSelectionBox;
   if (b.right <= b.left) b = RECT{static_cast<LONG>(x), static_cast<LONG>(y + 1), static_cast<LONG>(x + 1), static_cast<LONG>(y)};
   else b = RECT{static_cast<LONG>(std::min<long>(b.left, x)), static_cast<LONG>(std::max<long>(b.top, y + 1)), static_cast<LONG>(std::max<long>(b.right, x + 1)), static_cast<LONG>(std::min<long>(b.bottom, y))};
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SelectionInvert() {
+bool CxImage::SelectionInvert() try {
   if (!pSelection) return false;
   size_t n = static_cast<size_t>(head.biWidth) * head.biHeight;
   for (size_t i = 0; i < n; ++i) pSelection[i] = static_cast<BYTE>(255 - pSelection[i]);
   return SelectionRebuildBox();
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SelectionFlip() {
+bool CxImage::SelectionFlip() try {
   if (!pSelection) return false;
   kx::FlipPlane(pSelection, head.biWidth, head.biHeight);
   return SelectionRebuildBox();
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SelectionMirror() {
+bool CxImage::SelectionMirror() try {
   if (!pSelection) return false;
   kx::MirrorPlane(pSelection, head.biWidth, head.biHeight);
   return SelectionRebuildBox();
+} catch (...) {
+  return CallFailed(this);
 }
 
 BYTE CxImage::SelectionGet(long x, long y) const {
@@ -120,7 +142,7 @@ BYTE CxImage::SelectionGet(long x, long y) const {
 
 bool CxImage::SelectionIsInside(long x, long y) const { return SelectionGet(x, y) != 0; }
 
-bool CxImage::GetSelectionPolygon(std::vector<POINT>& points, BYTE level) const {
+bool CxImage::GetSelectionPolygon(std::vector<POINT>& points, BYTE level) const try {
   points.clear();
   if (!pSelection) return false;
   const long w = head.biWidth, h = head.biHeight;
@@ -180,6 +202,8 @@ bool CxImage::GetSelectionPolygon(std::vector<POINT>& points, BYTE level) const 
   }
   points.swap(out);
   return points.size() >= 3;
+} catch (...) {
+  return CallFailed(this);
 }
 
 bool CxImage::SetSelectionColor(RGBQUAD c) {

@@ -40,7 +40,7 @@ BYTE JpegScaleFor(long w, long h, long maxSide) {
 
 }  // namespace
 
-bool CxImage::LoadThumbnail(const WCHAR* filename, long maxSide, SIZE* originalSize) {
+bool CxImage::LoadThumbnail(const WCHAR* filename, long maxSide, SIZE* originalSize) try {
   Destroy();
   DestroyFrames();
   if (!filename || !*filename || maxSide < 1) return false;
@@ -96,4 +96,6 @@ bool CxImage::LoadThumbnail(const WCHAR* filename, long maxSide, SIZE* originalS
   img.SetJpegScale(1);
   if (originalSize) *originalSize = full;
   return Transfer(img);
+} catch (...) {
+  return CallFailed(this);
 }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "kximage/codecs/codec.h"
 #include "kximage/core/dib.h"
 
 namespace {
@@ -55,6 +57,28 @@ void FreeDib(BYTE* p) {
 
 }  // namespace
 
+namespace kx {
+bool SizeAllowed(uint64_t w, uint64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels; }
+
+namespace {
+constexpr uint64_t kNoDecode = ~uint64_t(0);
+constexpr uint64_t kBaseRoom = uint64_t(512) << 20;
+thread_local uint64_t t_room = kNoDecode;
+}  // namespace
+
+DecodeRoom::DecodeRoom(size_t fileSize) : saved_(t_room) {
+  t_room = std::max<uint64_t>(kBaseRoom, uint64_t(fileSize) * 1024);
+}
+DecodeRoom::~DecodeRoom() { t_room = saved_; }
+
+bool TakeDecodeRoom(uint64_t bytes) {
+  if (t_room == kNoDecode) return true;
+  if (bytes > t_room) return false;
+  t_room -= bytes;
+  return true;
+}
+}  // namespace kx
+
 CxImage::CxImage(DWORD imagetype) { Startup(imagetype); }
 
 CxImage::CxImage(const CxImage& src) {
@@ -81,11 +105,23 @@ void CxImage::Startup(DWORD imagetype) {
   info.dwType = imagetype;
 }
 
+bool CxImage::CallFailed(const CxImage* img) noexcept {
+  const char* why = "internal error";
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    why = "out of memory";
+  } catch (...) {
+  }
+  if (img) const_cast<CxImage*>(img)->SetLastError(why);
+  return false;
+}
+
 void CxImage::SetLastError(const char* msg) {
   std::snprintf(info.szLastError, sizeof(info.szLastError), "%s", msg ? msg : "");
 }
 
-bool CxImage::Destroy() {
+bool CxImage::Destroy() try {
   FreeDib(pDib);
   std::free(pSelection);
   std::free(pAlpha);
@@ -96,18 +132,21 @@ bool CxImage::Destroy() {
   info.dwEffWidth = 0;
   info.rSelectionBox = RECT{0, 0, 0, 0};
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::DestroyFrames() {
+bool CxImage::DestroyFrames() try {
   for (CxImage* f : ppFrames) delete f;
   ppFrames.clear();
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 void* CxImage::Create(DWORD dwWidth, DWORD dwHeight, DWORD wBpp, DWORD imagetype) {
   Destroy();
-  if (dwWidth == 0 || dwHeight == 0 || dwWidth > kMaxSide || dwHeight > kMaxSide ||
-      static_cast<uint64_t>(dwWidth) * dwHeight > kMaxPixels) {
+  if (!kx::SizeAllowed(dwWidth, dwHeight)) {
     SetLastError("bad size");
     return nullptr;
   }
@@ -121,6 +160,11 @@ void* CxImage::Create(DWORD dwWidth, DWORD dwHeight, DWORD wBpp, DWORD imagetype
   info.dwEffWidth = kx::Stride(dwWidth, wBpp);
   size_t imageSize = static_cast<size_t>(info.dwEffWidth) * dwHeight;
   size_t total = sizeof(BITMAPINFOHEADER) + ncolors * sizeof(RGBQUAD) + imageSize;
+  if (!kx::TakeDecodeRoom(total)) {
+    SetLastError("larger than its file can hold");
+    info.dwEffWidth = 0;
+    return nullptr;
+  }
   pDib = AllocDib(total, true);
   if (!pDib) {
     SetLastError("out of memory");
@@ -179,7 +223,7 @@ void CxImage::SetJpegScale(BYTE scale) {
   info.nJpegScale = (scale >= 8) ? 8 : (scale >= 4) ? 4 : (scale >= 2) ? 2 : 1;
 }
 
-bool CxImage::Copy(const CxImage& src, bool copypixels, bool copyselection, bool copyalpha, bool copyinfo) {
+bool CxImage::Copy(const CxImage& src, bool copypixels, bool copyselection, bool copyalpha, bool copyinfo) try {
   if (this == &src) return true;
   // The source may be this picture's own frame: copy via a temporary.
   CxImage tmp;
@@ -239,9 +283,11 @@ bool CxImage::Copy(const CxImage& src, bool copypixels, bool copyselection, bool
   m_nEscape = 0;
   m_nProgress = 0;
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::Transfer(CxImage& from, bool bTransferFrames) {
+bool CxImage::Transfer(CxImage& from, bool bTransferFrames) try {
   if (this == &from) return true;
   Destroy();
   DestroyFrames();
@@ -259,6 +305,8 @@ bool CxImage::Transfer(CxImage& from, bool bTransferFrames) {
   from.Startup(0);
   from.m_exif.clear();
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 void CxImage::SwapPixels(CxImage& o) {
@@ -270,7 +318,7 @@ void CxImage::SwapPixels(CxImage& o) {
   std::swap(info.rSelectionBox, o.info.rSelectionBox);
 }
 
-bool CxImage::Finish(CxImage& result, CxImage* iDst) {
+bool CxImage::Finish(CxImage& result, CxImage* iDst) try {
   CxImage* d = iDst ? iDst : this;
   CXIMAGEINFO keep = info;
   if (d != this) {
@@ -287,6 +335,8 @@ bool CxImage::Finish(CxImage& result, CxImage* iDst) {
   d->SetXDPI(keep.xDPI);
   d->SetYDPI(keep.yDPI);
   return d->IsValid();
+} catch (...) {
+  return CallFailed(this);
 }
 
 // ---- palette ----
@@ -303,19 +353,25 @@ RGBQUAD CxImage::GetPaletteColor(BYTE idx) const {
   return c;
 }
 
-bool CxImage::SetPaletteColor(BYTE idx, BYTE r, BYTE g, BYTE b, BYTE alpha) {
+bool CxImage::SetPaletteColor(BYTE idx, BYTE r, BYTE g, BYTE b, BYTE alpha) try {
   RGBQUAD* pal = GetPalette();
   if (!pal || idx >= head.biClrUsed) return false;
   pal[idx] = RGBQUAD{b, g, r, alpha};
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SetPaletteColor(BYTE idx, RGBQUAD c) {
+bool CxImage::SetPaletteColor(BYTE idx, RGBQUAD c) try {
   return SetPaletteColor(idx, c.rgbRed, c.rgbGreen, c.rgbBlue, c.rgbReserved);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SetPaletteColor(BYTE idx, COLORREF cr) {
+bool CxImage::SetPaletteColor(BYTE idx, COLORREF cr) try {
   return SetPaletteColor(idx, GetRValue(cr), GetGValue(cr), GetBValue(cr), 0);
+} catch (...) {
+  return CallFailed(this);
 }
 
 void CxImage::SetPalette(const RGBQUAD* pPal, DWORD nColors) {
@@ -336,12 +392,14 @@ void CxImage::SetGrayPalette() {
   }
 }
 
-bool CxImage::IsGrayScale() const {
+bool CxImage::IsGrayScale() const try {
   RGBQUAD* pal = GetPalette();
   if (!pal) return false;
   for (DWORD i = 0; i < head.biClrUsed; ++i)
     if (pal[i].rgbRed != pal[i].rgbGreen || pal[i].rgbRed != pal[i].rgbBlue) return false;
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 BYTE CxImage::GetNearestIndex(RGBQUAD c) const {
@@ -373,8 +431,10 @@ void CxImage::SetTransColor(RGBQUAD rgb) {
 
 // ---- pixels ----
 
-bool CxImage::IsInside(long x, long y) const {
+bool CxImage::IsInside(long x, long y) const try {
   return IsValid() && x >= 0 && y >= 0 && x < head.biWidth && y < head.biHeight;
+} catch (...) {
+  return CallFailed(this);
 }
 
 BYTE CxImage::GetPixelIndex(long x, long y) const {
@@ -429,7 +489,7 @@ void CxImage::SetPixelColor(long x, long y, COLORREF cr) {
   SetPixelColor(x, y, RGBQUAD{GetBValue(cr), GetGValue(cr), GetRValue(cr), 255}, false);
 }
 
-bool CxImage::SetRectColor(long left, long top, long right, long bottom, RGBQUAD c, bool bSetAlpha) {
+bool CxImage::SetRectColor(long left, long top, long right, long bottom, RGBQUAD c, bool bSetAlpha) try {
   if (!IsValid()) return false;
   RECT r = kx::ClipRect(*this, left, top, right, bottom);
   if (r.right <= r.left || r.top <= r.bottom) return false;
@@ -454,10 +514,14 @@ bool CxImage::SetRectColor(long left, long top, long right, long bottom, RGBQUAD
   if (pAlpha)
     for (long y = r.bottom; y < r.top; ++y) std::memset(pAlpha + static_cast<size_t>(y) * w + r.left, a, r.right - r.left);
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::SetRectColor(const RECT& rc, RGBQUAD c, bool bSetAlpha) {
+bool CxImage::SetRectColor(const RECT& rc, RGBQUAD c, bool bSetAlpha) try {
   return SetRectColor(rc.left, rc.top, rc.right, rc.bottom, c, bSetAlpha);
+} catch (...) {
+  return CallFailed(this);
 }
 
 long CxImage::Histogram(long* red, long* green, long* blue, long* gray, long colorspace) const {
@@ -502,16 +566,18 @@ CxImage* CxImage::GetFrame(long nFrame) const {
   return nullptr;
 }
 
-bool CxImage::AddFrame(CxImage* frame) {
+bool CxImage::AddFrame(CxImage* frame) try {
   if (!frame) return false;
   ppFrames.push_back(frame);
   info.nNumFrames = static_cast<long>(ppFrames.size());
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 // ---- alpha ----
 
-bool CxImage::AlphaCreate() {
+bool CxImage::AlphaCreate() try {
   if (!IsValid()) return false;
   if (head.biBitCount == 32) return true;
   if (pAlpha) return true;
@@ -520,6 +586,8 @@ bool CxImage::AlphaCreate() {
   if (!pAlpha) return false;
   std::memset(pAlpha, 255, n);
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 void CxImage::AlphaDelete() {
@@ -529,7 +597,7 @@ void CxImage::AlphaDelete() {
 
 void CxImage::AlphaClear() { AlphaSet(0); }
 
-bool CxImage::AlphaSet(BYTE level) {
+bool CxImage::AlphaSet(BYTE level) try {
   if (!IsValid()) return false;
   if (head.biBitCount == 32) {
     for (long y = 0; y < head.biHeight; ++y) {
@@ -541,6 +609,8 @@ bool CxImage::AlphaSet(BYTE level) {
   if (!AlphaCreate()) return false;
   std::memset(pAlpha, level, static_cast<size_t>(head.biWidth) * head.biHeight);
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
 void CxImage::AlphaSet(long x, long y, BYTE level) {
@@ -556,7 +626,9 @@ BYTE CxImage::AlphaGet(long x, long y) const {
   return 255;
 }
 
-bool CxImage::AlphaSet32(BYTE level) {
+bool CxImage::AlphaSet32(BYTE level) try {
   if (!IsValid32bits()) return false;
   return AlphaSet(level);
+} catch (...) {
+  return CallFailed(this);
 }

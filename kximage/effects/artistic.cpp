@@ -10,7 +10,7 @@ namespace {
 inline BYTE Toward(BYTE v, int target, int k) { return BYTE(v + (target - v) * k / 255); }
 }  // namespace
 
-bool CKXImage::EffectRaiseFrame(long size) {
+bool CKXImage::EffectRaiseFrame(long size) try {
   if (!Prepare(*this) || size < 1) return false;
   const long w = GetWidth(), h = GetHeight();
   const int c = Channels(*this);
@@ -35,9 +35,11 @@ bool CKXImage::EffectRaiseFrame(long size) {
       for (int ch = 0; ch < 3; ++ch) p[ch] = Toward(p[ch], target, k);
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::Effect3DGrid(long size, long depth) {
+bool CKXImage::Effect3DGrid(long size, long depth) try {
   if (!Prepare(*this) || size < 1) return false;
   depth = std::min(255L, std::max(0L, depth));
   const long w = GetWidth();
@@ -55,9 +57,11 @@ bool CKXImage::Effect3DGrid(long size, long depth) {
       for (int ch = 0; ch < 3; ++ch) p[ch] = Toward(p[ch], target, int(depth));
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectNoisify(long level, bool bMono) {
+bool CKXImage::EffectNoisify(long level, bool bMono) try {
   if (!Prepare(*this) || level < 0) return false;
   if (level == 0) return true;
   level = std::min(level, 100L);
@@ -75,10 +79,13 @@ bool CKXImage::EffectNoisify(long level, bool bMono) {
       }
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectOilPaint(long radius, float intensity) {
-  if (!Prepare(*this) || radius < 0 || intensity < 0) return false;
+bool CKXImage::EffectOilPaint(long radius, float intensity) try {
+  // The window costs radius per pixel: ten times the dialog's largest is the end.
+  if (!Prepare(*this) || radius < 0 || radius > 100 || !(intensity >= 0) || !std::isfinite(intensity)) return false;
   if (radius == 0) return true;
   const int bins = std::min(64, std::max(2, int(intensity)));
   Snapshot src(*this);
@@ -119,9 +126,11 @@ bool CKXImage::EffectOilPaint(long radius, float intensity) {
       column(x - radius, -1);
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectPencilSketch(long size, long details) {
+bool CKXImage::EffectPencilSketch(long size, long details) try {
   if (!Prepare(*this) || size < 1) return false;
   const long w = GetWidth(), h = GetHeight();
   const int c = Channels(*this);
@@ -146,9 +155,11 @@ bool CKXImage::EffectPencilSketch(long size, long details) {
       out[x * c] = out[x * c + 1] = out[x * c + 2] = lut[v];
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectInvertedImage(float fHeight, float fStartAlpha, float fEndAlpha) {
+bool CKXImage::EffectInvertedImage(float fHeight, float fStartAlpha, float fEndAlpha) try {
   if (!Prepare(*this)) return false;
   // Shares given in percent are taken as such.
   auto share = [](float v) { return std::min(1.0f, std::max(0.0f, v > 1.0f ? v / 100.0f : v)); };
@@ -180,4 +191,6 @@ bool CKXImage::EffectInvertedImage(float fHeight, float fStartAlpha, float fEndA
   if (!done) return false;
   SwapPixels(out);
   return true;
+} catch (...) {
+  return CallFailed(this);
 }

@@ -168,8 +168,9 @@ long CKXImage::FindFaces(std::vector<RECT>* faces) const {
   return long(found.size());
 }
 
-bool CKXImage::SkinSanding(double dSmooth, double dWhiten) {
-  if (!Prepare(*this) || dSmooth < 0 || dWhiten < 0) return false;
+bool CKXImage::SkinSanding(double dSmooth, double dWhiten) try {
+  if (!Prepare(*this) || !(dSmooth >= 0) || !(dWhiten >= 0) || !std::isfinite(dSmooth) || !std::isfinite(dWhiten))
+    return false;
   if (dSmooth == 0 && dWhiten == 0) return true;
   const long w = GetWidth(), h = GetHeight();
   const int c = Channels(*this);
@@ -204,9 +205,11 @@ bool CKXImage::SkinSanding(double dSmooth, double dWhiten) {
       }
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EyeEnlarge() {
+bool CKXImage::EyeEnlarge() try {
   std::vector<Face> faces;
   if (!Begin(*this, faces)) return false;
   std::vector<Bulge> bulges;
@@ -215,9 +218,11 @@ bool CKXImage::EyeEnlarge() {
       bulges.push_back({e.x + e.width / 2.0f, Py(*this, e.y + e.height / 2.0f), e.width * 0.75f, 0.25f});
   if (bulges.empty()) return false;
   return LocalWarp(*this, bulges, {});
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::FaceLift() {
+bool CKXImage::FaceLift() try {
   std::vector<Face> faces;
   if (!Begin(*this, faces)) return false;
   std::vector<Push> pushes;
@@ -229,9 +234,11 @@ bool CKXImage::FaceLift() {
     pushes.push_back({f.face.x + fw * 0.82f, cy, r, -d, 0});
   }
   return LocalWarp(*this, {}, pushes);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::RemoveAcne(long x, long y, long w, long h) {
+bool CKXImage::RemoveAcne(long x, long y, long w, long h) try {
   if (!Prepare(*this) || w < 2 || h < 2 || GetEscape() != 0) return false;
   const long W = GetWidth(), H = GetHeight();
   cv::Rect box(int(x - w / 2), int(y - h / 2), int(w), int(h));
@@ -273,9 +280,11 @@ bool CKXImage::RemoveAcne(long x, long y, long w, long h) {
     }
   }
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::RedEyeRemove(float strength) {
+bool CKXImage::RedEyeRemove(float strength) try {
   if (!Prepare(*this) || strength < 0) return false;
   strength = std::min(1.0f, strength);
   std::vector<BYTE> zone;
@@ -306,22 +315,30 @@ bool CKXImage::RedEyeRemove(float strength) {
       p[2] = BYTE(p[2] + (other - p[2]) * strength * k / 255);
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EyeBrow(const WCHAR* templatePath, RGBQUAD color) {
+bool CKXImage::EyeBrow(const WCHAR* templatePath, RGBQUAD color) try {
   return EyeTemplate(*this, templatePath, color, Place::Brow, false);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EyeLash(const WCHAR* templatePath, DWORD color) {
+bool CKXImage::EyeLash(const WCHAR* templatePath, DWORD color) try {
   return EyeTemplate(*this, templatePath, FromColorValue(color), Place::Lash, false);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EyeShadow(const WCHAR* templatePath, const DWORD* colors) {
+bool CKXImage::EyeShadow(const WCHAR* templatePath, const DWORD* colors) try {
   if (!colors) return false;
   return EyeTemplate(*this, templatePath, FromColorValue(colors[0]), Place::Shadow, true);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::Blush(const WCHAR* templatePath, DWORD color) {
+bool CKXImage::Blush(const WCHAR* templatePath, DWORD color) try {
   cv::Mat shape;
   if (!LoadShape(templatePath, shape)) shape = SoftEllipse(64);
   std::vector<Face> faces;
@@ -335,9 +352,11 @@ bool CKXImage::Blush(const WCHAR* templatePath, DWORD color) {
   }
   SetProgress(100);
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::LipGloss(RGBQUAD color) {
+bool CKXImage::LipGloss(RGBQUAD color) try {
   std::vector<Face> faces;
   if (!Begin(*this, faces)) return false;
   cv::Mat bgr = ToBgr(*this), ycc;
@@ -361,4 +380,6 @@ bool CKXImage::LipGloss(RGBQUAD color) {
   }
   SetProgress(100);
   return any;
+} catch (...) {
+  return CallFailed(this);
 }

@@ -151,7 +151,7 @@ bool MotionBuffer(CxImage& owner, Snapshot& buf, long length, long angle) {
 
 }  // namespace
 
-bool CxImage::Filter(const long* kernel, long Ksize, long Kfactor, long Koffset) {
+bool CxImage::Filter(const long* kernel, long Ksize, long Kfactor, long Koffset) try {
   if (!kernel || Ksize < 1 || Ksize % 2 == 0 || Ksize > 15 || !Prepare(*this)) return false;
   if (Kfactor == 0) Kfactor = 1;
   Snapshot src(*this);
@@ -176,11 +176,14 @@ bool CxImage::Filter(const long* kernel, long Ksize, long Kfactor, long Koffset)
     for (long x = 0; x < w; ++x)
       for (int ch = 0; ch < 3; ++ch) out[x * c + ch] = kx::ClampByte(acc[x * c + ch] / Kfactor + Koffset);
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::Edge(long Ksize) {
+bool CxImage::Edge(long Ksize) try {
   if (!Prepare(*this)) return false;
-  const long r = std::max(1L, Ksize / 2);
+  // Wider than the picture finds the same extremes.
+  const long r = std::min<long>(std::max(1L, Ksize / 2), std::max(GetWidth(), GetHeight()));
   Snapshot src(*this);
   const long w = src.w, n = w * src.c;
   const int c = src.c;
@@ -205,9 +208,11 @@ bool CxImage::Edge(long Ksize) {
         out[x * c + ch] = BYTE(hi - lo);
       }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::GaussianBlur(float radius, CxImage* iDst) {
+bool CxImage::GaussianBlur(float radius, CxImage* iDst) try {
   if (!IsValid() || radius < 0.0f) return false;
   if (iDst && iDst != this) {
     if (!iDst->Copy(*this)) return false;
@@ -217,16 +222,20 @@ bool CxImage::GaussianBlur(float radius, CxImage* iDst) {
   Snapshot buf(*this);
   if (!BlurBuffer(*this, buf, radius)) return false;
   return Commit(*this, buf);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectBlurMotion(long length, long angle) {
+bool CKXImage::EffectBlurMotion(long length, long angle) try {
   if (!Prepare(*this) || length < 0) return false;
   Snapshot buf(*this);
   if (!MotionBuffer(*this, buf, length, angle)) return false;
   return Commit(*this, buf);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectBlurRadial(long angle, double cx, double cy) {
+bool CKXImage::EffectBlurRadial(long angle, double cx, double cy) try {
   if (!Prepare(*this) || angle < 0) return false;
   Centre(*this, cx, cy);
   Snapshot buf(*this);
@@ -242,9 +251,11 @@ bool CKXImage::EffectBlurRadial(long angle, double cx, double cy) {
     if (!AffinePass(*this, buf, a, b)) return false;
   }
   return Commit(*this, buf);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectBlurZoom(long length, double cx, double cy) {
+bool CKXImage::EffectBlurZoom(long length, double cx, double cy) try {
   if (!Prepare(*this) || length < 0) return false;
   Centre(*this, cx, cy);
   Snapshot buf(*this);
@@ -259,9 +270,11 @@ bool CKXImage::EffectBlurZoom(long length, double cx, double cy) {
     if (!AffinePass(*this, buf, same, in)) return false;
   }
   return Commit(*this, buf);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectFeather(long radius) {
+bool CKXImage::EffectFeather(long radius) try {
   if (!Prepare(*this) || radius < 1) return false;
   if (!IsValid32bits() && !Convert24To32()) return false;
   const long w = GetWidth(), h = GetHeight();
@@ -281,20 +294,26 @@ bool CKXImage::EffectFeather(long radius) {
       out[x * 4 + 3] = BYTE(out[x * 4 + 3] * t + 0.5f);
     }
   }, true);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectBackgroundDeficiency(float radius) {
+bool CKXImage::EffectBackgroundDeficiency(float radius) try {
   if (!Prepare(*this) || radius <= 0.0f) return false;
   Snapshot buf(*this);
   if (!BlurBuffer(*this, buf, radius)) return false;
   std::vector<BYTE> weight = FocusWeight(*this, radius * 4);
   return MixByWeight(*this, buf, weight);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectBGBlurMotion(long length, long angle) {
+bool CKXImage::EffectBGBlurMotion(long length, long angle) try {
   if (!Prepare(*this) || length < 0) return false;
   Snapshot buf(*this);
   if (!MotionBuffer(*this, buf, length, angle)) return false;
   std::vector<BYTE> weight = FocusWeight(*this, std::max(4.0f, length / 2.0f));
   return MixByWeight(*this, buf, weight);
+} catch (...) {
+  return CallFailed(this);
 }

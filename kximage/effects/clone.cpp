@@ -15,7 +15,7 @@ constexpr int kPad = 3;
 
 }  // namespace
 
-bool CKXImage::SeamlessClone(const CxImage* src, long x, long y) {
+bool CKXImage::SeamlessClone(const CxImage* src, long x, long y) try {
   if (!src || !src->IsValid() || !StartOpenCv(*this)) return false;
   CxImage s;
   if (!s.Copy(*src, true, false, true, false) || (!s.IsValid32bits() && !s.Convert24To32())) return false;
@@ -92,4 +92,6 @@ bool CKXImage::SeamlessClone(const CxImage* src, long x, long y) {
       if (c == 4) p[3] = BYTE(p[3] + ((255 - p[3]) * m + 127) / 255);
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }

@@ -6,7 +6,7 @@
 
 using namespace kx::fx;
 
-bool CKXImage::EffectColorTone(RGBQUAD color, long amount) {
+bool CKXImage::EffectColorTone(RGBQUAD color, long amount) try {
   amount = std::min(255L, std::max(0L, amount));
   if (amount == 0) return Prepare(*this);
   const int cl = Luma(color.rgbRed, color.rgbGreen, color.rgbBlue);
@@ -20,9 +20,11 @@ bool CKXImage::EffectColorTone(RGBQUAD color, long amount) {
     g = kx::ClampByte(g + (tg - g) * amount / 255);
     b = kx::ClampByte(b + (tb - b) * amount / 255);
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectHueSaturation(long hue, long saturation) {
+bool CKXImage::EffectHueSaturation(long hue, long saturation) try {
   if (!Prepare(*this)) return false;
   if (hue == 0 && saturation == 0) return true;
   const float dh = std::min(100L, std::max(-100L, hue)) * 1.8f / 60.0f;
@@ -40,9 +42,11 @@ bool CKXImage::EffectHueSaturation(long hue, long saturation) {
     g = kx::ClampByte(G);
     b = kx::ClampByte(B);
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectColorBalance(bool bPreserveLuminosity, long region, long red, long green, long blue) {
+bool CKXImage::EffectColorBalance(bool bPreserveLuminosity, long region, long red, long green, long blue) try {
   if (!Prepare(*this)) return false;
   if (region < 0 || region > 2) return false;
   if (red == 0 && green == 0 && blue == 0) return true;
@@ -70,9 +74,11 @@ bool CKXImage::EffectColorBalance(bool bPreserveLuminosity, long region, long re
     g = kx::ClampByte(G);
     b = kx::ClampByte(B);
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::FillGradient(RGBQUAD a, RGBQUAD b, long mode) {
+bool CKXImage::FillGradient(RGBQUAD a, RGBQUAD b, long mode) try {
   if (!Prepare(*this) || mode < 0 || mode > 3) return false;
   const long w = GetWidth(), h = GetHeight();
   const int c = Channels(*this);
@@ -90,9 +96,11 @@ bool CKXImage::FillGradient(RGBQUAD a, RGBQUAD b, long mode) {
       p[2] = BYTE(a.rgbRed + (b.rgbRed - a.rgbRed) * t + 0.5f);
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectBlinds(long type, long width, long opacity, RGBQUAD color) {
+bool CKXImage::EffectBlinds(long type, long width, long opacity, RGBQUAD color) try {
   if (!Prepare(*this) || width < 1 || (type != 0 && type != 1)) return false;
   opacity = std::min(100L, std::max(0L, opacity));
   const long w = GetWidth();
@@ -108,10 +116,12 @@ bool CKXImage::EffectBlinds(long type, long width, long opacity, RGBQUAD color) 
       p[2] = BYTE(p[2] + (color.rgbRed - p[2]) * k / 255);
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectSupernova(POINT center, RGBQUAD color, long radius, long spokes) {
-  if (!Prepare(*this) || radius < 1 || spokes < 1) return false;
+bool CKXImage::EffectSupernova(POINT center, RGBQUAD color, long radius, long spokes) try {
+  if (!Prepare(*this) || radius < 1 || spokes < 1 || spokes > 3600) return false;
   std::vector<float> spoke(spokes + 1);
   for (long i = 0; i < spokes; ++i) spoke[i] = 0.3f + 0.7f * (Hash(uint32_t(i), 17, uint32_t(spokes)) % 1000) / 1000.0f;
   spoke[spokes] = spoke[0];
@@ -138,9 +148,11 @@ bool CKXImage::EffectSupernova(POINT center, RGBQUAD color, long radius, long sp
       }
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectLensFlare(POINT center) {
+bool CKXImage::EffectLensFlare(POINT center) try {
   if (!Prepare(*this)) return false;
   const long w = GetWidth(), h = GetHeight();
   const int c = Channels(*this);
@@ -177,9 +189,11 @@ bool CKXImage::EffectLensFlare(POINT center) {
       }
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::SetTransparentColor(RGBQUAD color, long tolerance, BYTE opacity) {
+bool CKXImage::SetTransparentColor(RGBQUAD color, long tolerance, BYTE opacity) try {
   if (!Prepare(*this)) return false;
   if (!IsValid32bits() && !Convert24To32()) return false;
   const long w = GetWidth();
@@ -194,4 +208,6 @@ bool CKXImage::SetTransparentColor(RGBQUAD color, long tolerance, BYTE opacity) 
       if (d <= tol) p[3] = opacity;
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }

@@ -1,6 +1,7 @@
 #include "kximage/effects/common.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kx {
 namespace fx {
@@ -147,8 +148,12 @@ std::vector<float> GaussKernel(float sigma, int& radius) {
 }  // namespace
 
 bool BlurBuffer(CxImage& owner, Snapshot& b, float sigma) {
+  if (!std::isfinite(sigma)) return false;
   if (sigma <= 0.0f) return true;
   const long w = b.w, h = b.h;
+  // Beyond a few picture sizes every box covers the whole picture anyway;
+  // bounding sigma keeps the box radii inside int.
+  sigma = std::min(sigma, 4.0f * float(std::max(w, h)) + 4.0f);
   const int c = b.c;
   if (sigma > 3.0f) {
     int r[3];
@@ -214,7 +219,8 @@ bool BlurBuffer(CxImage& owner, Snapshot& b, float sigma) {
 }
 
 void BlurPlane(std::vector<float>& p, long w, long h, float sigma) {
-  if (sigma <= 0.0f || w <= 0 || h <= 0) return;
+  if (!(sigma > 0.0f) || w <= 0 || h <= 0) return;
+  sigma = std::min(sigma, float(std::max(w, h)));  // wider is flat already
   int rad;
   std::vector<float> k = GaussKernel(sigma, rad);
   std::vector<float> tmp(p.size());

@@ -74,8 +74,9 @@ bool ApplyLut(CxImage& img, const BYTE* lb, const BYTE* lg, const BYTE* lr);
 
 // Bilinear sample of all channels at (x, y), clamped to the edges.
 inline void Bilinear(const Snapshot& s, float x, float y, BYTE* out) {
-  x = std::min(std::max(x, 0.0f), float(s.w - 1));
-  y = std::min(std::max(y, 0.0f), float(s.h - 1));
+  // Written so that NaN lands on 0 as well (every comparison with it fails).
+  x = x > 0.0f ? std::min(x, float(s.w - 1)) : 0.0f;
+  y = y > 0.0f ? std::min(y, float(s.h - 1)) : 0.0f;
   long x0 = long(x), y0 = long(y);
   long x1 = std::min(x0 + 1, s.w - 1), y1 = std::min(y0 + 1, s.h - 1);
   int fx = int((x - x0) * 256), fy = int((y - y0) * 256);

@@ -6,8 +6,8 @@
 
 using namespace kx::fx;
 
-bool CKXImage::EffectBulge(long level, double cx, double cy) {
-  if (!Prepare(*this) || level < -200 || level > 100) return false;
+bool CKXImage::EffectBulge(long level, double cx, double cy) try {
+  if (!Prepare(*this) || level < -200 || level > 100 || !std::isfinite(cx) || !std::isfinite(cy)) return false;
   if (level == 0) return true;
   const float fx = float(cx), fy = float(cy);
   const float radius = std::min(GetWidth(), GetHeight()) / 2.0f;
@@ -26,10 +26,12 @@ bool CKXImage::EffectBulge(long level, double cx, double cy) {
     sx = fx + u * f;
     sy = fy + v * f;
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectTwist(long twist, long size, double cx, double cy) {
-  if (!Prepare(*this) || size < 1) return false;
+bool CKXImage::EffectTwist(long twist, long size, double cx, double cy) try {
+  if (!Prepare(*this) || size < 1 || !std::isfinite(cx) || !std::isfinite(cy)) return false;
   if (twist == 0) return true;
   Centre(*this, cx, cy);
   const float fx = float(cx), fy = float(cy);
@@ -48,11 +50,14 @@ bool CKXImage::EffectTwist(long twist, long size, double cx, double cy) {
     sx = fx + u * cs - v * sn;
     sy = fy + u * sn + v * cs;
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectWave(long wavelength, long amplitude, double phase) {
-  if (!Prepare(*this) || wavelength < 1) return false;
+bool CKXImage::EffectWave(long wavelength, long amplitude, double phase) try {
+  if (!Prepare(*this) || wavelength < 1 || !std::isfinite(phase)) return false;
   if (amplitude == 0) return true;
+  phase = std::fmod(phase, 2 * M_PI);  // a huge phase would leave float's range
   // Like ImageMagick's -wave, but the picture keeps its size: rows are
   // displaced vertically along a sine over x.
   const float k = 2 * float(M_PI) / (wavelength * 10.0f), a = float(amplitude), ph = float(phase);
@@ -60,9 +65,11 @@ bool CKXImage::EffectWave(long wavelength, long amplitude, double phase) {
     sx = float(x) + a * std::sin(k * y + ph) * 0.5f;
     sy = float(y) + a * std::sin(k * x + ph);
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectRipple(long length, long amount, bool bSine) {
+bool CKXImage::EffectRipple(long length, long amount, bool bSine) try {
   if (!Prepare(*this) || length < 1) return false;
   if (amount == 0) return true;
   const float cx = GetWidth() / 2.0f, cy = GetHeight() / 2.0f;
@@ -76,9 +83,11 @@ bool CKXImage::EffectRipple(long length, long amount, bool bSine) {
     sx = x + u / r * d;
     sy = y + v / r * d;
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectRibbon(long amplitude, long frequency) {
+bool CKXImage::EffectRibbon(long amplitude, long frequency) try {
   if (!Prepare(*this)) return false;
   if (amplitude == 0) return true;
   const float h = float(GetHeight()), w = float(GetWidth());
@@ -90,9 +99,11 @@ bool CKXImage::EffectRibbon(long amplitude, long frequency) {
     sx = x + a * 0.2f * slope * (y - h / 2) / h;
     sy = y + a * s;
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectShift(long size) {
+bool CKXImage::EffectShift(long size) try {
   if (!Prepare(*this) || size < 1) return false;
   const long w = GetWidth();
   const int c = Channels(*this);
@@ -107,9 +118,11 @@ bool CKXImage::EffectShift(long size) {
       std::memcpy(out + x * c, row + sx * c, size_t(c));
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectIllusion(long amount) {
+bool CKXImage::EffectIllusion(long amount) try {
   if (!Prepare(*this) || amount < 1) return false;
   Snapshot src(*this);
   const long w = src.w, h = src.h;
@@ -129,11 +142,14 @@ bool CKXImage::EffectIllusion(long amount) {
       for (int k = 0; k < 3; ++k) p[k] = BYTE(p[k] * (1 - r) + q[k] * r + 0.5f);
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectMosaic(long size) {
+bool CKXImage::EffectMosaic(long size) try {
   if (!Prepare(*this) || size < 1) return false;
   if (size == 1) return true;
+  size = std::min<long>(size, std::max(GetWidth(), GetHeight()));  // one block covers it all
   Snapshot src(*this);
   const long w = src.w, h = src.h;
   const int c = src.c;
@@ -156,9 +172,11 @@ bool CKXImage::EffectMosaic(long size) {
     for (long x = 0; x < w; ++x)
       for (int k = 0; k < c; ++k) out[x * c + k] = m[(x / size) * 4 + k];
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectSplash(long size) {
+bool CKXImage::EffectSplash(long size) try {
   if (!Prepare(*this) || size < 1) return false;
   Snapshot src(*this);
   const long w = src.w, h = src.h;
@@ -171,9 +189,11 @@ bool CKXImage::EffectSplash(long size) {
       std::memcpy(out + x * c, src.At(sx, sy), size_t(c));
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectTileReflection(long size, long amount, long angle) {
+bool CKXImage::EffectTileReflection(long size, long amount, long angle) try {
   if (!Prepare(*this) || size < 2) return false;
   if (amount == 0) return true;
   const float a = float(angle * M_PI / 180.0), cs = std::cos(a), sn = std::sin(a);
@@ -189,4 +209,6 @@ bool CKXImage::EffectTileReflection(long size, long amount, long angle) {
     sx = u * cs + v * sn;
     sy = -u * sn + v * cs;
   });
+} catch (...) {
+  return CallFailed(this);
 }

@@ -29,7 +29,7 @@ void SplitHints(const CxImage& mask, long w, long h, cv::Mat& red, cv::Mat& gree
 
 }  // namespace
 
-bool CKXImage::GetImageMask(CxImage* mask) const {
+bool CKXImage::GetImageMask(CxImage* mask) const try {
   if (!mask || !IsValid()) return false;
   const long w = GetWidth(), h = GetHeight();
   cv::Mat m;
@@ -52,9 +52,11 @@ bool CKXImage::GetImageMask(CxImage* mask) const {
   mask->SetGrayPalette();
   for (long y = 0; y < h; ++y) std::memcpy(mask->GetBits(y), m.ptr<BYTE>(int(y)), size_t(w));
   return true;
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::InPaint(const CxImage* mask, double radius, long method) {
+bool CKXImage::InPaint(const CxImage* mask, double radius, long method) try {
   if (!mask || !mask->IsValid() || radius <= 0 || !StartOpenCv(*this)) return false;
   const long w = GetWidth(), h = GetHeight();
   if (long(mask->GetWidth()) != w || long(mask->GetHeight()) != h) return false;
@@ -66,9 +68,11 @@ bool CKXImage::InPaint(const CxImage* mask, double radius, long method) {
   cv::Mat src = ToBgr(*this), dst;
   cv::inpaint(src, m, dst, radius, method == 0 ? cv::INPAINT_NS : cv::INPAINT_TELEA);
   return GetEscape() == 0 && FromBgr(*this, dst);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::Cutout(const CxImage* mask, long w, long h) {
+bool CKXImage::Cutout(const CxImage* mask, long w, long h) try {
   if (!mask || !mask->IsValid() || w < 8 || h < 8 || !StartOpenCv(*this)) return false;
   const long W = GetWidth(), H = GetHeight();
   // Work on the picture fitted into w x h (never enlarged).
@@ -105,9 +109,11 @@ bool CKXImage::Cutout(const CxImage* mask, long w, long h) {
     const BYTE* a = alpha.ptr<BYTE>(int(y));
     for (long x = 0; x < W; ++x) out[x * 4 + 3] = BYTE(out[x * 4 + 3] * a[x] / 255);
   }, true);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::Resynthesizer(const CxImage* mask) {
+bool CKXImage::Resynthesizer(const CxImage* mask) try {
   if (!mask || !mask->IsValid() || !StartOpenCv(*this)) return false;
   const long w = GetWidth(), h = GetHeight();
   cv::Mat red, green;
@@ -138,4 +144,6 @@ bool CKXImage::Resynthesizer(const CxImage* mask) {
   cv::add(dst, grain, grainy, red, CV_8UC3);
   grainy.copyTo(dst, red);
   return GetEscape() == 0 && FromBgr(*this, dst);
+} catch (...) {
+  return CallFailed(this);
 }

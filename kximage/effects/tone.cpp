@@ -60,7 +60,7 @@ long SelectedHistogram(const CxImage& img, long hist[4][256]) {
 
 }  // namespace
 
-bool CxImage::Negative() {
+bool CxImage::Negative() try {
   if (!IsValid()) return false;
   if (GetBpp() < 24) {  // a palette picture inverts its palette
     for (DWORD i = 0; i < GetNumColors(); ++i) {
@@ -72,9 +72,11 @@ bool CxImage::Negative() {
   BYTE lut[256];
   for (int i = 0; i < 256; ++i) lut[i] = BYTE(255 - i);
   return ApplyLut(*this, lut, lut, lut);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::ShiftRGB(long r, long g, long b) {
+bool CxImage::ShiftRGB(long r, long g, long b) try {
   BYTE lr[256], lg[256], lb[256];
   for (int i = 0; i < 256; ++i) {
     lr[i] = kx::ClampByte(i + r);
@@ -82,11 +84,14 @@ bool CxImage::ShiftRGB(long r, long g, long b) {
     lb[i] = kx::ClampByte(i + b);
   }
   return ApplyLut(*this, lb, lg, lr);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CxImage::Noise(long level) {
+bool CxImage::Noise(long level) try {
   if (level <= 0) return Prepare(*this);
   if (!Prepare(*this)) return false;
+  level = std::min(level, 1024L);  // beyond every channel's range already
   const long w = GetWidth();
   const int c = Channels(*this);
   const uint32_t span = uint32_t(level + 1);
@@ -100,21 +105,27 @@ bool CxImage::Noise(long level) {
       p[2] = kx::ClampByte(p[2] + long((h >> 20) % span) - level / 2);
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectGrayScale() {
+bool CKXImage::EffectGrayScale() try {
   return PerPixel(*this, [](BYTE& b, BYTE& g, BYTE& r) { b = g = r = BYTE(Luma(r, g, b)); });
+} catch (...) {
+  return CallFailed(this);
 }
 
 bool CKXImage::EffectInvert() { return Negative(); }
 
 bool CKXImage::EffectShiftRGB(long r, long g, long b) { return ShiftRGB(r, g, b); }
 
-bool CKXImage::EffectThreshold(long level) {
+bool CKXImage::EffectThreshold(long level) try {
   return PerPixel(*this, [&](BYTE& b, BYTE& g, BYTE& r) { b = g = r = Luma(r, g, b) >= level ? 255 : 0; });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectThreshold2(BYTE level, bool bPreserveBelow, RGBQUAD color, bool bSetAlpha) {
+bool CKXImage::EffectThreshold2(BYTE level, bool bPreserveBelow, RGBQUAD color, bool bSetAlpha) try {
   if (!Prepare(*this)) return false;
   const bool alpha = bSetAlpha && IsValid32bits();
   const long w = GetWidth();
@@ -137,23 +148,29 @@ bool CKXImage::EffectThreshold2(BYTE level, bool bPreserveBelow, RGBQUAD color, 
       }
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectPosterize(long levels) {
+bool CKXImage::EffectPosterize(long levels) try {
   if (levels < 2) return false;
   levels = std::min(levels, 256L);
   BYTE lut[256];
   for (int i = 0; i < 256; ++i) lut[i] = BYTE(std::lround(std::lround(i * (levels - 1) / 255.0) * 255.0 / (levels - 1)));
   return SameLut(*this, lut);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectSolarize(long level) {
+bool CKXImage::EffectSolarize(long level) try {
   BYTE lut[256];
   for (int i = 0; i < 256; ++i) lut[i] = i > level ? BYTE(255 - i) : BYTE(i);
   return SameLut(*this, lut);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectHalftoneM3() {
+bool CKXImage::EffectHalftoneM3() try {
   if (!Prepare(*this)) return false;
   // 3x3 ordered dither: nine grey steps as clustered dots.
   static const int m[3][3] = {{6, 8, 4}, {1, 0, 3}, {5, 2, 7}};
@@ -167,17 +184,21 @@ bool CKXImage::EffectHalftoneM3() {
       p[0] = p[1] = p[2] = l > t ? 255 : 0;
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectGamma(long value) {
+bool CKXImage::EffectGamma(long value) try {
   if (value <= 0) return false;
   double g = value / 100.0;
   BYTE lut[256];
   for (int i = 0; i < 256; ++i) lut[i] = kx::ClampByte(std::lround(255.0 * std::pow(i / 255.0, 1.0 / g)));
   return SameLut(*this, lut);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::EffectBrightnessContrast(long brightness, long contrast) {
+bool CKXImage::EffectBrightnessContrast(long brightness, long contrast) try {
   brightness = std::min(100L, std::max(-100L, brightness));
   contrast = std::min(100L, std::max(-100L, contrast));
   double f = contrast < 0 ? (100.0 + contrast) / 100.0 : 100.0 / std::max(1.0, 100.0 - contrast);
@@ -185,6 +206,8 @@ bool CKXImage::EffectBrightnessContrast(long brightness, long contrast) {
   BYTE lut[256];
   for (int i = 0; i < 256; ++i) lut[i] = kx::ClampByte(std::lround((i - 127.5) * f + 127.5 + off));
   return SameLut(*this, lut);
+} catch (...) {
+  return CallFailed(this);
 }
 
 bool CKXImage::EffectAdjustRGB(long red, long green, long blue) { return ShiftRGB(red, green, blue); }
@@ -204,14 +227,16 @@ bool CKXImage::EffectColorLevel(DWORD inBlack, float gamma, DWORD inWhite, DWORD
   return ApplyLut(*this, lb, lg, lr);
 }
 
-bool CKXImage::EffectCurve(const BYTE* levels, long channel) {
+bool CKXImage::EffectCurve(const BYTE* levels, long channel) try {
   if (!levels) return false;
   BYTE lb[256], lg[256], lr[256];
   ChannelLuts(levels, channel, lb, lg, lr);
   return ApplyLut(*this, lb, lg, lr);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::AutoLevel() {
+bool CKXImage::AutoLevel() try {
   if (!Prepare(*this)) return false;
   long hist[4][256];
   long total = SelectedHistogram(*this, hist);
@@ -222,9 +247,11 @@ bool CKXImage::AutoLevel() {
     StretchLut(lo, hi, l[k]);
   }
   return ApplyLut(*this, l[0], l[1], l[2]);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::AutoControst() {
+bool CKXImage::AutoControst() try {
   if (!Prepare(*this)) return false;
   long hist[4][256];
   long total = SelectedHistogram(*this, hist);
@@ -233,4 +260,6 @@ bool CKXImage::AutoControst() {
   BYTE lut[256];
   StretchLut(lo, hi, lut);
   return SameLut(*this, lut);
+} catch (...) {
+  return CallFailed(this);
 }

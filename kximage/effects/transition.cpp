@@ -50,25 +50,29 @@ bool Erase(CxImage& img, long type, long step, const Other& other, bool bForward
 
 }  // namespace
 
-bool CKXImage::AnimationScreen(long type, long step, const CxImage* other, bool bForward, long steps) {
+bool CKXImage::AnimationScreen(long type, long step, const CxImage* other, bool bForward, long steps) try {
   CxImage o;
   if (!StepArgs(*this, type, step, steps) || !Matching(*this, other, o)) return false;
   Snapshot snap(o);
   Other src;
   src.snap = &snap;
   return Erase(*this, type, step, src, bForward, steps);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::AnimationScreen(long type, long step, RGBQUAD color, bool bForward, long steps) {
+bool CKXImage::AnimationScreen(long type, long step, RGBQUAD color, bool bForward, long steps) try {
   if (!StepArgs(*this, type, step, steps)) return false;
   Other src;
   src.colour[0] = color.rgbBlue;
   src.colour[1] = color.rgbGreen;
   src.colour[2] = color.rgbRed;
   return Erase(*this, type, step, src, bForward, steps);
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::AnimationScreen2(long type, long step, const CxImage* other, bool bForward, long steps) {
+bool CKXImage::AnimationScreen2(long type, long step, const CxImage* other, bool bForward, long steps) try {
   CxImage o;
   if (!StepArgs(*this, type, step, steps) || !Matching(*this, other, o)) return false;
   Snapshot prev(o), cur(*this);
@@ -90,9 +94,11 @@ bool CKXImage::AnimationScreen2(long type, long step, const CxImage* other, bool
       std::memcpy(out + x * c, p, size_t(c));
     }
   });
+} catch (...) {
+  return CallFailed(this);
 }
 
-bool CKXImage::AnimationGradient(RGBQUAD color, long step, long steps) {
+bool CKXImage::AnimationGradient(RGBQUAD color, long step, long steps) try {
   if (!StepArgs(*this, 0, step, steps)) return false;
   const int k = int(Shown(step, steps) * 256);
   const int col[3] = {color.rgbBlue, color.rgbGreen, color.rgbRed};
@@ -101,4 +107,6 @@ bool CKXImage::AnimationGradient(RGBQUAD color, long step, long steps) {
     g = BYTE((g * k + col[1] * (256 - k)) >> 8);
     r = BYTE((r * k + col[2] * (256 - k)) >> 8);
   });
+} catch (...) {
+  return CallFailed(this);
 }

@@ -81,6 +81,14 @@ TEST(EffectPhoto, CutoutKeepsTheHintedForeground) {
   CKXImage blank = Hints(120, 90);
   EXPECT_FALSE(none.Cutout(&blank, 500, 500));
   EXPECT_EQ(kxt::MaxDiff(none, img), 0);
+  // Everything marked to keep leaves OpenCV no background: a failure result,
+  // never an exception out of the library.
+  CKXImage all = Hints(120, 90);
+  all.SetRectColor(0, 0, 120, 90, RGBQUAD{0, 255, 0, 255}, true);
+  CKXImage kept(img);
+  bool ok = true;
+  EXPECT_NO_THROW(ok = kept.Cutout(&all, 500, 500));
+  if (!ok) EXPECT_EQ(kxt::MaxDiff(kept, img), 0);
 }
 
 TEST(EffectPhoto, ResynthesizerFillsTheRedArea) {

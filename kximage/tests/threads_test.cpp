@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <new>
 #include <thread>
 
 #include "fixtures.h"
@@ -31,6 +32,20 @@ TEST(Threads, ConcurrentLoadsAndZooms) {
     });
   for (auto& w : workers) w.join();
   EXPECT_EQ(bad.load(), 0);
+}
+
+// A kernel that throws on a pool thread (an allocation in a row, say) does
+// not end the process: the call that ran the rows receives the exception,
+// and the pool keeps working afterwards.
+TEST(Threads, KernelExceptionsReachTheCaller) {
+  CKXImage img = kxt::Pattern(64, 512, 24);
+  EXPECT_THROW(kx::ForEachRow(img, [](long y, const BYTE*) {
+                 if (y % 7 == 3) throw std::bad_alloc();
+               }),
+               std::bad_alloc);
+  std::atomic<long> rows{0};
+  EXPECT_TRUE(kx::ForEachRow(img, [&](long, const BYTE*) { ++rows; }));
+  EXPECT_EQ(rows.load(), 512);
 }
 
 // The pool follows the processors the process may use, not the machine's.

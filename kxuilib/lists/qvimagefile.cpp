@@ -74,7 +74,7 @@ bool CQVImageFile::DrawAutoFit(QPainter* dc, const RECT& rect, RECT* out, bool a
     w = pw;
     h = ph;
   }
-  RECT target{rect.left + (W - w) / 2, rect.top + (H - h) / 2, 0, 0};
+  RECT target{static_cast<LONG>(rect.left + (W - w) / 2), static_cast<LONG>(rect.top + (H - h) / 2), 0, 0};
   target.right = target.left + w;
   target.bottom = target.top + h;
   bool drawn = false;
@@ -147,7 +147,7 @@ bool CQVImageFile::DrawFullSupport(QPainter* dc, const RECT& rect, bool animate)
         w = W;
         h = static_cast<long>(W * r);
       }
-      RECT t{rect.left + (W - w) / 2, rect.top + (H - h) / 2, 0, 0};
+      RECT t{static_cast<LONG>(rect.left + (W - w) / 2), static_cast<LONG>(rect.top + (H - h) / 2), 0, 0};
       t.right = t.left + w;
       t.bottom = t.top + h;
       bool drawn = dc ? Draw(dc, t, &rect) : true;

@@ -62,8 +62,59 @@ static bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
+namespace {
+// The write itself, with no note taken.
+bool ReplaceFileNow(const std::string& path, const std::string& data, int mode);
+}  // namespace
+
+namespace {
+FileChangeJournal* gJournal = nullptr;
+}  // namespace
+
+FileChangeJournal::FileChangeJournal() { gJournal = this; }
+
+FileChangeJournal::~FileChangeJournal() {
+  if (gJournal == this) gJournal = nullptr;
+}
+
+void FileChangeJournal::Note(const std::string& path) {
+  if (before_.count(path)) return;
+  Before b;
+  struct stat st;
+  b.existed = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (b.existed) {
+    b.mode = st.st_mode & 07777;
+    if (!ReadWholeFile(path, &b.data)) return;  // unreadable: nothing to put back
+  }
+  before_[path] = b;
+}
+
+void FileChangeJournal::Failed(const std::string& path, bool remove) {
+  if (!failedPath_.empty()) return;
+  failedPath_ = path;
+  failedRemove_ = remove;
+}
+
+bool FileChangeJournal::Rollback() {
+  FileChangeJournal* active = gJournal;
+  gJournal = nullptr;  // putting back is not noted again
+  bool ok = true;
+  for (const auto& [path, b] : before_) ok = (b.existed ? ReplaceFile(path, b.data, b.mode) : RemoveFile(path)) && ok;
+  before_.clear();
+  gJournal = active;
+  return ok;
+}
+
 bool ReplaceFile(const std::string& path, const std::string& data, int mode) {
   if (path.empty() || path.back() == '/') return false;
+  if (gJournal) gJournal->Note(path);
+  const bool ok = ReplaceFileNow(path, data, mode);
+  if (!ok && gJournal) gJournal->Failed(path, false);
+  return ok;
+}
+
+namespace {
+bool ReplaceFileNow(const std::string& path, const std::string& data, int mode) {
   // Replace the file a link points at, not the link (dotfile managers use links).
   std::string target = path;
   struct stat lst;
@@ -90,10 +141,14 @@ bool ReplaceFile(const std::string& path, const std::string& data, int mode) {
   unlink(tmp.c_str());
   return false;
 }
+}  // namespace
 
 bool RemoveFile(const std::string& path) {
+  if (gJournal) gJournal->Note(path);
   if (unlink(path.c_str()) == 0) return true;
-  return errno == ENOENT || errno == ENOTDIR;
+  if (errno == ENOENT || errno == ENOTDIR) return true;
+  if (gJournal) gJournal->Failed(path, true);
+  return false;
 }
 
 }  // namespace qv::desktop

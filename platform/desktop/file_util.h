@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 
 namespace qv::desktop {
@@ -20,5 +21,38 @@ bool RemoveFile(const std::string& path);
 bool IsRegularFile(const std::string& path);
 // Everything up to the last "/" (no trailing slash), "." when there is none.
 std::string DirName(const std::string& path);
+
+// While one lives, ReplaceFile and RemoveFile of this process note each
+// file's state before its first change, so a change of several files can be
+// undone when a later step fails; the first file that could not be written
+// or removed is named. One at a time, on the thread that makes the changes.
+class FileChangeJournal {
+ public:
+  FileChangeJournal();
+  ~FileChangeJournal();  // stops noting; the changes stay
+  FileChangeJournal(const FileChangeJournal&) = delete;
+  FileChangeJournal& operator=(const FileChangeJournal&) = delete;
+
+  // Every noted file as it was (content and mode, or absent); false when
+  // one of them could not be put back.
+  bool Rollback();
+  bool Changed(const std::string& path) const { return before_.count(path) != 0; }
+  const std::string& FailedPath() const { return failedPath_; }
+  bool FailedToRemove() const { return failedRemove_; }
+
+  // Used by ReplaceFile and RemoveFile.
+  void Note(const std::string& path);
+  void Failed(const std::string& path, bool remove);
+
+ private:
+  struct Before {
+    bool existed = false;
+    std::string data;
+    int mode = 0644;
+  };
+  std::map<std::string, Before> before_;
+  std::string failedPath_;
+  bool failedRemove_ = false;
+};
 
 }  // namespace qv::desktop

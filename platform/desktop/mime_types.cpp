@@ -196,6 +196,12 @@ bool RemoveMimePackage(const std::u16string& name) {
   return ok;
 }
 
+bool RefreshMimeDatabase() {
+  bool ok = true;
+  UpdateMimeDatabaseOrNote(&ok);
+  return ok;
+}
+
 bool MimePackageExists(const std::u16string& name) {
   std::string path = MimePackagePath(name);
   return !path.empty() && IsRegularFile(path);

@@ -35,5 +35,8 @@ std::string MimePackagePath(const std::u16string& name);
 bool WriteMimePackage(const std::u16string& name, const std::vector<MimeTypeInfo>& types);
 bool RemoveMimePackage(const std::u16string& name);
 bool MimePackageExists(const std::u16string& name);
+// Rebuilds the user's MIME cache from the packages there (after a package
+// file was put back by other means).
+bool RefreshMimeDatabase();
 
 }  // namespace qv::desktop

@@ -111,6 +111,24 @@ const char16_t* const kRootNames[regstore::kRootIds] = {u"HKEY_CLASSES_ROOT", u"
                                                         u"HKEY_LOCAL_MACHINE", u"HKEY_USERS",
                                                         u"HKEY_CURRENT_CONFIG", u"HKEY_DYN_DATA"};
 
+// The journal is reset only by a checkpoint that finds no reader on older
+// frames, which the passive one never waits for: with writers back to back
+// the file would grow without end. Past kWalResetPages the committing
+// connection waits (busy time-out) for readers to move on and resets it;
+// journal_size_limit then cuts the file back.
+constexpr int kWalCheckpointPages = 250;
+constexpr int kWalResetPages = 1000;
+constexpr const char* kJournalLimit = "PRAGMA journal_size_limit=16777216";
+
+int WalHook(void*, sqlite3* db, const char* schema, int pages) {
+  if (pages >= kWalResetPages) {
+    sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  } else if (pages >= kWalCheckpointPages) {
+    sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+  return SQLITE_OK;  // a checkpoint that could not finish is tried at the next commit
+}
+
 // Opens the database and makes sure the tables and root rows exist.
 LSTATUS OpenDb(Store& s, const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -128,6 +146,8 @@ LSTATUS OpenDb(Store& s, const std::string& path) {
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
+  sqlite3_exec(db, kJournalLimit, nullptr, nullptr, nullptr);
+  sqlite3_wal_hook(db, WalHook, nullptr);
   // WAL: readers never block the writer; NORMAL sync keeps every commit
   // through a crashed process (only power loss may drop the last commits).
   // Several processes opening a new store at once race for the switch to WAL

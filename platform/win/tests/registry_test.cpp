@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -496,6 +498,52 @@ TEST_F(Registry, KilledWriterLeavesTheStoreReadable) {
   // And the store takes writes again.
   SetDword(k, u"after", 1);
   EXPECT_EQ(Read(k, u"after"), Bytes("\1\0\0\0", 4));
+  RegCloseKey(k);
+}
+
+// Writers that never pause still let the journal be reset: it stays small
+// while the database stays small, and every value reads back whole.
+TEST_F(Registry, JournalStaysBoundedUnderConcurrentWriters) {
+  const char* const prefixes[] = {"a", "b", "c", "d"};
+  const long kNames = 16;
+  std::vector<std::unique_ptr<ChildProcess>> writers;
+  for (const char* p : prefixes) {
+    writers.emplace_back(new ChildProcess({"rewrite", p, std::to_string(kNames)}));
+    ASSERT_TRUE(writers.back()->started());
+  }
+  std::string line;
+  for (auto& w : writers) ASSERT_TRUE(w->ReadLine(&line)) << "a writer did not start";
+  const std::string wal = qv::RegistryDatabasePath() + "-wal";
+  off_t largest = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+  while (std::chrono::steady_clock::now() < end) {
+    struct stat st;
+    if (stat(wal.c_str(), &st) == 0) largest = std::max(largest, st.st_size);
+    usleep(20 * 1000);
+  }
+  std::vector<long> last(writers.size(), -1);
+  for (size_t i = 0; i < writers.size(); ++i) {
+    writers[i]->Kill();
+    while (writers[i]->ReadLine(&line, 2000)) last[i] = std::stol(line);
+    writers[i]->Wait();
+  }
+  EXPECT_LT(largest, off_t(64) << 20);
+  qv::RegistryResetForTests();
+  EXPECT_EQ(IntegrityCheck(), "ok");
+  HKEY k = nullptr;
+  ASSERT_EQ(Open(HKEY_CURRENT_USER, u"Software\\QvShared", &k), ERROR_SUCCESS);
+  for (size_t i = 0; i < writers.size(); ++i) {
+    ASSERT_GE(last[i], kNames) << prefixes[i] << " wrote too little to show anything";
+    for (long n = 0; n < kNames; ++n) {
+      const std::vector<BYTE> data = Read(k, qv::FromUtf8(prefixes[i] + std::to_string(n)).c_str());
+      ASSERT_EQ(data.size(), 32768u) << prefixes[i] << n;
+      DWORD v;
+      memcpy(&v, data.data(), 4);
+      EXPECT_EQ(long(v) % kNames, n);
+      EXPECT_LE(long(v), last[i] + 1);
+      EXPECT_EQ(memcmp(data.data() + 32764, &v, 4), 0) << "a value torn";
+    }
+  }
   RegCloseKey(k);
 }
 

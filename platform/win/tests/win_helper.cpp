@@ -1,6 +1,7 @@
 // The other process in the registry, mutex and window class tests.
 //   write <prefix> <count>      writes <prefix><i> = DWORD i into HKCU\Software\QvShared
 //   write-forever <prefix>      the same with 64 KiB values, until killed
+//   rewrite <prefix> <names>    32 KiB values <prefix><i % names> = i, again and again, until killed
 //   mutex <name>                takes a named mutex, prints the result, waits to be killed
 //   delete-tree <path>          RegDeleteTreeW of HKCU\<path>, prints the result
 //   listen <class> <count>      prints "ready", then "<msg> <w> <l>" per message, ends after count
@@ -28,12 +29,12 @@ static HKEY SharedKey() {
   return key;
 }
 
-static int Write(const char* prefix, long count, size_t size) {
+static int Write(const char* prefix, long count, size_t size, long names = 0) {
   HKEY key = SharedKey();
   if (!key) return 2;
   std::vector<BYTE> data(size);
   for (long i = 0; count < 0 || i < count; ++i) {
-    const std::u16string name = qv::FromUtf8(prefix + std::to_string(i));
+    const std::u16string name = qv::FromUtf8(prefix + std::to_string(names > 0 ? i % names : i));
     const DWORD v = static_cast<DWORD>(i);
     for (size_t k = 0; k < data.size(); k += 4) memcpy(&data[k], &v, 4);
     LSTATUS r = RegSetValueExW(key, name.c_str(), 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size()));
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   const std::u16string name = qv::FromUtf8(argv[2]);
   if (cmd == "write" && argc == 4) return Write(argv[2], atol(argv[3]), 4);
   if (cmd == "write-forever") return Write(argv[2], -1, 65536);
+  if (cmd == "rewrite" && argc == 4) return Write(argv[2], -1, 32768, atol(argv[3]));
   if (cmd == "delete-tree") {
     printf("%d\n", static_cast<int>(RegDeleteTreeW(HKEY_CURRENT_USER, name.c_str())));
     return 0;
