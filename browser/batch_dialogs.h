@@ -1,0 +1,67 @@
+// The option dialogs of the batch commands: Convert and Rotate.
+#pragma once
+
+#include <QString>
+
+#include "kxuilib/base/qv_dialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+struct ST_BatchConvertParam;
+namespace qv {
+class CBrowseEdit;
+}
+
+// The slider position that shows value: the first entry not below it, the
+// last when value is above all.
+int SliderIndexForValue(const int* table, int count, int value);
+
+class CDlgBatchConvert : public CQVDialog {
+ public:
+  enum { IDD = 406 };
+  // param and outputFolder are read at opening and written on OK;
+  // currentFolder gives the default output folder.
+  CDlgBatchConvert(ST_BatchConvertParam& param, QString& outputFolder, const QString& currentFolder,
+                   QWidget* parent = nullptr);
+
+  void CreateControls() override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  QString DefaultOutputFolder() const;
+
+ private:
+  void ShowByState();
+  ST_BatchConvertParam& m_param;
+  QString& m_strOutput;
+  QString m_strCurrent;
+  QComboBox* m_pFileType = nullptr;
+  QCheckBox* m_pLimit = nullptr;
+  QSpinBox* m_pWidth = nullptr;
+  QSpinBox* m_pHeight = nullptr;
+  QSlider* m_pSize = nullptr;
+  QLabel* m_pSizeLabel = nullptr;
+  QSpinBox* m_pQuality = nullptr;
+  QSlider* m_pQualitySlider = nullptr;
+  QLabel* m_pQualityLabel = nullptr;
+  QRadioButton* m_pOverwrite = nullptr;
+  QRadioButton* m_pToFolder = nullptr;
+  qv::CBrowseEdit* m_pFolder = nullptr;
+};
+
+// Rotate: the five turns; gives the batch processor's word and values.
+class CDlgBatchRotate : public CQVDialog {
+ public:
+  enum { IDD = 408 };
+  explicit CDlgBatchRotate(QWidget* parent = nullptr);
+  void CreateControls() override;
+  void OnOK() override;
+  QString m_strCommand;
+  QString m_strExtra;
+
+ private:
+  QComboBox* m_pTurn = nullptr;
+};

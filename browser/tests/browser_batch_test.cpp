@@ -1,0 +1,257 @@
+// The batch engine inside the real frame: the Batch menu's commands through
+// their dialogs, the batch processor per file, the end report with the files
+// that failed, Stop, and outputs checked with ImageMagick.
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+
+#include "browser/batch_dialogs.h"
+#include "browser/batch_engine.h"
+#include "browser/list/list_ids.h"
+#include "browser/main_frame.h"
+#include "browser/picture_list.h"
+#include "browser/tests/browser_fixture.h"
+#include "kxuilib/notices/progress.h"
+#include "platform/ui/edit_ctrls.h"
+#include "platform/win/tests/locked_folder.h"
+
+namespace browsertest {
+namespace {
+
+QString Identify(const QString& path, const char* format) {
+  QProcess p;
+  p.start("identify", {"-format", format, path});
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QByteArray Hash(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A photo-like gradient with some detail, so quality changes size.
+bool MakeJpeg(const QString& path, int w, int h, int quality) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 255) / w, (y * 255) / h, ((x ^ y) & 0x3f) + 60));
+  return img.save(path, "JPG", quality);
+}
+
+class BatchTest : public BrowserTest {
+ protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    static int n = 0;
+    dir = Home() + QStringLiteral("/B%1").arg(++n);
+    QDir().mkpath(dir);
+  }
+  void TearDown() override {
+    if (!locked.isEmpty()) LockFolder(locked, false);
+    BrowserTest::TearDown();
+  }
+  CPictureListView* L() { return gpPictureList; }
+  CBatchEngine* E() { return gpPictureList->GetBatchEngine(); }
+  bool Open() {
+    if (!Start()) return false;
+    if (!L()->GoToFolder(W(dir).c_str(), 0)) return false;
+    return WaitUntil([&] { return Q(L()->GetCurrentFolder()) == dir && !L()->IsSearching(); }, 10000);
+  }
+  void SelectAll() {
+    for (int i = 0; i < L()->GetItemCount(); ++i) L()->SelectItem(i, true);
+  }
+  // Runs a menu command and waits for the end report.
+  QString RunAndReport(UINT id) {
+    boxes->texts.clear();
+    gpMainFrame->RunCommand(id);
+    EXPECT_TRUE(E()->WaitFinished(120000));
+    WaitUntil([&] { return !boxes->texts.isEmpty() && boxes->texts.last().contains(ShowsTr(u"files")); }, 10000);
+    return boxes->texts.isEmpty() ? QString() : boxes->texts.last();
+  }
+  QString dir;
+  QString locked;
+};
+
+// Convert into a new output folder: fitted, automatic quality, sub-folders
+// kept below the output folder, a damaged JPEG named in the report, a
+// non-picture left silent, and every original byte-identical.
+TEST_F(BatchTest, ConvertWritesFittedOutputsAndNamesTheDamagedFile) {
+  ASSERT_TRUE(MakeJpeg(dir + "/big.jpg", 3000, 2000, 85));
+  ASSERT_TRUE(MakePicture(dir + "/small.png", 700, 500));
+  QDir().mkpath(dir + "/sub");
+  ASSERT_TRUE(MakeJpeg(dir + "/sub/deep.jpg", 400, 300, 90));
+  ASSERT_TRUE(WriteBytes(dir + "/bad.jpg", QByteArray("\xFF\xD8\xFF\xE0 not really a picture", 26)));
+  ASSERT_TRUE(WriteBytes(dir + "/notes.txt", "hello"));
+  // The output folder already holds a picture of one output's name: it stays.
+  QDir().mkpath(dir + "/out");
+  ASSERT_TRUE(MakePicture(dir + "/out/small.jpg", 10, 10, "JPG"));
+  QMap<QString, QByteArray> before;
+  for (const QString& f : {"big.jpg", "small.png", "sub/deep.jpg", "bad.jpg", "notes.txt", "out/small.jpg"})
+    before[f] = Hash(dir + "/" + f);
+  SetShowsInt(u"BatchConvert", u"Quality", 0);
+  ASSERT_TRUE(Open());
+  SelectAll();
+  boxes->other = [this](QDialog* d) {
+    if (d->objectName() != "406") return int(QDialog::Rejected);
+    d->findChild<QComboBox*>("1501")->setCurrentIndex(0);
+    d->findChild<QRadioButton*>("1511")->setChecked(true);
+    d->findChild<qv::CBrowseEdit*>("1499")->setText(dir + "/out");
+    static_cast<CDlgBatchConvert*>(d)->OnOK();
+    return int(QDialog::Accepted);
+  };
+  const QString report = RunAndReport(ID_BATCH_CONVERT);
+  // Into a folder of its own: no question before the run.
+  EXPECT_EQ(boxes->texts.size(), 1) << boxes->texts.join("|").toStdString();
+  EXPECT_EQ(Identify(dir + "/out/big.jpg", "%m %w %h %Q"), "JPEG 1920 1280 80");
+  EXPECT_EQ(Identify(dir + "/out/small~1.jpg", "%m %w %h"), "JPEG 700 500");
+  EXPECT_EQ(Identify(dir + "/out/sub/deep.jpg", "%m %w %h"), "JPEG 400 300");
+  EXPECT_FALSE(QFile::exists(dir + "/out/bad.jpg"));
+  EXPECT_FALSE(QFile::exists(dir + "/out/notes.jpg"));
+  // The output folder's own picture was not read again as an input.
+  EXPECT_FALSE(QFile::exists(dir + "/out/out"));
+  for (auto it = before.begin(); it != before.end(); ++it) EXPECT_EQ(Hash(dir + "/" + it.key()), it.value()) << it.key().toStdString();
+  const ST_BatchResult r = E()->GetResult();
+  EXPECT_EQ(r.nSucceeded, 3);
+  EXPECT_EQ(r.nFailed, 1);
+  EXPECT_TRUE(report.startsWith("3 ")) << report.toStdString();
+  EXPECT_TRUE(report.contains("bad.jpg")) << report.toStdString();
+  EXPECT_TRUE(report.contains(ShowsTr(u"not loaded"))) << report.toStdString();
+  EXPECT_FALSE(report.contains("notes")) << report.toStdString();
+  EXPECT_FALSE(L()->HasRunningBatch());
+}
+
+// The batch processor once per file, its exit code the result: a path with
+// quotes and blanks is one argument, a damaged picture and a locked folder
+// fail and leave their files as they were.
+TEST_F(BatchTest, BatchProcessorCommandsCountOnlyRealSuccess) {
+  const QString odd = dir + "/it's \"odd\" $(x).png";
+  ASSERT_TRUE(MakePicture(odd, 60, 40));
+  ASSERT_TRUE(MakePicture(dir + "/turn.png", 60, 40));
+  ASSERT_TRUE(WriteBytes(dir + "/bad.jpg", QByteArray("\xFF\xD8\xFF\xE0 broken", 15)));
+  QDir().mkpath(dir + "/ro");
+  ASSERT_TRUE(MakePicture(dir + "/ro/p.png", 20, 20));
+  const QByteArray badHash = Hash(dir + "/bad.jpg"), roHash = Hash(dir + "/ro/p.png");
+  locked = dir + "/ro";
+  if (!LockFolder(locked, true)) GTEST_SKIP() << "no locked folder here";
+  ASSERT_TRUE(Open());
+  // Gray over everything but turn.png.
+  for (int i = 0; i < L()->GetItemCount(); ++i)
+    if (!Q(L()->GetItemFullFileName(i)).endsWith("turn.png")) L()->SelectItem(i, true);
+  boxes->answer = qv::IDYES;
+  const QString report = RunAndReport(ID_BATCH_GRAY);
+  // Asked first: the pictures change in place.
+  ASSERT_GE(boxes->texts.size(), 2);
+  EXPECT_TRUE(boxes->texts.first().contains(ShowsTr(u"This operation will modify your files")));
+  EXPECT_EQ(Identify(odd, "%[fx:mean.r==mean.g && mean.g==mean.b]"), "1");
+  const ST_BatchResult r = E()->GetResult();
+  EXPECT_EQ(r.nSucceeded, 1);
+  EXPECT_EQ(r.nFailed, 2);
+  EXPECT_TRUE(report.startsWith("1 ")) << report.toStdString();
+  EXPECT_TRUE(report.contains(ShowsTr(u"the batch processor's exit code %1").arg(1))) << report.toStdString();
+  EXPECT_EQ(Hash(dir + "/bad.jpg"), badHash);
+  EXPECT_EQ(Hash(dir + "/ro/p.png"), roHash);
+
+  // Rotate right through its dialog, against ImageMagick's rotation.
+  QProcess::execute("convert", {dir + "/turn.png", "-rotate", "90", dir + "/expected.png"});
+  L()->Deselect();
+  for (int i = 0; i < L()->GetItemCount(); ++i)
+    if (Q(L()->GetItemFullFileName(i)).endsWith("turn.png")) L()->SelectItem(i, true);
+  boxes->other = [](QDialog* d) {
+    if (d->objectName() != "408") return int(QDialog::Rejected);
+    d->findChild<QComboBox*>("1501")->setCurrentIndex(1);
+    static_cast<CDlgBatchRotate*>(d)->OnOK();
+    return int(QDialog::Accepted);
+  };
+  RunAndReport(ID_BATCH_ROTATE);
+  EXPECT_EQ(Identify(dir + "/turn.png", "%w %h"), "40 60");
+  QProcess cmp;
+  cmp.start("compare", {"-metric", "AE", "-fuzz", "2%", dir + "/turn.png", dir + "/expected.png", "null:"});
+  cmp.waitForFinished(60000);
+  EXPECT_EQ(QString::fromUtf8(cmp.readAllStandardError()).trimmed(), "0");
+}
+
+// Stop ends the run after the current file: no further file starts, and the
+// end report still comes.
+TEST_F(BatchTest, StopEndsTheRunAfterTheCurrentFile) {
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(MakePicture(dir + QStringLiteral("/p%1.png").arg(i, 2, 10, QChar('0')), 300, 200));
+  ASSERT_TRUE(Open());
+  SelectAll();
+  boxes->answer = qv::IDYES;
+  gpMainFrame->RunCommand(ID_BATCH_GRAY);
+  ASSERT_TRUE(WaitUntil([&] { return E()->GetResult().nProcessed >= 1; }, 60000));
+  app->m_pProgress->Stop();
+  ASSERT_TRUE(E()->WaitFinished(60000));
+  const ST_BatchResult r = E()->GetResult();
+  EXPECT_TRUE(r.bStopped);
+  EXPECT_EQ(r.nTotal, 40);
+  EXPECT_LT(r.nProcessed, 40);
+  EXPECT_EQ(r.nSucceeded, r.nProcessed);
+  // Exactly the processed files changed.
+  int gray = 0;
+  for (int i = 0; i < 40; ++i)
+    gray += Identify(dir + QStringLiteral("/p%1.png").arg(i, 2, 10, QChar('0')), "%[fx:mean.r==mean.b]") == "1";
+  EXPECT_EQ(gray, r.nProcessed);
+}
+
+// The convert dialog's stored values and its refusals.
+TEST_F(BatchTest, ConvertDialogReadsBoundsAndRefusesBadOutput) {
+  SetShowsInt(u"BatchConvert", u"MaxWidth", 5000);
+  SetShowsInt(u"BatchConvert", u"Quality", 85);
+  SetShowsInt(u"BatchConvert", u"OutputType", 7);
+  SetShowsInt(u"BatchConvert", u"FileType", 9);
+  ASSERT_TRUE(Start());
+  ST_BatchConvertParam param;
+  QString out;
+  CDlgBatchConvert dlg(param, out, dir);
+  int ended = -1;
+  boxes->other = [&](QDialog* d) {
+    EXPECT_EQ(d->findChild<QSlider*>("1423")->value(), 8);
+    EXPECT_EQ(d->findChild<QSpinBox*>("1072")->value(), 5000);
+    EXPECT_EQ(d->findChild<QSlider*>("1424")->value(), 6);
+    EXPECT_EQ(d->findChild<QSpinBox*>("1070")->value(), 85);
+    EXPECT_TRUE(d->findChild<QRadioButton*>("1511")->isChecked());
+    EXPECT_EQ(d->findChild<QComboBox*>("1501")->currentIndex(), 0);
+    EXPECT_EQ(d->findChild<qv::CBrowseEdit*>("1499")->text(), dir + "/Quorvane_" + ShowsTr(u"Convert"));
+    auto* edit = d->findChild<qv::CBrowseEdit*>("1499");
+    // A file where the folder should be, then a locked folder: the dialog stays.
+    WriteBytes(dir + "/afile", "x");
+    edit->setText(dir + "/afile");
+    dlg.OnOK();
+    EXPECT_FALSE(dlg.IsEnded());
+    QDir().mkpath(dir + "/ro");
+    locked = dir + "/ro";
+    if (LockFolder(locked, true)) {
+      edit->setText(dir + "/ro");
+      dlg.OnOK();
+      EXPECT_FALSE(dlg.IsEnded());
+      EXPECT_TRUE(boxes->texts.contains(ShowsTr(u"Folder is readonly")));
+    }
+    edit->setText(dir + "/new/deeper");
+    dlg.OnOK();
+    EXPECT_TRUE(dlg.IsEnded());
+    ended = 1;
+    return int(QDialog::Accepted);
+  };
+  dlg.DoModal();
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(QFileInfo(dir + "/new/deeper").isDir());
+  EXPECT_EQ(out, dir + "/new/deeper");
+  EXPECT_EQ(ShowsInt(u"BatchConvert", u"OutputType"), 0);
+  EXPECT_EQ(ShowsInt(u"BatchConvert", u"MaxWidth"), 5000);
+}
+
+}  // namespace
+}  // namespace browsertest
