@@ -5,6 +5,7 @@
 
 #include "browser/batch_dialogs.h"
 #include "browser/batch_engine.h"
+#include "browser/batch_rename.h"
 #include "browser/list/list_ids.h"
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
@@ -21,11 +22,13 @@ bool CheckBatchSelection(CPictureListView* list) {
   return false;
 }
 
-bool ConfirmModifyFiles(QWidget* parent) {
-  const QString text = QStringLiteral("%1!\n%2").arg(ShowsTr(u"This operation will modify your files"),
-                                                     ShowsTr(u"Do you want to continue ?"));
+bool ConfirmFiles(QWidget* parent, const char16_t* what) {
+  const QString text = QStringLiteral("%1!\n%2").arg(ShowsTr(what), ShowsTr(u"Do you want to continue ?"));
   return qv::UiMessageBox(parent, text, ShowsTr(u"Batch"), qv::MB_YESNO | qv::MB_ICONWARNING) != qv::IDNO;
 }
+
+bool ConfirmModifyFiles(QWidget* parent) { return ConfirmFiles(parent, u"This operation will modify your files"); }
+bool ConfirmRenameFiles(QWidget* parent) { return ConfirmFiles(parent, u"This operation will rename your files"); }
 
 // Keeps a run from reading its own output folder when it is a selected
 // sub-folder of the current one.
@@ -45,6 +48,7 @@ void DeselectOutputFolderItem(CPictureListView* list, const QString& output) {
 }  // namespace
 
 void CPictureListView::RegisterBatchCommands() {
+  gBatchRenameMethod.LoadSetting();
   auto frame = [] { return static_cast<QWidget*>(gpMainFrame); };
   auto word = [this, frame](const char* command) {
     if (IsOperateDisabled(true) || !CheckBatchSelection(this) || !ConfirmModifyFiles(frame())) return;
@@ -71,5 +75,11 @@ void CPictureListView::RegisterBatchCommands() {
     m_pBatch->m_convert.nCount = 0;
     m_pBatch->m_convert.nSizeBefore = m_pBatch->m_convert.nSizeAfter = 0;
     m_pBatch->StartBatchWithCallback(&CBatchEngine::OnBatchConvertFile);
+  });
+  OnCommand(ID_BATCH_RENAME, [this, frame] {
+    if (IsOperateDisabled(true) || !CheckBatchSelection(this)) return;
+    CDlgBatchRename dlg(frame());
+    if (dlg.DoModal() != qv::IDOK || !ConfirmRenameFiles(frame())) return;
+    m_pBatch->StartBatchWithCallback(&CBatchEngine::OnBatchRenameFile);
   });
 }

@@ -7,12 +7,15 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "browser/batch_engine.h"
+#include "browser/batch_rename.h"
 #include "browser/quorvane_shows_app.h"
 #include "core/nrcore.h"
 #include "platform/ui/edit_ctrls.h"
@@ -214,5 +217,163 @@ void CDlgBatchRotate::OnOK() {
   m_strCommand = QString::fromLatin1(kTurns[i].word);
   m_strExtra = QString::fromLatin1(kTurns[i].values);
   theCfg.SetInt(u"BatchRotate", u"Type", i);
+  CQVDialog::OnOK();
+}
+
+// ---- Rename
+
+CDlgBatchRename::CDlgBatchRename(QWidget* parent) : CQVDialog(IDD, parent) {}
+
+QStringList CDlgBatchRename::Presets() {
+  const QString fn = CBatchRenameMethod::Token(u"File Name"), nu = CBatchRenameMethod::Token(u"Number"),
+                da = CBatchRenameMethod::Token(u"Date"), ti = CBatchRenameMethod::Token(u"Time"),
+                md = CBatchRenameMethod::Token(u"MD5 Unique ID");
+  return {da + nu, da + fn, da + ti + fn, da + ti + nu, fn, fn + da + ti, fn + da, fn + nu, nu + fn, nu + da,
+          nu + da + ti, md};
+}
+
+void CDlgBatchRename::CreateControls() {
+  setObjectName(QStringLiteral("255"));
+  SetCaptionKey(QStringLiteral("Rename"));
+  m_pPreview = AddControl(1073, new QLabel);
+  m_pPreview->setAlignment(Qt::AlignCenter);
+  m_pPattern = AddControl(1390, new QComboBox);
+  m_pPattern->setEditable(true);
+  m_pPattern->addItems(Presets());
+  m_pVariable = AddControl(1391, new QComboBox);
+  for (const char16_t* t : {u"Number", u"Date", u"Time", u"File Name", u"MD5 Unique ID"})
+    m_pVariable->addItem(CBatchRenameMethod::Token(t));
+  auto* add = AddControl(1414, new QPushButton(QStringLiteral("+")));
+  m_pRemove = AddControl(1404, new QLineEdit);
+  m_pIgnore = AddControl(1276, new QCheckBox(ShowsTr(u"Ignore date and time characters")));
+  m_pMore = AddControl(1061, new QPushButton(ShowsTr(u"More")));
+  m_pPhotoDate = AddControl(1394, new QRadioButton(ShowsTr(u"Photo Date")));
+  m_pFileDate = AddControl(1392, new QRadioButton(ShowsTr(u"File Date")));
+  m_pCurrentDate = AddControl(1393, new QRadioButton(ShowsTr(u"Current Date")));
+  m_pDate = AddControl(1381, new QComboBox);
+  for (const auto& d : {std::pair<const char*, const char*>{"YYYY-MM-DD", "%Y-%m-%d"}, {"YYYY_MM_DD", "%Y_%m_%d"},
+                        {"YYYY.MM.DD", "%Y.%m.%d"}, {"YYYY MM DD", "%Y %m %d"}, {"YYYYMMDD", "%Y%m%d"}})
+    m_pDate->addItem(QString::fromLatin1(d.first), QString::fromLatin1(d.second));
+  m_pTime = AddControl(1382, new QComboBox);
+  for (const auto& d : {std::pair<const char*, const char*>{"HH-MM", "%H-%M"}, {"HH_MM", "%H_%M"}, {"HH.MM", "%H.%M"},
+                        {"HH MM", "%H %M"}, {"HHMM", "%H%M"}})
+    m_pTime->addItem(QString::fromLatin1(d.first), QString::fromLatin1(d.second));
+  m_pDelimiter = AddControl(1388, new QComboBox);
+  m_pDelimiter->addItems({ShowsTr(u"Space"), QStringLiteral("-"), QStringLiteral("_"), QStringLiteral(".")});
+  m_pStart = AddControl(1383, new QSpinBox);
+  m_pStart->setRange(0, 999999999);
+  m_pNumberFormat = AddControl(1483, new QComboBox);
+  m_pNumberFormat->addItems({QStringLiteral("X"), QStringLiteral("0X"), QStringLiteral("00X"), QStringLiteral("000X")});
+
+  auto* top = new QFormLayout;
+  auto* patRow = new QHBoxLayout;
+  patRow->addWidget(m_pPattern, 1);
+  top->addRow(ShowsTr(u"File Name"), patRow);
+  auto* varRow = new QHBoxLayout;
+  varRow->addWidget(m_pVariable, 1);
+  varRow->addWidget(add);
+  top->addRow(ShowsTr(u"Variable"), varRow);
+  top->addRow(ShowsTr(u"Remove String"), m_pRemove);
+  top->addRow(m_pIgnore);
+  m_pLower = new QWidget;
+  auto* lower = new QFormLayout(m_pLower);
+  lower->setContentsMargins(0, 0, 0, 0);
+  auto* dates = new QHBoxLayout;
+  dates->addWidget(m_pPhotoDate);
+  dates->addWidget(m_pFileDate);
+  dates->addWidget(m_pCurrentDate);
+  lower->addRow(ShowsTr(u"Date"), dates);
+  lower->addRow(ShowsTr(u"Date"), m_pDate);
+  lower->addRow(ShowsTr(u"Time"), m_pTime);
+  lower->addRow(ShowsTr(u"Delimiter"), m_pDelimiter);
+  lower->addRow(ShowsTr(u"Start Number"), m_pStart);
+  lower->addRow(ShowsTr(u"Number Format"), m_pNumberFormat);
+  auto* box = new QVBoxLayout(this);
+  box->addWidget(m_pPreview);
+  box->addLayout(top);
+  box->addWidget(m_pLower);
+  QBoxLayout* buttons = MakeOkCancelRow();
+  buttons->insertWidget(0, m_pMore);
+  box->addLayout(buttons);
+
+  connect(add, &QPushButton::clicked, this, [this] { OnAddVariable(); });
+  connect(m_pMore, &QPushButton::clicked, this, [this] { OnMore(); });
+  for (QComboBox* c : {m_pPattern, m_pDelimiter, m_pDate, m_pTime, m_pNumberFormat})
+    connect(c, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { UpdatePreview(); });
+  connect(m_pPattern, &QComboBox::editTextChanged, this, [this] { UpdatePreview(); });
+}
+
+BOOL CDlgBatchRename::OnInitDialog() {
+  CQVDialog::OnInitDialog();
+  CBatchRenameMethod& m = gBatchRenameMethod;
+  // A stored index outside its list picks the first entry.
+  auto pick = [](QComboBox* c, int i) {
+    const QSignalBlocker b(c);
+    c->setCurrentIndex(i >= 0 && i < c->count() ? i : 0);
+  };
+  pick(m_pNumberFormat, m.m_nNumberFormat);
+  pick(m_pPattern, m.m_nPatternIndex);
+  pick(m_pDelimiter, m.m_nDelimiterIndex);
+  pick(m_pDate, m.m_nDateIndex);
+  pick(m_pTime, m.m_nTimeIndex);
+  (m.m_nDateType == 1 ? m_pFileDate : m.m_nDateType == 2 ? m_pCurrentDate : m_pPhotoDate)->setChecked(true);
+  m_nStartNumber = 1;
+  m.m_nStartNumber = 1;
+  m_pStart->setValue(1);
+  m_pIgnore->setChecked(true);
+  m_pLower->hide();
+  UpdatePreview();
+  return TRUE;
+}
+
+void CDlgBatchRename::StoreSettings() {
+  CBatchRenameMethod& m = gBatchRenameMethod;
+  m_nStartNumber = m_pStart->value();
+  m.m_nNumberFormat = std::max(0, m_pNumberFormat->currentIndex());
+  m.m_nDelimiterIndex = std::max(0, m_pDelimiter->currentIndex());
+  m.m_nDateIndex = std::max(0, m_pDate->currentIndex());
+  m.m_strDateFormat = m_pDate->itemData(m.m_nDateIndex).toString();
+  m.m_nTimeIndex = std::max(0, m_pTime->currentIndex());
+  m.m_strTimeFormat = m_pTime->itemData(m.m_nTimeIndex).toString();
+  m.m_nStartNumber = m_nStartNumber;
+  m.m_strRemove = m_pRemove->text();
+  m.m_bIgnoreDateTimeChar = m_pIgnore->isChecked();
+  const QString delim = m_pDelimiter->currentText();
+  m.m_strDelimiter = delim == ShowsTr(u"Space") ? QStringLiteral(" ") : delim;
+  // A typed pattern is not one of the presets: it is used, index 0 is kept.
+  const int preset = Presets().indexOf(m_pPattern->currentText());
+  m.m_nPatternIndex = std::max(0, preset);
+  m.m_strPattern = m_pPattern->currentText();
+  m.m_nDateType = m_pCurrentDate->isChecked() ? 2 : m_pPhotoDate->isChecked() ? 0 : 1;
+}
+
+void CDlgBatchRename::UpdatePreview() {
+  StoreSettings();
+  CBatchRenameMethod& m = gBatchRenameMethod;
+  const int counter = m.m_nCounter;
+  m.BeginRun();
+  QString out;
+  m.BuildNewName(QStringLiteral("MyPicture.jpg"), out);
+  m.m_nCounter = counter;
+  m_pPreview->setText(QStringLiteral("MyPicture.jpg -> ") + out);
+}
+
+void CDlgBatchRename::OnAddVariable() {
+  if (m_pVariable->currentText().isEmpty()) return;
+  m_pPattern->setEditText(m_pPattern->currentText() + m_pVariable->currentText());
+  UpdatePreview();
+}
+
+void CDlgBatchRename::OnMore() {
+  m_pLower->show();
+  m_pMore->hide();
+  adjustSize();
+}
+
+void CDlgBatchRename::OnOK() {
+  StoreSettings();
+  gBatchRenameMethod.SaveSetting();
+  gBatchRenameMethod.BeginRun();
+  gBatchRenameMethod.m_setGiven.clear();
   CQVDialog::OnOK();
 }

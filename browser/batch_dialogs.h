@@ -8,6 +8,8 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class QSlider;
 class QSpinBox;
@@ -64,4 +66,39 @@ class CDlgBatchRotate : public CQVDialog {
 
  private:
   QComboBox* m_pTurn = nullptr;
+};
+
+// Rename: the pattern, its date and number formats, and a preview of the
+// name one picture would get; everything goes into gBatchRenameMethod.
+class CDlgBatchRename : public CQVDialog {
+ public:
+  enum { IDD = 255 };
+  explicit CDlgBatchRename(QWidget* parent = nullptr);
+  void CreateControls() override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void StoreSettings();
+  void UpdatePreview();
+  void OnAddVariable();
+  void OnMore();
+  static QStringList Presets();
+
+  int m_nStartNumber = 1;
+
+ private:
+  QComboBox* m_pPattern = nullptr;
+  QComboBox* m_pVariable = nullptr;
+  QLineEdit* m_pRemove = nullptr;
+  QCheckBox* m_pIgnore = nullptr;
+  QRadioButton* m_pPhotoDate = nullptr;
+  QRadioButton* m_pFileDate = nullptr;
+  QRadioButton* m_pCurrentDate = nullptr;
+  QComboBox* m_pDate = nullptr;
+  QComboBox* m_pTime = nullptr;
+  QComboBox* m_pDelimiter = nullptr;
+  QSpinBox* m_pStart = nullptr;
+  QComboBox* m_pNumberFormat = nullptr;
+  QLabel* m_pPreview = nullptr;
+  QWidget* m_pLower = nullptr;
+  QPushButton* m_pMore = nullptr;
 };

@@ -14,11 +14,13 @@
 
 #include <unistd.h>
 
+#include "browser/batch_rename.h"
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
 #include "browser/quorvane_shows_app.h"
 #include "foundation/pathfunc.h"
 #include "kximage/kximage.h"
+#include "kxuilib/shell/shell_browser.h"
 #include "kxuilib/notices/progress.h"
 
 namespace {
@@ -201,13 +203,11 @@ void CBatchEngine::ProcessItem(const Item& item) {
   const int index = item.index;
   const bool deselect = m_bDeselect, update = m_bUpdateIcon;
   CPictureListView* list = m_pList;
-  const QString path = item.path;
   QMetaObject::invokeMethod(
       list,
-      [list, index, path, deselect, update] {
-        // The item set may not change during a run, but check the name anyway.
-        if (index >= list->GetItemCount() || QString::fromStdU16String(list->GetItemFullFileName(index).c_str()) != path)
-          return;
+      [list, index, deselect, update] {
+        // The list refuses changes to its items while a run goes.
+        if (index < 0 || index >= list->GetItemCount()) return;
         if (deselect) list->SelectItem(index, false);
         if (update) list->UpdateItemIcon(index, true);
         list->viewport()->update();
@@ -228,10 +228,13 @@ bool CBatchEngine::ProcessFile(int index, const QString& path) {
     progress->SetText(QFileInfo(path).fileName().toStdU16String().c_str());
   }
   m_strReason.clear();
+  m_bSkipped = false;
   const bool ok = m_callback ? (this->*m_callback)(index, path) : RunBatchProcessor(m_strCommand, path, path, m_strExtra);
   std::lock_guard<std::mutex> lock(m_mutex);
   ++m_result.nProcessed;
-  if (ok) {
+  if (m_bSkipped) {
+    ++m_result.nSkipped;
+  } else if (ok) {
     ++m_result.nSucceeded;
   } else {
     if (m_result.nFailed++ == 0) {
@@ -390,7 +393,53 @@ ST_BatchResult CBatchEngine::GetResult() const {
 
 QString CBatchEngine::FailureSummary() const {
   const ST_BatchResult r = GetResult();
-  if (r.nFailed == 0) return QString();
-  return QStringLiteral("\n%1 : %2\n%3 : %4").arg(ShowsTr(u"Failed files"), QString::number(r.nFailed),
-                                                   QDir::toNativeSeparators(r.strFirstFailed), r.strFirstReason);
+  QString text;
+  if (r.nSkipped > 0) text += QStringLiteral("\n%1 : %2").arg(ShowsTr(u"Skipped files")).arg(r.nSkipped);
+  if (r.nFailed > 0)
+    text += QStringLiteral("\n%1 : %2\n%3 : %4")
+                .arg(ShowsTr(u"Failed files"), QString::number(r.nFailed), r.strFirstFailed, r.strFirstReason);
+  return text;
+}
+
+// Renames one selected file by the rename pattern; files inside selected
+// folders are left as they are and reported as skipped.
+bool CBatchEngine::OnBatchRenameFile(int index, const QString& path) {
+  if (path.isEmpty()) return true;
+  if (index < 0) {
+    m_bSkipped = true;
+    return false;
+  }
+  m_bUpdateIcon = false;
+  const QString name = QFileInfo(path).fileName();
+  if (gBatchRenameMethod.m_setGiven.contains(name)) {
+    // Already renamed in this run (a name it gave earlier).
+    m_bSkipped = true;
+    return false;
+  }
+  QString target;
+  if (!gBatchRenameMethod.BuildNewName(path, target, &m_strReason)) return false;
+  if (target == path) {
+    gBatchRenameMethod.m_setGiven.insert(name);
+    return true;
+  }
+  target = UniquePath(target);
+  // link + unlink: never replaces a file that appeared meanwhile.
+  if (::link(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (!QFile::rename(path, target)) {
+      m_strReason = ShowsTr(u"not renamed");
+      return false;
+    }
+  } else {
+    ::unlink(QFile::encodeName(path).constData());
+  }
+  const QString newName = QFileInfo(target).fileName();
+  gBatchRenameMethod.m_setGiven.insert(newName);
+  CPictureListView* list = m_pList;
+  QMetaObject::invokeMethod(
+      list, [list, index, newName] { 
+        list->GetShellBrowser().SetItemName(index, newName.toStdU16String().c_str());
+        list->viewport()->update();
+       },
+      Qt::QueuedConnection);
+  return true;
 }

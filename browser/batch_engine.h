@@ -40,6 +40,7 @@ struct ST_BatchResult {
   int nProcessed = 0;
   int nSucceeded = 0;
   int nFailed = 0;
+  int nSkipped = 0;  // left alone on purpose (rename inside selected folders)
   QString strFirstFailed;
   QString strFirstReason;
   bool bStopped = false;
@@ -67,6 +68,7 @@ class CBatchEngine {
   bool SaveConvertedPicture(const QString& input, const QString& output, ST_BatchConvertParam& param);
 
   bool OnBatchConvertFile(int index, const QString& path);
+  bool OnBatchRenameFile(int index, const QString& path);
 
   ST_BatchResult GetResult() const;
   // The failure lines the end report adds; empty when nothing failed.
@@ -79,6 +81,8 @@ class CBatchEngine {
   QString m_strBatchProgram;
   // Why the current file failed.
   QString m_strReason;
+  // Set by a step that leaves the current file alone on purpose.
+  bool m_bSkipped = false;
 
  private:
   struct Item {

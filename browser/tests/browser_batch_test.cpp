@@ -2,7 +2,10 @@
 // their dialogs, the batch processor per file, the end report with the files
 // that failed, Stop, and outputs checked with ImageMagick.
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -14,6 +17,7 @@
 
 #include "browser/batch_dialogs.h"
 #include "browser/batch_engine.h"
+#include "browser/batch_rename.h"
 #include "browser/list/list_ids.h"
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
@@ -69,6 +73,11 @@ class BatchTest : public BrowserTest {
     if (!Start()) return false;
     if (!L()->GoToFolder(W(dir).c_str(), 0)) return false;
     return WaitUntil([&] { return Q(L()->GetCurrentFolder()) == dir && !L()->IsSearching(); }, 10000);
+  }
+  int IndexOfName(const QString& name) {
+    for (int i = 0; i < L()->GetItemCount(); ++i)
+      if (QFileInfo(Q(L()->GetItemFullFileName(i))).fileName() == name) return i;
+    return -1;
   }
   void SelectAll() {
     for (int i = 0; i < L()->GetItemCount(); ++i) L()->SelectItem(i, true);
@@ -251,6 +260,144 @@ TEST_F(BatchTest, ConvertDialogReadsBoundsAndRefusesBadOutput) {
   EXPECT_EQ(out, dir + "/new/deeper");
   EXPECT_EQ(ShowsInt(u"BatchConvert", u"OutputType"), 0);
   EXPECT_EQ(ShowsInt(u"BatchConvert", u"MaxWidth"), 5000);
+}
+
+
+// The name builder: tokens without case, trimming, the number forms, the
+// delimiter dropped at the end, the remove text, and names with no room.
+TEST(RenameMethod, BuildsNamesByPattern) {
+  shelltest::App();
+  const QString fn = CBatchRenameMethod::Token(u"File Name"), nu = CBatchRenameMethod::Token(u"Number"),
+                da = CBatchRenameMethod::Token(u"Date"), ti = CBatchRenameMethod::Token(u"Time");
+  struct Case {
+    QString pattern, delim, remove;
+    int numberFormat, dateType;
+    bool ignore;
+    QString source, expected;
+  } cases[] = {
+      {fn + nu, "-", "", 1, 2, true, "/P/IMG_0001.jpg", "/P/IMG-01.jpg"},
+      {fn.toLower() + nu, "-", "", 0, 2, true, "/P/IMG_0001.jpg", "/P/IMG-1.jpg"},
+      {fn, "-", "", 1, 2, true, "/P/2019-05-06 12.30.45.jpg", "/P/2019-05-06 12.30.45.jpg"},
+      {fn + nu, "_", "", 3, 2, false, "/P/IMG_0001.jpg", "/P/IMG_0001_0001.jpg"},
+      {nu + fn, "_", "img", 0, 2, true, "/P/IMG_0001.jpg", "/P/1_.jpg"},
+      {fn + "-x", "-", "", 0, 2, true, "/P/a.png", "/P/a--x.png"},
+      {"", "-", "", 0, 2, true, "noslash.png", ".png"},
+      {fn + "/" + nu, " ", "", 0, 2, true, "/P/a.b.c", "/P/a.b _1.c"},
+      {QString(300, QChar('n')), "", "", 0, 2, true, "/P/a.jpeg", "/P/" + QString(250, QChar('n')) + ".jpeg"},
+  };
+  for (const Case& c : cases) {
+    CBatchRenameMethod m;
+    m.m_strPattern = c.pattern;
+    m.m_strDelimiter = c.delim;
+    m.m_strRemove = c.remove;
+    m.m_nNumberFormat = c.numberFormat;
+    m.m_nDateType = c.dateType;
+    m.m_bIgnoreDateTimeChar = c.ignore;
+    m.m_nStartNumber = 1;
+    m.BeginRun();
+    QString out;
+    EXPECT_TRUE(m.BuildNewName(c.source, out)) << c.pattern.toStdString();
+    EXPECT_EQ(out, c.expected) << c.pattern.toStdString();
+  }
+  // Date and time of the run, the last delimiter dropped; the counter goes on.
+  CBatchRenameMethod m;
+  m.m_strPattern = da + ti + nu;
+  m.m_strDelimiter = "-";
+  m.m_nDateType = 2;
+  m.m_strTimeFormat = "%H%M";
+  m.m_nStartNumber = 7;
+  m.BeginRun();
+  QString out;
+  ASSERT_TRUE(m.BuildNewName("/P/x.jpg", out));
+  EXPECT_EQ(out, "/P/" + m.m_strCurDate + "-" + m.m_strCurTime + "-7.jpg");
+  ASSERT_TRUE(m.BuildNewName("/P/y.jpg", out));
+  EXPECT_TRUE(out.endsWith("-8.jpg"));
+  // No room left for any name: that file fails with its reason.
+  QString reason;
+  EXPECT_FALSE(m.BuildNewName("/P/x." + QString(260, QChar('e')), out, &reason));
+  EXPECT_TRUE(out.isEmpty());
+  EXPECT_FALSE(reason.isEmpty());
+}
+
+// Rename over a hundred pictures: the dialog's preview, the names in selection
+// order, a taken name kept with "~1" beside it, a selected folder left alone
+// and reported as skipped, and the choices there at the next opening.
+TEST_F(BatchTest, RenameGivesNumberedNamesInSelectionOrder) {
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(MakePicture(dir + QStringLiteral("/p%1.png").arg(i, 3, 10, QChar('0')), 8, 8));
+  QDir().mkpath(dir + "/keep");
+  ASSERT_TRUE(MakePicture(dir + "/keep/inside.png", 8, 8));
+  SetShowsInt(u"BatchRename", u"NumberFormat", 7);
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(gBatchRenameMethod.m_nNumberFormat, 3);
+  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  // A name the run will want is already taken by a file outside the selection.
+  ASSERT_TRUE(MakePicture(dir + "/" + today + "-005.png", 4, 4));
+  ASSERT_TRUE(Open());
+  SelectAll();
+  for (int i = 0; i < L()->GetItemCount(); ++i)
+    if (Q(L()->GetItemFullFileName(i)).contains(today)) L()->SelectItem(i, false);
+  QString preview;
+  boxes->answer = qv::IDYES;
+  boxes->other = [&](QDialog* d) {
+    if (d->objectName() != "255") return int(QDialog::Rejected);
+    auto* dlg = static_cast<CDlgBatchRename*>(d);
+    d->findChild<QComboBox*>("1390")->setCurrentIndex(0);  // [Date][Number]
+    d->findChild<QComboBox*>("1388")->setCurrentIndex(1);  // "-"
+    d->findChild<QComboBox*>("1483")->setCurrentIndex(2);  // 00X
+    d->findChild<QRadioButton*>("1393")->setChecked(true);
+    dlg->UpdatePreview();
+    preview = d->findChild<QLabel*>("1073")->text();
+    dlg->OnOK();
+    return int(QDialog::Accepted);
+  };
+  boxes->texts.clear();
+  gpMainFrame->RunCommand(ID_BATCH_RENAME);
+  ASSERT_TRUE(E()->WaitFinished(120000));
+  WaitUntil([&] { return boxes->texts.size() >= 2; }, 10000);
+  EXPECT_EQ(preview, "MyPicture.jpg -> " + today + "-001.jpg");
+  ASSERT_FALSE(boxes->texts.isEmpty());
+  EXPECT_TRUE(boxes->texts.first().contains(ShowsTr(u"This operation will rename your files")));
+  for (int i = 0; i < 100; ++i) {
+    const QString want = QStringLiteral("%1/%2-%3.png").arg(dir, today).arg(i + 1, 3, 10, QChar('0'));
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/p%1.png").arg(i, 3, 10, QChar('0'))));
+    if (i == 4) {
+      EXPECT_EQ(Identify(want, "%w"), "4");  // the file that was there
+      EXPECT_EQ(Identify(dir + "/" + today + "-005~1.png", "%w"), "8");
+    } else {
+      EXPECT_TRUE(QFile::exists(want)) << want.toStdString();
+    }
+  }
+  EXPECT_TRUE(QFile::exists(dir + "/keep/inside.png"));
+  const ST_BatchResult r = E()->GetResult();
+  EXPECT_EQ(r.nSucceeded, 100);
+  EXPECT_EQ(r.nSkipped, 1);
+  EXPECT_EQ(r.nFailed, 0);
+  EXPECT_TRUE(boxes->texts.last().contains(ShowsTr(u"Skipped files") + " : 1")) << boxes->texts.last().toStdString();
+  // The list shows the new names.
+  EXPECT_GE(IndexOfName(today + "-100.png"), 0);
+  // Stored and shown again at the next opening (after a restart of the engine's settings).
+  gBatchRenameMethod.m_nNumberFormat = 0;
+  gBatchRenameMethod.LoadSetting();
+  CDlgBatchRename again;
+  boxes->other = [&](QDialog* d) {
+    EXPECT_EQ(d->findChild<QComboBox*>("1483")->currentIndex(), 2);
+    EXPECT_EQ(d->findChild<QComboBox*>("1388")->currentIndex(), 1);
+    EXPECT_TRUE(d->findChild<QRadioButton*>("1393")->isChecked());
+    EXPECT_EQ(d->findChild<QSpinBox*>("1383")->value(), 1);
+    return int(QDialog::Rejected);
+  };
+  again.DoModal();
+  // F2 with two files selected opens the same dialog.
+  QString opened;
+  boxes->other = [&](QDialog* d) {
+    opened = d->objectName();
+    return int(QDialog::Rejected);
+  };
+  L()->Deselect();
+  L()->SelectItem(IndexOfName(today + "-001.png"), true);
+  L()->SelectItem(IndexOfName(today + "-002.png"), true);
+  gpMainFrame->RunCommand(ID_LIST_RENAME);
+  EXPECT_EQ(opened, "255");
 }
 
 }  // namespace
