@@ -359,8 +359,13 @@ bool CBatchEngine::OnBatchConvertFile(int index, const QString& path) {
     if (!m_strOutputFolder.isEmpty()) {
       CPictureListView* list = m_pList;
       const std::u16string out = W(m_strOutputFolder);
-      QMetaObject::invokeMethod(list, [list, out] { list->UpdateSubFolderIcon(out.c_str(), true); },
-                                Qt::QueuedConnection);
+      // The list shows a new output folder and refreshes an existing one.
+      QMetaObject::invokeMethod(
+          list,
+          [list, out] {
+            if (!list->UpdateSubFolderIcon(out.c_str(), true)) list->Refresh(0);
+          },
+          Qt::QueuedConnection);
     }
     return true;
   }
