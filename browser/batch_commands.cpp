@@ -82,4 +82,15 @@ void CPictureListView::RegisterBatchCommands() {
     if (dlg.DoModal() != qv::IDOK || !ConfirmRenameFiles(frame())) return;
     m_pBatch->StartBatchWithCallback(&CBatchEngine::OnBatchRenameFile);
   });
+  OnCommand(ID_BATCH_ORGANIZE, [this, frame] {
+    if (IsOperateDisabled(true) || !CheckBatchSelection(this)) return;
+    CDlgOrganize dlg(QString::fromStdU16String(GetCurrentFolder().c_str()), frame());
+    if (dlg.DoModal() != qv::IDOK) return;
+    if (dlg.m_nTransfer == 1 && !ConfirmRenameFiles(frame())) return;
+    m_pBatch->m_strOutputFolder = dlg.m_strFolder;
+    m_pBatch->m_nOrganizeKind = dlg.m_nKind;
+    m_pBatch->m_nOrganizeTransfer = dlg.m_nTransfer;
+    DeselectOutputFolderItem(this, dlg.m_strFolder);
+    m_pBatch->StartBatchWithCallback(&CBatchEngine::OnBatchOrganizeFile);
+  });
 }

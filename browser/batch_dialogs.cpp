@@ -377,3 +377,49 @@ void CDlgBatchRename::OnOK() {
   gBatchRenameMethod.m_setGiven.clear();
   CQVDialog::OnOK();
 }
+
+// ---- Organize
+
+CDlgOrganize::CDlgOrganize(const QString& currentFolder, QWidget* parent)
+    : CQVDialog(IDD, parent),
+      m_strFolder(QDir::cleanPath(currentFolder) + QStringLiteral("/Quorvane_") + ShowsTr(u"Organize")) {}
+
+void CDlgOrganize::CreateControls() {
+  setObjectName(QStringLiteral("306"));
+  SetCaptionKey(QStringLiteral("Please select a organizing method"));
+  auto* date = AddControl(1457, new QPushButton(ShowsTr(u"Date")));
+  auto* res = AddControl(1466, new QPushButton(ShowsTr(u"Resolution")));
+  for (QPushButton* b : {date, res}) {
+    b->setMinimumSize(120, 48);
+    b->setAutoDefault(false);
+  }
+  m_pFolder = AddControl(1452, new qv::CBrowseEdit);
+  m_pFolder->SetMode(qv::CBrowseEdit::kFolder);
+  m_pFolder->setText(m_strFolder);
+  m_pFolder->setMinimumWidth(320);
+  m_pTransfer = AddControl(1485, new QComboBox);
+  m_pTransfer->addItems({ShowsTr(u"Copy"), ShowsTr(u"Move")});
+  auto* row = new QHBoxLayout;
+  row->addWidget(date);
+  row->addWidget(res);
+  auto* form = new QFormLayout;
+  form->addRow(AddControl(1504, new QLabel(ShowsTr(u"Output Folder"))), m_pFolder);
+  form->addRow(QString(), m_pTransfer);
+  auto* box = new QVBoxLayout(this);
+  box->addLayout(row);
+  box->addLayout(form);
+  connect(date, &QPushButton::clicked, this, [this] { Choose(0); });
+  connect(res, &QPushButton::clicked, this, [this] { Choose(1); });
+}
+
+void CDlgOrganize::Choose(int kind) {
+  const QString folder = QDir::cleanPath(m_pFolder->text().trimmed());
+  if (m_pFolder->text().trimmed().isEmpty() || !QDir::isAbsolutePath(folder)) {
+    qv::UiMessageBox(this, ShowsTr(u"Invalid Value"), windowTitle(), qv::MB_OK | qv::MB_ICONWARNING);
+    return;
+  }
+  m_strFolder = folder;
+  m_nTransfer = m_pTransfer->currentIndex() == 1 ? 1 : 0;
+  m_nKind = kind;
+  CQVDialog::OnOK();
+}

@@ -102,3 +102,20 @@ class CDlgBatchRename : public CQVDialog {
   QWidget* m_pLower = nullptr;
   QPushButton* m_pMore = nullptr;
 };
+
+// Organize: by shooting date or by resolution, copy or move, into a folder.
+class CDlgOrganize : public CQVDialog {
+ public:
+  enum { IDD = 306 };
+  CDlgOrganize(const QString& currentFolder, QWidget* parent = nullptr);
+  void CreateControls() override;
+  // Ends with OK: kind 0 date, 1 resolution.
+  void Choose(int kind);
+  QString m_strFolder;
+  int m_nKind = 0;
+  int m_nTransfer = 0;
+
+ private:
+  qv::CBrowseEdit* m_pFolder = nullptr;
+  QComboBox* m_pTransfer = nullptr;
+};

@@ -20,6 +20,7 @@
 #include "browser/quorvane_shows_app.h"
 #include "foundation/pathfunc.h"
 #include "kximage/kximage.h"
+#include "kxuilib/lists/exif_info.h"
 #include "kxuilib/shell/shell_browser.h"
 #include "kxuilib/notices/progress.h"
 
@@ -446,5 +447,56 @@ bool CBatchEngine::OnBatchRenameFile(int index, const QString& path) {
         list->viewport()->update();
        },
       Qt::QueuedConnection);
+  return true;
+}
+
+// Copies or moves a picture into a folder of its shooting month or of its
+// size below the output folder; a taken name gets "~1" and so on.
+bool CBatchEngine::OnBatchOrganizeFile(int index, const QString& path) {
+  (void)index;
+  if (path.isEmpty()) {
+    CPictureListView* list = m_pList;
+    QMetaObject::invokeMethod(list, [list] { list->Refresh(0); }, Qt::QueuedConnection);
+    return true;
+  }
+  m_bUpdateIcon = false;
+  QString dest = QDir::cleanPath(m_strOutputFolder);
+  if (m_nOrganizeKind == 1) {
+    CKXImage pic;
+    if (!pic.LoadFile(W(path).c_str())) {
+      m_strReason = ShowsTr(u"not loaded");
+      return false;
+    }
+    dest += QStringLiteral("/%1x%2").arg(pic.GetWidth()).arg(pic.GetHeight());
+  } else {
+    int64_t when = 0;
+    if (!GetPhotoDateEx(W(path).c_str(), when)) {
+      m_strReason = ShowsTr(u"no shooting date");
+      return false;
+    }
+    dest += QDateTime::fromSecsSinceEpoch(when, Qt::UTC).toString(QStringLiteral("/yyyy/MM"));
+  }
+  if (!QDir().mkpath(dest)) {
+    m_strReason = ShowsTr(u"the output folder cannot be made");
+    return false;
+  }
+  const QString target = UniquePath(dest + QLatin1Char('/') + QFileInfo(path).fileName());
+  if (m_nOrganizeTransfer == 1) {
+    if (QFile::rename(path, target)) return true;
+    // Another file system: copy, and remove the original only once the copy is whole.
+    if (QFile::copy(path, target) && QFileInfo(target).size() == QFileInfo(path).size()) {
+      if (QFile::remove(path)) return true;
+      QFile::remove(target);
+    } else {
+      QFile::remove(target);
+    }
+    m_strReason = ShowsTr(u"not moved");
+    return false;
+  }
+  if (!QFile::copy(path, target)) {
+    QFile::remove(target);
+    m_strReason = ShowsTr(u"not copied");
+    return false;
+  }
   return true;
 }

@@ -69,6 +69,7 @@ class CBatchEngine {
 
   bool OnBatchConvertFile(int index, const QString& path);
   bool OnBatchRenameFile(int index, const QString& path);
+  bool OnBatchOrganizeFile(int index, const QString& path);
 
   ST_BatchResult GetResult() const;
   // The failure lines the end report adds; empty when nothing failed.
@@ -77,6 +78,8 @@ class CBatchEngine {
   // Options the commands fill in before a start.
   QString m_strOutputFolder;
   ST_BatchConvertParam m_convert;
+  int m_nOrganizeKind = 0;      // 0 by shooting date, 1 by resolution
+  int m_nOrganizeTransfer = 0;  // 0 copy, 1 move
   // The batch processor; empty for the one beside this program.
   QString m_strBatchProgram;
   // Why the current file failed.

@@ -26,6 +26,10 @@
 #include "platform/ui/edit_ctrls.h"
 #include "platform/win/tests/locked_folder.h"
 
+#include <libexif/exif-data.h>
+
+#include <cstring>
+
 namespace browsertest {
 namespace {
 
@@ -53,6 +57,34 @@ bool MakeJpeg(const QString& path, int w, int h, int quality) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 255) / w, (y * 255) / h, ((x ^ y) & 0x3f) + 60));
   return img.save(path, "JPG", quality);
+}
+
+// A JPEG whose EXIF block says when it was taken ("YYYY:MM:DD HH:MM:SS").
+bool MakeCameraJpeg(const QString& path, int w, int h, const char* taken) {
+  ExifData* d = exif_data_new();
+  exif_data_set_byte_order(d, EXIF_BYTE_ORDER_INTEL);
+  ExifEntry* e = exif_entry_new();
+  exif_content_add_entry(d->ifd[EXIF_IFD_EXIF], e);
+  exif_entry_initialize(e, EXIF_TAG_DATE_TIME_ORIGINAL);
+  const size_t n = strlen(taken) + 1;
+  free(e->data);
+  e->data = static_cast<unsigned char*>(malloc(n));
+  memcpy(e->data, taken, n);
+  e->size = static_cast<unsigned int>(n);
+  e->components = n;
+  e->format = EXIF_FORMAT_ASCII;
+  exif_entry_unref(e);
+  unsigned char* raw = nullptr;
+  unsigned int rawSize = 0;
+  exif_data_save_data(d, &raw, &rawSize);
+  exif_data_unref(d);
+  CKXImage img;
+  img.Create(w, h, 24);
+  std::vector<BYTE> app1 = {'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), raw + 6, raw + rawSize);
+  free(raw);
+  img.SetExifData(app1);
+  return img.SaveFile(W(path).c_str(), CXIMAGE_FORMAT_JPG);
 }
 
 class BatchTest : public BrowserTest {
@@ -262,6 +294,49 @@ TEST_F(BatchTest, ConvertDialogReadsBoundsAndRefusesBadOutput) {
   EXPECT_EQ(ShowsInt(u"BatchConvert", u"MaxWidth"), 5000);
 }
 
+
+// Organize by shooting month with copy (twice: the second copies get "~1"),
+// a picture without a date named as failed; by resolution with move, asked first.
+TEST_F(BatchTest, OrganizeCopiesIntoMonthsAndMovesIntoSizes) {
+  ASSERT_TRUE(MakeCameraJpeg(dir + "/summer.jpg", 64, 48, "2021:07:04 10:20:30"));
+  ASSERT_TRUE(MakeCameraJpeg(dir + "/winter.jpg", 32, 32, "2019:01:02 08:00:00"));
+  ASSERT_TRUE(MakePicture(dir + "/plain.png", 64, 48));
+  ASSERT_TRUE(Open());
+  const QString out = dir + "/sorted";
+  auto organize = [&](int kind, int transfer) {
+    boxes->other = [&, kind, transfer](QDialog* d) {
+      if (d->objectName() != "306") return int(QDialog::Rejected);
+      EXPECT_EQ(d->findChild<qv::CBrowseEdit*>("1452")->text(), dir + "/Quorvane_" + ShowsTr(u"Organize"));
+      d->findChild<qv::CBrowseEdit*>("1452")->setText(out);
+      d->findChild<QComboBox*>("1485")->setCurrentIndex(transfer);
+      static_cast<CDlgOrganize*>(d)->Choose(kind);
+      return int(QDialog::Accepted);
+    };
+    L()->Deselect();
+    for (const char* n : {"summer.jpg", "winter.jpg", "plain.png"}) L()->SelectItem(IndexOfName(n), true);
+    return RunAndReport(ID_BATCH_ORGANIZE);
+  };
+  QString report = organize(0, 0);
+  EXPECT_EQ(boxes->texts.size(), 1) << "copy asks nothing";
+  EXPECT_TRUE(QFile::exists(out + "/2021/07/summer.jpg"));
+  EXPECT_TRUE(QFile::exists(out + "/2019/01/winter.jpg"));
+  EXPECT_TRUE(report.contains("plain.png") && report.contains(ShowsTr(u"no shooting date"))) << report.toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !L()->IsSearching() && IndexOfName("plain.png") >= 0; }, 10000));
+  organize(0, 0);
+  EXPECT_TRUE(QFile::exists(out + "/2021/07/summer~1.jpg"));
+  EXPECT_TRUE(QFile::exists(dir + "/summer.jpg"));
+  EXPECT_EQ(E()->GetResult().nSucceeded, 2);
+
+  ASSERT_TRUE(WaitUntil([&] { return !L()->IsSearching() && IndexOfName("plain.png") >= 0; }, 10000));
+  boxes->answer = qv::IDYES;
+  organize(1, 1);
+  EXPECT_TRUE(boxes->texts.first().contains(ShowsTr(u"This operation will rename your files")));
+  EXPECT_EQ(Identify(out + "/64x48/summer.jpg", "%w %h"), "64 48");
+  EXPECT_TRUE(QFile::exists(out + "/64x48/plain.png"));
+  EXPECT_TRUE(QFile::exists(out + "/32x32/winter.jpg"));
+  for (const char* n : {"summer.jpg", "winter.jpg", "plain.png"}) EXPECT_FALSE(QFile::exists(dir + "/" + n)) << n;
+  EXPECT_EQ(E()->GetResult().nSucceeded, 3);
+}
 
 // The name builder: tokens without case, trimming, the number forms, the
 // delimiter dropped at the end, the remove text, and names with no room.
