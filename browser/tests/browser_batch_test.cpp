@@ -1,6 +1,7 @@
 // The batch engine inside the real frame: the Batch menu's commands through
 // their dialogs, the batch processor per file, the end report with the files
 // that failed, Stop, and outputs checked with ImageMagick.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,10 +19,13 @@
 #include "browser/batch_dialogs.h"
 #include "browser/batch_engine.h"
 #include "browser/batch_rename.h"
+#include "browser/browser_toolbar.h"
+#include "browser/condition_select.h"
 #include "browser/list/list_ids.h"
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
 #include "browser/tests/browser_fixture.h"
+#include "kxuilib/lists/list_items.h"
 #include "kxuilib/notices/progress.h"
 #include "platform/ui/edit_ctrls.h"
 #include "platform/win/tests/locked_folder.h"
@@ -336,6 +340,77 @@ TEST_F(BatchTest, OrganizeCopiesIntoMonthsAndMovesIntoSizes) {
   EXPECT_TRUE(QFile::exists(out + "/32x32/winter.jpg"));
   for (const char* n : {"summer.jpg", "winter.jpg", "plain.png"}) EXPECT_FALSE(QFile::exists(dir + "/" + n)) << n;
   EXPECT_EQ(E()->GetResult().nSucceeded, 3);
+}
+
+// The three tests and their bounds (0 is no bound; sizes in whole KiB).
+TEST(ConditionSelect, Bounds) {
+  struct Case {
+    const char* pattern;
+    int minK, maxK, minW, maxW;
+    const char* name;
+    int64_t bytes;
+    int width;
+    bool passes;
+  } cases[] = {
+      {"*.jpg;*.png;", 0, 0, 0, 0, "A.PNG", 1, 0, true},
+      {"*.jpg;*.png;", 0, 0, 0, 0, "a.gif", 1, 0, false},
+      {"", 0, 0, 0, 0, "anything", 1, 0, true},
+      {"*.*", 100, 0, 0, 0, "a.jpg", 102399, 0, false},
+      {"*.*", 100, 0, 0, 0, "a.jpg", 102400, 0, true},
+      {"*.*", 0, 1, 0, 0, "a.jpg", 2048, 0, false},
+      {"*.*", 0, 0, 0, 1920, "a.jpg", 1, 0, true},
+      {"*.*", 0, 0, 0, 1920, "a.jpg", 1, 1921, false},
+      {"*.*", 0, 0, 100, 0, "a.jpg", 1, 99, false},
+  };
+  for (const Case& c : cases) {
+    ST_ConditionSelect s;
+    s.strPattern = c.pattern;
+    s.bFileSize = true;
+    s.nMinK = c.minK;
+    s.nMaxK = c.maxK;
+    s.bPictureSize = true;
+    s.nMinW = c.minW;
+    s.nMaxW = c.maxW;
+    EXPECT_EQ(s.Passes(c.name, c.bytes, c.width, 100), c.passes) << c.pattern << " " << c.name;
+  }
+}
+
+// The toolbar's Condition Select picks files by picture size and adds to the
+// selection; Deselect takes them away; the bounds are there next time, a
+// bound typed as text stored as none.
+TEST_F(BatchTest, ConditionSelectPicksByPictureSize) {
+  ASSERT_TRUE(MakePicture(dir + "/wide.png", 400, 100));
+  ASSERT_TRUE(MakePicture(dir + "/small.png", 50, 50));
+  ASSERT_TRUE(MakePicture(dir + "/chosen.png", 20, 20));
+  QDir().mkpath(dir + "/folder");
+  ASSERT_TRUE(Open());
+  L()->SelectItem(IndexOfName("chosen.png"), true);
+  auto run = [&](bool deselect, const QString& minW) {
+    boxes->other = [&, deselect, minW](QDialog* d) {
+      if (d->objectName() != "297") return int(QDialog::Rejected);
+      d->findChild<QCheckBox*>("1475")->setChecked(false);
+      d->findChild<QCheckBox*>("1469")->setChecked(true);
+      d->findChild<QLineEdit*>("1072")->setText(minW);
+      d->findChild<QCheckBox*>("1476")->setChecked(deselect);
+      static_cast<CDlgConditionSelect*>(d)->OnOK();
+      return int(QDialog::Accepted);
+    };
+    gpToolBar->RunButton(CBrowserToolBar::IDC_CONDITION);
+  };
+  auto selected = [&](const char* n) { return (L()->GetItemState(IndexOfName(n)) & QVLS_SELECTED) != 0; };
+  run(false, "300");
+  EXPECT_TRUE(selected("wide.png"));
+  EXPECT_FALSE(selected("small.png"));
+  EXPECT_TRUE(selected("chosen.png"));
+  EXPECT_FALSE(selected("folder"));
+  run(true, "10");
+  EXPECT_FALSE(selected("wide.png"));
+  EXPECT_FALSE(selected("chosen.png"));
+  EXPECT_EQ(ShowsInt(u"ConditionSelect", u"WidthMin"), 10);
+  EXPECT_EQ(ShowsInt(u"ConditionSelect", u"PictureSize"), 1);
+  run(false, "many");
+  EXPECT_EQ(ShowsInt(u"ConditionSelect", u"WidthMin"), 0);
+  EXPECT_TRUE(selected("small.png"));
 }
 
 // The name builder: tokens without case, trimming, the number forms, the
