@@ -3,6 +3,7 @@
 // that failed, Stop, and outputs checked with ImageMagick.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QCryptographicHash>
@@ -21,6 +22,8 @@
 #include "browser/batch_rename.h"
 #include "browser/browser_toolbar.h"
 #include "browser/condition_select.h"
+#include "browser/favorite_dialog.h"
+#include "browser/folder_tree.h"
 #include "browser/list/list_ids.h"
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
@@ -411,6 +414,71 @@ TEST_F(BatchTest, ConditionSelectPicksByPictureSize) {
   run(false, "many");
   EXPECT_EQ(ShowsInt(u"ConditionSelect", u"WidthMin"), 0);
   EXPECT_TRUE(selected("small.png"));
+}
+
+// Favourites: a typed folder that does not exist is made and added, one
+// that cannot be made keeps the dialog with the error; edit renames, remove
+// takes it away; what is stored is there after a restart.
+TEST_F(BatchTest, FavoriteDialogAddsEditsAndRemoves) {
+  ASSERT_TRUE(Start());
+  const QString made = dir + "/new fav";
+  QStringList seen;
+  boxes->other = [&](QDialog* d) {
+    if (d->objectName() != "281") return int(QDialog::Rejected);
+    auto* dlg = static_cast<CDlgAddFavorite*>(d);
+    auto* path = d->findChild<QLineEdit*>("1452");
+    EXPECT_EQ(path->text(), dir);
+    path->setText(dir + "/afile/below");
+    WriteBytes(dir + "/afile", "x");
+    dlg->OnOK();
+    EXPECT_FALSE(dlg->IsEnded());
+    seen << boxes->texts;
+    path->setText(made);
+    emit path->textEdited(made);
+    EXPECT_EQ(d->findChild<QLineEdit*>("1070")->text(), "new fav");
+    d->findChild<QComboBox*>("1453")->setCurrentIndex(3);
+    dlg->OnOK();
+    return int(QDialog::Accepted);
+  };
+  ASSERT_TRUE(app->ShowAddFavoriteDialog(W(dir).c_str()));
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_TRUE(seen.first().contains(ShowsTr(u"Fail to create this folder")));
+  EXPECT_TRUE(QFileInfo(made).isDir());
+  ST_FavFolder* rec = gpFolderTree->GetFavorites().GetFavFolder(W(made).c_str());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(Q(rec->strName), "new fav");
+  EXPECT_EQ(rec->nIcon, 3);
+
+  auto itemOf = [&](const QString& name) -> QTreeWidgetItem* {
+    QTreeWidgetItem* fav = gpFolderTree->GetFavoritesItem();
+    for (int i = 0; fav && i < fav->childCount(); ++i)
+      if (fav->child(i)->text(0) == name) return fav->child(i);
+    return nullptr;
+  };
+  ASSERT_NE(itemOf("new fav"), nullptr);
+  boxes->other = [&](QDialog* d) {
+    d->findChild<QLineEdit*>("1070")->setText("renamed");
+    static_cast<CDlgAddFavorite*>(d)->OnOK();
+    return int(QDialog::Accepted);
+  };
+  ASSERT_TRUE(app->ShowEditFavoriteDialog(itemOf("new fav")));
+  ASSERT_NE(itemOf("renamed"), nullptr);
+  EXPECT_EQ(itemOf("new fav"), nullptr);
+
+  // Stored: there after a restart.
+  Stop();
+  ASSERT_TRUE(Start());
+  ASSERT_NE(itemOf("renamed"), nullptr);
+  gpFolderTree->setCurrentItem(itemOf("renamed"));
+  boxes->answer = qv::IDYES;
+  boxes->other = [&](QDialog* d) {
+    static_cast<CDlgAddFavorite*>(d)->OnRemove();
+    return int(QDialog::Rejected);
+  };
+  app->ShowAddFavoriteDialog(W(dir).c_str());
+  EXPECT_EQ(itemOf("renamed"), nullptr);
+  EXPECT_EQ(gpFolderTree->GetFavorites().GetFavFolder(W(made).c_str()), nullptr);
+  EXPECT_TRUE(QFileInfo(made).isDir()) << "the folder itself stays";
 }
 
 // The name builder: tokens without case, trimming, the number forms, the
