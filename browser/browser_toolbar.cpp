@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "browser/condition_select.h"
 #include "browser/main_frame.h"
 #include "browser/pane_view.h"
 #include "browser/picture_list.h"
@@ -184,6 +185,12 @@ bool CBrowserToolBar::Create(qv::CFrameWnd* frame, CPictureListView* list) {
   form->OnCommand(IDC_SELECT_ALL, [this] {
     if (!m_pList || m_pList->IsOperateDisabled(true)) return;
     m_pList->SelectAll();
+    FocusList();
+  });
+  form->OnCommand(IDC_CONDITION, [this] {
+    if (!m_pList || m_pList->IsOperateDisabled(true)) return;
+    CDlgConditionSelect dlg(m_pList, this);
+    dlg.DoModal();
     FocusList();
   });
   form->OnCommand(IDC_DESELECT, [this] {

@@ -13,6 +13,7 @@
 #include <QTime>
 #include <QToolButton>
 
+#include "browser/batch_engine.h"
 #include "browser/browser_toolbar.h"
 #include "browser/folder_tree.h"
 #include "browser/list/pic_detail_wnd.h"
@@ -361,6 +362,7 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                          .arg(static_cast<int>(wParam))
                          .arg(ShowsTr(u"files"), ShowsTr(u"Elapsed Time"),
                               QTime(0, 0).addSecs(static_cast<int>(elapsed)).toString(QStringLiteral("HH:mm:ss")));
+      if (m_pList && m_pList->GetBatchEngine()) text += m_pList->GetBatchEngine()->FailureSummary();
       qv::UiMessageBox(this, text, ShowsTr(u"Batch task finished"), qv::MB_OK | qv::MB_ICONINFORMATION);
       return 0;
     }

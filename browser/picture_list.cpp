@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "browser/batch_engine.h"
 #include "browser/browser_toolbar.h"
 #include "browser/folder_tree.h"
 #include "browser/main_frame.h"
@@ -70,10 +71,12 @@ CPictureListView::CPictureListView(QWidget* parent) : CQVPicListView(parent) {
   m_bShowVideo = theCfg.GetInt(nullptr, u"ShowVideo", 1) != 0;
   GetShellBrowser().SetCB(&m_shellCB);
   setAcceptDrops(true);
+  m_pBatch = std::make_unique<CBatchEngine>(this);
   RegisterCommands();
 }
 
 CPictureListView::~CPictureListView() {
+  if (m_pBatch) m_pBatch->Stop();
   SaveViewSettings();
   if (gpPictureList == this) gpPictureList = nullptr;
 }
@@ -492,4 +495,7 @@ void CPictureListView::OnFileItemClicked(int fileIndex, bool fullScreen) {
     QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromUtf16(path.c_str())});
 }
 
-void CPictureListView::StopBatchWorker() { m_bBatchRunning = false; }
+void CPictureListView::StopBatchWorker() {
+  if (m_pBatch) m_pBatch->Stop();
+  m_bBatchRunning = false;
+}

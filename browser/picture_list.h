@@ -8,11 +8,14 @@
 
 #include <QImage>
 
+#include <memory>
+
 #include "foundation/tstring.h"
 #include "kxuilib/lists/pic_listview.h"
 #include "kxuilib/notices/progress.h"
 
 struct ST_FavFolder;
+class CBatchEngine;
 class QMenu;
 
 // The progress of the list's copies, forwarded to the program's progress dialog.
@@ -147,6 +150,9 @@ class CPictureListView : public CQVPicListView {
   void SetBatchRunning(bool running) { m_bBatchRunning = running; }
   // Stops a running batch and waits for it (the batch side owns the worker).
   virtual void StopBatchWorker();
+  // The batch engine and the Batch menu's commands (browser/batch_*.cpp).
+  CBatchEngine* GetBatchEngine() const { return m_pBatch.get(); }
+  void RegisterBatchCommands();
   // The search filter: the pictures, and the videos when shown.
   void BuildSearchFilter();
 
@@ -191,6 +197,7 @@ class CPictureListView : public CQVPicListView {
   int TransferFiles(const TStringSet& sources, const WCHAR* target, bool move, bool renameOnCollision);
 
   bool m_bBatchRunning = false;
+  std::unique_ptr<CBatchEngine> m_pBatch;
   int m_nFilesFound = 0;
   bool m_bSettingsDirty = false;
   ST_ListViewSetting m_local;

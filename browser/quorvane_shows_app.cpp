@@ -1,3 +1,4 @@
+#include "browser/favorite_dialog.h"
 #include "browser/quorvane_shows_app.h"
 #include "browser/list/list_menus.h"
 
@@ -504,9 +505,9 @@ void CQuorvaneShowsApp::ImportCommand(const WCHAR*) {
   PopupNotifyWnd(ShowsTr(u"Import is not available in this version."), 2, m_hIcon, &at);
 }
 
-bool CQuorvaneShowsApp::ShowAddFavoriteDialog(const WCHAR*) { return false; }
+bool CQuorvaneShowsApp::ShowAddFavoriteDialog(const WCHAR* folder) { return RunAddFavorite(folder, gpMainFrame); }
 
-bool CQuorvaneShowsApp::ShowEditFavoriteDialog(QTreeWidgetItem*) { return false; }
+bool CQuorvaneShowsApp::ShowEditFavoriteDialog(QTreeWidgetItem* item) { return RunEditFavorite(item, gpMainFrame); }
 
 bool CQuorvaneShowsApp::IsDefaultViewer() {
   // The desktop's default for JPEG pictures names our entry.

@@ -143,7 +143,7 @@ class CQuorvaneShowsApp : public qv::CWinApp {
   // gives it its dialog (m_onOfferTools), until then a message says so.
   void OfferToolsProgram();
   std::function<void()> m_onOfferTools;
-  // The favourite dialogs come with the batch side; false until then.
+  // The favourite dialogs (add with folder proposed, edit); true after OK.
   bool ShowAddFavoriteDialog(const WCHAR* folder);
   bool ShowEditFavoriteDialog(QTreeWidgetItem* item);
 

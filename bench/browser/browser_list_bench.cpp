@@ -15,6 +15,7 @@
 #include <string>
 
 #include "browser/list/list_ids.h"
+#include "bench/browser/bench_browser.h"
 #include "browser/picture_list.h"
 #include "browser/quorvane_shows_app.h"
 #include "foundation/cfg.h"
@@ -23,7 +24,8 @@
 
 namespace {
 
-TStringW W(const QString& s) { return TStringW(reinterpret_cast<const WCHAR*>(s.utf16())); }
+using benchbrowser::W;
+using benchbrowser::WaitListed;
 
 void MakeFiles(const QString& folder, int count, const QString& ext) {
   QDir().mkpath(folder);
@@ -32,19 +34,6 @@ void MakeFiles(const QString& folder, int count, const QString& ext) {
     QFile f(QStringLiteral("%1/f%2.%3").arg(folder).arg(i, 5, 10, QChar('0')).arg(ext));
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
   }
-}
-
-bool WaitListed(const QString& folder, int count) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 120000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    CPictureListView* list = gpPictureList;
-    if (list && QString::fromUtf16(list->GetCurrentFolder().c_str()) == folder && !list->IsSearching() &&
-        list->GetFileCount() == count)
-      return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -56,15 +45,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString work = QString::fromLocal8Bit(argv[1]);
-  const QString home = work + "/home";
-  QDir(work).removeRecursively();
-  for (const char* sub : {"config", "data", "cache", "run"}) QDir().mkpath(home + "/" + sub);
-  QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  qputenv("HOME", home.toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
-  qputenv("XDG_DATA_HOME", (home + "/data").toUtf8());
-  qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
-  qputenv("XDG_RUNTIME_DIR", (home + "/run").toUtf8());
+  benchbrowser::PrivateHome(work);
   QApplication app(argc, argv);
   qv::SetDialogHook([](QDialog*) { return static_cast<int>(qv::IDYES); });
 

@@ -248,6 +248,8 @@ void CPictureListView::RegisterCommands() {
   auto hoverAny = [this](qv::CCmdUI* ui) { ui->Enable(GetHoverItem(true, true) >= 0); };
   auto hoverFile = [this](qv::CCmdUI* ui) { ui->Enable(GetHoverItem(true, false) >= 0); };
 
+  RegisterBatchCommands();
+
   // file operations
   OnCommand(ID_LIST_NEW_FOLDER, [this] { OnNewFolder(); });
   OnCommand(ID_LIST_RENAME, [this] { OnRename(); });

@@ -90,3 +90,10 @@ CQVImageFile* CQVThumbnailCache::LoadExifPreviewImage(const WCHAR* path) {
   img->Transfer(thumb);
   return img;
 }
+
+bool GetPhotoDateEx(const WCHAR* path, int64_t& time) {
+  ST_ExifFacts facts;
+  if (!ReadExifFacts(path, facts) || facts.nPhotoTime <= 0) return false;
+  time = facts.nPhotoTime;
+  return true;
+}

@@ -22,3 +22,6 @@ struct ST_ExifFacts {
 bool ReadExifFacts(const WCHAR* path, ST_ExifFacts& facts);
 // The preview picture stored in the EXIF block, turned upright; false without one.
 bool LoadExifThumbnail(const WCHAR* path, CKXImage& out);
+// The shooting date (EXIF original date, as written, taken as UTC seconds
+// since 1970); false when the file has none.
+bool GetPhotoDateEx(const WCHAR* path, int64_t& time);

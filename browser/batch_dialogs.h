@@ -1,0 +1,121 @@
+// The option dialogs of the batch commands: Convert and Rotate.
+#pragma once
+
+#include <QString>
+
+#include "kxuilib/base/qv_dialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+struct ST_BatchConvertParam;
+namespace qv {
+class CBrowseEdit;
+}
+
+// The slider position that shows value: the first entry not below it, the
+// last when value is above all.
+int SliderIndexForValue(const int* table, int count, int value);
+
+class CDlgBatchConvert : public CQVDialog {
+ public:
+  enum { IDD = 406 };
+  // param and outputFolder are read at opening and written on OK;
+  // currentFolder gives the default output folder.
+  CDlgBatchConvert(ST_BatchConvertParam& param, QString& outputFolder, const QString& currentFolder,
+                   QWidget* parent = nullptr);
+
+  void CreateControls() override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  QString DefaultOutputFolder() const;
+
+ private:
+  void ShowByState();
+  ST_BatchConvertParam& m_param;
+  QString& m_strOutput;
+  QString m_strCurrent;
+  QComboBox* m_pFileType = nullptr;
+  QCheckBox* m_pLimit = nullptr;
+  QSpinBox* m_pWidth = nullptr;
+  QSpinBox* m_pHeight = nullptr;
+  QSlider* m_pSize = nullptr;
+  QLabel* m_pSizeLabel = nullptr;
+  QSpinBox* m_pQuality = nullptr;
+  QSlider* m_pQualitySlider = nullptr;
+  QLabel* m_pQualityLabel = nullptr;
+  QRadioButton* m_pOverwrite = nullptr;
+  QRadioButton* m_pToFolder = nullptr;
+  qv::CBrowseEdit* m_pFolder = nullptr;
+};
+
+// Rotate: the five turns; gives the batch processor's word and values.
+class CDlgBatchRotate : public CQVDialog {
+ public:
+  enum { IDD = 408 };
+  explicit CDlgBatchRotate(QWidget* parent = nullptr);
+  void CreateControls() override;
+  void OnOK() override;
+  QString m_strCommand;
+  QString m_strExtra;
+
+ private:
+  QComboBox* m_pTurn = nullptr;
+};
+
+// Rename: the pattern, its date and number formats, and a preview of the
+// name one picture would get; everything goes into gBatchRenameMethod.
+class CDlgBatchRename : public CQVDialog {
+ public:
+  enum { IDD = 255 };
+  explicit CDlgBatchRename(QWidget* parent = nullptr);
+  void CreateControls() override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void StoreSettings();
+  void UpdatePreview();
+  void OnAddVariable();
+  void OnMore();
+  static QStringList Presets();
+
+  int m_nStartNumber = 1;
+
+ private:
+  QComboBox* m_pPattern = nullptr;
+  QComboBox* m_pVariable = nullptr;
+  QLineEdit* m_pRemove = nullptr;
+  QCheckBox* m_pIgnore = nullptr;
+  QRadioButton* m_pPhotoDate = nullptr;
+  QRadioButton* m_pFileDate = nullptr;
+  QRadioButton* m_pCurrentDate = nullptr;
+  QComboBox* m_pDate = nullptr;
+  QComboBox* m_pTime = nullptr;
+  QComboBox* m_pDelimiter = nullptr;
+  QSpinBox* m_pStart = nullptr;
+  QComboBox* m_pNumberFormat = nullptr;
+  QLabel* m_pPreview = nullptr;
+  QWidget* m_pLower = nullptr;
+  QPushButton* m_pMore = nullptr;
+};
+
+// Organize: by shooting date or by resolution, copy or move, into a folder.
+class CDlgOrganize : public CQVDialog {
+ public:
+  enum { IDD = 306 };
+  CDlgOrganize(const QString& currentFolder, QWidget* parent = nullptr);
+  void CreateControls() override;
+  // Ends with OK: kind 0 date, 1 resolution.
+  void Choose(int kind);
+  QString m_strFolder;
+  int m_nKind = 0;
+  int m_nTransfer = 0;
+
+ private:
+  qv::CBrowseEdit* m_pFolder = nullptr;
+  QComboBox* m_pTransfer = nullptr;
+};
