@@ -35,6 +35,17 @@ QColor AciColor(int aci) {
   }
 }
 
+// The counter-clockwise sweep from one angle to another, in (0, period];
+// false for angles a broken file gives as infinite or not a number.
+bool Sweep(double from, double to, double period, double* sweep) {
+  const double d = to - from;
+  if (!std::isfinite(d)) return false;
+  double s = std::fmod(d, period);
+  if (s <= 0) s += period;
+  *sweep = s;
+  return true;
+}
+
 // Straight segment, or an arc when the vertex has a bulge.
 void AddBulgeSegment(QPainterPath& path, QPointF a, QPointF b, double bulge) {
   if (std::fabs(bulge) < 1e-9) {
@@ -78,8 +89,8 @@ class Reader : public DL_CreationAdapter {
     Add(path);
   }
   void addArc(const DL_ArcData& a) override {
-    double sweep = a.angle2 - a.angle1;
-    while (sweep <= 0) sweep += 360;
+    double sweep;
+    if (!Sweep(a.angle1, a.angle2, 360, &sweep)) return;
     QPainterPath path;
     const double t0 = a.angle1 * kPi / 180;
     path.moveTo(a.cx + a.radius * std::cos(t0), a.cy + a.radius * std::sin(t0));
@@ -97,8 +108,9 @@ class Reader : public DL_CreationAdapter {
   }
   void addEllipse(const DL_EllipseData& e) override {
     const double major = std::hypot(e.mx, e.my), rot = std::atan2(e.my, e.mx);
-    double t1 = e.angle1, t2 = e.angle2;
-    while (t2 <= t1) t2 += 2 * kPi;
+    double sweep;
+    if (!Sweep(e.angle1, e.angle2, 2 * kPi, &sweep)) return;
+    const double t1 = e.angle1, t2 = t1 + sweep;
     QPainterPath path;
     const int steps = 96;
     for (int i = 0; i <= steps; ++i) {

@@ -86,4 +86,23 @@ TEST_F(CadCommands, UnreadableDrawingsAndTooFewValues) {
   EXPECT_FALSE(bt::Exists(dir + "/never.png"));
 }
 
+// Arcs and ellipses whose angles a broken file gives as huge or not a number
+// are left out; the rest of the drawing still comes out.
+TEST_F(CadCommands, BrokenArcAnglesEndTheirDrawing) {
+  const std::string bad = dir + "/arcs.dxf";
+  bt::WriteFile(bad,
+                "0\nSECTION\n2\nENTITIES\n"
+                "0\nARC\n8\n0\n10\n50.0\n20\n25.0\n30\n0.0\n40\n20.0\n50\n1e308\n51\n-1e308\n"
+                "0\nARC\n8\n0\n10\n50.0\n20\n25.0\n30\n0.0\n40\n20.0\n50\nnan\n51\n0.0\n"
+                "0\nARC\n8\n0\n10\n50.0\n20\n25.0\n30\n0.0\n40\n20.0\n50\n0.0\n51\n1e12\n"
+                "0\nELLIPSE\n8\n0\n10\n50.0\n20\n25.0\n30\n0.0\n11\n20.0\n21\n0.0\n31\n0.0\n"
+                "40\n0.5\n41\n1e308\n42\n-1e308\n"
+                "0\nLINE\n8\n0\n62\n1\n10\n0.0\n20\n0.0\n30\n0.0\n11\n100.0\n21\n50.0\n31\n0.0\n"
+                "0\nENDSEC\n0\nEOF\n");
+  const std::string out = dir + "/arcs.png";
+  bt::RunResult r = bt::Batch({"CADtoImage", bad, out, "200", "100"});
+  EXPECT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(bt::IdentifySize(out), "200x100");
+}
+
 }  // namespace
