@@ -75,34 +75,34 @@ void CQVEffectListView::StopAll() {
 
 void CQVEffectListView::UpdateSampleImage() {
   StopAll();
-  const CKXImage* take = nullptr;
-  CKXImage picture;
+  // Only the thumbnail-sized copy is made here, straight from the picture
+  // (one filtered pass on the row pool, no full-size copy); the presets run
+  // on the preview thread.
+  auto take = [&](const CKXImage& src) {
+    if (!src.IsValid() || m_nThumbWidth <= 0) return;
+    const long w = long(src.GetWidth()), h = long(src.GetHeight());
+    const long th = std::max(1L, long(double(h) * m_nThumbWidth / double(w)));
+    CKXImage small;
+    // Zooming into another picture leaves the source's pixels as they are.
+    if (!const_cast<CKXImage&>(src).Zoom(m_nThumbWidth, th, &small)) return;
+    small.SetNumFrames(0);
+    small.SetRetreiveAllFrames(false);
+    m_imgPreviewSource.Copy(small);
+  };
   CEffectHost* host = GetEffectHost();
   if (host && (host->GetEffectHostKind() == EFFECT_HOST_EFFECT || host->GetEffectHostKind() == EFFECT_HOST_EDITOR)) {
     CQVCanvas* canvas = host->GetEffectCanvas();
     if (!host->GetEffectView() || !canvas) {
-      if (host->GetEffectHostKind() == EFFECT_HOST_EDITOR && host->GetEffectView() == nullptr) take = &m_imgSample;
+      if (host->GetEffectHostKind() == EFFECT_HOST_EDITOR && host->GetEffectView() == nullptr) take(m_imgSample);
     } else {
       CQVCanvasLock lock(*canvas);
       if (host->GetEffectHostKind() == EFFECT_HOST_EFFECT) {
         const CKXImage& all = canvas->GetImageCanvas();
-        if (all.IsValid()) picture.Copy(all);
-        take = picture.IsValid() ? &picture : &m_imgSample;
+        take(all.IsValid() ? all : m_imgSample);
       } else if (CKXImage* cur = canvas->GetImageCurrent()) {
-        if (cur->IsValid()) {
-          picture.Copy(*cur);
-          take = &picture;
-        }
+        take(*cur);
       }
     }
-  }
-  // Only the copy is made here; the preview thread scales it.
-  bool scale = false;
-  if (take && take->IsValid() && m_nThumbWidth > 0) {
-    m_imgPreviewSource.Copy(*take);
-    m_imgPreviewSource.SetNumFrames(0);
-    m_imgPreviewSource.SetRetreiveAllFrames(false);
-    scale = true;
   }
   // Names are translated here: the thread touches no language service.
   std::vector<TStringW> names;
@@ -111,16 +111,7 @@ void CQVEffectListView::UpdateSampleImage() {
     names.emplace_back(reinterpret_cast<const WCHAR*>(t.utf16()));
   }
   m_bLoading = 1;
-  m_pPreviewThread = new std::thread([this, scale, n = std::move(names)]() mutable {
-    if (scale) {
-      const long w = long(m_imgPreviewSource.GetWidth()), h = long(m_imgPreviewSource.GetHeight());
-      const long th = std::max(1L, long(double(h) * m_nThumbWidth / double(w)));
-      // A large picture is first brought near the size cheaply, then filtered.
-      if (w > 4 * m_nThumbWidth) m_imgPreviewSource.ZoomFast(4 * m_nThumbWidth, std::max(1L, th * 4));
-      m_imgPreviewSource.Zoom(m_nThumbWidth, th);
-    }
-    BuildPreviews(std::move(n));
-  });
+  m_pPreviewThread = new std::thread([this, n = std::move(names)]() mutable { BuildPreviews(std::move(n)); });
 }
 
 void CQVEffectListView::BuildPreviews(std::vector<TStringW> names) {
