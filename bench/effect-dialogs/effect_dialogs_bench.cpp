@@ -187,17 +187,20 @@ int main(int argc, char** argv) {
     basic.show();
     filter.show();
     Pump([&] { return basic.isVisible() && filter.isVisible(); }, 5000);
+    // The first paint that holds every item of its list.
     struct PaintClock : QObject {
       QElapsedTimer* t;
-      double at = 0;
-      explicit PaintClock(QElapsedTimer* c) : t(c) {}
+      CQVEffectListView* list;
+      double at = -1;
+      PaintClock(QElapsedTimer* c, CQVEffectListView* l) : t(c), list(l) {}
       bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) at = double(t->nsecsElapsed()) / 1e6;
+        if (e->type() == QEvent::Paint && at < 0 && list->GetItemCount() == int(list->Presets().size()))
+          at = double(t->nsecsElapsed()) / 1e6;
         return false;
       }
     };
     QElapsedTimer t;
-    PaintClock pb(&t), pf(&t);
+    PaintClock pb(&t, &basic), pf(&t, &filter);
     basic.viewport()->installEventFilter(&pb);
     filter.viewport()->installEventFilter(&pf);
     const int want = int(basic.Presets().size() + filter.Presets().size());
@@ -205,18 +208,14 @@ int main(int argc, char** argv) {
     basic.UpdateSampleImage();
     filter.UpdateSampleImage();
     const double called = double(t.nsecsElapsed()) / 1e6;
-    double first = -1, last = -1;
+    double first = -1;
     Pump([&] {
-      const int n = basic.GetItemCount() + filter.GetItemCount();
-      if (n > 0 && first < 0) first = double(t.nsecsElapsed()) / 1e6;
-      if (n == want && last < 0) last = double(t.nsecsElapsed()) / 1e6;
-      return !basic.IsBuilding() && !filter.IsBuilding();
+      if (first < 0 && basic.GetItemCount() + filter.GetItemCount() > 0) first = double(t.nsecsElapsed()) / 1e6;
+      return pb.at >= 0 && pf.at >= 0;
     }, 120000);
-    // The paint that follows the last item.
-    Pump([&] { return pb.at >= last && pf.at >= last; }, 5000);
-    std::printf("\npreset thumbnails: %d items from the 6000x4000 picture: calls return %.0f ms, first item %.0f ms, "
-                "last item %.0f ms, all shown %.0f ms (aim 2000 ms on 2 cores)\n",
-                basic.GetItemCount() + filter.GetItemCount(), called, first, last, std::max(pb.at, pf.at));
+    std::printf("\npreset thumbnails: %d of %d items from the 6000x4000 picture: calls return %.0f ms, first item "
+                "%.0f ms, all shown %.0f ms (aim 2000 ms on 2 cores)\n",
+                basic.GetItemCount() + filter.GetItemCount(), want, called, first, std::max(pb.at, pf.at));
   }
 
   // ---- 4: full size into the layer, beside QVBatchX64 and convert ----

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
+#include "kximage/core/parallel.h"
 #include "kxuilib/lists/qvimagefile.h"
 #include "kxuilib/model/qvcanvas.h"
 #include "kxuilib/notices/popup_notify.h"
@@ -120,17 +122,28 @@ void CQVEffectListView::BuildPreviews(std::vector<TStringW> names) {
     m_lstItems.RemoveAll();
   }
   PostMessage(WM_LIST_UPDATE);
-  for (size_t i = 0; i < m_vecPresets.size() && !m_bStop; ++i) {
-    auto* pic = new CQVImageFile;
+  // The presets run side by side on the picture library's pool, each on its
+  // own small copy; items join the list in order, as soon as all before them
+  // are done.
+  const size_t n = m_vecPresets.size();
+  std::vector<std::unique_ptr<CQVImageFile>> made(n);
+  std::mutex madeMutex;
+  size_t next = 0;
+  kx::ParallelFor(long(n), [&](long i) {
+    if (m_bStop) return;
+    auto pic = std::make_unique<CQVImageFile>();
     if (m_imgPreviewSource.IsValid()) pic->Copy(m_imgPreviewSource);
-    // A preview that fails keeps what the library left; the next one follows.
+    // A preview that fails keeps what the library left; the others follow.
     try {
-      ApplyEffectPresetPreview(*pic, m_vecPresets[i]);
+      ApplyEffectPresetPreview(*pic, m_vecPresets[size_t(i)]);
     } catch (...) {
     }
-    AddImageItem(pic, names[i].c_str());
-    PostMessage(WM_LIST_UPDATE);
-  }
+    std::lock_guard<std::mutex> lk(madeMutex);
+    made[size_t(i)] = std::move(pic);
+    const size_t from = next;
+    for (; next < n && made[next] && !m_bStop; ++next) AddImageItem(made[next].release(), names[next].c_str());
+    if (next != from) PostMessage(WM_LIST_UPDATE);
+  });
   m_bLoading = 0;
   PostMessage(WM_LIST_UPDATE);
 }
