@@ -7,7 +7,8 @@
 //  4. a full-size run into the layer beside QVBatchX64 with the same command
 //     and values (less its load-and-save time) and ImageMagick's convert
 //     (less a bare convert).
-// Usage: effect_dialogs_bench [runs]   (under Xvfb; taskset -c 0,1 for 2 cores)
+// Usage: effect_dialogs_bench [runs] [parts, e.g. 13]   (under Xvfb; taskset -c 0,1
+// for 2 cores; all four parts when none are named)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   setvbuf(stdout, nullptr, _IOLBF, 0);
   const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+  const std::string parts = argc > 2 ? argv[2] : "1234";
+  auto part = [&](char c) { return parts.find(c) != std::string::npos; };
   CTestHostFrame host(EFFECT_HOST_EDITOR);
   host.resize(1920, 1040);
   host.show();
@@ -97,8 +100,9 @@ int main(int argc, char** argv) {
     types.push_back({EFFECT_TWO_OPTION, t, d->values[0].nStart, d->values[1].nStart, nullptr, {}, {}});
   }
   types[10].a = 150;  // gamma 100 changes nothing
-  std::printf("\n%-24s %10s %10s\n", "type", "median ms", "max ms");
+  if (part('1')) std::printf("\n%-24s %10s %10s\n", "type", "median ms", "max ms");
   for (const Type& ty : types) {
+    if (!part('1')) break;
     const ST_EffectDescription* d = FindEffectDescription(EFFECT_FAMILY(ty.family), ty.type);
     std::unique_ptr<CKXEffectDialog> dlg;
     if (ty.family == EFFECT_ONE_OPTION) {
@@ -131,7 +135,7 @@ int main(int argc, char** argv) {
   }
 
   // ---- 2: changes at 60 Hz for 5 s ----
-  {
+  if (part('2')) {
     CDlgEditorEffectOneOption dlg;
     dlg.m_nType = 3;
     dlg.m_nValue = 10;
@@ -169,23 +173,53 @@ int main(int argc, char** argv) {
   }
 
   // ---- 3: preset thumbnails ----
-  {
+  // Both lists shown, as in the tool window's side pane; the time runs from
+  // the call to the paint that shows the last item of the slower list.
+  if (part('3')) {
     const QString bin = QCoreApplication::applicationDirPath() + "/../bin/Data/Editor/Filter/";
     CQVEffectListView basic, filter;
     basic.Create(nullptr);
     filter.Create(nullptr);
     basic.LoadEffectPresets(reinterpret_cast<const WCHAR*>((bin + "Basic.xml").utf16()));
     filter.LoadEffectPresets(reinterpret_cast<const WCHAR*>((bin + "Filter.xml").utf16()));
+    basic.setGeometry(0, 0, 480, 1000);
+    filter.setGeometry(500, 0, 480, 1000);
+    basic.show();
+    filter.show();
+    Pump([&] { return basic.isVisible() && filter.isVisible(); }, 5000);
+    // The first paint that holds every item of its list.
+    struct PaintClock : QObject {
+      QElapsedTimer* t;
+      CQVEffectListView* list;
+      double at = -1;
+      PaintClock(QElapsedTimer* c, CQVEffectListView* l) : t(c), list(l) {}
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && at < 0 && list->GetItemCount() == int(list->Presets().size()))
+          at = double(t->nsecsElapsed()) / 1e6;
+        return false;
+      }
+    };
     QElapsedTimer t;
+    PaintClock pb(&t, &basic), pf(&t, &filter);
+    basic.viewport()->installEventFilter(&pb);
+    filter.viewport()->installEventFilter(&pf);
+    const int want = int(basic.Presets().size() + filter.Presets().size());
     t.start();
     basic.UpdateSampleImage();
     filter.UpdateSampleImage();
-    Pump([&] { return !basic.IsBuilding() && !filter.IsBuilding(); }, 120000);
-    std::printf("\npreset thumbnails: %d items from the 6000x4000 picture in %.0f ms\n",
-                basic.GetItemCount() + filter.GetItemCount(), double(t.nsecsElapsed()) / 1e6);
+    const double called = double(t.nsecsElapsed()) / 1e6;
+    double first = -1;
+    Pump([&] {
+      if (first < 0 && basic.GetItemCount() + filter.GetItemCount() > 0) first = double(t.nsecsElapsed()) / 1e6;
+      return pb.at >= 0 && pf.at >= 0;
+    }, 120000);
+    std::printf("\npreset thumbnails: %d of %d items from the 6000x4000 picture: calls return %.0f ms, first item "
+                "%.0f ms, all shown %.0f ms (aim 2000 ms on 2 cores)\n",
+                basic.GetItemCount() + filter.GetItemCount(), want, called, first, std::max(pb.at, pf.at));
   }
 
   // ---- 4: full size into the layer, beside QVBatchX64 and convert ----
+  if (!part('4')) return 0;
   const QString batch = QCoreApplication::applicationDirPath() + "/../bin/QVBatchX64";
   const QString dir = QString("/tmp/qv-effect-dialogs-bench-%1").arg(QCoreApplication::applicationPid());
   QProcess::execute("mkdir", {"-p", dir});

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
+#include "kximage/core/parallel.h"
 #include "kxuilib/lists/qvimagefile.h"
 #include "kxuilib/model/qvcanvas.h"
 #include "kxuilib/notices/popup_notify.h"
@@ -75,34 +77,34 @@ void CQVEffectListView::StopAll() {
 
 void CQVEffectListView::UpdateSampleImage() {
   StopAll();
-  const CKXImage* take = nullptr;
-  CKXImage picture;
+  // Only the thumbnail-sized copy is made here, straight from the picture
+  // (one filtered pass on the row pool, no full-size copy); the presets run
+  // on the preview thread.
+  auto take = [&](const CKXImage& src) {
+    if (!src.IsValid() || m_nThumbWidth <= 0) return;
+    const long w = long(src.GetWidth()), h = long(src.GetHeight());
+    const long th = std::max(1L, long(double(h) * m_nThumbWidth / double(w)));
+    CKXImage small;
+    // Zooming into another picture leaves the source's pixels as they are.
+    if (!const_cast<CKXImage&>(src).Zoom(m_nThumbWidth, th, &small)) return;
+    small.SetNumFrames(0);
+    small.SetRetreiveAllFrames(false);
+    m_imgPreviewSource.Copy(small);
+  };
   CEffectHost* host = GetEffectHost();
   if (host && (host->GetEffectHostKind() == EFFECT_HOST_EFFECT || host->GetEffectHostKind() == EFFECT_HOST_EDITOR)) {
     CQVCanvas* canvas = host->GetEffectCanvas();
     if (!host->GetEffectView() || !canvas) {
-      if (host->GetEffectHostKind() == EFFECT_HOST_EDITOR && host->GetEffectView() == nullptr) take = &m_imgSample;
+      if (host->GetEffectHostKind() == EFFECT_HOST_EDITOR && host->GetEffectView() == nullptr) take(m_imgSample);
     } else {
       CQVCanvasLock lock(*canvas);
       if (host->GetEffectHostKind() == EFFECT_HOST_EFFECT) {
         const CKXImage& all = canvas->GetImageCanvas();
-        if (all.IsValid()) picture.Copy(all);
-        take = picture.IsValid() ? &picture : &m_imgSample;
+        take(all.IsValid() ? all : m_imgSample);
       } else if (CKXImage* cur = canvas->GetImageCurrent()) {
-        if (cur->IsValid()) {
-          picture.Copy(*cur);
-          take = &picture;
-        }
+        take(*cur);
       }
     }
-  }
-  // Only the copy is made here; the preview thread scales it.
-  bool scale = false;
-  if (take && take->IsValid() && m_nThumbWidth > 0) {
-    m_imgPreviewSource.Copy(*take);
-    m_imgPreviewSource.SetNumFrames(0);
-    m_imgPreviewSource.SetRetreiveAllFrames(false);
-    scale = true;
   }
   // Names are translated here: the thread touches no language service.
   std::vector<TStringW> names;
@@ -111,16 +113,7 @@ void CQVEffectListView::UpdateSampleImage() {
     names.emplace_back(reinterpret_cast<const WCHAR*>(t.utf16()));
   }
   m_bLoading = 1;
-  m_pPreviewThread = new std::thread([this, scale, n = std::move(names)]() mutable {
-    if (scale) {
-      const long w = long(m_imgPreviewSource.GetWidth()), h = long(m_imgPreviewSource.GetHeight());
-      const long th = std::max(1L, long(double(h) * m_nThumbWidth / double(w)));
-      // A large picture is first brought near the size cheaply, then filtered.
-      if (w > 4 * m_nThumbWidth) m_imgPreviewSource.ZoomFast(4 * m_nThumbWidth, std::max(1L, th * 4));
-      m_imgPreviewSource.Zoom(m_nThumbWidth, th);
-    }
-    BuildPreviews(std::move(n));
-  });
+  m_pPreviewThread = new std::thread([this, n = std::move(names)]() mutable { BuildPreviews(std::move(n)); });
 }
 
 void CQVEffectListView::BuildPreviews(std::vector<TStringW> names) {
@@ -129,17 +122,28 @@ void CQVEffectListView::BuildPreviews(std::vector<TStringW> names) {
     m_lstItems.RemoveAll();
   }
   PostMessage(WM_LIST_UPDATE);
-  for (size_t i = 0; i < m_vecPresets.size() && !m_bStop; ++i) {
-    auto* pic = new CQVImageFile;
+  // The presets run side by side on the picture library's pool, each on its
+  // own small copy; items join the list in order, as soon as all before them
+  // are done.
+  const size_t n = m_vecPresets.size();
+  std::vector<std::unique_ptr<CQVImageFile>> made(n);
+  std::mutex madeMutex;
+  size_t next = 0;
+  kx::ParallelFor(long(n), [&](long i) {
+    if (m_bStop) return;
+    auto pic = std::make_unique<CQVImageFile>();
     if (m_imgPreviewSource.IsValid()) pic->Copy(m_imgPreviewSource);
-    // A preview that fails keeps what the library left; the next one follows.
+    // A preview that fails keeps what the library left; the others follow.
     try {
-      ApplyEffectPresetPreview(*pic, m_vecPresets[i]);
+      ApplyEffectPresetPreview(*pic, m_vecPresets[size_t(i)]);
     } catch (...) {
     }
-    AddImageItem(pic, names[i].c_str());
-    PostMessage(WM_LIST_UPDATE);
-  }
+    std::lock_guard<std::mutex> lk(madeMutex);
+    made[size_t(i)] = std::move(pic);
+    const size_t from = next;
+    for (; next < n && made[next] && !m_bStop; ++next) AddImageItem(made[next].release(), names[next].c_str());
+    if (next != from) PostMessage(WM_LIST_UPDATE);
+  });
   m_bLoading = 0;
   PostMessage(WM_LIST_UPDATE);
 }

@@ -199,6 +199,14 @@ TEST_F(EffectList, ThumbnailsOfTheCurrentPicture) {
   EXPECT_EQ(grey.rgbRed, grey.rgbBlue);
   ASSERT_TRUE(list->GetItem(2, &item));
   EXPECT_EQ(fxt::MaxDiff(*item.pImage, list->PreviewSource()), 0);  // command 35: as it is
+  // Each item, made side by side with the others, is its own preset on the
+  // small copy and sits at its preset's place.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(list->GetItem(i, &item));
+    CKXImage direct(list->PreviewSource());
+    ApplyEffectPresetPreview(direct, list->Presets()[size_t(i)]);
+    EXPECT_EQ(fxt::MaxDiff(*item.pImage, direct), 0) << i;
+  }
 
   // Without a valid current picture the previous source stays.
   const CKXImage kept(list->PreviewSource());
