@@ -75,34 +75,33 @@ void CQVEffectListView::StopAll() {
 
 void CQVEffectListView::UpdateSampleImage() {
   StopAll();
-  const CKXImage* take = nullptr;
-  CKXImage picture;
+  // The previews need a picture near their own size: a large one is sampled
+  // down to four times it here (under the canvas lock, no full-size copy);
+  // the preview thread filters it to the thumbnail.
+  bool scale = false;
+  auto take = [&](const CKXImage& src) {
+    if (!src.IsValid() || m_nThumbWidth <= 0) return;
+    const long w = long(src.GetWidth()), h = long(src.GetHeight());
+    const long tw = 4L * m_nThumbWidth, th = std::max(1L, long(double(h) * tw / double(w)));
+    scale = w > tw ? const_cast<CKXImage&>(src).ZoomFast(tw, th, &m_imgPreviewSource)
+                   : m_imgPreviewSource.Copy(src);
+    m_imgPreviewSource.SetNumFrames(0);
+    m_imgPreviewSource.SetRetreiveAllFrames(false);
+  };
   CEffectHost* host = GetEffectHost();
   if (host && (host->GetEffectHostKind() == EFFECT_HOST_EFFECT || host->GetEffectHostKind() == EFFECT_HOST_EDITOR)) {
     CQVCanvas* canvas = host->GetEffectCanvas();
     if (!host->GetEffectView() || !canvas) {
-      if (host->GetEffectHostKind() == EFFECT_HOST_EDITOR && host->GetEffectView() == nullptr) take = &m_imgSample;
+      if (host->GetEffectHostKind() == EFFECT_HOST_EDITOR && host->GetEffectView() == nullptr) take(m_imgSample);
     } else {
       CQVCanvasLock lock(*canvas);
       if (host->GetEffectHostKind() == EFFECT_HOST_EFFECT) {
         const CKXImage& all = canvas->GetImageCanvas();
-        if (all.IsValid()) picture.Copy(all);
-        take = picture.IsValid() ? &picture : &m_imgSample;
+        take(all.IsValid() ? all : m_imgSample);
       } else if (CKXImage* cur = canvas->GetImageCurrent()) {
-        if (cur->IsValid()) {
-          picture.Copy(*cur);
-          take = &picture;
-        }
+        take(*cur);
       }
     }
-  }
-  // Only the copy is made here; the preview thread scales it.
-  bool scale = false;
-  if (take && take->IsValid() && m_nThumbWidth > 0) {
-    m_imgPreviewSource.Copy(*take);
-    m_imgPreviewSource.SetNumFrames(0);
-    m_imgPreviewSource.SetRetreiveAllFrames(false);
-    scale = true;
   }
   // Names are translated here: the thread touches no language service.
   std::vector<TStringW> names;
@@ -115,8 +114,6 @@ void CQVEffectListView::UpdateSampleImage() {
     if (scale) {
       const long w = long(m_imgPreviewSource.GetWidth()), h = long(m_imgPreviewSource.GetHeight());
       const long th = std::max(1L, long(double(h) * m_nThumbWidth / double(w)));
-      // A large picture is first brought near the size cheaply, then filtered.
-      if (w > 4 * m_nThumbWidth) m_imgPreviewSource.ZoomFast(4 * m_nThumbWidth, std::max(1L, th * 4));
       m_imgPreviewSource.Zoom(m_nThumbWidth, th);
     }
     BuildPreviews(std::move(n));
