@@ -203,6 +203,7 @@ bool CBrowserToolBar::Create(qv::CFrameWnd* frame, CPictureListView* list) {
       return;
     }
     QWidget* b = GetDlgItem(IDC_EXPORT);
+    m_pList->BuildExportMenu(false);
     qv::GetContextMenuManager()->ShowPopupMenu(IDR_EXPORT_MENU, b->mapToGlobal(QPoint(0, b->height())), gpMainFrame);
   });
   // Anything else the bar's buttons run (the list's file operations) goes

@@ -15,6 +15,7 @@
 
 #include "browser/browser_toolbar.h"
 #include "browser/folder_tree.h"
+#include "browser/list/pic_detail_wnd.h"
 #include "browser/pane_view.h"
 #include "browser/picture_list.h"
 #include "browser/quorvane_shows_app.h"
@@ -271,7 +272,10 @@ void CMainFrame::TranslateUI() {
   if (CQVCaptionButton* b = m_pCaption ? m_pCaption->FindCaptionButton(ID_CAPTION_SKIN) : nullptr)
     b->setToolTip(ShowsTr(u"Skin"));
   UpdateStatusText();
-  if (m_pList) m_pList->viewport()->update();
+  if (m_pList) {
+    m_pList->TranslateMenuText();
+    m_pList->viewport()->update();
+  }
   update();
 }
 
@@ -302,6 +306,7 @@ void CMainFrame::RefreshSkinColours(bool redraw) {
     p.setColor(QPalette::WindowText, c.clrBtnText);
     m_pFolderInfo->setPalette(p);
   }
+  if (gpDetailWnd) gpDetailWnd->RedrawPanel();
   if (redraw) {
     if (m_pList) m_pList->viewport()->update();
     update();
@@ -419,6 +424,7 @@ void CMainFrame::OnClose() {
   if (!CanClose()) return;
   m_bCreated = false;
   m_bClosing = true;
+  if (gpDetailWnd) gpDetailWnd->ShowItemInfo(nullptr);
   if (IsFullScreen()) ShowFullScreen();
   StoreWindowState();
   if (m_pList) m_pList->StopAll();

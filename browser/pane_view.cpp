@@ -1,5 +1,7 @@
 #include "browser/pane_view.h"
 
+#include "browser/list/pic_detail_wnd.h"
+
 #include <QGridLayout>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -45,7 +47,7 @@ void CBrowserMainBar::CreateControls() {
   }
   GetDlgItem(IDC_EDIT_FAVORITE)->hide();
   top->addLayout(row);
-  m_pDetail = AddControl(IDC_DETAIL, new QWidget(this));
+  m_pDetail = AddControl(IDC_DETAIL, new CPicDetailWnd(this));
   top->addWidget(m_pDetail, 139);
   OnCommand(IDC_ADD_FAVORITE, [this] { OnAddFavorite(); });
   OnCommand(IDC_EDIT_FAVORITE, [this] { OnEditFavorite(); });
@@ -59,6 +61,7 @@ BOOL CBrowserMainBar::OnInitDialog() {
   TranslateUI();
   m_pTree->InitStyle(false);
   gpFolderTree = m_pTree;
+  static_cast<CPicDetailWnd*>(m_pDetail)->InitPanel();
   return r;
 }
 

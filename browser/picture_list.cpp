@@ -1,8 +1,15 @@
 #include "browser/picture_list.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QToolTip>
+
+#include <unistd.h>
 
 #include "browser/browser_toolbar.h"
 #include "browser/folder_tree.h"
@@ -12,12 +19,23 @@
 #include "foundation/cfg.h"
 #include "foundation/pathfunc.h"
 #include "foundation/sysfunc.h"
+#include "browser/list/list_ids.h"
+#include "browser/list/pic_detail_wnd.h"
 #include "kxuilib/lists/thumbnail_cache.h"
 #include "kxuilib/notices/popup_notify.h"
+#include "kxuilib/shell/shell_browser.h"
+#include "platform/ui/menu.h"
 
 CPictureListView* gpPictureList = nullptr;
 
 namespace {
+
+// The run time's write test of a folder (a folder cannot be opened for writing).
+bool IsFolderWritable(const WCHAR* path) {
+  std::string p;
+  const QByteArray u8 = QString::fromUtf16(path).toUtf8();
+  return ::access(u8.constData(), W_OK) == 0;
+}
 
 // The core's video list as wildcards, without GIF (a picture here).
 TStringW MakeVideoFilter() {
@@ -32,20 +50,279 @@ TStringW MakeVideoFilter() {
 
 }  // namespace
 
+ST_HoverButtonRes HoverButtonResource(int which, int h) {
+  const int band = h < 44 ? 0 : (h < 64 ? 1 : 2);
+  static const ST_HoverButtonRes table[6][3] = {
+      {{205, 0}, {206, 0}, {207, 0}},    // check
+      {{345, 0}, {347, 0}, {348, 0}},    // check, hot
+      {{317, 0}, {318, 0}, {319, 0}},    // edit
+      {{331, 24}, {331, 44}, {331, 0}},  // edit, hot
+      {{294, 0}, {326, 44}, {326, 0}},   // more
+      {{330, 24}, {330, 44}, {330, 0}},  // more, hot
+  };
+  if (which < 0 || which > 5) return {0, 0};
+  return table[which][band];
+}
+
 CPictureListView::CPictureListView(QWidget* parent) : CQVPicListView(parent) {
   gpPictureList = this;
   m_strVideoFilter = MakeVideoFilter();
   m_bShowVideo = theCfg.GetInt(nullptr, u"ShowVideo", 1) != 0;
+  GetShellBrowser().SetCB(&m_shellCB);
+  setAcceptDrops(true);
+  RegisterCommands();
 }
 
 CPictureListView::~CPictureListView() {
+  SaveViewSettings();
   if (gpPictureList == this) gpPictureList = nullptr;
 }
 
 int CPictureListView::OnCreate() {
   if (CQVPicListView::OnCreate() == -1) return -1;
+  LoadViewSettings();
   BuildSearchFilter();
+  RecalclayoutTagSize();
+  // The copy engine reports from its worker: the one progress dialog is made here.
+  GetProgressCtrl();
   return 0;
+}
+
+void CPictureListView::StopAll() {
+  CQVPicListView::StopAll();
+  m_bSelectAllToggle = false;
+}
+
+void CPictureListView::ResetSelectedCount() {
+  CQVPicListView::ResetSelectedCount();
+  m_nLastSelCount = 0;
+  m_nLastSelSize = 0;
+}
+
+// ---- thumbnails
+
+bool CPictureListView::LoadImageIcon(CQVListFile* item, const WCHAR* path, int index) {
+  if (!item || !path) return false;
+  bool shellThumb;
+  {
+    std::lock_guard<ListMutex> lk(GetListMutex());
+    shellThumb = (item->m_nState & QVLS_SHELL_THUMB) != 0;
+  }
+  const bool video = MatchWildcardList(m_strVideoFilter.c_str(), GetFileNamePtr(path));
+  if (!shellThumb && !video) {
+    // Small pictures of slow volumes: the camera's own preview is enough.
+    if (!m_bFixedDrive && GetIconSize() <= QVLS_ICON_NORMAL && item->m_nLoadState == QVLOAD_QUEUED) {
+      if (CQVImageFile* exif = CQVThumbnailCache::LoadExifPreviewImage(path)) {
+        PrepareThumbnail(exif);
+        return StoreThumbnail(item, exif, false, QVLOAD_DONE);
+      }
+    }
+    return CQVPicListView::LoadImageIcon(item, path, index);
+  }
+  {
+    std::lock_guard<ListMutex> lk(GetListMutex());
+    item->m_nState |= QVLS_SHELL_THUMB;
+  }
+  const QSize box = GetThumbSize();
+  CQVImageFile* thumb = CShellBrowser::GetFileShellThumb(path, std::max(box.width(), box.height()));
+  if (!thumb) return StoreThumbnail(item, GetGenericFileImage(), true, QVLOAD_DONE);
+  PrepareThumbnail(thumb);
+  return StoreThumbnail(item, thumb, false, QVLOAD_DONE);
+}
+
+// ---- hover and its buttons
+
+void CPictureListView::OnHoverItem(int index) {
+  if (index < 0 || index >= GetItemCount()) return;
+  if (IsFolderItem(index)) {
+    if (gpDetailWnd) gpDetailWnd->ShowItemInfo(nullptr);
+  } else if (!(GetItemState(index) & QVLS_SPECIAL)) {
+    std::lock_guard<ListMutex> lk(GetListMutex());
+    if (CQVListFile* rec = GetListFile(index))
+      if (gpDetailWnd) gpDetailWnd->ShowItemInfo(rec);
+  }
+  if (gpMainFrame) gpMainFrame->update();
+}
+
+bool CPictureListView::viewportEvent(QEvent* e) {
+  if (e->type() == QEvent::ToolTip && m_bShowToolTip) {
+    auto* he = static_cast<QHelpEvent*>(e);
+    const int index = GetItemOnPoint(he->pos());
+    if (index >= GetFolderCount() && !(GetItemState(index) & QVLS_SPECIAL) && gpDetailWnd &&
+        !gpDetailWnd->GetTipText().isEmpty()) {
+      QToolTip::showText(he->globalPos(), gpDetailWnd->GetTipText().trimmed(), viewport(), GetItemRect(index));
+      return true;
+    }
+  }
+  return CQVPicListView::viewportEvent(e);
+}
+
+void CPictureListView::RecalclayoutTagSize() {
+  CQVPicListView::RecalclayoutTagSize();
+  const int h = GetThumbSize().height();
+  for (int which = 0; which < 6; ++which) {
+    const ST_HoverButtonRes res = HoverButtonResource(which, h);
+    QImage img(QStringLiteral(":/bitmap/%1.png").arg(res.id));
+    if (!img.isNull() && res.edge > 0) img = img.scaled(res.edge, res.edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_imgButtons[which] = img;
+  }
+  // The hot picture is loaded last, so its size is the button's; a button
+  // never takes more than a third of the thumbnail.
+  auto fit = [h](const QImage& img) {
+    const int limit = std::max(16, h / 3);
+    QSize s = img.isNull() ? QSize(16, 16) : img.size();
+    return s.width() > limit || s.height() > limit ? s.scaled(limit, limit, Qt::KeepAspectRatio) : s;
+  };
+  m_szCheck = fit(m_imgButtons[1]);
+  m_szEdit = fit(m_imgButtons[3]);
+  m_szMore = fit(m_imgButtons[5]);
+}
+
+QRect CPictureListView::GetEditButtonRect(int index) {
+  const QRect r = GetThumbRect(index);
+  return r.isEmpty() ? QRect() : QRect(r.topLeft() + QPoint(2, 2), m_szEdit);
+}
+
+QRect CPictureListView::GetMoreButtonRect(int index) {
+  const QRect r = GetThumbRect(index);
+  return r.isEmpty() ? QRect() : QRect(QPoint(r.right() - 1 - m_szMore.width(), r.top() + 2), m_szMore);
+}
+
+QRect CPictureListView::GetCheckButtonRect(int index) {
+  const QRect r = GetThumbRect(index);
+  return r.isEmpty() ? QRect()
+                     : QRect(QPoint(r.right() - 1 - m_szCheck.width(), r.bottom() - 1 - m_szCheck.height()), m_szCheck);
+}
+
+void CPictureListView::DrawFocusRect(QPainter& p, const QRect& rect, int index) {
+  CQVPicListView::DrawFocusRect(p, rect, index);
+  QV_PIC_LIST_ITEM item;
+  if (!GetItem(index, &item)) return;
+  if (item.nState & (QVLS_SPECIAL | QVLS_SHELL_THUMB)) return;
+  if (!item.pImage || !(item.nState & QVLS_LOADED)) return;
+  const bool folder = (item.nState & QVLS_FOLDER) != 0;
+  auto draw = [&p](const QImage& img, const QRect& r) {
+    if (img.isNull() || r.isEmpty()) return;
+    // A light plate keeps the button readable on any picture.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawRoundedRect(QRectF(r).adjusted(-1, -1, 1, 1), 3, 3);
+    p.drawImage(r, img);
+  };
+  if (!folder && item.pImage != GetGenericFileImage())
+    draw(m_imgButtons[m_bHotEdit ? 3 : 2], GetEditButtonRect(index));
+  bool moreShown = !folder;
+  if (folder) {
+    const TStringW path = GetItemFullFileName(index);
+    moreShown = !path.IsEmpty() && !(path == u"/");
+  }
+  if (moreShown) draw(m_imgButtons[m_bHotMore ? 5 : 4], GetMoreButtonRect(index));
+  if (!(item.nState & QVLS_SELECTED)) draw(m_imgButtons[m_bHotCheck ? 1 : 0], GetCheckButtonRect(index));
+}
+
+void CPictureListView::OnMouseMove(UINT flags, const QPoint& pt) {
+  const int hover = GetHoverIndex();
+  bool check = false, edit = false, more = false;
+  if (hover >= 0) {
+    more = GetMoreButtonRect(hover).contains(pt);
+    check = GetCheckButtonRect(hover).contains(pt);
+    edit = !IsFolderItem(hover) && GetEditButtonRect(hover).contains(pt);
+  }
+  if (check != m_bHotCheck || edit != m_bHotEdit || more != m_bHotMore) {
+    m_bHotCheck = check;
+    m_bHotEdit = edit;
+    m_bHotMore = more;
+    const QRect r = GetItemRect(hover);
+    if (!r.isEmpty()) viewport()->update(r);
+  }
+  CQVPicListView::OnMouseMove(flags, pt);
+}
+
+bool CPictureListView::TestItemBTClicked(int index, const QPoint& pt) {
+  if (index < 0 || (GetItemState(index) & QVLS_SPECIAL)) return false;
+  const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
+  if ((mods & (Qt::ControlModifier | Qt::ShiftModifier)) || GetCheckButtonRect(index).contains(pt)) {
+    ToggleSelectItem(index, true);
+    UpdateCtrlState();
+    return true;
+  }
+  const bool folder = IsFolderItem(index);
+  QV_PIC_LIST_ITEM item;
+  GetItem(index, &item);
+  const bool loaded = item.pImage && (item.nState & QVLS_LOADED) && !(item.nState & QVLS_SHELL_THUMB);
+  if (loaded && GetMoreButtonRect(index).contains(pt) && !(folder && GetItemFullFileName(index) == u"/")) {
+    BuildExportMenu(false);
+    const QRect b = GetMoreButtonRect(index);
+    qv::GetContextMenuManager()->ShowPopupMenu(IDR_EXPORT_MENU, viewport()->mapToGlobal(b.bottomLeft()), this);
+    return true;
+  }
+  if (folder) return false;
+  if (loaded && item.pImage != GetGenericFileImage() && GetEditButtonRect(index).contains(pt)) {
+    const QRect b = GetEditButtonRect(index);
+    qv::GetContextMenuManager()->ShowPopupMenu(IDR_EDIT_MENU, viewport()->mapToGlobal(b.bottomLeft()), this);
+    return true;
+  }
+  return false;
+}
+
+bool CPictureListView::TestItemDrag(const QPoint& pt) {
+  const int hover = GetHoverIndex();
+  const QRect r = GetItemRect(hover);
+  if (r.isEmpty()) return false;
+  const QRect inner = r.adjusted(r.width() / 8, r.height() / 8, -r.width() / 8, -r.height() / 8);
+  return inner.contains(pt) && !GetCheckButtonRect(hover).contains(pt);
+}
+
+// ---- the keyboard and the mouse while a batch runs
+
+void CPictureListView::OnKeyDown(int key, UINT flags) {
+  if (IsOperateDisabled(false)) return;
+  const bool ctrl = (flags & 2) != 0;
+  UINT command = 0;
+  if (ctrl) {
+    switch (key) {
+      case Qt::Key_C: command = ID_LIST_COPY; break;
+      case Qt::Key_X: command = ID_LIST_CUT; break;
+      case Qt::Key_V: command = ID_LIST_PASTE; break;
+      case Qt::Key_A: command = ID_LIST_SELECT_ALL; break;
+      case Qt::Key_D: command = ID_LIST_DESELECT; break;
+      case Qt::Key_B: command = ID_LIST_COPY_PICTURE; break;
+      case Qt::Key_Q: command = ID_LAST_OPERATE; break;
+      default: break;
+    }
+  }
+  if (command) {
+    OnCmdMsg(command, nullptr);
+    return;
+  }
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: CQVPicListView::OnLButtonDblClk(0, QPoint(-1, -1)); return;
+    case Qt::Key_Escape:
+      if (gpMainFrame) gpMainFrame->OnFullScreen();
+      return;
+    case Qt::Key_Delete: OnDelete(); return;
+    case Qt::Key_F2: OnRename(); return;
+    case Qt::Key_F5: Refresh(0); return;
+    case Qt::Key_F1: OnFileInformation(); return;
+    default: break;
+  }
+  CQVPicListView::OnKeyDown(key, flags);
+}
+
+void CPictureListView::OnLButtonDown(UINT flags, const QPoint& pt) {
+  if (IsOperateDisabled(true)) return;
+  CQVPicListView::OnLButtonDown(flags, pt);
+}
+
+void CPictureListView::OnLButtonUp(UINT flags, const QPoint& pt) {
+  if (IsOperateDisabled(false)) return;
+  CQVPicListView::OnLButtonUp(flags, pt);
+}
+
+void CPictureListView::OnLButtonDblClk(UINT flags, const QPoint& pt) {
+  if (IsOperateDisabled(false)) return;
+  CQVPicListView::OnLButtonDblClk(flags, pt);
 }
 
 void CPictureListView::BuildSearchFilter() {
@@ -102,6 +379,7 @@ bool CPictureListView::UpdateFolder(const WCHAR* path, DWORD flags) {
     m_bDeviceMode = false;
     ChangeIconSize(kIconSizeCurrent, false);
   }
+  if (gpDetailWnd) gpDetailWnd->ShowItemInfo(nullptr);
   if (gpAddressBar && !(gpToolBar && gpToolBar->IsNavigating())) {
     gpAddressBar->SetChanging(true);
     gpAddressBar->SelectPath(QString::fromUtf16(path));
@@ -112,7 +390,7 @@ bool CPictureListView::UpdateFolder(const WCHAR* path, DWORD flags) {
     return EnterGalleryFolder(path, flags);
   }
   m_bOnlineMode = false;
-  m_bFolderWritable = IsFileWritable(path);
+  m_bFolderWritable = IsFolderWritable(path);
   m_nFilesFound = 0;
   m_nPendingFileIndex = -1;
   if (!CQVPicListView::UpdateFolder(path, flags)) return false;
@@ -177,6 +455,10 @@ bool CPictureListView::OnFileSearched(const WCHAR* path, DWORD& flags) {
 
 void CPictureListView::OnEndFolderSearch() {
   CQVPicListView::OnEndFolderSearch();
+  if (!m_bOnlineMode && GetFolderCount() + GetFileCount() == 0 && !GetCurrentFolder().IsEmpty()) {
+    gThumbnailCache.RemoveCache(GetCurrentFolder().c_str(), true);
+    ShowSplash(ShowsTr(u"There is no picture"), QImage(QStringLiteral(":/bitmap/227.png")));
+  }
   if (theShowsApp && !theShowsApp->m_strCmdLineFile.IsEmpty()) {
     // Until the viewer opens it, the named picture is shown selected.
     const TStringW wanted = theShowsApp->m_strCmdLineFile;
@@ -201,7 +483,13 @@ void CPictureListView::OnFileItemClicked(int fileIndex, bool fullScreen) {
   const int item = fileIndex + GetFolderCount();
   TStringW path = GetItemFullFileName(item);
   if (path.IsEmpty() || !theShowsApp) return;
-  theShowsApp->OpenInViewer(path.c_str());
+  fullScreen = fullScreen || (gpMainFrame && gpMainFrame->IsFullScreen());
+  // Videos go to the desktop's player; pictures to the viewer, or to the
+  // desktop's picture program while the viewer is not in the build.
+  // Handed over as a document, never started: a picture may carry the execute bit.
+  if (MatchWildcardList(m_strVideoFilter.c_str(), GetFileNamePtr(path.c_str())) ||
+      !theShowsApp->OpenInViewer(path.c_str(), fullScreen))
+    QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromUtf16(path.c_str())});
 }
 
 void CPictureListView::StopBatchWorker() { m_bBatchRunning = false; }

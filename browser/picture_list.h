@@ -1,13 +1,50 @@
 // CPictureListView: the browser's one thumbnail list (gpPictureList). This
-// part holds how it enters folders (by path, by tree item, from the history,
-// from a folder item) and keeps the tree, the address bar and the tool bar in
-// step; the file operations, menus and picture commands join it later.
+// file holds how it enters folders (by path, by tree item, from the history,
+// from a folder item), keeps the tree, the address bar and the tool bar in
+// step, makes thumbnails and draws the hover buttons. Its commands live in
+// browser/list/: file operations, tool launches, menus and view settings,
+// picture actions and the export menu.
 #pragma once
+
+#include <QImage>
 
 #include "foundation/tstring.h"
 #include "kxuilib/lists/pic_listview.h"
+#include "kxuilib/notices/progress.h"
 
 struct ST_FavFolder;
+class QMenu;
+
+// The progress of the list's copies, forwarded to the program's progress dialog.
+class CQuorvaneShowsShellCB : public CProgressCallBack {
+ public:
+  explicit CQuorvaneShowsShellCB(std::atomic<bool>* cancel) : m_pCancel(cancel) {}
+  void SetRange(int count) override;
+  void SetRange64(LONGLONG bytes) override;
+  void SetPos(int index) override;
+  void SetPos64(LONGLONG bytes) override;
+  void Show(bool show) override;
+  void SetText(LPCWSTR text) override;
+  void Wait() override;
+  void Finish() override;
+
+ private:
+  std::atomic<bool>* m_pCancel;
+};
+
+// The seven view values of one mode (local folders or the gallery).
+struct ST_ListViewSetting {
+  bool bShowFileName = true;
+  bool bShowFileSize = false;
+  bool bShowFileDate = false;
+  int nAspect = 0;
+  int nIconSize = QVLS_ICON_NORMAL;
+  int nSortType = 0;
+  bool bAscend = true;
+};
+
+// The default icon size for a primary screen this many pixels wide.
+int DefaultIconSizeForWidth(int screenWidth);
 
 class CPictureListView : public CQVPicListView {
   Q_OBJECT
@@ -27,6 +64,77 @@ class CPictureListView : public CQVPicListView {
   void OnEndFolderSearch() override;
   void OnUpdateView() override;
   void OnFileItemClicked(int fileIndex, bool fullScreen) override;
+  void OnHoverItem(int index) override;
+  void DrawFocusRect(QPainter& p, const QRect& rect, int index) override;
+  void RecalclayoutTagSize() override;
+  bool TestItemBTClicked(int index, const QPoint& pt) override;
+  bool TestItemDrag(const QPoint& pt) override;
+  bool LoadImageIcon(CQVListFile* item, const WCHAR* path, int index) override;
+  bool BeginDrag() override;
+  void OnDropFiles(const TStringList& paths, int itemIndex) override;
+  void OnContextMenu(const QPoint& globalPos) override;
+  void StopAll() override;
+  void ResetSelectedCount() override;
+
+  // ---- file operations (browser/list/list_file_ops.cpp)
+  void OnNewFolder();
+  void OnRename();
+  void OnDelete();
+  void OnCopy();
+  void OnCut();
+  void OnPaste();
+  void OnSelectAll();
+  void OnDeselect();
+  void OnInvertSelection();
+  void OnHide();
+  // Counts again what the status bar shows.
+  void RecountSelection();
+  // The drop's work, with the dropped paths (also what a drop from outside gives).
+  void DropFiles(const TStringList& paths, int itemIndex);
+
+  // ---- tool launches (browser/list/list_tools.cpp)
+  void LaunchToolsProgramForFile(const WCHAR* toolSwitch);
+  void LaunchToolsProgram(const WCHAR* toolSwitch, int limit);
+  void OnOpenInEditor();
+  void OnResizeFromList();
+  // The tool suite's program beside this one.
+  TStringW GetToolsProgramPath() const;
+
+  // ---- menus and view settings (browser/list/list_menus.cpp)
+  virtual void TranslateMenuText();
+  void LoadViewSettings();
+  void SaveViewSettings();
+  void OnViewDefault();
+  bool IsSettingsDirty() const { return m_bSettingsDirty; }
+  ST_ListViewSetting& GetOnlineSetting() { return m_online; }
+
+  // ---- picture actions (browser/list/list_actions.cpp)
+  void OnView(bool fullScreen);
+  void OnOpenWith();
+  void OnOpenFolderInExplorer();
+  void OnOpenFolderInBrowser();
+  void OnCopyPictureToClipboard();
+  void OnCopyFileNames();
+  void OnFileInformation();
+  void SetWallpaperFromList(int style);
+  void CopyToWallpaperFolder();
+  // Makes path the wallpaper in style (0 center .. 4 crop to fit).
+  static bool ApplyWallpaperFile(const WCHAR* path, int style);
+
+  // ---- export menu (browser/list/export_menu.cpp)
+  void BuildExportMenu(bool favouriteMode);
+  void SetLastOperation(const WCHAR* verb, const WCHAR* displayName);
+  void LastOperate();
+  void OnCopyToFolderCommand(UINT id);
+  void OnMoveToFolderCommand(UINT id);
+  void OnSelectFolderCommand(bool move);
+
+  // Where the hover buttons are for an item (window coordinates).
+  QRect GetEditButtonRect(int index);
+  QRect GetMoreButtonRect(int index);
+  QRect GetCheckButtonRect(int index);
+  // The six hover-button pictures: check, edit, more; normal and hot.
+  const QImage& GetButtonImage(int which) const { return m_imgButtons[which]; }
 
   // The navigation routine of the history, the address bar and folder items.
   bool GoToFolder(const WCHAR* path, DWORD flags);
@@ -53,9 +161,55 @@ class CPictureListView : public CQVPicListView {
   // Index (among all items) of the pending command-line picture once found.
   int m_nPendingFileIndex = -1;
 
+  // What the last copy or move sent where ("Last operate").
+  int m_nLastKind = 0;  // 0 copy, 1 move
+  TStringW m_strLastTarget;
+  TStringW m_strLastDisplay;
+  TStringW m_strLastVerb;
+  // The paths of the last drag out.
+  TStringSet m_setDrag;
+  bool m_bSelectAllToggle = false;
+
+ protected:
+  void OnMouseMove(UINT flags, const QPoint& pt) override;
+  void OnKeyDown(int key, UINT flags) override;
+  void OnLButtonDown(UINT flags, const QPoint& pt) override;
+  void OnLButtonUp(UINT flags, const QPoint& pt) override;
+  void OnLButtonDblClk(UINT flags, const QPoint& pt) override;
+  bool viewportEvent(QEvent* e) override;
+
  private:
+  void RegisterCommands();
+  bool NeedSelectionNotice(bool anyFile);
+  void ShowSelectionNotice();
+  void ShowNotice(const QString& text, int kind, const QPoint* at = nullptr);
+  void ApplyViewSetting(const ST_ListViewSetting& s);
+  void StoreLiveSetting(ST_ListViewSetting& s) const;
+  void SetDirty() { m_bSettingsDirty = true; }
+  bool IsFolderItem(int index) { return index >= 0 && index < GetFolderCount(); }
+  // Copies or moves sources into target through the copy engine; the number that arrived.
+  int TransferFiles(const TStringSet& sources, const WCHAR* target, bool move, bool renameOnCollision);
+
   bool m_bBatchRunning = false;
   int m_nFilesFound = 0;
+  bool m_bSettingsDirty = false;
+  ST_ListViewSetting m_local;
+  ST_ListViewSetting m_online;
+  bool m_bHotCheck = false, m_bHotEdit = false, m_bHotMore = false;
+  QImage m_imgButtons[6];  // check, check hot, edit, edit hot, more, more hot
+  QSize m_szCheck, m_szEdit, m_szMore;
+  int64_t m_nLastSelSize = 0;
+  int m_nLastSelCount = 0;
+  CQuorvaneShowsShellCB m_shellCB{&m_bCopyCancel};
 };
+
+// Button pictures of the hover item by the icon height: the resource ids and
+// the edge each is loaded at (0 keeps the picture's own size).
+struct ST_HoverButtonRes {
+  UINT id;
+  int edge;
+};
+// which: 0 check, 1 check hot, 2 edit, 3 edit hot, 4 more, 5 more hot.
+ST_HoverButtonRes HoverButtonResource(int which, int iconHeight);
 
 extern CPictureListView* gpPictureList;

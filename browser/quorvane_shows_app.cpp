@@ -1,4 +1,5 @@
 #include "browser/quorvane_shows_app.h"
+#include "browser/list/list_menus.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -358,8 +359,7 @@ void CQuorvaneShowsApp::RegisterContextMenus() {
                                      {33039, u"Keep Aspect"}, {0}, {ID_OPEN_WALLPAPER_FOLDER, u"Open Wallpaper Folder"},
                                      {ID_OPEN_CONTROL_PANEL, u"Open Control Panel"}}},
                   {32947, u"Rename"}, {33105, u"File Information"}});
-  menus->AddMenu(QStringLiteral("Export Menu"), IDR_EXPORT_MENU,
-                 {{ID_COPY_TO_CLIPBOARD, u"Copy to clipboard"}, {ID_EMAIL, u"EMail"}, {ID_PRINT, u"Print"}});
+  RegisterListMenus(menus);
 }
 
 // Skins and language -------------------------------------------------------------
@@ -486,7 +486,12 @@ TStringList CQuorvaneShowsApp::GetCurrentPictures(bool hoverFallback) {
   return files;
 }
 
-bool CQuorvaneShowsApp::OpenInViewer(const WCHAR*) { return false; }
+bool CQuorvaneShowsApp::OpenInViewer(const WCHAR*, bool) { return false; }
+
+void CQuorvaneShowsApp::OfferToolsProgram() {
+  if (m_onOfferTools) return m_onOfferTools();
+  MyMessageBox(ShowsTr(u"Quorvane Tools is not installed."), gpMainFrame, QVMB_INFO);
+}
 
 void CQuorvaneShowsApp::ShowOptions() {
   CSheetOption sheet(ShowsTr(u"Option"), Owner());

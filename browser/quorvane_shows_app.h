@@ -138,7 +138,11 @@ class CQuorvaneShowsApp : public qv::CWinApp {
   // The pictures commands act on: the viewer's, or the list's selection.
   TStringList GetCurrentPictures(bool hoverFallback);
   // Opens a picture in the viewer; false while the viewer is not in the build.
-  bool OpenInViewer(const WCHAR* path);
+  bool OpenInViewer(const WCHAR* path, bool fullScreen = false);
+  // The offer to get the tool suite when it is missing; the viewer side
+  // gives it its dialog (m_onOfferTools), until then a message says so.
+  void OfferToolsProgram();
+  std::function<void()> m_onOfferTools;
   // The favourite dialogs come with the batch side; false until then.
   bool ShowAddFavoriteDialog(const WCHAR* folder);
   bool ShowEditFavoriteDialog(QTreeWidgetItem* item);
