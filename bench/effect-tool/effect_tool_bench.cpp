@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   frame->GetView()->repaint();
   const double open = Ms(t);
   Until([&] {
-    return !bar->GetLightList()->IsBuilding() && !bar->GetFilterList()->IsBuilding() && ListDone(bar->GetFrameList());
+    return !frame->IsMethodListUpdateQueued() && !bar->GetLightList()->IsBuilding() && !bar->GetFilterList()->IsBuilding() && ListDone(bar->GetFrameList());
   });
   const double lists = Ms(t);
   std::printf("open   24 MP JPEG painted %8.0f ms, decode alone %6.0f ms: %+6.0f ms (aim +150), ratio %.2f\n", open,

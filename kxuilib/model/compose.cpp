@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "kximage/core/parallel.h"
 #include "kxuilib/model/pixels.h"
@@ -102,8 +103,27 @@ bool ComposeLayers(CxImage& dst, const CLayeredManage& mgr, int w, int h) {
   if (w <= 0 || h <= 0) return false;
   CxImage out;
   if (!out.Create(DWORD(w), DWORD(h), 32)) return false;
-  out.Clear(0);
-  for (int i = 0; i < mgr.GetCount(); ++i) DrawLayer(out, *mgr.GetLayer(i));
+  int first = 0;
+  // A bottom layer that covers the picture as it is (upright, unscaled, at
+  // 0,0, fully opaque, no shadow) is its own composition over nothing: its
+  // rows are copied in one pass, with what "over" makes of clear pixels.
+  const CLayerInfo* b = mgr.GetCount() ? mgr.GetLayer(0) : nullptr;
+  if (b && b->GetVisible() && b->Image().IsValid32bits()) {
+    const CLayerAttributes& a = b->Attr();
+    const CxImage& pic = b->Image();
+    if (a.fAngle == 0.f && !a.shadow.bOn && a.nAlpha == 255 && a.ptReal.x == 0.f && a.ptReal.y == 0.f &&
+        a.nWidth == w && a.nHeight == h && long(pic.GetWidth()) == w && long(pic.GetHeight()) == h) {
+      kx::ParallelFor(h, [&](long y) {
+        BYTE* d = RowTop(out, y);
+        std::memcpy(d, RowTop(pic, y), size_t(w) * 4);
+        for (long x = 0; x < w; ++x, d += 4)
+          if (!d[3]) d[0] = d[1] = d[2] = 0;
+      });
+      first = 1;
+    }
+  }
+  if (!first) out.Clear(0);
+  for (int i = first; i < mgr.GetCount(); ++i) DrawLayer(out, *mgr.GetLayer(i));
   return dst.Transfer(out);
 }
 

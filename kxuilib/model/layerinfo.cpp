@@ -62,8 +62,12 @@ bool CLayerInfo::MakeBGRA(CxImage& pic) {
 
 bool CLayerInfo::SetImage(const CxImage& pic) {
   CKXImage tmp;
-  if (!tmp.Copy(pic) || !MakeBGRA(tmp)) return false;
-  m_image.Transfer(tmp);
+  return tmp.Copy(pic) && TakeImage(tmp);
+}
+
+bool CLayerInfo::TakeImage(CxImage& pic) {
+  if (!pic.IsValid() || !MakeBGRA(pic)) return false;
+  m_image.Transfer(pic);
   m_attr.nWidth = int(m_image.GetWidth());
   m_attr.nHeight = int(m_image.GetHeight());
   DropCaches();

@@ -118,6 +118,8 @@ class CLayerInfo {
   CKXImage& BackupPicture() { return m_backup; }
   // Takes pic as the layer picture (made 32-bit BGRA); size follows it.
   bool SetImage(const CxImage& pic);
+  // As SetImage, taking pic's pixels over (no copy); pic is left empty.
+  bool TakeImage(CxImage& pic);
   // 32-bit BGRA in place; false for an invalid picture.
   static bool MakeBGRA(CxImage& pic);
   void Backup();

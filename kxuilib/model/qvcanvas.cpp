@@ -39,11 +39,12 @@ bool CQVCanvas::StartCanvas(CLayerInfo* c) {
 
 bool CQVCanvas::CreateCanvas(const CxImage& pic) {
   Guard g(m_mutex);
-  CLayerInfo tmp;
-  if (!tmp.SetImage(pic)) return false;
+  // Made in full before the layers are cleared: a failure keeps them.
+  CKXImage conv;
+  if (!conv.Copy(pic) || !CLayerInfo::MakeBGRA(conv)) return false;
   m_layers.Clear();
   CLayerInfo* c = m_layers.AddLayer();
-  *c = tmp;
+  if (!c->TakeImage(conv)) return false;
   c->Image().SetJpegQuality(pic.GetJpegQuality());
   c->Image().SetXDPI(pic.GetXDPI());
   c->Image().SetYDPI(pic.GetYDPI());
@@ -732,9 +733,14 @@ bool CQVCanvas::TakeCurrentLayerSnapshot(CLayerSnapshot& out) {
 }
 
 bool CQVCanvas::ApplyLayerPicture(uint64_t id, const CxImage& pic, bool bBackup) {
+  CKXImage copy;
+  return copy.Copy(pic) && TakeLayerPicture(id, copy, bBackup);
+}
+
+bool CQVCanvas::TakeLayerPicture(uint64_t id, CxImage& pic, bool bBackup) {
   Guard g(m_mutex);
   CLayerInfo* l = m_layers.FindById(id);
-  if (!l || !l->SetImage(pic)) return false;
+  if (!l || !l->TakeImage(pic)) return false;
   if (bBackup) l->Backup();
   if (l == m_layers.GetCanvasLayer()) SyncGeometry();
   UpdateRealToLocation(l);

@@ -308,6 +308,8 @@ class CQVCanvas {
   // A worker's result handed back (on the window's thread): false when the
   // layer has gone meanwhile.
   bool ApplyLayerPicture(uint64_t id, const CxImage& pic, bool bBackup = true);
+  // The same, taking pic's pixels over (pic is left empty).
+  bool TakeLayerPicture(uint64_t id, CxImage& pic, bool bBackup = true);
   bool SetLayerAngle(uint64_t id, float angle);
 
  private:

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "canvas_fixture.h"
+#include "kxuilib/model/pixels.h"
 
 using namespace kxc;
 
@@ -318,4 +319,43 @@ TEST(CanvasCompose, FailedLoadsLeaveTheCanvasAsItWas) {
   EXPECT_EQ(c.NewLayer(Rgb(0, 0, 0), -1, 3), nullptr);
   EXPECT_EQ(Fingerprint(c), before);
   EXPECT_EQ(c.GetHistory().Count(), 0);
+}
+
+TEST(CanvasCompose, ABottomLayerCoveringThePictureComposesAsOverOnNothing) {
+  // The same layer at 0,0 and moved by a pixel: the first is copied in one
+  // pass, the second blended; the pixels they share must agree, clear ones
+  // coming out as 0,0,0,0.
+  CKXImage pic = Solid(6, 4, Rgb(10, 20, 30));
+  kxm::RowTop(pic, 1)[2 * 4 + 3] = 0;    // clear, with colour left in it
+  kxm::RowTop(pic, 2)[3 * 4 + 3] = 128;  // half covered
+  CQVCanvas copied;
+  ASSERT_TRUE(copied.CreateCanvas(pic));
+  CKXImage shifted = Solid(7, 4, Rgb(0, 0, 0, 0));
+  for (int y = 0; y < 4; ++y) std::memcpy(kxm::RowTop(shifted, y) + 4, kxm::RowTop(pic, y), 6 * 4);
+  CQVCanvas blended;
+  ASSERT_TRUE(blended.CreateCanvas(Solid(6, 4, Rgb(0, 0, 0, 0))));
+  CLayerInfo* top = blended.GetLayeredManage().AddLayer();
+  ASSERT_TRUE(top->SetImage(shifted));
+  top->SetReal(CKXPointF(-1, 0));
+  blended.GetLayeredManage().GetCanvasLayer()->SetVisible(false);
+  ASSERT_TRUE(copied.UpdateCanvas());
+  ASSERT_TRUE(blended.UpdateCanvas());
+  EXPECT_TRUE(Same(copied.GetImageCanvas(), blended.GetImageCanvas()));
+  const RGBQUAD clear = At(copied.GetImageCanvas(), 2, 1);
+  EXPECT_EQ(clear.rgbRed | clear.rgbGreen | clear.rgbBlue | clear.rgbReserved, 0);
+  EXPECT_EQ(At(copied.GetImageCanvas(), 3, 2).rgbReserved, 128);
+  EXPECT_EQ(At(copied.GetImageCanvas(), 3, 2).rgbRed, 10);
+}
+
+TEST(CanvasCompose, TakingAPictureOverLeavesTheSourceEmpty) {
+  CKXImage pic;
+  ASSERT_TRUE(pic.Create(5, 3, 24));
+  CQVCanvas c;
+  ASSERT_TRUE(c.CreateCanvas(Solid(5, 3, Rgb(1, 2, 3))));
+  ASSERT_TRUE(c.TakeLayerPicture(c.GetCanvasLayer()->GetId(), pic, true));
+  EXPECT_FALSE(pic.IsValid());
+  EXPECT_EQ(c.GetCanvasLayer()->Image().GetBpp(), 32u);
+  EXPECT_TRUE(c.GetCanvasLayer()->BackupPicture().IsValid());
+  CKXImage none;
+  EXPECT_FALSE(c.TakeLayerPicture(c.GetCanvasLayer()->GetId(), none, true));
 }

@@ -192,11 +192,11 @@ void CDlgFrameMain::RestartPreview() {
   const int run = ++m_nRun;
   m_bBusy = true;
   SetTimer(kProgressTimer, 50);
-  m_thread = std::thread(&CDlgFrameMain::PreviewThread, this, run, m_imgSource, m_imgFrame,
-                         float(m_nZoom) / 100.f, m_nFrameKind);
+  m_thread = std::thread(&CDlgFrameMain::PreviewThread, this, run, float(m_nZoom) / 100.f, m_nFrameKind);
 }
 
-void CDlgFrameMain::PreviewThread(int run, CKXImage work, CKXImage frame, float zoom, int kind) {
+void CDlgFrameMain::PreviewThread(int run, float zoom, int kind) {
+  CKXImage work(m_imgSource), frame(m_imgFrame);
   work.SetEscape(0);
   work.SetProgress(0);
   m_pRunning = &work;
@@ -206,7 +206,7 @@ void CDlgFrameMain::PreviewThread(int run, CKXImage work, CKXImage frame, float 
   m_pRunning = nullptr;
   if (ok) {
     std::lock_guard<std::mutex> lock(m_mtxResult);
-    m_imgResult = std::move(work);
+    m_imgResult.Transfer(work);  // the pixels change hands, no copy
     m_nResultRun = run;
   }
   m_bBusy = false;
@@ -226,8 +226,7 @@ void CDlgFrameMain::OnResult(int run) {
     std::lock_guard<std::mutex> lock(m_mtxResult);
     // A superseded run's message: the current run's result comes with its own.
     if (run != m_nRun || m_nResultRun != run || !m_imgResult.IsValid()) return;
-    result = std::move(m_imgResult);
-    m_imgResult.Destroy();
+    result.Transfer(m_imgResult);
   }
   KillTimer(kProgressTimer);
   m_wndProgress->hide();
@@ -236,10 +235,13 @@ void CDlgFrameMain::OnResult(int run) {
   CQVCanvas* c = m_pHost->GetEffectCanvas();
   m_pHost->DropLayerCache(l->GetId());
   if (int(result.GetWidth()) == l->GetWidth() && int(result.GetHeight()) == l->GetHeight()) {
-    // A layer shown at the picture's own size takes the result as it is
-    // (and as its backup); the composed picture is made again when drawn.
-    c->ApplyLayerPicture(l->GetId(), result, true);
+    // A layer shown at the picture's own size takes the result as it is; it
+    // becomes the backup too once OK keeps it (Cancel puts both back). The
+    // composed picture is made again when drawn.
+    c->TakeLayerPicture(l->GetId(), result, false);
+    m_bBackupPending = true;
   } else {
+    m_bBackupPending = false;
     {
       CQVCanvasLock lock(*c);
       l->BackupPicture() = result;
@@ -269,6 +271,12 @@ void CDlgFrameMain::OnOK() {
   if (m_thread.joinable()) m_thread.join();
   m_bBusy = false;
   OnResult(m_nRun);
+  CLayerInfo* l = nullptr;
+  if (m_bBackupPending && TargetPicture(&l)) {
+    CQVCanvasLock lock(*m_pHost->GetEffectCanvas());
+    l->Backup();
+  }
+  m_bBackupPending = false;
   m_bClosing = true;
   KillTimer(kProgressTimer);
   CQVDialog::OnOK();

@@ -65,7 +65,9 @@ class CDlgFrameMain : public CQVDialog {
   const CKXImage& GetSource() const { return m_imgSource; }
 
  private:
-  void PreviewThread(int run, CKXImage work, CKXImage frame, float zoom, int kind);
+  // Frames a full-size copy of the source, made on the worker (the window
+  // thread changes neither picture while a run is on).
+  void PreviewThread(int run, float zoom, int kind);
   void OnResult(int run);
   CxImage* TargetPicture(CLayerInfo** layer);
 
@@ -81,6 +83,7 @@ class CDlgFrameMain : public CQVDialog {
   int m_nRun = 0;
   int m_nApplied = 0;
   bool m_bClosing = false;
+  bool m_bBackupPending = false;  // a preview shown as the layer's picture, not yet its backup
 
   QRadioButton* m_btnZoom = nullptr;
   QRadioButton* m_btnCorners = nullptr;

@@ -635,6 +635,18 @@ TEST_F(EffectTool, FrameOkKeepsTheRunningPreviewCancelRestoresAndDropsTheStep) {
   EXPECT_EQ(view->GetCanvas().GetHistory().Count(), steps + 1);
   ASSERT_TRUE(frame->RunCommand(ID_EFFECT_UNDO));
   EXPECT_EQ(Merged(view), before);
+
+  // OK on a preview already shown: the layer keeps it as its backup too.
+  boxes.other = [&](QDialog* dlg) {
+    auto* d = dynamic_cast<CDlgFrameMain*>(dlg);
+    EXPECT_TRUE(shelltest::WaitUntil([&] { return d->GetAppliedRuns() >= 1; }, 20000));
+    d->OnOK();
+    return int(qv::IDOK);
+  };
+  run(1);
+  CLayerInfo* canvas = view->GetCanvas().GetCanvasLayer();
+  EXPECT_EQ(canvas->BackupPicture().ToQImage(), canvas->Image().ToQImage());
+  EXPECT_EQ(Merged(view).pixel(5, 5), qRgb(0, 200, 0));
 }
 
 TEST_F(EffectTool, FrameListOpensTheDialogKeepsThePictureBeforeAndClearFrameBringsItBack) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <cmath>
 
@@ -327,7 +328,14 @@ bool CMainFrameEffect::RequirePicture() {
 }
 
 void CMainFrameEffect::UpdateMethodLists() {
-  if (m_pMethodBar) m_pMethodBar->UpdateLists();
+  // The changes of one turn of the event loop (an open makes several) rebuild
+  // the lists once, after the picture is shown.
+  if (m_bListsQueued) return;
+  m_bListsQueued = true;
+  QTimer::singleShot(0, this, [this] {
+    m_bListsQueued = false;
+    if (m_pMethodBar) m_pMethodBar->UpdateLists();
+  });
 }
 
 // ---------------------------------------------------------------- files
@@ -337,13 +345,13 @@ bool CMainFrameEffect::OpenPictureOrProject(const WCHAR* path) {
   // A failed load keeps what is shown: the file is read in full before it
   // replaces the view's canvas.
   const bool project = IsProjectPath(path);
+  CKXImage pic;
   if (project) {
     CQVCanvas probe;
     if (!probe.OpenFromQVD(path)) return false;
     if (m_pView->m_bOverlay) m_pView->EmptyOverlay();
     if (!m_pView->OpenProjectFile(path)) return false;
   } else {
-    CKXImage pic;
     if (!pic.LoadFile(path) || !pic.IsValid()) return false;
     pic.RotateExif(0);
     if (m_pView->m_bOverlay) m_pView->EmptyOverlay();
@@ -353,7 +361,11 @@ bool CMainFrameEffect::OpenPictureOrProject(const WCHAR* path) {
   m_pView->m_imgBeforeFrame.Destroy();
   m_pView->m_bHasBeforeFrame = 0;
   m_pView->m_bHasTransparency = 0;
-  m_pView->RequestRecompose();
+  // A picture's canvas is composed as it is made; a project's is composed again.
+  if (project)
+    m_pView->RequestRecompose();
+  else
+    m_pView->RequestRepaint();
   m_pView->m_strDocPath = path;
   m_pView->m_strInfoPath = path;
   OnToolPoint();
@@ -362,7 +374,11 @@ bool CMainFrameEffect::OpenPictureOrProject(const WCHAR* path) {
   UpdateMethodLists();
   m_strFilePath = path;
   m_bFrameApplied = 0;
-  if (CLayerInfo* l = c.GetCanvasLayer()) m_pView->m_imgBase = l->Image();
+  // The loaded picture is the base as it is (the canvas has its own copy).
+  if (pic.IsValid())
+    m_pView->m_imgBase.Transfer(pic);
+  else if (CLayerInfo* l = c.GetCanvasLayer())
+    m_pView->m_imgBase = l->Image();
   return true;
 }
 
@@ -701,7 +717,7 @@ void CMainFrameEffect::OnToolPoint() {
   m_pView->m_nBrushKind = 0;
   if (!m_pView->m_bLayerEditing) {
     m_pView->m_bLayerEditing = true;
-    m_pView->RequestRecompose();
+    m_pView->RequestRepaint();  // the composition does not change
   }
   if (m_pToolsToolBar) m_pToolsToolBar->HideButtons(ID_EFFECT_BRUSH_SIZE_LABEL, ID_EFFECT_MOSAIC_SIZE);
 }

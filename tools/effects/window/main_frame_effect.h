@@ -68,6 +68,7 @@ class CMainFrameEffect : public qv::CFrameWnd, public IEffectFrame, public CEffe
   bool RequirePicture();
   // Both effect lists and the frame list follow the picture.
   void UpdateMethodLists();
+  bool IsMethodListUpdateQueued() const { return m_bListsQueued; }
   // Zoom slider position for a factor and back (1500 = 100 %).
   static int ZoomToSliderPos(float zoom);
   static float SliderPosToZoom(int pos);
@@ -109,6 +110,7 @@ class CMainFrameEffect : public qv::CFrameWnd, public IEffectFrame, public CEffe
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   int m_bFrameApplied = 0;
+  bool m_bListsQueued = false;  // a rebuild of the method lists waits for the event loop
   int m_bAskSaveMode = 1;
   int m_nOpenMode = FRAME_OPEN_USER;
   int m_nToolCommand = 31001;

@@ -1,0 +1,82 @@
+// What the source picture strip (CQVSrcListView) asks of the layout tool
+// that is the main window: the page tool, the combine tool or the
+// animated-GIF maker implements it beside its own tool interface. The strip
+// keeps nothing itself; each answer and each action goes to the tool.
+#pragma once
+
+#include "foundation/tstring.h"
+
+class CQVImageFile;
+
+// The page tool's random-arrangement settings (edited by CDlgPosition).
+struct ST_RandomLayout {
+  int nSizeMin = 0, nSizeMax = 0;      // pixels
+  int nSecondMin = 0, nSecondMax = 0;  // the second range
+  int nValues[5] = {0, 0, 0, 0, 0};
+};
+
+// What the arrangement dialog gives back on OK.
+struct ST_PositionResult {
+  float fSizeFactor1 = 0, fSizeFactor2 = 0;  // of the size base
+  int nSecondA = 0, nSecondB = 0;
+  int nValues[5] = {0, 0, 0, 0, 0};
+  bool bKeepLayout = false;
+};
+
+class ISourcePagesTool {
+ public:
+  enum Kind { SOURCE_PAGE_TOOL = 0, SOURCE_COMBINE_TOOL = 1, SOURCE_ANIMATION_TOOL = 2 };
+  virtual ~ISourcePagesTool() = default;
+  virtual int GetSourceToolKind() const = 0;
+
+  // Pages (page and combine tools) or frames (GIF maker).
+  virtual int GetSourceCount() = 0;
+  virtual int GetCurrentSourceIndex() = 0;
+  virtual void ExchangeCurrentSourceIndex(int index) = 0;  // atomic exchange
+  virtual CQVImageFile* GetSourcePicture(int index) = 0;    // the tool's own object
+  virtual TStringW GetSourceFileName(int index) = 0;
+  virtual void SetSourceModified(int modified) = 0;
+
+  // Page and combine tools.
+  virtual bool IsFreeLayout() = 0;
+  virtual int GetTemplateSlotCount() = 0;  // read under the page parser's lock
+  // The page's slot layer becomes the canvas's current layer, with the
+  // current-layer kind set first (4 free layout, 1 template; -1 leaves it).
+  virtual void SetPageLayerCurrent(int index, int layerKind) = 0;
+  virtual void SetCanvasLayerCurrent() = 0;
+  virtual void RequestCanvasRedraw() = 0;
+  virtual void RefreshShotsCtrl() = 0;
+  virtual void UpdateSourceListButtons() = 0;
+  virtual void OpenPictureForCurrentSlot() = 0;
+  virtual void ShowBoxPicturePane() = 0;  // shown, not delayed, activated
+
+  // Every tool: DeleteCurrentPage or DeleteCurrentFrame; ExchangePages or
+  // ExchangeFrames; OnAddPicture.
+  virtual void DeleteCurrentSource() = 0;
+  virtual void ExchangeSources(int a, int b) = 0;
+  virtual void OnAddPicture() = 0;
+  // GIF maker.
+  virtual void ShowCurrentFrame() = 0;
+  // Combine tool ClearAllPages; GIF maker ClearAllFrames.
+  virtual void ClearAllSources() = 0;
+
+  // Page tool: the pieces of "Clear all".
+  virtual void StopPageWorkers() = 0;  // stop flag set, workers joined
+  virtual void ClearRenderCache() = 0;
+  virtual void EmptyPageList() = 0;  // under the page mutex
+  virtual void MatchPagesToSlots() = 0;
+  virtual void RenderAllPages() = 0;
+  virtual void RemoveSlotLayers() = 0;
+  virtual void ClearPages() = 0;
+  // Page tool: the page view's and box control's commands.
+  virtual void OnAddShadow() = 0;
+  virtual void OnAddOutline() = 0;
+  virtual void ApplyShotsOutline() = 0;
+  virtual int GetCanvasLayerCount() = 0;
+  virtual int GetCanvasWidth() = 0;
+  virtual int GetCanvasHeight() = 0;
+  virtual ST_RandomLayout& RandomLayout() = 0;
+  // CDlgPosition (615) modal on settings with sizeBase; true on OK.
+  virtual bool RunPositionDialog(int sizeBase, const ST_RandomLayout& settings, ST_PositionResult& result) = 0;
+  virtual void ReloadTemplate() = 0;
+};
