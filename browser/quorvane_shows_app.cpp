@@ -26,6 +26,7 @@
 #include "browser/main_frame.h"
 #include "browser/options_sheet.h"
 #include "browser/picture_list.h"
+#include "browser/viewer/pic_full_frame.h"
 #include "core/nrcore.h"
 #include "core/qvfolder.h"
 #include "foundation/cfg.h"
@@ -182,8 +183,8 @@ bool CQuorvaneShowsApp::InitInstance(int argc, char** argv) {
   if (!frame->Create(ShowsTr(u"Quorvane Shows"))) return false;
   frame->resize(rect.size());
   frame->move(rect.topLeft());
-  // A picture of the command line opens in the viewer alone; while the
-  // viewer is not in the build the browser shows its folder with it selected.
+  // A picture of the command line opens in the viewer alone; when it cannot
+  // be shown the browser shows its folder with it selected.
   const bool viewerShown = m_bViewerOnly && !m_strCmdLineFile.IsEmpty() && OpenInViewer(m_strCmdLineFile.c_str());
   if (!viewerShown) {
     if (m_bShowMax) frame->showMaximized();
@@ -486,7 +487,18 @@ TStringList CQuorvaneShowsApp::GetCurrentPictures(bool hoverFallback) {
   return files;
 }
 
-bool CQuorvaneShowsApp::OpenInViewer(const WCHAR*, bool) { return false; }
+bool CQuorvaneShowsApp::OpenInViewer(const WCHAR* path, bool fullScreen) {
+  if (!path || !*path) return false;
+  // A picture of the listed folder opens in its place of the file sequence.
+  CPictureListView* list = gpPictureList;
+  if (list && !m_bViewerOnly) {
+    const TStringW wanted(path);
+    for (int i = 0; i < list->GetFileCount(); ++i)
+      if (list->GetItemFullFileName(i + list->GetFolderCount()) == wanted)
+        return CPicFullScreenFrame::OpenAtIndex(i, fullScreen);
+  }
+  return CPicFullScreenFrame::OpenFile(path);
+}
 
 void CQuorvaneShowsApp::OfferToolsProgram() {
   if (m_onOfferTools) return m_onOfferTools();

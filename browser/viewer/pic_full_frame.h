@@ -1,0 +1,95 @@
+// CPicFullScreenFrame: the viewer (gpFullScreenFrame), a top-level frame over
+// the browser holding the picture window and the file information pane. It
+// handles the commands on the current picture: previous and next, full
+// screen, turning and saving, delete, rename, copy, the tool suite's tools.
+#pragma once
+
+#include "foundation/tstring.h"
+#include "platform/ui/frame_wnd.h"
+
+class CPicFullWnd;
+class CPicFileInfoBar;
+
+enum : UINT {
+  ID_VIEW_FULL_SCREEN = 34000,
+  ID_VIEW_PREV = 34001,
+  ID_VIEW_FULL_SCREEN_BUTTON = 34002,
+  ID_VIEW_NEXT = 34003,
+  ID_VIEW_ROTATE_LEFT = 34009,
+  ID_VIEW_ROTATE_RIGHT = 34010,
+  ID_VIEW_CLOSE = 34012,
+  ID_VIEW_FOLDER = 34016,
+  ID_VIEW_DELETE = 328,
+  ID_VIEW_COPY = 32988,
+  ID_VIEW_COPY_B = 33065,
+  ID_VIEW_RENAME = 32947,
+  ID_VIEW_SAVE_ROTATION = 33136,
+  ID_VIEW_FILE_INFO = 33105,
+  ID_VIEW_COPY_NAME = 33145,
+  ID_VIEW_OPEN_FOLDER_SYSTEM = 32959,
+  ID_VIEW_OPEN_FOLDER_SHOWS = 33075,
+  ID_VIEW_MODE_AUTO = 32964,
+  ID_VIEW_MODE_FULL = 33148,
+  ID_VIEW_MODE_TILE = 33041,
+  ID_VIEW_MODE_LOCK = 32948,
+  ID_VIEW_ZOOM_FIRST = 32971,  // 25, 50, 75, 100, 125, 150, 200, 300 %
+  ID_VIEW_ZOOM_LAST = 32978,
+  ID_VIEW_TOOL_EDITOR = 32924,
+  ID_VIEW_TOOL_EFFECT = 33042,
+  ID_VIEW_TOOL_COSMET = 32925,
+  ID_VIEW_TOOL_ERASE = 33117,
+  ID_VIEW_TOOL_CUTOUT = 33102,
+  ID_VIEW_TOOL_PAGE = 32926,
+  ID_VIEW_TOOL_SPLIT = 33044,
+  ID_VIEW_TOOL_COMBINE = 33046,
+  ID_VIEW_TOOL_CROP = 33047,
+  ID_VIEW_ANI_RESTART = 33070,
+  ID_VIEW_ANI_PLAY = 33071,
+  ID_VIEW_ANI_NEXT = 33072,
+  ID_VIEW_ANI_PREV = 33073,
+};
+
+class CPicFullScreenFrame : public qv::CFrameWnd {
+ public:
+  CPicFullScreenFrame();
+  ~CPicFullScreenFrame() override;
+
+  // The list's file index (from the first file); false when no viewer came up.
+  static bool OpenAtIndex(int index, bool fullScreen);
+  static bool OpenFile(const WCHAR* path);
+
+  bool CreateFrame();
+  int OnCreate() override;
+  void OnClose() override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnShowPopupMenu(qv::CQVMenu* menu) override;
+  void OnDrawMenuLogo(QPainter* painter, qv::CQVMenu* menu, const QRect& rect) override;
+
+  void ToggleFullScreen();
+  bool IsViewerFullScreen() const { return m_bFullScreen; }
+  bool DeleteCurrent(bool confirm);
+  void RenameCurrent();
+  void SaveRotationCommand();
+  void LaunchToolsProgram(UINT id);
+  void ShowFileInfo();
+  void SetRotationUnsaved(bool unsaved) { m_bRotationUnsaved = unsaved; }
+  bool IsRotationUnsaved() const { return m_bRotationUnsaved; }
+  // Shows the frame as the first picture arrives: maximised or not, the browser hidden.
+  void ShowFirstTime();
+
+  CPicFullWnd* GetPicWnd() const { return m_pPicWnd; }
+  CPicFileInfoBar* GetFileInfoBar() const { return m_pInfoBar; }
+
+ private:
+  void RegisterCommands();
+  CPicFileInfoBar* m_pInfoBar = nullptr;
+  CPicFullWnd* m_pPicWnd = nullptr;
+  bool m_bCreated = false;
+  bool m_bFullScreen = false;
+  bool m_bRotationUnsaved = false;
+  bool m_bShown = false;
+  bool m_bMainWasMaximized = false;
+  bool m_bMainWasVisible = false;
+};
+
+extern CPicFullScreenFrame* gpFullScreenFrame;
