@@ -17,6 +17,7 @@
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
 #include "browser/tests/browser_fixture.h"
+#include "browser/viewer/navigation_bar.h"
 #include "browser/viewer/pic_full_frame.h"
 #include "browser/viewer/pic_full_wnd.h"
 #include "kxuilib/lists/list_items.h"
@@ -414,6 +415,74 @@ TEST_F(ViewerTest, CommandLinePictureOpensTheViewerAloneAndCloseEnds) {
   ASSERT_TRUE(WaitShown("c.jpg"));
   gpFullScreenFrame->RunCommand(ID_VIEW_CLOSE);
   ASSERT_TRUE(WaitUntil([&] { return gpFullScreenFrame == nullptr && (quits > 0 || !gpMainFrame); }, 5000));
+}
+
+}  // namespace
+}  // namespace browsertest
+
+namespace browsertest {
+namespace {
+
+TEST_F(ViewerTest, NavigationBarButtonsSlideshowAndHeldZoom) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("a.png"));
+  CNavigationBar* bar = gpFullScreenFrame->GetNavigationBar();
+  ASSERT_NE(bar, nullptr);
+  Pump(400);
+  gpFullScreenFrame->UpdateCmdUI();
+  for (UINT id : std::initializer_list<UINT>{ID_VIEW_PREV, ID_VIEW_NEXT, ID_VIEW_ROTATE_LEFT, ID_VIEW_ROTATE_RIGHT, ID_VIEW_FULL_SCREEN_BUTTON,
+                  ID_VIEW_EXPORT, ID_VIEW_OPTION, ID_VIEW_DELETE, UINT(ID_VIEW_PLAY)})
+    EXPECT_TRUE(bar->GetNavButton(id)->isEnabled()) << id;
+  // Save and Music wait for a turn and a slideshow.
+  EXPECT_FALSE(bar->GetNavButton(ID_VIEW_SAVE_ROTATION)->isEnabled());
+  EXPECT_FALSE(bar->GetNavButton(ID_VIEW_MUSIC)->isEnabled());
+  // Play and Next sit either side of the middle; the Play button is the large one.
+  const QRect play = bar->GetNavButton(ID_VIEW_PLAY)->geometry();
+  EXPECT_NEAR(play.center().x(), bar->width() / 2, 2);
+  EXPECT_LT(bar->GetNavButton(ID_VIEW_PREV)->geometry().right(), play.left());
+  EXPECT_GT(bar->GetNavButton(ID_VIEW_NEXT)->geometry().left(), play.right());
+  EXPECT_EQ(bar->GetRowHeight(), static_cast<int>(bar->GetScale() * 80));
+  // Folder only in viewer-only mode; Close only in full screen.
+  EXPECT_FALSE(bar->GetNavButton(ID_VIEW_FOLDER)->isVisibleTo(bar));
+  EXPECT_FALSE(bar->GetNavButton(ID_VIEW_CLOSE)->isVisibleTo(bar));
+
+  // Next by the bar.
+  QTest::mouseClick(bar->GetNavButton(ID_VIEW_NEXT), Qt::LeftButton);
+  ASSERT_TRUE(WaitShown("b.png"));
+  // Holding Zoom In zooms again and again until it is let go.
+  CNavigationToolbarButton* zoomIn = bar->GetNavButton(ID_VIEW_ZOOM_IN_BUTTON);
+  QTest::mousePress(zoomIn, Qt::LeftButton);
+  EXPECT_TRUE(WaitUntil([&] { return V()->GetScale() > 1.3f; }, 10000));
+  QTest::mouseRelease(zoomIn, Qt::LeftButton);
+  EXPECT_FALSE(bar->IsZoomHeld());
+  const float held = V()->GetScale();
+  Pump(400);
+  EXPECT_FLOAT_EQ(V()->GetScale(), held);
+
+  // Space runs the slideshow at the play speed, Play shows the pause picture meanwhile.
+  app->m_setting.browse.iPlaySpeedTime = 1;
+  app->m_setting.browse.bLoop = false;
+  QTest::keyClick(V(), Qt::Key_Space);
+  EXPECT_TRUE(gpFullScreenFrame->IsSlideshowRunning());
+  EXPECT_TRUE(bar->GetNavButton(ID_VIEW_PLAY)->IsAlternate());
+  gpFullScreenFrame->UpdateCmdUI();
+  EXPECT_TRUE(bar->GetNavButton(ID_VIEW_MUSIC)->isEnabled());
+  ASSERT_TRUE(WaitShown("c.jpg"));
+  // Without loop it ends at the last picture.
+  ASSERT_TRUE(WaitUntil([] { return !gpFullScreenFrame->IsSlideshowRunning(); }, 10000));
+  EXPECT_TRUE(Q(V()->GetCurrentPath()).endsWith("/c.jpg"));
+  EXPECT_FALSE(bar->GetNavButton(ID_VIEW_PLAY)->IsAlternate());
+
+  // Full screen hides the bar and shows Close; leaving docks it again.
+  gpFullScreenFrame->RunCommand(ID_VIEW_FULL_SCREEN_BUTTON);
+  EXPECT_FALSE(bar->isVisible());
+  gpFullScreenFrame->ToggleNavigationBar();
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(bar->GetNavButton(ID_VIEW_CLOSE)->isVisibleTo(bar));
+  EXPECT_TRUE(bar->GetNavButton(ID_VIEW_FULL_SCREEN_BUTTON)->IsAlternate());
+  gpFullScreenFrame->RunCommand(ID_VIEW_FULL_SCREEN_BUTTON);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_FALSE(bar->GetNavButton(ID_VIEW_CLOSE)->isVisibleTo(bar));
 }
 
 }  // namespace

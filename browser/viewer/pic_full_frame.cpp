@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QMenu>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -10,6 +12,7 @@
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
 #include "browser/quorvane_shows_app.h"
+#include "browser/viewer/navigation_bar.h"
 #include "browser/viewer/pic_full_wnd.h"
 #include "core/shellthumb.h"
 #include "core/nrcore.h"
@@ -17,10 +20,12 @@
 #include "foundation/clipboardtext.h"
 #include "foundation/pathfunc.h"
 #include "foundation/shellop.h"
+#include "foundation/sysfunc.h"
 #include "kxuilib/lists/file_info_bar.h"
 #include "kxuilib/lists/list_items.h"
 #include "kxuilib/notices/qv_msgbox.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
 
 CPicFullScreenFrame* gpFullScreenFrame = nullptr;
 
@@ -31,6 +36,47 @@ QString Q(const TStringW& s) { return QString::fromUtf16(s.c_str()); }
 // The viewer takes over as the owner of dialogs while it exists.
 void SetDialogOwner(QWidget* w) {
   if (theShowsApp) theShowsApp->m_pViewerFrame = w;
+}
+
+// The viewer's own popups: display options and slideshow options.
+void RegisterViewerMenus() {
+  qv::CContextMenuManager* menus = qv::GetContextMenuManager();
+  if (menus->GetMenuById(IDR_VIEWER_DISPLAY)) return;
+  menus->AddMenu(QStringLiteral("Display Option"), IDR_VIEWER_DISPLAY,
+                 {{ID_VIEW_MODE_AUTO, u"Automatic"},
+                  {ID_VIEW_MODE_FULL, u"Full Extent"},
+                  {ID_VIEW_MODE_TILE, u"Tile"},
+                  {0},
+                  {ID_VIEW_MODE_LOCK, u"Lock"},
+                  {ID_VIEW_ZOOM_FIRST, u"25%"},
+                  {ID_VIEW_ZOOM_FIRST + 1, u"50%"},
+                  {ID_VIEW_ZOOM_FIRST + 2, u"75%"},
+                  {ID_VIEW_ZOOM_FIRST + 3, u"100%"},
+                  {ID_VIEW_ZOOM_FIRST + 4, u"125%"},
+                  {ID_VIEW_ZOOM_FIRST + 5, u"150%"},
+                  {ID_VIEW_ZOOM_FIRST + 6, u"200%"},
+                  {ID_VIEW_ZOOM_FIRST + 7, u"300%"}});
+  menus->AddMenu(QStringLiteral("Slideshow Option"), IDR_VIEWER_OPTION,
+                 {{ID_VIEW_LOOP, u"Loop"},
+                  {ID_VIEW_SWITCH_ANI, u"Switch Animate"},
+                  {0, u"Play Speed", {{33090, u"2 s"}, {33098, u"3 s"}, {33097, u"4 s"}, {33096, u"5 s"},
+                                      {33095, u"6 s"}, {33094, u"7 s"}, {33091, u"8 s"}}},
+                  {0},
+                  {ID_OPTION, u"Option"}});
+}
+
+// The play speed of each speed item.
+int SpeedOf(UINT id) {
+  switch (id) {
+    case 33090: return 2;
+    case 33098: return 3;
+    case 33097: return 4;
+    case 33096: return 5;
+    case 33095: return 6;
+    case 33094: return 7;
+    case 33091: return 8;
+    default: return 0;
+  }
 }
 
 bool CreateViewer() {
@@ -57,6 +103,7 @@ CPicFullScreenFrame::CPicFullScreenFrame() {
 
 CPicFullScreenFrame::~CPicFullScreenFrame() {
   m_bCreated = false;
+  if (m_bSlideshow) EndKeepSystemAwake();
   if (gpFullScreenFrame == this) gpFullScreenFrame = nullptr;
   SetDialogOwner(nullptr);
   if (!gpMainFrame) return;
@@ -132,6 +179,13 @@ int CPicFullScreenFrame::OnCreate() {
   if (!m_pInfoBar->Create(ShowsTr(u"File Information"), this, QSize(400, 600), 59901, Qt::RightDockWidgetArea))
     return -1;
   m_pInfoBar->hide();
+  RegisterViewerMenus();
+  m_pNavBar = new CNavigationBar(this);
+  if (!m_pNavBar->CreateBar(this)) {
+    MyMessageBox(QStringLiteral("Failed to create navigation bar\n"), nullptr, QVMB_ERROR);
+    return -1;
+  }
+  addToolBar(Qt::BottomToolBarArea, m_pNavBar);
   m_bCreated = true;
   return 0;
 }
@@ -160,11 +214,24 @@ void CPicFullScreenFrame::OnClose() {
       theShowsApp->m_bShowMaxFullPic = max;
     }
   }
+  if (m_bSlideshow) ToggleSlideshow(false);
   if (theShowsApp && theShowsApp->m_bViewerOnly && gpMainFrame) gpMainFrame->PostMessage(WM_CLOSE, 0, 0);
   qv::CFrameWnd::OnClose();
 }
 
 LRESULT CPicFullScreenFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_TIMER) {
+    if (wParam == kSlideTimer) {
+      if (isMinimized() || !m_pPicWnd) return 0;
+      if (!m_pPicWnd->ShowPicture(kShowNext, 0)) ToggleSlideshow(false);
+      return 0;
+    }
+    if ((wParam == 1 || wParam == 2) && m_pPicWnd) {
+      if (wParam == 1) m_pPicWnd->ZoomIn();
+      else m_pPicWnd->ZoomOut();
+      return 0;
+    }
+  }
   return qv::CFrameWnd::WindowProc(msg, wParam, lParam);
 }
 
@@ -180,7 +247,49 @@ void CPicFullScreenFrame::ToggleFullScreen() {
   if (isMaximized() && !m_bFullScreen) showNormal();
   ShowFullScreen();
   m_bFullScreen = IsFullScreen();
+  // The full-screen mode's own floating bar stays away: the navigation bar does its work.
+  if (GetFullScreenBar()) GetFullScreenBar()->hide();
+  // Full screen starts with the bar hidden; leaving it docks the bar again.
+  if (m_pNavBar) {
+    m_pNavBar->setVisible(!m_bFullScreen);
+    m_pNavBar->UpdateLooks();
+  }
   if (m_pPicWnd) m_pPicWnd->setFocus();
+}
+
+void CPicFullScreenFrame::ToggleNavigationBar() {
+  if (!m_bFullScreen || !m_pNavBar) return;
+  m_pNavBar->setVisible(!m_pNavBar->isVisible());
+  m_pNavBar->UpdateLooks();
+}
+
+void CPicFullScreenFrame::PlaceNavigationBar(bool atTop) {
+  if (!m_pNavBar) return;
+  if (toolBarArea(m_pNavBar) != (atTop ? Qt::TopToolBarArea : Qt::BottomToolBarArea))
+    addToolBar(atTop ? Qt::TopToolBarArea : Qt::BottomToolBarArea, m_pNavBar);
+  m_pNavBar->show();
+  m_pNavBar->UpdateLooks();
+}
+
+void CPicFullScreenFrame::PopupMenuAtCursor(UINT menuId) {
+  const QPoint at = QCursor::pos() - QPoint(20, 10);
+  qv::GetContextMenuManager()->ShowPopupMenu(menuId, at, this);
+}
+
+void CPicFullScreenFrame::ToggleSlideshow(bool stopMusic) {
+  (void)stopMusic;
+  if (m_bSlideshow) {
+    m_bSlideshow = false;
+    KillTimer(kSlideTimer);
+    EndKeepSystemAwake();
+  } else {
+    m_bSlideshow = true;
+    const int seconds = theShowsApp ? std::max(1, theShowsApp->m_setting.browse.iPlaySpeedTime) : 5;
+    SetTimer(kSlideTimer, static_cast<UINT>(seconds * 1000));
+    // The screen saver waits while pictures change by themselves.
+    KeepSystemAwake(true);
+  }
+  if (m_pNavBar) m_pNavBar->UpdateLooks();
 }
 
 void CPicFullScreenFrame::ShowFileInfo() {
@@ -358,6 +467,62 @@ void CPicFullScreenFrame::RegisterCommands() {
   for (UINT id : {ID_VIEW_TOOL_EFFECT, ID_VIEW_TOOL_ERASE, ID_VIEW_TOOL_CUTOUT, ID_VIEW_TOOL_SPLIT,
                   ID_VIEW_TOOL_COMBINE, ID_VIEW_TOOL_CROP})
     OnCommand(id, [this, id] { LaunchToolsProgram(id); });
+  OnCommand(ID_VIEW_PLAY, [this] { ToggleSlideshow(true); });
+  OnCommand(ID_VIEW_MUSIC, [this] {
+    if (!theShowsApp) return;
+    bool& on = theShowsApp->m_setting.browse.bPlayMusic;
+    on = !on;
+    theCfg.SetInt(u"Browse", u"iPlayMusic", on ? 1 : 0);
+    if (m_pNavBar) m_pNavBar->UpdateLooks();
+  });
+  OnUpdate(ID_VIEW_MUSIC, [this](qv::CCmdUI* ui) { ui->Enable(m_bSlideshow); });
+  // The zoom buttons act through frame timers 1 and 2 while held.
+  OnCommand(ID_VIEW_ZOOM_IN_BUTTON, [] {});
+  OnCommand(ID_VIEW_ZOOM_OUT_BUTTON, [] {});
+  OnCommand(ID_VIEW_DISPLAY_OPTION, [this] {
+    if (QMenu* m = qv::GetContextMenuManager()->GetMenuById(IDR_VIEWER_DISPLAY))
+      for (QAction* a : m->actions())
+        if (a->data().toUInt() == ID_VIEW_MODE_LOCK || a->objectName() == QString::number(ID_VIEW_MODE_LOCK))
+          if (m_pPicWnd) a->setText(m_pPicWnd->GetLockItemText());
+    PopupMenuAtCursor(IDR_VIEWER_DISPLAY);
+  });
+  OnCommand(ID_VIEW_OPTION, [this] {
+    PopupMenuAtCursor(IDR_VIEWER_OPTION);
+    if (m_pPicWnd) m_pPicWnd->Redraw();
+  });
+  OnCommand(ID_VIEW_EDIT_MENU, [this] {
+    if (gpPictureList && gpPictureList->IsOperateDisabled(true)) return;
+    PopupMenuAtCursor(IDR_EDIT_MENU);
+  });
+  OnCommand(ID_VIEW_EXPORT, [this] { PopupMenuAtCursor(IDR_EXPORT_MENU); });
+  OnCommand(ID_VIEW_LOOP, [] {
+    if (!theShowsApp) return;
+    bool& on = theShowsApp->m_setting.browse.bLoop;
+    on = !on;
+    theCfg.SetInt(u"Browse", u"iLoop", on ? 1 : 0);
+  });
+  OnUpdate(ID_VIEW_LOOP, [](qv::CCmdUI* ui) { ui->SetCheck(theShowsApp && theShowsApp->m_setting.browse.bLoop); });
+  OnCommand(ID_VIEW_SWITCH_ANI, [] {
+    if (!theShowsApp) return;
+    bool& on = theShowsApp->m_setting.browse.bSwitchAni;
+    on = !on;
+    theCfg.SetInt(u"Browse", u"iSwitchAni", on ? 1 : 0);
+  });
+  OnUpdate(ID_VIEW_SWITCH_ANI,
+           [](qv::CCmdUI* ui) { ui->SetCheck(theShowsApp && theShowsApp->m_setting.browse.bSwitchAni); });
+  OnCommandRange(ID_VIEW_SPEED_2, ID_VIEW_SPEED_LAST, [](UINT id) {
+    if (theShowsApp && SpeedOf(id)) theShowsApp->m_setting.browse.iPlaySpeedTime = SpeedOf(id);
+  });
+  OnUpdateRange(ID_VIEW_SPEED_2, ID_VIEW_SPEED_LAST, [](qv::CCmdUI* ui) {
+    ui->SetCheck(theShowsApp && theShowsApp->m_setting.browse.iPlaySpeedTime == SpeedOf(ui->m_nID));
+  });
+  OnUpdate(ID_VIEW_MODE_AUTO, [wnd](qv::CCmdUI* ui) { ui->SetCheck(wnd() && wnd()->GetMode() == 0); });
+  OnUpdate(ID_VIEW_MODE_FULL, [wnd](qv::CCmdUI* ui) { ui->SetCheck(wnd() && wnd()->GetMode() == 1); });
+  OnUpdate(ID_VIEW_MODE_TILE, [wnd](qv::CCmdUI* ui) { ui->SetCheck(wnd() && wnd()->GetMode() == 3); });
+  OnUpdateRange(ID_VIEW_ZOOM_FIRST, ID_VIEW_ZOOM_LAST, [wnd](qv::CCmdUI* ui) {
+    static const int zooms[] = {25, 50, 75, 100, 125, 150, 200, 300};
+    ui->SetCheck(wnd() && wnd()->GetScale() == zooms[ui->m_nID - ID_VIEW_ZOOM_FIRST] / 100.0f);
+  });
   OnCommand(ID_VIEW_ANI_PLAY, [wnd] {
     if (!wnd()) return;
     if (wnd()->IsFramePlaying()) wnd()->StopFrameTimer();

@@ -9,12 +9,28 @@
 
 class CPicFullWnd;
 class CPicFileInfoBar;
+class CNavigationBar;
 
 enum : UINT {
   ID_VIEW_FULL_SCREEN = 34000,
   ID_VIEW_PREV = 34001,
   ID_VIEW_FULL_SCREEN_BUTTON = 34002,
   ID_VIEW_NEXT = 34003,
+  ID_VIEW_PLAY = 34004,
+  ID_VIEW_MUSIC = 34005,
+  ID_VIEW_ZOOM_IN_BUTTON = 34006,
+  ID_VIEW_DISPLAY_OPTION = 34007,
+  ID_VIEW_ZOOM_OUT_BUTTON = 34008,
+  ID_VIEW_OPTION = 34011,
+  ID_VIEW_EDIT_MENU = 34014,
+  ID_VIEW_EXPORT = 34017,
+  ID_VIEW_PREVIEW_LIST = 32949,
+  ID_VIEW_LOOP = 33101,
+  ID_VIEW_SWITCH_ANI = 33138,
+  ID_VIEW_SPEED_2 = 33090,  // 33090..33098: the play speeds
+  ID_VIEW_SPEED_LAST = 33098,
+  IDR_VIEWER_OPTION = 525,
+  IDR_VIEWER_DISPLAY = 398,
   ID_VIEW_ROTATE_LEFT = 34009,
   ID_VIEW_ROTATE_RIGHT = 34010,
   ID_VIEW_CLOSE = 34012,
@@ -72,6 +88,13 @@ class CPicFullScreenFrame : public qv::CFrameWnd {
   void SaveRotationCommand();
   void LaunchToolsProgram(UINT id);
   void ShowFileInfo();
+  // Starts or stops the slideshow (frame timer kSlideTimer at the play speed).
+  void ToggleSlideshow(bool stopMusic);
+  bool IsSlideshowRunning() const { return m_bSlideshow; }
+  void ToggleNavigationBar();
+  void PlaceNavigationBar(bool atTop);
+  CNavigationBar* GetNavigationBar() const { return m_pNavBar; }
+  static constexpr UINT_PTR kSlideTimer = 10;
   void SetRotationUnsaved(bool unsaved) { m_bRotationUnsaved = unsaved; }
   bool IsRotationUnsaved() const { return m_bRotationUnsaved; }
   // Shows the frame as the first picture arrives: maximised or not, the browser hidden.
@@ -82,7 +105,10 @@ class CPicFullScreenFrame : public qv::CFrameWnd {
 
  private:
   void RegisterCommands();
+  void PopupMenuAtCursor(UINT menuId);
   CPicFileInfoBar* m_pInfoBar = nullptr;
+  CNavigationBar* m_pNavBar = nullptr;
+  bool m_bSlideshow = false;
   CPicFullWnd* m_pPicWnd = nullptr;
   bool m_bCreated = false;
   bool m_bFullScreen = false;

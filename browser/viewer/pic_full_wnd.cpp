@@ -1013,6 +1013,9 @@ void CPicFullWnd::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_F2:
       if (frame_) frame_->RenameCurrent();
       return;
+    case Qt::Key_Space:
+      if (frame_) frame_->ToggleSlideshow(true);
+      return;
     case Qt::Key_Minus:
       ZoomOut();
       return;
