@@ -487,3 +487,36 @@ TEST_F(ViewerTest, NavigationBarButtonsSlideshowAndHeldZoom) {
 
 }  // namespace
 }  // namespace browsertest
+
+namespace browsertest {
+namespace {
+
+TEST_F(ViewerTest, SwitchAnimationsSlideAndGrow) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("a.png"));
+  ASSERT_TRUE(WaitUntil([&] { return V()->width() > 200; }, 5000));
+  QTest::qWait(700);
+  // A step with animations allowed slides; the old picture leaves to the left.
+  ASSERT_TRUE(V()->ShowPicture(kShowNext, 0));
+  ASSERT_TRUE(WaitUntil([&] { return V()->GetSwitchAnimation() == 1; }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return V()->GetSwitchAnimation() == 0; }, 15000));
+  EXPECT_TRUE(Q(V()->GetCurrentPath()).endsWith("/b.png"));
+  // At once again: no animation.
+  ASSERT_TRUE(V()->ShowPicture(kShowNext, 0));
+  ASSERT_TRUE(WaitShown("c.jpg"));
+  EXPECT_TRUE(V()->IsNoSwitchAnimation());
+  EXPECT_EQ(V()->GetSwitchAnimation(), 0);
+  // A picture asked for by its place grows; the switch setting off stops both.
+  QTest::qWait(700);
+  ASSERT_TRUE(V()->ShowPicture(0, 0));
+  ASSERT_TRUE(WaitUntil([&] { return V()->GetSwitchAnimation() == 2; }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return V()->GetSwitchAnimation() == 0; }, 15000));
+  app->m_setting.browse.bSwitchAni = false;
+  QTest::qWait(700);
+  ASSERT_TRUE(V()->ShowPicture(kShowNext, 0));
+  ASSERT_TRUE(WaitShown("b.png"));
+  EXPECT_EQ(V()->GetSwitchAnimation(), 0);
+}
+
+}  // namespace
+}  // namespace browsertest

@@ -20,6 +20,7 @@
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
 #include "browser/quorvane_shows_app.h"
+#include "browser/viewer/navigation_bar.h"
 #include "browser/viewer/pic_full_frame.h"
 #include "core/nrcore.h"
 #include "foundation/cfg.h"
@@ -38,7 +39,9 @@ namespace {
 
 // Frames step on their own timer (the platform's timers start at 1).
 constexpr UINT_PTR kFrameTimer = 3;
-constexpr int kMaxPath = 260;
+constexpr UINT_PTR kSlideTimer = 1;
+constexpr UINT_PTR kGrowTimer = 2;
+constexpr UINT kSwitchMs = 30;
 
 CQVImageCache* Cache() { return theShowsApp ? &theShowsApp->m_imageCache : nullptr; }
 CPictureListView* List() { return gpPictureList; }
@@ -420,6 +423,7 @@ bool CPicFullWnd::ShowPicture(int index, int flags) {
   CQVListFolder* seq = list->GetListFolder();
   const int count = seq->GetFileCount();
   if (index < -2 || index >= count) return false;
+  const bool asked = index >= 0;
   const bool loop = Browse().bLoop;
   if (index_ < 0 && index < 0 && !path_.IsEmpty()) {
     // Opened by path: steps start from its place in the listed folder.
@@ -446,7 +450,6 @@ bool CPicFullWnd::ShowPicture(int index, int flags) {
     direction_ = -1;
   }
   if (index < 0 || index >= list->GetFileCount()) return false;
-  const bool asked = index >= 0;
   index_ = index;
   BeginNewPicture();
   const int itemIndex = index + list->GetFolderCount();
@@ -468,6 +471,7 @@ bool CPicFullWnd::ShowPicture(int index, int flags) {
   }
   KillTimer(kFrameTimer);
   framePlaying_ = false;
+  StopSwitch();
   animate_.HideSplash();
   if (!RequestCurrent()) {
     animate_.SetLoadingText(ShowsTr(u"Loading"));
@@ -597,10 +601,63 @@ void CPicFullWnd::OnPictureReady(CKXCacheImage* image) {
     animated_ = true;
   }
   // Laid out first, so a fitted picture is reduced once here and not at every paint.
+  StopSwitch();
   LayoutPicture();
   RenderPicture(true);
   UpdateTitle();
-  Redraw();
+  const bool previous = cur_->other->cached && !cur_->other->shown.isNull();
+  if (animated_ || !previous) Redraw();
+  else if (growAllowed_ && !noSwitchAni_) StartSwitch(kGrowTimer);
+  else if (!noSwitchAni_) StartSwitch(kSlideTimer);
+  else Redraw();
+}
+
+bool CPicFullWnd::IsZoomHeld() const {
+  return frame_ && frame_->GetNavigationBar() && frame_->GetNavigationBar()->IsZoomHeld();
+}
+
+void CPicFullWnd::StartSwitch(UINT_PTR timer) {
+  aniStep_ = 0;
+  sliding_ = timer == kSlideTimer;
+  growing_ = timer == kGrowTimer;
+  SetTimer(timer, kSwitchMs);
+}
+
+void CPicFullWnd::StopSwitch() {
+  KillTimer(kSlideTimer);
+  KillTimer(kGrowTimer);
+  sliding_ = growing_ = false;
+  aniStep_ = 0;
+}
+
+void CPicFullWnd::SwitchStep(UINT_PTR timer) {
+  if (timer == kSlideTimer && IsZoomHeld()) return;
+  if (aniStep_ >= 13) {
+    StopSwitch();
+    return;
+  }
+  const int n = aniStep_++;
+  if (n > 11) {
+    Redraw();
+    return;
+  }
+  if (memDC_.GetImage().isNull()) return;
+  const ST_PicSlot& now = *cur_;
+  const ST_PicSlot& before = *cur_->other;
+  QPainter p(&memDC_.GetImage());
+  p.fillRect(0, 0, width_, height_, BackColor());
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (timer == kSlideTimer) {
+    const int s = n * width_ / 12;
+    p.drawImage(QRect(before.left - direction_ * s, before.top, before.dispWidth, before.dispHeight), before.shown);
+    p.drawImage(QRect(direction_ * (width_ - s) + now.left, now.top, now.dispWidth, now.dispHeight), now.shown);
+  } else {
+    p.drawImage(QRect(now.left, now.top, n * (now.dispWidth / 12), n * (now.dispHeight / 12)), now.shown);
+    const int b = (before.dispWidth / 12) * (12 - n), c = (before.dispHeight / 12) * (12 - n);
+    p.drawImage(QRect(before.left + before.dispWidth - b, before.top + before.dispHeight - c, b, c), before.shown);
+  }
+  p.end();
+  repaint();
 }
 
 void CPicFullWnd::OnPictureFailed() {
@@ -680,7 +737,11 @@ void CPicFullWnd::OnTimer(UINT_PTR id) {
     return;
   }
   if (animate_.IsVisible()) return;
-  if (id == kFrameTimer && framePlaying_) {
+  if (id == kSlideTimer || id == kGrowTimer) {
+    SwitchStep(id);
+    return;
+  }
+  if (id == kFrameTimer && framePlaying_ && !IsZoomHeld()) {
     StepFrame(frameDir_ == 1);
     StartFrameTimer();  // each frame keeps its own delay
   }

@@ -123,6 +123,9 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   const CAnimateImage& GetAnimate() const { return animate_; }
   const TStringW& GetFailureText() const { return failure_; }
   bool IsNoSwitchAnimation() const { return noSwitchAni_; }
+  // A switch animation runs: 1 slide, 2 grow, 0 none.
+  int GetSwitchAnimation() const { return sliding_ ? 1 : growing_ ? 2 : 0; }
+  int GetSwitchStep() const { return aniStep_; }
   const QImage& GetMemImage() const { return memDC_.GetImage(); }
   QRect GetFitRect() const { return fitRect_; }
   // The previous and next zones (empty while panning).
@@ -144,6 +147,10 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
 
  private:
   void OnPictureReady(CKXCacheImage* image);
+  void StartSwitch(UINT_PTR timer);
+  void StopSwitch();
+  void SwitchStep(UINT_PTR timer);
+  bool IsZoomHeld() const;
   void OnPictureFailed();
   void OnTimer(UINT_PTR id);
   void ShowNotice(const WCHAR* text);
@@ -191,6 +198,8 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   bool noSwitchAni_ = false, growAllowed_ = false;
   bool animated_ = false, framePlaying_ = false;
   int frameDir_ = 0;
+  int aniStep_ = 0;
+  bool sliding_ = false, growing_ = false;
   bool firstPicture_ = true;
 };
 
