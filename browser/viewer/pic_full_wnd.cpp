@@ -915,6 +915,12 @@ void CPicFullWnd::mouseMoveEvent(QMouseEvent* e) {
   ST_PicSlot& s = *cur_;
   if (!(e->buttons() & Qt::LeftButton)) {
     buttonDown_ = false;
+    // In full screen the hidden bar comes back at the edge the pointer reaches.
+    CNavigationBar* bar = frame_ ? frame_->GetNavigationBar() : nullptr;
+    if (IsFullScreen() && bar && !bar->isVisible()) {
+      if (pt.y() >= height_ - bar->GetRowHeight()) frame_->PlaceNavigationBar(false);
+      else if (pt.y() < bar->GetRowHeight()) frame_->PlaceNavigationBar(true);
+    }
     const QRect pic(s.left, s.top, s.dispWidth, s.dispHeight);
     if (s.dispWidth > width_ || s.dispHeight > height_ || (!exactFit_ && pic.contains(pt) && manualView_)) {
       cursorKind_ = CURSOR_HAND;
@@ -982,6 +988,12 @@ void CPicFullWnd::mouseReleaseEvent(QMouseEvent* e) {
       ShowPicture(kShowNext, 0);
     } else if (dx < -(width_ / 16) && std::abs(dy) < std::abs(dx)) {
       ShowPicture(kShowPrev, 0);
+    } else if (IsFullScreen() && frame_) {
+      // A click in full screen hides the bar, or brings it back at the bottom.
+      CNavigationBar* bar = frame_->GetNavigationBar();
+      if (bar && bar->isVisible()) bar->hide();
+      else frame_->PlaceNavigationBar(false);
+      Redraw();
     }
   }
   downPoint_ = QPoint(-1, -1);
