@@ -104,6 +104,7 @@ CPicFullScreenFrame::CPicFullScreenFrame() {
 CPicFullScreenFrame::~CPicFullScreenFrame() {
   m_bCreated = false;
   if (m_bSlideshow) EndKeepSystemAwake();
+  m_mci.Close();
   if (gpFullScreenFrame == this) gpFullScreenFrame = nullptr;
   SetDialogOwner(nullptr);
   if (!gpMainFrame) return;
@@ -186,6 +187,7 @@ int CPicFullScreenFrame::OnCreate() {
     return -1;
   }
   addToolBar(Qt::BottomToolBarArea, m_pNavBar);
+  m_mci.Create(this);
   m_bCreated = true;
   return 0;
 }
@@ -220,6 +222,10 @@ void CPicFullScreenFrame::OnClose() {
 }
 
 LRESULT CPicFullScreenFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_QV_MUSIC_MODE) {
+    if (lParam == MCI_MODE_STOP) OnMusicStopped();
+    return 0;
+  }
   if (msg == WM_TIMER) {
     if (wParam == kSlideTimer) {
       if (isMinimized() || !m_pPicWnd) return 0;
@@ -277,19 +283,67 @@ void CPicFullScreenFrame::PopupMenuAtCursor(UINT menuId) {
 }
 
 void CPicFullScreenFrame::ToggleSlideshow(bool stopMusic) {
-  (void)stopMusic;
   if (m_bSlideshow) {
     m_bSlideshow = false;
     KillTimer(kSlideTimer);
     EndKeepSystemAwake();
+    if (m_nMusic >= 0) {
+      // Without stopMusic the track plays to its end and no other follows.
+      m_nMusic = -1;
+      if (stopMusic) m_mci.Stop();
+    }
   } else {
     m_bSlideshow = true;
     const int seconds = theShowsApp ? std::max(1, theShowsApp->m_setting.browse.iPlaySpeedTime) : 5;
     SetTimer(kSlideTimer, static_cast<UINT>(seconds * 1000));
     // The screen saver waits while pictures change by themselves.
     KeepSystemAwake(true);
+    if (theShowsApp && theShowsApp->m_setting.browse.bPlayMusic && !theShowsApp->m_setting.browse.lstMusic.IsEmpty()) {
+      m_nMusic = 0;
+      PlayMusicEntry(0, true);
+    }
   }
   if (m_pNavBar) m_pNavBar->UpdateLooks();
+}
+
+bool CPicFullScreenFrame::PlayMusicEntry(int index, bool setVolume) {
+  if (!theShowsApp || !m_mci.IsCreated()) return false;
+  TStringList& list = theShowsApp->m_setting.browse.lstMusic;
+  if (index < 0 || index >= list.GetCount()) return false;
+  const TStringW entry = TStringList::GetAt(list.FindIndex(index));
+  if (entry.IsEmpty()) return false;
+  m_mci.Stop();
+  if (m_mci.Open(entry.c_str()) != 0) return false;
+  m_mci.m_bPlaying = true;
+  if (!m_mci.Play()) return false;
+  if (setVolume) m_mci.SetVolume(theShowsApp->m_setting.browse.iVolume);
+  return true;
+}
+
+void CPicFullScreenFrame::ToggleMusic() {
+  if (!theShowsApp) return;
+  ST_BrowseSetting& b = theShowsApp->m_setting.browse;
+  b.bPlayMusic = !b.bPlayMusic;
+  theCfg.SetInt(u"Browse", u"iPlayMusic", b.bPlayMusic ? 1 : 0);
+  if (!m_mci.m_bPlaying && !b.lstMusic.IsEmpty()) {
+    m_nMusic = 0;
+    PlayMusicEntry(0, true);
+  }
+  if (m_nMusic >= 0 && m_mci.m_bPlaying) {
+    if (b.bPlayMusic) m_mci.Play();
+    else m_mci.Pause();
+  }
+  if (m_pNavBar) m_pNavBar->UpdateLooks();
+  if (m_pPicWnd) m_pPicWnd->Redraw();
+}
+
+void CPicFullScreenFrame::OnMusicStopped() {
+  m_mci.m_bPlaying = false;
+  if (!m_bSlideshow || !theShowsApp || m_nMusic < 0) return;
+  const int count = theShowsApp->m_setting.browse.lstMusic.GetCount();
+  if (count == 0) return;
+  m_nMusic = m_nMusic + 1 < count ? m_nMusic + 1 : 0;
+  PlayMusicEntry(m_nMusic, false);
 }
 
 void CPicFullScreenFrame::ShowFileInfo() {
@@ -468,13 +522,7 @@ void CPicFullScreenFrame::RegisterCommands() {
                   ID_VIEW_TOOL_COMBINE, ID_VIEW_TOOL_CROP})
     OnCommand(id, [this, id] { LaunchToolsProgram(id); });
   OnCommand(ID_VIEW_PLAY, [this] { ToggleSlideshow(true); });
-  OnCommand(ID_VIEW_MUSIC, [this] {
-    if (!theShowsApp) return;
-    bool& on = theShowsApp->m_setting.browse.bPlayMusic;
-    on = !on;
-    theCfg.SetInt(u"Browse", u"iPlayMusic", on ? 1 : 0);
-    if (m_pNavBar) m_pNavBar->UpdateLooks();
-  });
+  OnCommand(ID_VIEW_MUSIC, [this] { ToggleMusic(); });
   OnUpdate(ID_VIEW_MUSIC, [this](qv::CCmdUI* ui) { ui->Enable(m_bSlideshow); });
   // The zoom buttons act through frame timers 1 and 2 while held.
   OnCommand(ID_VIEW_ZOOM_IN_BUTTON, [] {});

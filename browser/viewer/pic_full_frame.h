@@ -4,6 +4,7 @@
 // screen, turning and saving, delete, rename, copy, the tool suite's tools.
 #pragma once
 
+#include "browser/viewer/mci_control.h"
 #include "foundation/tstring.h"
 #include "platform/ui/frame_wnd.h"
 
@@ -91,6 +92,9 @@ class CPicFullScreenFrame : public qv::CFrameWnd {
   // Starts or stops the slideshow (frame timer kSlideTimer at the play speed).
   void ToggleSlideshow(bool stopMusic);
   bool IsSlideshowRunning() const { return m_bSlideshow; }
+  void ToggleMusic();
+  int GetMusicIndex() const { return m_nMusic; }
+  CMCIControl& GetMusicPlayer() { return m_mci; }
   void ToggleNavigationBar();
   void PlaceNavigationBar(bool atTop);
   CNavigationBar* GetNavigationBar() const { return m_pNavBar; }
@@ -109,6 +113,11 @@ class CPicFullScreenFrame : public qv::CFrameWnd {
   CPicFileInfoBar* m_pInfoBar = nullptr;
   CNavigationBar* m_pNavBar = nullptr;
   bool m_bSlideshow = false;
+  // Opens and plays entry index of the music list; false when nothing plays.
+  bool PlayMusicEntry(int index, bool setVolume);
+  void OnMusicStopped();
+  CMCIControl m_mci;
+  int m_nMusic = -1;
   CPicFullWnd* m_pPicWnd = nullptr;
   bool m_bCreated = false;
   bool m_bFullScreen = false;
