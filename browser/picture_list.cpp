@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QToolTip>
 
 #include <unistd.h>
@@ -17,7 +18,6 @@
 #include "core/nrcore.h"
 #include "foundation/cfg.h"
 #include "foundation/pathfunc.h"
-#include "foundation/process.h"
 #include "foundation/sysfunc.h"
 #include "browser/list/list_ids.h"
 #include "browser/list/pic_detail_wnd.h"
@@ -486,9 +486,10 @@ void CPictureListView::OnFileItemClicked(int fileIndex, bool fullScreen) {
   fullScreen = fullScreen || (gpMainFrame && gpMainFrame->IsFullScreen());
   // Videos go to the desktop's player; pictures to the viewer, or to the
   // desktop's picture program while the viewer is not in the build.
+  // Handed over as a document, never started: a picture may carry the execute bit.
   if (MatchWildcardList(m_strVideoFilter.c_str(), GetFileNamePtr(path.c_str())) ||
       !theShowsApp->OpenInViewer(path.c_str(), fullScreen))
-    RunProgram(path.c_str(), nullptr, false, false, nullptr);
+    QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromUtf16(path.c_str())});
 }
 
 void CPictureListView::StopBatchWorker() { m_bBatchRunning = false; }

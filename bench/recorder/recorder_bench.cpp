@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +25,7 @@
 
 #include "platform/win/text.h"
 #include "recorder/engine/record_engine.h"
+#include "recorder/region_windows.h"
 
 #include <X11/Xlib.h>
 
@@ -103,22 +106,32 @@ double SizeMiB(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_size / 1048576.0 : 0;
 }
 
-Result RunEngine(const std::string& work, int fps, int seconds) {
+// With marks, the recorder's region frame is attached and the windows' loop
+// runs while recording, as in the program.
+Result RunEngine(const std::string& work, int fps, int seconds, const RECT& region, bool marks) {
   CRecordEngine engine;
+  std::unique_ptr<CFlashingWnd> frame;
+  if (marks) {
+    frame = std::make_unique<CFlashingWnd>(&engine, PrimaryScreenPixels());
+    engine.SetRegionFrame(frame.get());
+  }
   ST_RecordSettings s;
   s.SaveFolder = qv::FromUtf8(work);
   s.FrameRate = qv::FromUtf8(std::to_string(fps) + ".0 fps");
   engine.SetSettings(s);
-  engine.SetRegion({0, 0, 1919, 1079});
+  engine.SetRegion(region);
   rusage before, after;
   getrusage(RUSAGE_SELF, &before);
   engine.Record();
   while (engine.IsRecording() && engine.FramesWritten() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto t0 = Clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  QEventLoop loop;
+  QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+  loop.exec();
   engine.Stop();
   const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
   engine.WaitUntilEnded();
+  QCoreApplication::processEvents();
   getrusage(RUSAGE_SELF, &after);
   Result r;
   const std::string path = qv::ToUtf8(engine.OutputFileName());
@@ -157,7 +170,7 @@ Result RunFfmpeg(const std::string& work, int fps, int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   if (argc < 2) {
     std::fprintf(stderr, "usage: recorder_bench <work folder> [seconds]\n");
     return 2;
@@ -173,12 +186,21 @@ int main(int argc, char** argv) {
   std::printf("1920x1080, %d s, system sound, %d cores\n", seconds, cores);
   std::printf("%-8s %4s %8s %8s %9s %10s %10s\n", "tool", "fps", "frames", "dropped", "CPU s", "size MiB", "A-V ms");
   for (int fps : {15, 30}) {
-    const Result e = RunEngine(work, fps, seconds);
+    const Result e = RunEngine(work, fps, seconds, {0, 0, 1919, 1079}, false);
     std::printf("%-8s %4d %8ld %8ld %9.2f %10.1f %10.0f\n", "engine", fps, e.frames, e.dropped, e.cpu, e.sizeMiB,
                 e.avDiffMs);
     const Result f = RunFfmpeg(work, fps, seconds);
     std::printf("%-8s %4d %8ld %8ld %9.2f %10.1f %10.0f\n", "ffmpeg", fps, f.frames, f.dropped, f.cpu, f.sizeMiB,
                 f.avDiffMs);
+    std::fflush(stdout);
+  }
+  // The region frame's marks flashing at the frame rate, against the same
+  // region without them (inset, so that the marks are on the screen).
+  const RECT inset{16, 16, 1903, 1063};
+  for (bool marks : {false, true}) {
+    const Result e = RunEngine(work, 15, seconds, inset, marks);
+    std::printf("%-8s %4d %8ld %8ld %9.2f %10.1f %10.0f\n", marks ? "+marks" : "inset", 15, e.frames, e.dropped,
+                e.cpu, e.sizeMiB, e.avDiffMs);
     std::fflush(stdout);
   }
   kill(changer, SIGTERM);

@@ -27,6 +27,7 @@
 #include "foundation/regpath.h"
 #include "kxuilib/shell/send_mail.h"
 #include "platform/win/named_mutex.h"
+#include "platform/win/tests/locked_folder.h"
 
 namespace browsertest {
 namespace {
@@ -45,7 +46,6 @@ QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
 
 using AppTest = BrowserTest;
 

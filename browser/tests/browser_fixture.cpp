@@ -1,12 +1,7 @@
 #include "browser/tests/browser_fixture.h"
 
 #include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QProcess>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
@@ -46,23 +41,6 @@ QString Home() {
 }
 
 QString Pictures() { return Home() + "/Pictures"; }
-
-bool LockFolder(const QString& path, bool lock) {
-  const QByteArray p = QFile::encodeName(path);
-  if (!lock) {
-    QProcess::execute("chattr", {"-i", path});
-    return ::chmod(p.constData(), 0700) == 0;
-  }
-  ::chmod(p.constData(), 0500);
-  if (::geteuid() == 0 && QProcess::execute("chattr", {"+i", path}) != 0) return false;
-  QFile probe(path + "/probe");
-  if (probe.open(QIODevice::WriteOnly)) {
-    probe.close();
-    probe.remove();
-    return false;
-  }
-  return true;
-}
 
 void ClearSettings() {
   RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Nortaven\\Quorvane");

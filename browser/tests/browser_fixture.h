@@ -29,10 +29,6 @@ QString Pictures();
 // Writes a picture of the given size.
 bool MakePicture(const QString& path, int width, int height, const char* format = nullptr);
 
-// A folder nobody may add to (root too: made immutable), or writable again;
-// false when that cannot be had here.
-bool LockFolder(const QString& path, bool lock);
-
 // Empties the browser's key and the shared values it reads.
 void ClearSettings();
 int ShowsInt(const WCHAR* section, const WCHAR* name, int missing = -12345);

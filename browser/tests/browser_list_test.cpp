@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +33,7 @@
 #include "kxuilib/lists/list_items.h"
 #include "kxuilib/shell/copy_engine.h"
 #include "platform/ui/menu.h"
+#include "platform/win/tests/locked_folder.h"
 
 namespace browsertest {
 namespace {
@@ -588,6 +590,20 @@ TEST_F(ListTest, ExportMenuTargets) {
   ASSERT_FALSE(boxes->texts.isEmpty());
   EXPECT_TRUE(boxes->texts[0].startsWith(dir + "/New/Deep\n"));
   EXPECT_TRUE(QFile::exists(dir + "/New/Deep/c.png"));
+  // Select Folder: the chosen folder, by its last name in the menu.
+  QDir().mkpath(dir + QString::fromUtf8("/Ziel ü"));
+  boxes->other = [&](QDialog* d) {
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    if (!fd) return static_cast<int>(QDialog::Rejected);
+    fd->setDirectory(dir);
+    fd->selectFile(dir + QString::fromUtf8("/Ziel ü"));
+    return static_cast<int>(QDialog::Accepted);
+  };
+  Select({IndexOf("a.png")});
+  Run(ID_COPY_SELECT_FOLDER);
+  EXPECT_TRUE(QFile::exists(dir + QString::fromUtf8("/Ziel ü/a.png")));
+  EXPECT_EQ(qv::FindMenuItem(menu, ID_LAST_OPERATE)->text(), QString::fromUtf8("Copy to Ziel ü"));
+  boxes->other = nullptr;
   // A move to a favourite: the confirmation, and only what went leaves the list.
   gpFolderTree->GetFavorites().Add(W(dir + "/Sub").c_str(), u"Fav", u"", 0, 0);
   boxes->answer = qv::IDYES;

@@ -11,7 +11,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QImage>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdlib>
 #include <QTreeWidget>
 
 #include "browser/browser_toolbar.h"
@@ -169,8 +173,9 @@ TEST_F(ProgramTest, MainRoad) {
   EXPECT_EQ(ShowsInt(u"Safe", u"SafeFinished"), 1);
 }
 
-// The thumbnail list's main road: keys choose, Delete to the trash,
-// F2, Copy with the desktop's clipboard formats and Paste in another folder.
+// The thumbnail list's main road: the check button and Ctrl choose, Delete
+// to the trash, "more" and the export menu's Last operate, F2, Copy with the
+// desktop's clipboard formats and Paste in another folder.
 TEST_F(ProgramTest, ListFileOperations) {
   const QString folder = Home() + "/Road", other = Home() + "/RoadOther";
   QDir().mkpath(folder);
@@ -205,11 +210,44 @@ TEST_F(ProgramTest, ListFileOperations) {
     xs->Run("xdotool", {"mousemove", QString::number(client.x() + local.x()), QString::number(client.y() + local.y())});
     QThread::msleep(150);
   };
-  // Home and Shift+Right choose a.png and b.png; Delete sends them to the trash.
+  // Where the real window drew the pictures: the generated gradient ends in
+  // a light yellow corner, which the thumbnail keeps at its bottom right.
   xs->Run("xdotool", {"windowactivate", "--sync", id});
-  Key("Home");
-  Key("shift+Right");
-  QThread::msleep(200);
+  move(QPoint(client.width() / 2, client.height() - 60));
+  QThread::msleep(1500);
+  const QString grab = Home() + "/road.png";
+  xs->Run("import", {"-window", "root", grab});
+  const QImage screen(grab);
+  QFile::remove(grab);
+  auto corner = [&](int x, int y) {
+    const QRgb c = screen.pixel(x, y);
+    return qRed(c) > 230 && qGreen(c) > 230 && std::abs(qBlue(c) - 128) < 24;
+  };
+  std::vector<QPoint> corners;
+  for (int y = client.top(); y < std::min(screen.height() - 1, client.bottom()); ++y)
+    for (int x = client.left(); x < std::min(screen.width() - 1, client.right()); ++x)
+      if (corner(x, y) && !corner(x + 1, y) && !corner(x, y + 1) && corner(x - 2, y - 2)) {
+        bool near = false;
+        for (const QPoint& c : corners) near = near || (c - QPoint(x, y)).manhattanLength() < 20;
+        if (!near) corners.push_back(QPoint(x, y));
+      }
+  std::sort(corners.begin(), corners.end(), [](const QPoint& a, const QPoint& b) { return a.x() < b.x(); });
+  ASSERT_EQ(corners.size(), 3u) << "a.png, b.png and photo.jpg in one row";
+  auto at = [&](QPoint screenPoint) {
+    xs->Run("xdotool", {"mousemove", QString::number(screenPoint.x()), QString::number(screenPoint.y())});
+    QThread::msleep(200);
+  };
+  // a.png by its check button, b.png by Ctrl and a click on its picture;
+  // Delete sends both to the trash.
+  at(corners[0] - QPoint(40, 30));
+  at(corners[0] - QPoint(9, 9));
+  QThread::msleep(600);
+  xs->Run("xdotool", {"click", "1"});
+  QThread::msleep(600);
+  at(corners[1] - QPoint(40, 30));
+  QThread::msleep(600);
+  xs->Run("xdotool", {"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+  QThread::msleep(600);
   Key("Delete");
   QThread::msleep(800);
   Key("Return");
@@ -226,6 +264,34 @@ TEST_F(ProgramTest, ListFileOperations) {
   xs->Run("xdotool", {"type", "--delay", "20", "photo.png"});
   Key("Return");
   EXPECT_TRUE(XSession::WaitFor([&] { return QFile::exists(folder + "/photo.png.jpg"); }));
+  // The "more" button (the picture's top right, where the gradient is red)
+  // opens the export menu; its first entry copies to Pictures.
+  move(QPoint(client.width() / 2, client.height() - 60));
+  QThread::msleep(800);
+  xs->Run("import", {"-window", "root", grab});
+  const QImage again(grab);
+  QFile::remove(grab);
+  QPoint topRight(-1, -1);
+  for (int y = client.top(); y < std::min(again.height() - 1, client.bottom()) && topRight.x() < 0; ++y)
+    for (int x = client.left() + 1; x < std::min(again.width() - 1, client.right()); ++x) {
+      const QRgb c = again.pixel(x, y), right = again.pixel(x + 1, y);
+      if (qRed(c) > 220 && qGreen(c) < 40 && std::abs(qBlue(c) - 128) < 30 && !(qRed(right) > 220 && qGreen(right) < 40)) {
+        topRight = QPoint(x, y);
+        break;
+      }
+    }
+  ASSERT_GE(topRight.x(), 0);
+  at(topRight + QPoint(-30, 30));
+  at(topRight + QPoint(-9, 9));
+  QThread::msleep(600);
+  xs->Run("xdotool", {"click", "1"});
+  QThread::msleep(800);
+  Key("Down");
+  Key("Return");
+  EXPECT_TRUE(XSession::WaitFor([&] { return QFile::exists(Pictures() + "/photo.png.jpg"); }));
+  QFile::remove(Pictures() + "/photo.png.jpg");
+  Key("Home");
+  QThread::msleep(200);
   // Copy: the desktop's file managers read the clipboard.
   Key("ctrl+c");
   QString targets;

@@ -126,6 +126,17 @@ bool CQVMemDC::AdjustGDIBitmap(int width, int height, int bits) {
   return true;
 }
 
+bool CQVMemDC::SetImage(const QImage& picture) {
+  switch (picture.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32: bits_ = 32; break;
+    case QImage::Format_RGB888: bits_ = 24; break;
+    default: return false;
+  }
+  image_ = picture;
+  return true;
+}
+
 size_t CQVMemDC::GetByteSize() const {
   const size_t stride = ((static_cast<size_t>(GetWidth()) * bits_ + 31) / 32) * 4;
   return stride * static_cast<size_t>(GetHeight());

@@ -59,6 +59,9 @@ class CQVMemDC {
  public:
   // A picture of width × height with 24 or 32 bits; false for other sizes.
   bool AdjustGDIBitmap(int width, int height, int bits);
+  // Takes picture as it stands (32-bit RGB/ARGB or 24-bit RGB), sharing its
+  // pixels until either side is written; false for other formats.
+  bool SetImage(const QImage& picture);
   int GetWidth() const { return image_.width(); }
   int GetHeight() const { return image_.height(); }
   int GetBitCount() const { return bits_; }

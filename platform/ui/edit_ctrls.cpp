@@ -24,7 +24,8 @@ void CBrowseEdit::SetMode(Mode mode, const QString& filter) {
 }
 
 bool CBrowseEdit::Browse() {
-  QFileDialog dlg(this, UiTr(mode_ == kFolder ? QStringLiteral("Select Folder") : QStringLiteral("Browse")));
+  const QString title = !title_.isEmpty() ? title_ : mode_ == kFolder ? QStringLiteral("Select Folder") : QStringLiteral("Browse");
+  QFileDialog dlg(this, UiTr(title));
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   if (mode_ == kFolder) {
     dlg.setFileMode(QFileDialog::Directory);

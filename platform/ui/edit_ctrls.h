@@ -18,6 +18,8 @@ class CBrowseEdit : public QLineEdit {
 
   // filter as the file dialog takes it ("Pictures (*.png *.jpg)").
   void SetMode(Mode mode, const QString& filter = QString());
+  // The chooser's title (a text key); empty for the mode's own.
+  void SetBrowseTitle(const QString& key) { title_ = key; }
   // Runs the chooser (through the dialog hook); false when cancelled.
   bool Browse();
   QAction* GetBrowseAction() const { return browse_; }
@@ -28,6 +30,7 @@ class CBrowseEdit : public QLineEdit {
  private:
   Mode mode_ = kFolder;
   QString filter_;
+  QString title_;
   QAction* browse_;
 };
 

@@ -3,12 +3,34 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 
 #include "platform/ui/ui_text.h"
 
 namespace qv {
+
+namespace {
+
+// The page header: the sheet may paint it, else the page's name.
+class CPageHeader : public QLabel {
+ public:
+  explicit CPageHeader(CPropertySheet* sheet) : QLabel(sheet), sheet_(sheet) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    if (sheet_->OnDrawPageHeader(&p, sheet_->GetActiveIndex(), rect())) return;
+    p.end();
+    QLabel::paintEvent(e);
+  }
+
+ private:
+  CPropertySheet* sheet_;
+};
+
+}  // namespace
 
 void CPropertyPage::SetModified(bool changed) {
   if (sheet_) sheet_->EnableApply(changed);
@@ -50,12 +72,12 @@ void CPropertySheet::CreateControls() {
   auto* body = new QHBoxLayout;
   nav_ = new QListWidget(this);
   nav_->setFixedWidth(navWidth_);
-  nav_->setIconSize(QSize(32, 32));
+  nav_->setIconSize(QSize(navIcon_, navIcon_));
   nav_->setVisible(pages_.size() > 1);
   for (const PageEntry& e : pages_) nav_->addItem(new QListWidgetItem(e.icon, UiTr(e.textKey)));
   body->addWidget(nav_);
   auto* right = new QVBoxLayout;
-  header_ = new QLabel(this);
+  header_ = new CPageHeader(this);
   header_->setVisible(headerHeight_ > 0);
   if (headerHeight_ > 0) header_->setFixedHeight(headerHeight_);
   QFont bold = header_->font();

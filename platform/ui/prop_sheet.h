@@ -10,6 +10,7 @@
 #include "platform/ui/dialog.h"
 
 class QLabel;
+class QPainter;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
@@ -56,9 +57,21 @@ class CPropertySheet : public CDialog {
   int GetActiveIndex() const { return active_; }
   bool SetActivePage(int index);
   void SetNavigationWidth(int width) { navWidth_ = width; }
+  void SetNavigationIconSize(int pixels) { navIcon_ = pixels; }
   // A header above the page with the page's icon and name; 0 hides it.
   void EnablePageHeader(int height) { headerHeight_ = height; }
   void SetStartPage(int index) { start_ = index; }
+
+  QIcon GetPageIcon(int index) const { return GetPage(index) ? pages_[index].icon : QIcon(); }
+  QString GetPageTextKey(int index) const { return GetPage(index) ? pages_[index].textKey : QString(); }
+  // Paints the header of the active page; false leaves it to the plain
+  // header (the page's name).
+  virtual bool OnDrawPageHeader(QPainter* painter, int page, const QRect& rect) {
+    (void)painter;
+    (void)page;
+    (void)rect;
+    return false;
+  }
 
   bool ApplyBuiltPages();
   void EnableApply(bool on);
@@ -80,6 +93,7 @@ class CPropertySheet : public CDialog {
   QLabel* header_ = nullptr;
   QPushButton* apply_ = nullptr;
   int navWidth_ = 150;
+  int navIcon_ = 32;
   int headerHeight_ = 0;
   int active_ = -1;
   int start_ = 0;

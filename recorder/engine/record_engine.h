@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,6 +50,12 @@ class CRecordEngine {
   void WaitUntilEnded();
   bool IsRecording() const { return m_recording != 0; }
   bool IsPaused() const { return m_paused != 0; }
+  // A recording thread runs (after Stop it may still be completing the file).
+  bool IsThreadRunning() const { return m_threadRunning != 0; }
+  // Called on the recording thread once a recording has ended, by Stop or by
+  // itself, with its file complete; the receiver hands it to its own thread.
+  // Set it while no recording runs.
+  void SetEndNotify(std::function<void()> notify) { m_endNotify = std::move(notify); }
   // The region frame was dragged: grab at the new position from the next frame.
   void MoveRegion(const RECT& region);
 
@@ -82,6 +89,8 @@ class CRecordEngine {
   std::atomic<int> m_recording{0};
   std::atomic<int> m_paused{0};
   std::atomic<int> m_regionMoved{0};
+  std::atomic<int> m_threadRunning{0};
+  std::function<void()> m_endNotify;
   std::atomic<DWORD> m_lastError{ERROR_SUCCESS};
   std::atomic<DWORD> m_framesWritten{0};
   std::atomic<DWORD> m_framesLost{0};

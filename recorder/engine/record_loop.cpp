@@ -145,7 +145,13 @@ bool CRecordEngine::Record() {
   m_regionMoved = 0;
   m_paused = 0;
   m_recording = 1;
-  m_thread = std::thread(&CRecordEngine::RecordThreadProc, this);
+  m_threadRunning = 1;
+  m_thread = std::thread([this] {
+    RecordThreadProc();
+    m_recording = 0;
+    m_threadRunning = 0;
+    if (m_endNotify) m_endNotify();
+  });
   return true;
 }
 

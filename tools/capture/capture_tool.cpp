@@ -1,4 +1,6 @@
 // The capture joins the tool suite: its frame maker and the camera dialog.
+#include <QCoreApplication>
+#include <QTimer>
 #include <QtGlobal>
 
 #include "tools/capture/dlg_camera.h"
@@ -11,8 +13,15 @@ static void InitCaptureResourcesOnce() {
   Q_INIT_RESOURCE(capture);
 }
 
+// Once the program is up and idle, so the hot key's first capture shows at
+// once without slowing the start.
+static void PrepareCaptureSoon() {
+  QTimer::singleShot(1000, QCoreApplication::instance(), [] { PrepareScreenCapture(); });
+}
+
 void RegisterCaptureTool() {
   InitCaptureResourcesOnce();
+  qAddPreRoutine(PrepareCaptureSoon);
   RegisterToolFrame(ToolKind::Capture, []() -> IToolFrame* { return new CScreenCaptureFrame; });
   static CCameraRunner runner;
   RegisterCameraRunner(&runner);

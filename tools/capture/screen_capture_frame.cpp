@@ -374,7 +374,10 @@ void CScreenCaptureFrame::OnSplit() {
   CKXImage img;
   img.CreateFromHBITMAP(picture);
   theToolsApp.m_pSplitFrame->SetOpenMode(SPLIT_OPEN_ALONE);
-  theToolsApp.m_pSplitFrame->OpenImage(img);
+  if (!theToolsApp.m_pSplitFrame->OpenImage(img)) {
+    show();  // the picture did not get there: nothing is lost
+    return;
+  }
   EndCapture();
 }
 

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,14 +41,39 @@ QColor FromColorRef(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetB
 
 void SetCaptureScreenSource(SCScreenSource source) { Source() = std::move(source); }
 
+namespace {
+
+qv::CX11ScreenGrab& ScreenGrab() {
+  static qv::CX11ScreenGrab grab;
+  return grab;
+}
+
+// The primary screen's rectangle of the root window, in device pixels.
+QRect PrimaryArea(QScreen* screen) {
+  const qreal dpr = screen->devicePixelRatio();
+  const QRect g = screen->geometry();
+  return QRect(qRound(g.x() * dpr), qRound(g.y() * dpr), qRound(g.width() * dpr), qRound(g.height() * dpr));
+}
+
+}  // namespace
+
+void PrepareScreenCapture() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  // The X connection and its shared-memory segment of the screen's size.
+  if (ScreenGrab().Open()) ScreenGrab().GrabImage(PrimaryArea(screen), false);
+  // A native window made once, so the platform's own set-up is done.
+  QWidget probe(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  probe.setAttribute(Qt::WA_DontShowOnScreen);
+  probe.winId();
+}
+
 bool GrabX11Screen(SCScreenShot* shot) {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return false;
   shot->dpiY = qRound(screen->logicalDotsPerInchY());
-  const qreal dpr = screen->devicePixelRatio();
-  const QRect g = screen->geometry();
-  const QRect area(qRound(g.x() * dpr), qRound(g.y() * dpr), qRound(g.width() * dpr), qRound(g.height() * dpr));
-  static qv::CX11ScreenGrab grab;
+  const QRect area = PrimaryArea(screen);
+  qv::CX11ScreenGrab& grab = ScreenGrab();
   if (grab.Open()) {
     // Frozen without the cursor.
     shot->picture = grab.GrabImage(area, false);
@@ -130,10 +156,11 @@ void CScreenCaptureWnd::ResetCapture() {
   m_nScreenHeight = frozen.height();
   m_nPenWidth = std::max(2, static_cast<int>(m_nScreenWidth * 0.0025));
 
-  for (CQVMemDC* dc : {&m_dcComposite, &m_dcDrawing, &m_dcSnapshot, &m_history.m_dcOriginal}) {
-    dc->AdjustGDIBitmap(m_nScreenWidth, m_nScreenHeight, 32);
-    dc->GetImage() = frozen.copy();  // 32-bit BGRX rows: QPainter's fast path
-  }
+  // 32-bit BGRX rows (QPainter's fast path), one picture shared until each
+  // is first written: the composite at the first redraw, the drawing at the
+  // first stroke. Fresh copies of the whole screen here cost the first
+  // capture tens of milliseconds.
+  for (CQVMemDC* dc : {&m_dcComposite, &m_dcDrawing, &m_dcSnapshot, &m_history.m_dcOriginal}) dc->SetImage(frozen);
   m_nTool = SC_TOOL_SELECT;
   m_color = RGBQUAD{0, 0, 255, 0};
 

@@ -34,6 +34,9 @@ typedef std::function<bool(SCScreenShot* shot)> SCScreenSource;
 void SetCaptureScreenSource(SCScreenSource source);
 // The X server's primary screen and its windows (the default source).
 bool GrabX11Screen(SCScreenShot* shot);
+// Sets up what the first capture needs from X (the connection, its
+// shared-memory segment, a first native window) ahead of it.
+void PrepareScreenCapture();
 
 // The mosaic cursor's picture: a circle for sizes above 15, else a 16 × 16 cross.
 QImage CreateMosaicCursorBitmap(int size);

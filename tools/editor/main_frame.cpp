@@ -26,6 +26,7 @@
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"
 #include "tools/shell/start_page.h"
+#include "tools/shell/tool_status_bar.h"
 
 using editor::Q;
 using editor::Tr;
@@ -239,45 +240,18 @@ bool CMainFrame::CreateToolbars() {
 }
 
 bool CMainFrame::CreateStatusBar() {
-  m_pStatusBar = new qv::CStatusBar(this);
-  m_pStatusBar->setObjectName(QStringLiteral("StatusBar"));
-  setStatusBar(m_pStatusBar);
-  m_pStatusBar->AddPane(ID_STATUS_READY, Tr(u"Ready"), true, QIcon(), Tr(u"Select Tool: Round Rect"));
-  m_pStatusBar->AddSeparator();
-  m_pStatusBar->AddPane(ID_STATUS_INFO, QString(), true);
-  m_pStatusBar->AddSeparator();
-  m_pStatusBar->AddPane(ID_STATUS_XY, QString(), true, QIcon(), QStringLiteral("X:Y=0000:0000"));
-  m_pStatusBar->AddSeparator();
-  m_pStatusBar->AddPane(ID_STATUS_OTHER, QString(), true, QIcon(),
-                        QStringLiteral("0000:0000===>0000:0000(W=0000,H=0000,W/H=0.000)"));
-  m_pStatusBar->AddSeparator();
-  // The text panes give way on a narrow screen, so the zoom controls stay in view.
-  for (UINT id : {ID_STATUS_READY, ID_STATUS_INFO, ID_STATUS_XY, ID_STATUS_OTHER})
-    if (qv::CStatusBarPane* p = m_pStatusBar->FindPane(id)) {
-      p->setMinimumWidth(24);
-      p->setSizePolicy(QSizePolicy::Preferred, p->sizePolicy().verticalPolicy());
-    }
-  struct {
-    UINT id;
-    const char16_t* text;
-    UINT icon;
-  } panes[] = {{ID_STATUS_GRID, u"Grid", IDB_EDITOR_GRID},
-               {ID_STATUS_HISTOGRAM, u"Histogram", IDB_EDITOR_HISTOGRAM},
-               {ID_STATUS_COPY_CLIPBOARD, u"Copy to clipboard", IDB_EDITOR_COPY},
-               {ID_STATUS_EMAIL, u"Email", IDB_EDITOR_EMAIL},
-               {ID_STATUS_PRINT, u"Print", IDB_EDITOR_PRINT}};
-  for (const auto& p : panes)
-    m_pStatusBar->AddPane(p.id, Tr(p.text), false, qv::LoadIconResource(p.icon), Tr(p.text), true);
-  m_pZoomPane = m_pStatusBar->AddPane(ID_STATUS_ZOOM_PANE, QStringLiteral("100%"), false,
-                                      qv::LoadIconResource(IDB_EDITOR_ZOOM), QStringLiteral("1000%"), true);
-  auto* slider = new CQVRibbonSlider(ID_STATUS_ZOOM_SLIDER, 100, 0);
-  slider->SetZoomButtons(true);
-  slider->SetPageSize(150);
-  slider->SetRange(0, 3000);
-  slider->SetPos(1500, false);
-  m_pStatusBar->AddElement(ID_STATUS_ZOOM_SLIDER, slider, true);
-  m_pZoomSlider = slider;
-  return m_pZoomPane != nullptr;
+  ST_ToolStatusBar made;
+  const bool ok = CreateToolStatusBar(this,
+                                      {{ID_STATUS_GRID, u"Grid", IDB_EDITOR_GRID},
+                                       {ID_STATUS_HISTOGRAM, u"Histogram", IDB_EDITOR_HISTOGRAM},
+                                       {ID_STATUS_COPY_CLIPBOARD, u"Copy to clipboard", IDB_EDITOR_COPY},
+                                       {ID_STATUS_EMAIL, u"Email", IDB_EDITOR_EMAIL},
+                                       {ID_STATUS_PRINT, u"Print", IDB_EDITOR_PRINT}},
+                                      IDB_EDITOR_ZOOM, &made);
+  m_pStatusBar = made.bar;
+  m_pZoomSlider = made.slider;
+  m_pZoomPane = made.zoomPane;
+  return ok;
 }
 
 QWidget* CMainFrame::GetContextBar() const { return m_pContextBar; }
@@ -461,25 +435,16 @@ void CMainFrame::OnDropFiles(const QStringList& paths) {
 
 // ---------------------------------------------------------------- zoom
 
-int CMainFrame::ZoomToSliderPos(float zoom) {
-  const int z = int(zoom * 100);
-  return z <= 100 ? z * 15 : z + 1400;
-}
+int CMainFrame::ZoomToSliderPos(float zoom) { return ToolZoomToSliderPos(zoom); }
 
-float CMainFrame::SliderPosToZoom(int pos) {
-  int z = pos > 1500 ? pos - 1400 : pos / 15;
-  // Below one percent the integer division would give 0: 5 % is the least.
-  if (z < 5) z = 5;
-  return z * 0.01f;
-}
+float CMainFrame::SliderPosToZoom(int pos) { return ToolSliderPosToZoom(pos); }
 
 void CMainFrame::UpdateZoomSlider() {
   CPicEditView* v = GetActiveEditView();
   if (!v || !m_pZoomSlider) return;
   m_pZoomSlider->SetPageSize(m_pZoomSlider->GetPos() >= 1500 ? 10 : 150);
   m_pZoomSlider->SetPos(ZoomToSliderPos(v->GetZoom()), true);
-  m_pZoomPane->SetText(QString::asprintf(" %0.0f%%", double(v->GetZoom()) * 100));
-  m_pZoomPane->Redraw();
+  ShowZoomPercent(m_pZoomPane, v->GetZoom());
 }
 
 void CMainFrame::OnZoomSlider() {
@@ -489,8 +454,7 @@ void CMainFrame::OnZoomSlider() {
   m_pZoomSlider->SetPageSize(pos >= 1500 ? 10 : 150);
   v->SetZoom(SliderPosToZoom(pos));
   v->ZoomView();
-  m_pZoomPane->SetText(QString::asprintf(" %0.0f%%", double(v->GetZoom()) * 100));
-  m_pZoomPane->Redraw();
+  ShowZoomPercent(m_pZoomPane, v->GetZoom());
 }
 
 void CMainFrame::OnZoomPreset(UINT id) {
@@ -498,8 +462,7 @@ void CMainFrame::OnZoomPreset(UINT id) {
   if (!v) return;
   if (id == ID_ZOOM_AUTO) {
     v->ZoomFit();
-    m_pZoomPane->SetText(QString::asprintf(" %0.0f%%", double(v->GetZoom()) * 100));
-    m_pZoomPane->Redraw();
+    ShowZoomPercent(m_pZoomPane, v->GetZoom());
     return;
   }
   for (const ZoomRow& z : kZoomPresets)
@@ -771,6 +734,7 @@ void CMainFrame::RegisterCommands() {
   };
   OnUpdate(ID_VIEW_SPLIT, sendTo);
   OnUpdate(ID_VIEW_CUTOUT, sendTo);
+  OnCommand(ID_VIEW_CUTOUT, [this] { OnCutoutInEffectTool(); });
 
   // Tools
   for (const ToolRow& t : kTools) {
@@ -779,6 +743,25 @@ void CMainFrame::RegisterCommands() {
     OnCommand(id, [this, id] { SelectTool(id); });
     OnUpdate(id, [this, id](qv::CCmdUI* ui) { ui->SetRadio(m_toolSettings.m_nToolCommand == id); });
   }
+}
+
+void CMainFrame::OnCutoutInEffectTool() {
+  m_pView = GetActiveEditView();
+  if (!m_pView) return;
+  const CKXImage* current = m_pView->GetCanvas().GetImageCurrent();
+  if (!current || !current->IsValid()) return;
+  const CKXImage picture(*current);
+  theToolsApp.OpenEffectTool();
+  IEffectFrame* effect = theToolsApp.m_pEffectFrame;
+  if (!effect) return;
+  hide();
+  // Closing the effect tool in this mode puts its picture into m_pView's layer.
+  effect->SetOpenMode(10);
+  if (qv::CFrameWnd* f = effect->GetFrame())
+    if (auto* caption = f->findChild<CQVRibbonBar*>()) caption->hide();
+  effect->CreateCanvasFromImage(picture);
+  effect->ShowCutoutDialog();
+  ShowCloseToReturnNotice();
 }
 
 void CMainFrame::OnFileOpen() {

@@ -103,6 +103,8 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   void OnZoomSlider();
   void OnZoomPreset(UINT id);
   void OnFileOpen();
+  // Hands the current layer's picture to the effect tool's cut-out (mode 10).
+  void OnCutoutInEffectTool();
   void OnCopyToClipboard();
   void OnEmail();
   void OnResize();

@@ -4,15 +4,20 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+
+#include <memory>
 
 #include "core/nrcore.h"
 #include "foundation/convert.h"
@@ -35,6 +40,10 @@ QString Q(const WCHAR* s) { return QString::fromUtf16(s ? s : u""); }
 QString Tr(const WCHAR* s) { return Q(gMultiLanguage.TranslateString(s)); }
 
 constexpr UINT kTimerAnimation = 3;
+// A shown page leaving the screen before a capture freezes it: how often its
+// place is looked at, and the longest wait.
+constexpr int kPageWatchMs = 15;
+constexpr int kPageLeavesScreenMs = 400;
 
 struct TileRow {
   UINT number;
@@ -142,8 +151,7 @@ CMainFrameStartPage::CMainFrameStartPage() {
 
   OnCommand(ID_TRAY_CAPTURE, [this] {
     if (!theToolsApp.IsToolAvailable(ToolKind::Capture)) return theToolsApp.ShowNotAvailable(ToolKind::Capture);
-    ShowPage(SW_HIDE);
-    theToolsApp.StartScreenCapture();
+    HideAndCapture(-1);
   });
   OnCommand(ID_TRAY_SHOW, [this] {
     raise();
@@ -328,6 +336,42 @@ void CMainFrameStartPage::UpdateCaptureTileText() {
   m_tiles->update();
 }
 
+void CMainFrameStartPage::HideAndCapture(int saveMode) {
+  if (m_bCapturePending) return;  // already on its way
+  const bool shown = isVisible();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = frameGeometry();
+  auto look = [screen, area] {
+    return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+  };
+  const QImage page = shown && screen ? look() : QImage();
+  ShowPage(SW_HIDE);
+  auto start = [saveMode] {
+    theToolsApp.StartScreenCapture();
+    if (saveMode >= 0 && theToolsApp.m_pCaptureFrame) theToolsApp.m_pCaptureFrame->SetSaveMode(saveMode);
+  };
+  if (page.isNull()) return start();
+  // Frozen at once, the screen would still show the page: the X server has
+  // to unmap it and the windows beneath have to draw themselves again. Its
+  // place is watched until it no longer shows the page and has settled.
+  m_bCapturePending = true;
+  auto* watch = new QTimer(this);
+  auto clock = std::make_shared<QElapsedTimer>();
+  auto last = std::make_shared<QImage>();
+  clock->start();
+  QObject::connect(watch, &QTimer::timeout, this, [this, watch, clock, last, look, page, start] {
+    const QImage now = look();
+    const bool gone = now != page && now == *last;
+    *last = now;
+    if (!gone && clock->elapsed() < kPageLeavesScreenMs) return;
+    watch->stop();
+    watch->deleteLater();
+    m_bCapturePending = false;
+    start();
+  });
+  watch->start(kPageWatchMs);
+}
+
 void CMainFrameStartPage::ChangeSkin() {
   const int skin = theToolsApp.m_nSkin;
   TStringW path = GetQVDataFolder(u"Data/StartPage/");
@@ -440,8 +484,7 @@ void CMainFrameStartPage::OnTileClick(UINT number) {
       break;
     case TILE_CAPTURE:
       m_bShowAfterCapture = 1;
-      ShowPage(SW_HIDE);
-      app.StartScreenCapture();
+      HideAndCapture(-1);
       break;
     case TILE_RECORDER: RunAndWait(u"QuorvaneRecordX64", nullptr); break;
     case TILE_SPLIT:
@@ -511,9 +554,7 @@ LRESULT CMainFrameStartPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) 
           theToolsApp.ShowNotAvailable(ToolKind::Capture);
           return 0;
         }
-        ShowPage(SW_HIDE);
-        theToolsApp.StartScreenCapture();
-        if (theToolsApp.m_pCaptureFrame) theToolsApp.m_pCaptureFrame->SetSaveMode(wParam == HOTKEY_CAPTURE_SAVE ? 1 : 0);
+        HideAndCapture(wParam == HOTKEY_CAPTURE_SAVE ? 1 : 0);
       }
       return 0;
     case WM_TIMER:

@@ -79,6 +79,10 @@ class CMainFrameStartPage : public qv::CFrameWnd {
 
   // Every showing and hiding of the page goes through here.
   void ShowPage(int showCommand);
+  // Hides the page and starts a screen capture, in saveMode (0 or 1; -1
+  // keeps the last). A page that was on the screen is given time to leave
+  // it first, so it is not in the frozen picture.
+  void HideAndCapture(int saveMode);
   void ChangeSkin();
   void UpdateTexts();
   void UpdateCaptureTileText();
@@ -129,5 +133,6 @@ class CMainFrameStartPage : public qv::CFrameWnd {
   QPointer<QMenu> m_trayMenu;
   bool m_bTrayIcon = false;
   bool m_bWaitingForProgram = false;  // a program started from a tile runs
+  bool m_bCapturePending = false;     // the page is leaving the screen for a capture
   QString m_strBackground;
 };

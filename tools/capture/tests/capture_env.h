@@ -2,9 +2,12 @@
 // frozen screen made of known rectangles that stand for windows.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QPainter>
 
+#include "tools/capture/screen_capture_frame.h"
 #include "tools/capture/screen_capture_wnd.h"
 #include "tools/shell/tests/shell_test_env.h"
 
@@ -35,5 +38,33 @@ inline void UseScreen(const SCScreenShot& shot) {
     return true;
   });
 }
+
+// The capture window over TestScreen as the first capture makes it, with
+// its toolbar; null when it cannot be made.
+inline CScreenCaptureFrame* NewCaptureFrame() {
+  shelltest::PrivateHome();
+  shelltest::App();
+  UseScreen(TestScreen());
+  auto* frame = new CScreenCaptureFrame;
+  if (!frame->CreateCaptureFrame()) return nullptr;
+  frame->CreateToolbar();
+  return frame;
+}
+
+// A test with that capture window and its view.
+class FrameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = NewCaptureFrame();
+    ASSERT_NE(frame, nullptr);
+    view = frame->GetView();
+  }
+  void TearDown() override {
+    if (frame) frame->DestroyWindow();
+    shelltest::Pump(20);
+  }
+  CScreenCaptureFrame* frame = nullptr;
+  CScreenCaptureWnd* view = nullptr;
+};
 
 }  // namespace capturetest

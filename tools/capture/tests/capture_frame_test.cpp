@@ -31,21 +31,8 @@ namespace {
 using capturetest::TestScreen;
 using capturetest::UseScreen;
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public capturetest::FrameFixture {
  protected:
-  void SetUp() override {
-    shelltest::PrivateHome();
-    shelltest::App();
-    UseScreen(TestScreen());
-    frame = new CScreenCaptureFrame;
-    ASSERT_TRUE(frame->CreateCaptureFrame());
-    frame->CreateToolbar();
-    view = frame->GetView();
-  }
-  void TearDown() override {
-    frame->DestroyWindow();
-    shelltest::Pump(20);
-  }
   void Select(QRect r) {
     view->OnLButtonDown(POINT{r.left(), r.top()});
     view->OnMouseMove(POINT{r.right() + 1, r.bottom() + 1}, true);
@@ -62,8 +49,6 @@ class FrameTest : public ::testing::Test {
         if (n->isVisible()) out.push_back(n);
     return out;
   }
-  CScreenCaptureFrame* frame = nullptr;
-  CScreenCaptureWnd* view = nullptr;
 };
 
 TEST_F(FrameTest, EachToolShowsItsButtons) {

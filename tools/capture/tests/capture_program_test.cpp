@@ -2,8 +2,11 @@
 // xdotool: Ctrl+F5 freezes the screen, a drag selects a region, Complete puts
 // it on the clipboard (read by xclip in another process); Ctrl+F6 with
 // automatic saving writes the region as a PNG into the capture folder; a
-// rectangle drawn with the mouse shows on the frozen screen, and Escape
-// empties the selection before it ends the capture.
+// rectangle drawn with the mouse shows on the frozen screen, Undo takes the
+// last of three away and Reload all of them, typed text shows, and Escape
+// empties the selection before it ends the capture; hovering highlights a
+// window and a click selects it; Editor carries the selection into the
+// editor.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -21,6 +25,21 @@ namespace {
 using shelltest::XSession;
 
 const QColor kWindow(0, 170, 60);
+// A block of its own in the test window, away from the other steps.
+const QColor kMark(230, 0, 230);
+const QRect kMarkRect(600, 400, 100, 80);
+// A second, small window above the first.
+const QColor kBox(250, 200, 0);
+const QRect kBoxRect(700, 100, 200, 150);
+
+// The bounding box of kMark's pixels on a screen picture.
+QRect MarkBox(const QImage& s) {
+  QRect box;
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x)
+      if (QColor(s.pixel(x, y)) == kMark) box |= QRect(x, y, 1, 1);
+  return box;
+}
 
 class CaptureProgramTest : public ::testing::Test {
  protected:
@@ -28,13 +47,7 @@ class CaptureProgramTest : public ::testing::Test {
     ASSERT_TRUE(xs.Start("1024x768"));
     ASSERT_TRUE(xs.StartWindowManager());
     ASSERT_TRUE(xs.StartTray());
-    for (const char* sub : {"config", "data", "cache", "run", "Pictures"}) QDir().mkpath(home.path() + "/" + sub);
-    QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    env.insert("XDG_DATA_HOME", home.path() + "/data");
-    env.insert("XDG_CACHE_HOME", home.path() + "/cache");
-    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
+    env = XSession::PrivateHome(home.path());
   }
   QStringList Visible(const QString& name) { return xs.Xdotool({"search", "--onlyvisible", "--name", name}); }
   QImage Screen() {
@@ -101,6 +114,8 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   QProcess* window = xs.StartProgram(QFileInfo("/proc/self/exe").symLinkTarget(), {"--window"}, env);
   ASSERT_TRUE(window);
   ASSERT_TRUE(XSession::WaitFor([&] { return !Visible("^capture test window$").isEmpty(); }, 30000));
+  ASSERT_TRUE(xs.StartProgram(QFileInfo("/proc/self/exe").symLinkTarget(), {"--box"}, env));
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible("^capture test box$").isEmpty(); }, 30000));
   // In the notification area, so the frozen screen is the window alone.
   QProcess* tools = xs.StartProgram(qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneToolsX64", {"/start"}, env);
   ASSERT_TRUE(tools);
@@ -150,25 +165,167 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
     inside = QColor(shot.pixel(250, 200));
     return edge == QColor(255, 0, 0) && inside == kWindow;
   }, 10000)) << edge.name().toStdString() << " " << inside.name().toStdString();
+  // Two more rectangles; Undo takes the last away, Reload all three.
+  Drag(QPoint(380, 120), QPoint(480, 180));
+  Drag(QPoint(380, 200), QPoint(480, 260));
+  const QPoint tops[] = {QPoint(250, 150), QPoint(430, 120), QPoint(430, 200)};
+  auto redTops = [&](std::vector<bool> want) {
+    return XSession::WaitFor([&] {
+      QImage shot = Screen();
+      if (shot.isNull()) return false;
+      for (int i = 0; i < 3; ++i)
+        if ((QColor(shot.pixel(tops[i])) == QColor(255, 0, 0)) != want[size_t(i)]) return false;
+      return true;
+    }, 10000);
+  };
+  EXPECT_TRUE(redTops({true, true, true}));
+  // Undo and Reload sit left of Option, Save, Close and Complete.
+  const int rightNow = ToolbarRight(row);
+  xs.Run("xdotool", {"mousemove", QString::number(rightNow - 337), QString::number(row), "click", "1"});
+  EXPECT_TRUE(redTops({true, true, false}));
+  xs.Run("xdotool", {"mousemove", QString::number(rightNow - 290), QString::number(row), "click", "1"});
+  EXPECT_TRUE(redTops({false, false, false}));
+  // Text typed on the keyboard shows in red where it was clicked.
+  QImage bar = Screen();
+  int textLeft = rightNow;
+  while (textLeft > 0 && QColor(bar.pixel(textLeft - 1, row)) != kWindow) --textLeft;
+  xs.Run("xdotool", {"mousemove", QString::number(textLeft + 261), QString::number(row), "click", "1"});
+  QThread::msleep(300);
+  xs.Run("xdotool", {"mousemove", "150", "150", "click", "1"});
+  QThread::msleep(300);
+  xs.Run("xdotool", {"type", "--delay", "40", "HH"});
+  int red = 0;
+  EXPECT_TRUE(XSession::WaitFor([&] {
+    QImage shot = Screen();
+    red = 0;
+    for (int y = 150; y < 290 && !shot.isNull(); ++y)
+      for (int x = 150; x < 360; ++x) red += QColor(shot.pixel(x, y)) == QColor(255, 0, 0);
+    return red > 500;
+  }, 10000)) << red;
   Key("Escape");
   QThread::msleep(500);
   EXPECT_TRUE(CaptureShown());
   Key("Escape");
   EXPECT_TRUE(XSession::WaitFor([this] { return !CaptureShown(); }, 20000));
+
+  // Hovering highlights the window under the pointer: darkened around it,
+  // its frame drawn; a click selects it, and Complete copies its part of the
+  // frozen screen.
+  Key("ctrl+F5");
+  ASSERT_TRUE(XSession::WaitFor(CaptureShownFn(), 30000));
+  QThread::msleep(300);
+  const QPoint boxCentre = kBoxRect.center();
+  xs.Run("xdotool", {"mousemove", QString::number(boxCentre.x()), QString::number(boxCentre.y())});
+  QColor around, frameEdge, inBox;
+  EXPECT_TRUE(XSession::WaitFor([&] {
+    QImage shot = Screen();
+    if (shot.isNull()) return false;
+    around = QColor(shot.pixel(kBoxRect.left() - 40, boxCentre.y()));
+    frameEdge = QColor(shot.pixel(kBoxRect.left() + 1, boxCentre.y()));
+    inBox = QColor(shot.pixel(boxCentre.x() - 40, boxCentre.y() - 40));
+    return around.green() < kWindow.green() - 30 && around.green() > 0 && frameEdge.blue() > frameEdge.red() &&
+           inBox == kBox;
+  }, 10000)) << around.name().toStdString() << " " << frameEdge.name().toStdString() << " " << inBox.name().toStdString();
+  xs.Run("xdotool", {"click", "1"});
+  const int boxRow = kBoxRect.bottom() + 1 + 20 + 16;
+  const int boxBarRight = ToolbarRight(boxRow);
+  ASSERT_GT(boxBarRight, 0);
+  xs.Run("xdotool", {"mousemove", QString::number(boxBarRight - 20), QString::number(boxRow), "click", "1"});
+  ASSERT_TRUE(XSession::WaitFor([this] { return !CaptureShown(); }, 20000));
+  QProcess boxClip;
+  boxClip.setProcessEnvironment(xs.Env());
+  boxClip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+  ASSERT_TRUE(boxClip.waitForFinished(20000));
+  const QImage boxCopy = QImage::fromData(boxClip.readAllStandardOutput(), "PNG");
+  ASSERT_EQ(boxCopy.size(), kBoxRect.size());
+  for (QPoint p : {QPoint(0, 0), QPoint(199, 149), QPoint(100, 75)}) EXPECT_EQ(QColor(boxCopy.pixel(p)), kBox) << p.x();
+
+  // Editor: the selection, the block with a green margin of 20, becomes the
+  // editor's document.
+  Key("ctrl+F5");
+  ASSERT_TRUE(XSession::WaitFor(CaptureShownFn(), 30000));
+  QThread::msleep(300);
+  const QRect sel = kMarkRect.adjusted(-20, -20, 20, 20);
+  Drag(sel.topLeft(), sel.bottomRight() + QPoint(1, 1));
+  const int barRow = sel.bottom() + 1 + 20 + 16;
+  const int barRight = ToolbarRight(barRow);
+  ASSERT_GT(barRight, 0);
+  s = Screen();
+  int barLeft = barRight;
+  while (barLeft > 0 && QColor(s.pixel(barLeft - 1, barRow)) != kWindow) --barLeft;
+  // Seven tools and two separators before it.
+  xs.Run("xdotool", {"mousemove", QString::number(barLeft + 362), QString::number(barRow), "click", "1"});
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible("^Editor$").isEmpty(); }, 60000));
+  EXPECT_TRUE(XSession::WaitFor([this] { return !CaptureShown(); }, 20000));
+  QRect mark;
+  QImage shot;
+  EXPECT_TRUE(XSession::WaitFor([&] {
+    shot = Screen();
+    mark = MarkBox(shot);
+    return mark.width() > 10;
+  }, 20000));
+  ASSERT_FALSE(shot.isNull());
+  shot.save(home.path() + "/editor.png");
+  // Shown whole or scaled, the block keeps its shape and its green margin.
+  const double scale = mark.width() / 100.0;
+  EXPECT_NEAR(mark.height(), 80 * scale, 2) << mark.width() << "x" << mark.height();
+  const int y = mark.center().y();
+  EXPECT_EQ(QColor(shot.pixel(mark.left() - int(10 * scale), y)), kWindow);
+  EXPECT_EQ(QColor(shot.pixel(mark.right() + int(10 * scale), y)), kWindow);
+  EXPECT_NE(QColor(shot.pixel(mark.left() - int(30 * scale), y)), kWindow);
+  EXPECT_NE(QColor(shot.pixel(mark.right() + int(30 * scale), y)), kWindow);
+}
+
+TEST_F(CaptureProgramTest, AShownStartPageIsNotInTheFrozenScreen) {
+  ASSERT_TRUE(xs.StartProgram(QFileInfo("/proc/self/exe").symLinkTarget(), {"--window"}, env));
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible("^capture test window$").isEmpty(); }, 30000));
+  ASSERT_TRUE(xs.StartProgram(qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneToolsX64", {}, env));
+  QStringList page;
+  ASSERT_TRUE(XSession::WaitFor([&] { return !(page = Visible("^Quorvane Tools")).isEmpty(); }, 60000));
+  const QString info = xs.Run("xwininfo", {"-id", page[0]});
+  auto num = [&](const char* key) {
+    return QRegularExpression(QString(key) + ":\\s+(-?\\d+)").match(info).captured(1).toInt();
+  };
+  const QRect pageRect(num("Absolute upper-left X"), num("Absolute upper-left Y"), num("Width"), num("Height"));
+  ASSERT_TRUE(pageRect.width() > 100 && pageRect.height() > 100) << info.toStdString();
+  const QPoint inPage = pageRect.center();
+  ASSERT_TRUE(XSession::WaitFor([&] {
+    QImage s = Screen();
+    return !s.isNull() && QColor(s.pixel(inPage)) != kWindow;
+  }, 20000));
+  QThread::msleep(500);  // hot keys are grabbed once the page is made
+  xs.Run("xdotool", {"mousemove", "2", "2"});
+  Key("ctrl+F5");
+  ASSERT_TRUE(XSession::WaitFor(CaptureShownFn(), 30000));
+  QColor seen;
+  EXPECT_TRUE(XSession::WaitFor([&] {
+    QImage s = Screen();
+    seen = s.isNull() ? QColor() : QColor(s.pixel(inPage));
+    return seen == kWindow;
+  }, 10000)) << seen.name().toStdString();
+}
+
+void Fill(QWidget* w, const QColor& c) {
+  QPalette pal;
+  pal.setColor(QPalette::Window, c);
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && QString(argv[1]) == "--window") {
+  if (argc > 1 && (QString(argv[1]) == "--box" || QString(argv[1]) == "--window")) {
+    const bool box = QString(argv[1]) == "--box";
     QApplication app(argc, argv);
     QWidget w(nullptr, Qt::FramelessWindowHint);
-    w.setWindowTitle("capture test window");
-    QPalette pal;
-    pal.setColor(QPalette::Window, kWindow);
-    w.setPalette(pal);
-    w.setAutoFillBackground(true);
-    w.setGeometry(0, 0, 1024, 768);
+    w.setWindowTitle(box ? "capture test box" : "capture test window");
+    Fill(&w, box ? kBox : kWindow);
+    w.setGeometry(box ? kBoxRect : QRect(0, 0, 1024, 768));
+    QWidget mark(&w);
+    mark.setGeometry(kMarkRect);
+    Fill(&mark, kMark);
+    mark.setVisible(!box);
     w.show();
     return app.exec();
   }

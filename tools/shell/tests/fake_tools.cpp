@@ -61,9 +61,9 @@ class Editor : public Frame<IEditorFrame> {
     Rec(QStringLiteral("OpenFileInEditor ") + P(path));
     return !gOpenFails;
   }
-  bool NewDocumentFromImage(const CKXImage&) override {
-    Rec(QStringLiteral("NewDocumentFromImage"));
-    return true;
+  bool NewDocumentFromImage(const CKXImage& pic) override {
+    Rec(QStringLiteral("NewDocumentFromImage ") + Size(pic));
+    return !gOpenFails;
   }
 };
 
@@ -115,9 +115,9 @@ class Split : public Frame<ISplitFrame> {
     Rec(QStringLiteral("OpenPicture %1 %2").arg(P(path)).arg(notify ? 1 : 0));
     return !gOpenFails;
   }
-  bool OpenImage(const CKXImage&) override {
-    Rec(QStringLiteral("OpenImage"));
-    return true;
+  bool OpenImage(const CKXImage& pic) override {
+    Rec(QStringLiteral("OpenImage ") + Size(pic));
+    return !gOpenFails;
   }
   void OnSplit() override { Rec(QStringLiteral("OnSplit")); }
   void OnCrop() override { Rec(QStringLiteral("OnCrop")); }

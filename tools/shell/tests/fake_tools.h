@@ -18,7 +18,7 @@ void ClearLog();
 
 // Behaviour switches.
 extern bool gFailLoad;         // LoadFrame answers false
-extern bool gOpenFails;        // opening a file answers false
+extern bool gOpenFails;        // opening a file, or a tool taking a picture, answers false
 // What the camera answers: OK or not, the snapshot and the Open With choice.
 extern bool gCameraOk;
 extern QString gCameraSnapshot;

@@ -488,6 +488,8 @@ TEST_F(ShellAppTest, HotKeysHideThePageAndStartTheCaptureInItsMode) {
   page->ShowPage(SW_SHOW);
   page->SendMessage(WM_HOTKEY, HOTKEY_CAPTURE_SAVE, 0);
   EXPECT_FALSE(page->isVisible());
+  // On a real screen the shown page first leaves it.
+  EXPECT_TRUE(WaitUntil([] { return fake::Log().size() >= 4; }));
   EXPECT_EQ(Take(), QStringList({"Capture CreateCaptureFrame", "Capture Shown", "Capture CreateToolbar",
                                  "Capture SetSaveMode 1"}));
   page->SendMessage(WM_HOTKEY, HOTKEY_CAPTURE, 0);

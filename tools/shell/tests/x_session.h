@@ -138,6 +138,19 @@ class XSession {
     return ids;
   }
 
+  // HOME and the XDG folders of a program under root, the folders made.
+  static QProcessEnvironment PrivateHome(const QString& root) {
+    for (const char* sub : {"config", "data", "cache", "run", "Pictures"}) QDir().mkpath(root + "/" + sub);
+    QFile::setPermissions(root + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env;
+    env.insert("HOME", root);
+    env.insert("XDG_CONFIG_HOME", root + "/config");
+    env.insert("XDG_DATA_HOME", root + "/data");
+    env.insert("XDG_CACHE_HOME", root + "/cache");
+    env.insert("XDG_RUNTIME_DIR", root + "/run");
+    return env;
+  }
+
   // A program on this display with its own private folders (root).
   QProcess* StartProgram(const QString& program, const QStringList& args, const QProcessEnvironment& extra) {
     auto p = std::make_unique<QProcess>();

@@ -1,0 +1,255 @@
+// The real QuorvaneToolsX64 -effect <picture> on a private X display with a
+// window manager, driven by xdotool along the main road: the Gray Scale item
+// with OK, a surrounding photo frame with OK, Save as PNG, the result the
+// same as QVBatchX64 GrayScale then Frame; then Open, Next and Previous
+// through the opened picture's folder, and Close asking before it ends; and
+// -effect -CutOut: marks, OK and a PNG with transparency.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QThread>
+
+#include "tools/shell/tests/shell_test_env.h"
+#include "tools/shell/tests/x_session.h"
+
+namespace {
+
+using shelltest::XSession;
+
+QString Bin() { return qEnvironmentVariable("QV_BIN_DIR"); }
+
+// Where things are on the maximised window of a 1600 x 1000 screen.
+const QPoint kGrayScaleItem(128, 192);
+const QPoint kFrameTab(377, 917);
+const QPoint kFirstFrameItem(135, 222);  // Book_1, a surrounding border
+const QPoint kOpenButton(100, 84);
+const QPoint kSaveAsButton(289, 84);
+const QPoint kFlipButton(781, 84);
+const QPoint kNextPane(875, 986);
+const QPoint kPreviousPane(795, 986);
+
+class EffectProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shelltest::PrivateHome();
+    ASSERT_TRUE(xs.Start("1600x1000"));
+    ASSERT_TRUE(xs.StartWindowManager());
+  }
+  QStringList Visible(QProcess* p, const QString& name) {
+    return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", name});
+  }
+  int VisibleCount(QProcess* p) {
+    return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--class", "."})
+        .size();
+  }
+  QImage Screen() {
+    const QString file = tmp.path() + "/screen.png";
+    QFile::remove(file);
+    xs.Run("import", {"-window", "root", file});
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+  }
+  void Key(const QString& keys) { xs.Run("xdotool", {"key", "--clearmodifiers", keys}); }
+  void Type(const QString& text) { xs.Run("xdotool", {"type", "--delay", "20", text}); }
+  void ClickAt(QPoint pt) {
+    xs.Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y()), "click", "1"});
+  }
+  static bool IsGrey(QRgb c) { return std::abs(qRed(c) - qBlue(c)) < 8 && std::abs(qRed(c) - qGreen(c)) < 8; }
+  // The centre of the view: the picture is fitted into the right part.
+  static QRgb Centre(const QImage& s) { return s.pixel(1015, 520); }
+  bool WaitForWindow(QProcess* p, const QString& name, bool shown = true, int ms = 20000) {
+    return XSession::WaitFor([&] { return Visible(p, name).isEmpty() != shown; }, ms);
+  }
+  // Types path into the file dialog named title and confirms.
+  bool AnswerFileDialog(QProcess* p, const QString& title, const QString& path) {
+    if (!WaitForWindow(p, title)) return false;
+    QThread::msleep(400);
+    Key("ctrl+a");
+    Type(path);
+    Key("Return");
+    return WaitForWindow(p, title, false);
+  }
+  int Run(const QString& program, const QStringList& args, QString* out = nullptr) {
+    QProcess r;
+    r.setProcessChannelMode(QProcess::MergedChannels);
+    r.start(program, args);
+    r.waitForFinished(60000);
+    if (out) *out = QString::fromUtf8(r.readAll()).trimmed();
+    return r.exitCode();
+  }
+
+  XSession xs;
+  QTemporaryDir tmp;
+};
+
+TEST_F(EffectProgramTest, GrayScaleFrameSaveThenFolderAndClose) {
+  // A wide picture (no frame scaling) with colour everywhere.
+  QImage pic(800, 600, QImage::Format_RGB32);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) pic.setPixel(x, y, qRgb(60 + x * 190 / 800, 200 - y / 4, 40 + (x + y) % 120));
+  const QString dir = tmp.path() + "/pics";
+  QDir().mkpath(dir);
+  const QString file = dir + "/b_pic.jpg";
+  ASSERT_TRUE(pic.save(file, "JPG", 92));
+  QImage red(300, 200, QImage::Format_RGB32), blue(300, 200, QImage::Format_RGB32);
+  red.fill(qRgb(230, 20, 20));
+  blue.fill(qRgb(20, 20, 230));
+  ASSERT_TRUE(red.save(dir + "/a_red.png"));
+  ASSERT_TRUE(blue.save(dir + "/c_blue.png"));
+
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-effect", file}, {});
+  ASSERT_NE(p, nullptr);
+  // The lists are built and the picture is shown in colour.
+  ASSERT_TRUE(XSession::WaitFor([&] {
+    const QImage s = Screen();
+    return !Visible(p, "^Effect$").isEmpty() && IsGrey(s.pixel(kGrayScaleItem)) && !IsGrey(Centre(s));
+  }, 60000)) << "no effect tool window";
+  QThread::msleep(500);
+
+  // Gray Scale: its dialog, OK, a grey picture.
+  const int windows = VisibleCount(p);
+  ClickAt(kGrayScaleItem);
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > windows; }));
+  ASSERT_TRUE(XSession::WaitFor([&] { return IsGrey(Centre(Screen())); }, 20000));
+  Key("Return");
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) == windows; }));
+
+  // A surrounding frame from the photo frame page, OK.
+  ClickAt(kFrameTab);
+  QThread::msleep(1500);
+  ClickAt(kFirstFrameItem);
+  const bool shown = WaitForWindow(p, "^Frame$");
+  if (!shown) Screen().save(qEnvironmentVariable("QV_SHOT_DIR", "/tmp") + "/effect-no-frame.png");
+  ASSERT_TRUE(shown);
+  QThread::msleep(1500);
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "^Frame$", false));
+
+  // Save as PNG.
+  const QString out = tmp.path() + "/out.png";
+  ClickAt(kSaveAsButton);
+  ASSERT_TRUE(AnswerFileDialog(p, "^Save as$", out));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(out).size() > 0; }, 20000));
+  QString format;
+  Run("identify", {"-format", "%m %w %h", out}, &format);
+  EXPECT_EQ(format, "PNG 800 600");
+  // The batch processor makes the same picture.
+  const QString grey = tmp.path() + "/grey.png", framed = tmp.path() + "/framed.png";
+  ASSERT_EQ(Run(Bin() + "/QVBatchX64", {"GrayScale", file, grey}), 0);
+  ASSERT_EQ(Run(Bin() + "/QVBatchX64", {"Frame", grey, framed, Bin() + "/Data/Frame/Frame/Book_1.png", "1", "2"}), 0);
+  QString ae;
+  Run("compare", {"-metric", "AE", "-fuzz", "2%", out, framed, "null:"}, &ae);
+  EXPECT_EQ(ae.section(' ', 0, 0).toDouble(), 0.0) << ae.toStdString();
+
+  // Open a picture of the folder: Next and Previous walk it by name.
+  ClickAt(kOpenButton);
+  ASSERT_TRUE(AnswerFileDialog(p, "^Open$", dir + "/b_pic.jpg"));
+  ASSERT_TRUE(XSession::WaitFor([&] { return !IsGrey(Centre(Screen())); }, 20000));
+  QThread::msleep(500);
+  ClickAt(kNextPane);
+  ASSERT_TRUE(XSession::WaitFor([&] {
+    const QRgb c = Centre(Screen());
+    return qBlue(c) > 200 && qRed(c) < 60;
+  }, 20000));
+  ClickAt(kPreviousPane);
+  ClickAt(kPreviousPane);
+  ASSERT_TRUE(XSession::WaitFor([&] {
+    const QRgb c = Centre(Screen());
+    return qRed(c) > 200 && qBlue(c) < 60;
+  }, 20000));
+
+  // A change, then Close: it asks; Cancel keeps the window, No ends the program.
+  ClickAt(kFlipButton);
+  QThread::msleep(500);
+  const QString frame = Visible(p, "^Effect$").value(0);
+  xs.Run("xdotool", {"windowactivate", "--sync", frame});
+  Key("alt+F4");
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > windows; }));
+  Key("Escape");
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) == windows; }));
+  QThread::msleep(300);
+  EXPECT_EQ(p->state(), QProcess::Running);
+  xs.Run("xdotool", {"windowactivate", "--sync", frame});
+  Key("alt+F4");
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > windows; }));
+  QThread::msleep(300);
+  Key("Tab");
+  Key("space");
+  EXPECT_TRUE(p->waitForFinished(30000));
+  EXPECT_EQ(p->exitCode(), 0);
+}
+
+TEST_F(EffectProgramTest, CutOutFromTheCommandLineMarksOkAndSavesAPngWithTransparency) {
+  // A red disc on grey: the disc kept, the grey around it removed.
+  QImage pic(800, 600, QImage::Format_RGB32);
+  pic.fill(qRgb(200, 200, 200));
+  QPainter painter(&pic);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(220, 30, 20));
+  painter.drawEllipse(QPoint(400, 300), 120, 120);
+  painter.end();
+  const QString file = tmp.path() + "/disc.png";
+  ASSERT_TRUE(pic.save(file));
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-effect", "-CutOut", file}, {});
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(WaitForWindow(p, "^Cutout$", true, 60000));
+  ASSERT_TRUE(XSession::WaitFor([&] { return qRed(Centre(Screen())) > 200; }, 30000));
+  QThread::msleep(800);
+  auto drag = [&](const QList<QPoint>& points) {
+    xs.Run("xdotool", {"mousemove", QString::number(points[0].x()), QString::number(points[0].y()), "mousedown", "1"});
+    for (const QPoint& pt : points) {
+      xs.Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y())});
+      QThread::msleep(30);
+    }
+    xs.Run("xdotool", {"mouseup", "1"});
+  };
+  ClickAt(QPoint(138, 146));  // "Reserved area"
+  drag({{1000, 505}, {1030, 535}, {1000, 535}});
+  ClickAt(QPoint(138, 177));  // "Remove area"
+  drag({{640, 245}, {1390, 245}, {1390, 795}, {640, 795}, {640, 245}});
+  const int windows = VisibleCount(p);
+  ClickAt(QPoint(69, 365));  // "Ok"
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) < windows; }, 120000));
+  // Save proposes PNG for a picture with transparent parts.
+  const QString out = tmp.path() + "/cut.png";
+  Key("ctrl+s");
+  ASSERT_TRUE(AnswerFileDialog(p, "^Save$", out));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(out).size() > 0; }, 20000));
+  QString alpha;
+  Run("convert", {out, "-alpha", "extract", "-format", "%[fx:p{20,20}] %[fx:p{400,300}] %[fx:p{780,580}]", "info:"},
+      &alpha);
+  EXPECT_EQ(alpha, "0 1 0");
+  QString channels;
+  Run("identify", {"-format", "%m %[channels]", out}, &channels);
+  EXPECT_TRUE(channels.startsWith("PNG") && channels.contains("a")) << channels.toStdString();
+}
+
+TEST_F(EffectProgramTest, CosmetologyLipGlossOnAPortrait) {
+  const QString portrait = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
+  if (!QFileInfo::exists(portrait)) GTEST_SKIP() << "no portrait";
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-cosmet", portrait}, {});
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(WaitForWindow(p, "^Effect$", true, 60000));
+  QThread::msleep(2000);
+  const int windows = VisibleCount(p);
+  ClickAt(QPoint(290, 442));  // the Cosmetology page's "Lip Gloss" tile
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > windows; }));
+  QThread::msleep(3000);
+  Key("Return");
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) == windows; }, 30000));
+  const QString out = tmp.path() + "/lips.png";
+  ClickAt(kSaveAsButton);
+  ASSERT_TRUE(AnswerFileDialog(p, "^Save as$", out));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(out).size() > 0; }, 20000));
+  // The lips changed, the rest of the portrait did not.
+  QString ae;
+  Run("compare", {"-metric", "AE", "-fuzz", "3%", out, portrait, "null:"}, &ae);
+  const double changed = ae.section(' ', 0, 0).toDouble();
+  EXPECT_GT(changed, 200.0) << ae.toStdString();
+  EXPECT_LT(changed, 512.0 * 512.0 / 20) << ae.toStdString();
+}
+
+}  // namespace
