@@ -193,6 +193,10 @@ class CxImage {
   bool SelectionAddPolygon(const POINT* points, long npoints, BYTE level = 255);
   bool SelectionAddPixel(long x, long y, BYTE level = 255);
   bool SelectionInvert();
+  // The selected pixels take c (its reserved byte ignored) or the alpha
+  // level, mixed by their selection level; false without a selection.
+  bool SetSelectionColor(RGBQUAD c);
+  bool SetSelectionAlpha(BYTE level);
   bool SelectionFlip();
   bool SelectionMirror();
   BYTE SelectionGet(long x, long y) const;

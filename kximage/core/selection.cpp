@@ -181,3 +181,32 @@ bool CxImage::GetSelectionPolygon(std::vector<POINT>& points, BYTE level) const 
   points.swap(out);
   return points.size() >= 3;
 }
+
+bool CxImage::SetSelectionColor(RGBQUAD c) {
+  if (!pSelection || !IsValid()) return false;
+  const long w = head.biWidth, h = head.biHeight;
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const int s = pSelection[size_t(y) * w + x];
+      if (!s) continue;
+      RGBQUAD o = GetPixelColor(x, y, true);
+      RGBQUAD n{BYTE((c.rgbBlue * s + o.rgbBlue * (255 - s)) / 255), BYTE((c.rgbGreen * s + o.rgbGreen * (255 - s)) / 255),
+                BYTE((c.rgbRed * s + o.rgbRed * (255 - s)) / 255), o.rgbReserved};
+      SetPixelColor(x, y, n, false);
+    }
+  return true;
+}
+
+bool CxImage::SetSelectionAlpha(BYTE level) {
+  if (!pSelection || !IsValid()) return false;
+  if (!AlphaIsValid() && !AlphaCreate()) return false;
+  const long w = head.biWidth, h = head.biHeight;
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const int s = pSelection[size_t(y) * w + x];
+      if (!s) continue;
+      const int a = GetPixelColor(x, y, true).rgbReserved;
+      AlphaSet(x, y, BYTE((level * s + a * (255 - s)) / 255));
+    }
+  return true;
+}

@@ -1,6 +1,7 @@
 // Liquify warps: the point grow and shrink of CKXImage and the push warper.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "kximage/effects/common.h"
 #include "kximage/warper.h"
@@ -61,8 +62,12 @@ const Region* Warper::UpdateWarp(POINT pt) {
   if (x0 >= x1 || y0 >= y1) return nullptr;
   // Read from a copy of the area around the brush (the push looks back by
   // up to the step length).
-  kx::fx::Snapshot src(m_data.width, m_data.height, c);
-  for (int y = 0; y < m_data.height; ++y) std::memcpy(src.Row(y), m_data.Row(y), size_t(m_data.width) * c);
+  // Only that area is copied: a whole picture per mouse step is too slow.
+  const int pad = int(std::ceil(std::max(std::fabs(dx), std::fabs(dy)))) + 2;
+  const int sx0 = std::max(0, x0 - pad), sx1 = std::min(m_data.width, x1 + pad);
+  const int sy0 = std::max(0, y0 - pad), sy1 = std::min(m_data.height, y1 + pad);
+  kx::fx::Snapshot src(sx1 - sx0, sy1 - sy0, c);
+  for (int y = sy0; y < sy1; ++y) std::memcpy(src.Row(y - sy0), m_data.Row(y) + size_t(sx0) * c, size_t(sx1 - sx0) * c);
   const float r2 = r * r, step2 = dx * dx + dy * dy;
   for (int y = y0; y < y1; ++y) {
     BYTE* row = m_data.Row(y);
@@ -72,7 +77,7 @@ const Region* Warper::UpdateWarp(POINT pt) {
       // Gustafsson's interactive warp: full push at the centre, none at the rim.
       float t = (r2 - d2) / (r2 - d2 + step2);
       t *= t;
-      kx::fx::Bilinear(src, x - t * dx, y - t * dy, row + x * c);
+      kx::fx::Bilinear(src, x - t * dx - sx0, y - t * dy - sy0, row + x * c);
     }
   }
   m_region.x = x0;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "kximage/core/dib.h"
 #include "kximage/core/parallel.h"
@@ -213,12 +214,20 @@ bool CGraphicsCombine::CombineBlended(CxImage* dst, long x, long y, long w, long
   const long W = dst->GetWidth(), H = dst->GetHeight();
   const int ch = dst->GetBpp() / 8;
   const double cx = w / 2.0, cy = h / 2.0, r = std::min(cx, cy);
-  // The source is read from a copy so that dst may be src.
-  CxImage copy(*src);
+  // The source area is read first so that dst may be src; only the
+  // stamped square is copied, not the whole picture.
+  std::vector<RGBQUAD> area(size_t(w) * size_t(h));
+  std::vector<char> inside(size_t(w) * size_t(h), 0);
+  for (long j = 0; j < h; ++j)
+    for (long i = 0; i < w; ++i)
+      if (src->IsInside(sx + i, sy + j)) {
+        area[size_t(j) * w + i] = src->GetPixelColor(sx + i, sy + j, true);
+        inside[size_t(j) * w + i] = 1;
+      }
   for (long j = 0; j < h; ++j)
     for (long i = 0; i < w; ++i) {
       long dx = x + i, dy = y + j;
-      if (dx < 0 || dy < 0 || dx >= W || dy >= H || !copy.IsInside(sx + i, sy + j)) continue;
+      if (dx < 0 || dy < 0 || dx >= W || dy >= H || !inside[size_t(j) * w + i]) continue;
       double edge;
       if (mode == 1) edge = std::min(std::min(i + 0.5, w - i - 0.5), std::min(j + 0.5, h - j - 0.5));
       else edge = r - std::hypot(i + 0.5 - cx, j + 0.5 - cy);
@@ -226,7 +235,7 @@ bool CGraphicsCombine::CombineBlended(CxImage* dst, long x, long y, long w, long
       double f = feather > 0 ? std::min(1.0, edge / feather) : 1.0;
       unsigned a = static_cast<unsigned>(255 * f * percent / 100.0);
       if (dst->SelectionIsValid()) a = a * dst->SelectionGet(dx, dy) / 255;
-      Over(dst->GetBits(dy) + dx * ch, ch, copy.GetPixelColor(sx + i, sy + j, true), a);
+      Over(dst->GetBits(dy) + dx * ch, ch, area[size_t(j) * w + i], a);
     }
   return true;
 }

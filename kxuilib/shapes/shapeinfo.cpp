@@ -201,6 +201,22 @@ bool CShapeParser::DrawStrip(CKXImage& out, int cell, RGBQUAD color) const {
   return out.CreateFromQImage(img.convertToFormat(QImage::Format_ARGB32));
 }
 
+bool CShapeParser::DrawPickerStrip(CKXImage& out) const {
+  if (GetCount() == 0) return false;
+  QImage img(24 * GetCount(), 24, QImage::Format_RGB888);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(50, 79, 109), 1.6));
+  CShapeInfo info;
+  for (int i = 0; i < GetCount(); ++i) {
+    CKXGraphicsPath path;
+    if (BuildPath(i, 24.f * i + 1, 1.f, 20.f, 20.f, info, path)) p.drawPath(path.GetQPath());
+  }
+  p.end();
+  return out.CreateFromQImage(img);
+}
+
 int LoadShapeLibraries(const WCHAR* dataFolder) {
   struct Entry {
     int lib;

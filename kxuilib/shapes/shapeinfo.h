@@ -79,6 +79,9 @@ class CShapeParser {
   // The picker strip: one cell x cell square per shape, in a row, each
   // shape drawn in color inside a 2-pixel margin on transparent.
   bool DrawStrip(CKXImage& out, int cell, RGBQUAD color) const;
+  // The shape strip's picker: 24 x 24 white cells, 24 bits, each shape
+  // outlined in (50, 79, 109), 1.6 wide, in the 20 x 20 box one pixel in.
+  bool DrawPickerStrip(CKXImage& out) const;
 
  private:
   std::vector<ST_ShapeDef> m_shapes;

@@ -71,6 +71,12 @@ bool CColorButton::ChooseOther() {
   return true;
 }
 
+void CColorButton::SetFirstColors(const std::vector<COLORREF>& colors, int columns) {
+  first_ = colors;
+  columns_ = columns > 0 ? columns : 8;
+  RebuildMenu();
+}
+
 void CColorButton::RebuildMenu() {
   menu_->clear();
   if (autoOn_) {
@@ -83,7 +89,10 @@ void CColorButton::RebuildMenu() {
   layout->setSpacing(2);
   layout->setContentsMargins(4, 4, 4, 4);
   int i = 0;
-  for (QRgb rgb : kSwatches) {
+  std::vector<QRgb> swatches;
+  for (COLORREF c : first_) swatches.push_back(ToQColor(c).rgb());
+  for (QRgb rgb : kSwatches) swatches.push_back(rgb);
+  for (QRgb rgb : swatches) {
     auto* swatch = new QPushButton(grid);
     swatch->setFixedSize(16, 16);
     QColor c(rgb);
@@ -93,7 +102,7 @@ void CColorButton::RebuildMenu() {
       menu_->close();
       ChooseColor(value);
     });
-    layout->addWidget(swatch, i / 8, i % 8);
+    layout->addWidget(swatch, i / columns_, i % columns_);
     ++i;
   }
   auto* action = new QWidgetAction(menu_);

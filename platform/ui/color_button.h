@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QToolButton>
 
+#include <vector>
+
 #include "platform/win/wintypes.h"
 
 class QMenu;
@@ -33,6 +35,8 @@ class CColorButton : public QToolButton {
   // Runs the colour dialog; false when cancelled.
   bool ChooseOther();
   QMenu* GetColorMenu() const { return menu_; }
+  // Colours offered before the standard ones, and the swatches to a row.
+  void SetFirstColors(const std::vector<COLORREF>& colors, int columns);
 
   static QColor ToQColor(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
   static COLORREF FromQColor(const QColor& c) {
@@ -53,6 +57,8 @@ class CColorButton : public QToolButton {
   QString autoKey_, otherKey_;
   bool autoOn_ = false;
   bool otherOn_ = false;
+  std::vector<COLORREF> first_;
+  int columns_ = 8;
 };
 
 }  // namespace qv

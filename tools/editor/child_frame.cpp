@@ -1,4 +1,5 @@
 #include "tools/editor/child_frame.h"
+#include "tools/editor/strips/editor_strips.h"
 
 #include <QFileInfo>
 
@@ -29,6 +30,9 @@ int BrushKindOfTool(int tool) {
     case 38: return 14;
     case 22: return 15;
     case 20: return 16;
+    case 39: return 20;
+    case 40: return 21;
+    case 41: return 22;
     default: return 0;
   }
 }
@@ -109,10 +113,14 @@ void CChildFrame::OnMDIActivate(BOOL, qv::CWnd*, qv::CWnd*) {
     if (kind == 2) rec = &s.m_pen;
     if (kind == 3) rec = &s.m_eraser;
     if (rec) {
+      m_pView->m_nBrushSet = CPicEditView::BrushSetOfFamily(rec->m_nTipCommand);
       m_pView->SetBrush(kind, rec->m_nSize, rec->m_nTipIndex, rec->m_nOpacity, rec->m_bAutoSpacing, rec->m_nSpacing);
       if (kind == 3) m_pView->m_bBrushTransparent = rec->m_bEraserMode;
     } else {
-      m_pView->SetBrush(kind, s.m_nEffectBrushSize, 0, 255, 1, 0);
+      // The size the effect-brush strip shows.
+      const CDlgEditorContextBar* bar = GetEditorContextBar();
+      m_pView->SetBrush(kind, bar && bar->m_pPen ? bar->m_pPen->m_nSize : s.m_nEffectBrushSize, 0, 255, 1, 0);
+      m_pView->m_nMosaicCell = s.m_nMosaicCell;
     }
   }
   m_pView->PrepareBrushImage();

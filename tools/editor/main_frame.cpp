@@ -1,4 +1,5 @@
 #include "tools/editor/main_frame.h"
+#include "tools/editor/strips/editor_strips.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -177,7 +178,11 @@ int CMainFrame::OnCreate() {
   m_pContextBar = new QDockWidget(this);
   m_pContextBar->setObjectName(QStringLiteral("ContextBar"));
   m_pContextBar->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-  m_pContextBar->setWidget(new QWidget);
+  {
+    auto* strips = new CDlgEditorContextBar;
+    strips->Create(m_pContextBar, true);
+    m_pContextBar->setWidget(strips);
+  }
   addDockWidget(Qt::TopDockWidgetArea, m_pContextBar);
   m_pContextBar->hide();
   SetAccelerators({{QKeySequence(Qt::CTRL + Qt::Key_N), ID_EDITOR_NEW},
@@ -520,18 +525,38 @@ void CMainFrame::SelectTool(UINT commandId) {
     v->m_nToolType = number;
     v->m_bLayerEditing = number == 3;
     v->DeleteMyCursor();
+    v->m_nCursorSide = 0;
     const ST_PaintSettings* rec = number == 18 ? &m_toolSettings.m_brush
                                   : number == 19 ? &m_toolSettings.m_pen
                                   : number == 23 ? &m_toolSettings.m_eraser
                                                  : nullptr;
     if (rec) {
+      v->m_nBrushSet = CPicEditView::BrushSetOfFamily(rec->m_nTipCommand);
       v->SetBrush(number == 18 ? 1 : number == 19 ? 2 : 3, rec->m_nSize, rec->m_nTipIndex, rec->m_nOpacity,
                   rec->m_bAutoSpacing, rec->m_nSpacing);
+      if (number == 23) v->m_bBrushTransparent = rec->m_bEraserMode;
       v->PrepareBrushImage();
     } else {
+      // The effect brushes: kind, and the size their strip keeps.
+      static const int kEffects[][3] = {{35, 4, 0}, {27, 5, 1},  {31, 9, 2},  {32, 10, 3}, {33, 11, 4},
+                                        {34, 12, 5}, {36, 13, 6}, {38, 14, 7}, {20, 16, 8}, {39, 20, 9},
+                                        {40, 21, 10}, {41, 22, 11}, {22, 15, 7}};
       v->m_nBrushKind = 0;
+      for (const auto& e : kEffects)
+        if (e[0] == number) {
+          v->m_nMosaicCell = m_toolSettings.m_nMosaicCell;
+          v->SetBrush(e[1], m_toolSettings.m_nEffectSizes[e[2]], 0, 255, 1, 0);
+        }
+      if (number == 20) v->m_nCloneState = 1;
     }
+    if (number == 12) v->SelectCurrentLayer();
+    if (number == 15) v->BeginPerspective();
+    v->m_fHandleRatio = m_toolSettings.m_fHandleRatio;
     v->RequestOverlay();
+  }
+  if (CDlgEditorContextBar* bar = GetEditorContextBar()) {
+    const bool shown = bar->ShowStrip(number);
+    if (m_pContextBar) m_pContextBar->setVisible(shown);
   }
   if (m_pToolsBar) m_pToolsBar->CheckCommand(commandId);
   for (const TipRow& t : kTips)
@@ -541,6 +566,7 @@ void CMainFrame::SelectTool(UINT commandId) {
 // ---------------------------------------------------------------- commands
 
 void CMainFrame::RegisterCommands() {
+  RegisterLayerToolCommands(*this);
   auto view = [] { return GetActiveEditView(); };
   auto hasView = [view](qv::CCmdUI* ui) { ui->Enable(view() != nullptr); };
   auto unlocked = [view](qv::CCmdUI* ui) {

@@ -123,3 +123,6 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
 
 // The editor frame when it is the application's main window, else null.
 CMainFrame* GetEditorMainFrame();
+// The layer commands of the canvas view (visibility, lock, order, groups,
+// transparency) on the frame's command map.
+void RegisterLayerToolCommands(CMainFrame& frame);

@@ -17,6 +17,7 @@
 #include "platform/ui/msg_box.h"
 #include "tools/editor/child_frame.h"
 #include "tools/editor/editor_text.h"
+#include "tools/editor/layer_change.h"
 #include "tools/editor/main_frame.h"
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"
@@ -24,6 +25,7 @@
 using editor::Q;
 using editor::Tr;
 using editor::W;
+using editor::ChangeCurrentLayer;
 
 namespace {
 
@@ -72,25 +74,6 @@ CPicEditView* GetActiveEditView() {
 bool CPicEditView::IsModified() const {
   auto& c = const_cast<CQVCanvas&>(m_canvas);
   return m_bNewDocument || c.GetHistory().IsSave() != 0;
-}
-
-// ---------------------------------------------------------------- brush
-
-void CPicEditView::SetBrush(int kind, int size, int tip, int opacity, int autoSpacing, int spacing) {
-  m_nBrushKind = kind;
-  m_nBrushSize = std::max(1, size);
-  m_nBrushTip = tip;
-  m_nBrushOpacity = std::clamp(opacity, 0, 255);
-  m_bBrushAutoSpacing = autoSpacing;
-  m_nBrushSpacing = autoSpacing ? std::max(1, m_nBrushSize / 4) : std::max(1, spacing);
-  const float z = GetZoom();
-  m_nBrushRadius = m_nBrushSize * z < 16 ? 8 : int((m_nBrushSize / 2) * z);
-}
-
-void CPicEditView::PrepareBrushImage() {
-  if (m_nBrushKind <= 0) return;
-  const int d = std::max(2, int(m_nBrushSize * GetZoom()));
-  CreateMyCursor(d, d);
 }
 
 // ---------------------------------------------------------------- filling
@@ -269,29 +252,6 @@ bool CPicEditView::Redo() {
   return true;
 }
 
-namespace {
-template <class Fn>
-bool ChangeCurrentLayer(CQVCanvas& c, bool history, Fn fn) {
-  CQVCanvasLock lock(c);
-  CLayerInfo* l = c.GetCurrentLayer();
-  if (!l || l->GetLocked()) return false;
-  RECT before = c.GetLayerCanvasRect(l);
-  const bool step = history && c.AddChangeLayerData(l, HISTORY_CHANGE_LAYER);
-  if (!fn(*l)) {
-    if (step) c.GetHistory().RemoveLast();
-    return false;
-  }
-  l->DestoryImageCache();
-  l->DestoryImageShadow();
-  c.UpdateRealToLocation(l);
-  RECT after = c.GetLayerCanvasRect(l);
-  RECT u{std::min(before.left, after.left), std::min(before.top, after.top), std::max(before.right, after.right),
-         std::max(before.bottom, after.bottom)};
-  c.UpdateCanvasRect(u);
-  c.NotifyChanged(u);
-  return true;
-}
-}  // namespace
 
 bool CPicEditView::FlipLayerVertical() {
   bool ok = ChangeCurrentLayer(m_canvas, IsHistoryOn(), [](CLayerInfo& l) { return l.VertFlip(); });
@@ -325,53 +285,66 @@ bool CPicEditView::DeleteSelection() {
     RequestLayerList();
     return true;
   }
+  return ClearSelectedPixels(false);
+}
+
+bool CPicEditView::EraseSelection() {
+  const int t = m_nToolType;
+  if (!(t >= 5 && t <= 13)) return false;
+  return ClearSelectedPixels(true);
+}
+
+bool CPicEditView::ClearSelectedPixels(bool transparent) {
   if (!ConfirmConvertToImageLayer()) return false;
-  bool ok = ChangeCurrentLayer(m_canvas, IsHistoryOn(), [this](CLayerInfo& layer) {
-    if (!m_canvas.ApplyOutlineToLayer(&layer)) return false;
+  const int t = m_nToolType;
+  const bool selectionTool = t >= 5 && t <= 13;
+  // The selection tools fill with white; elsewhere (and the eraser command)
+  // the pixels become transparent.
+  const bool clear = transparent || !selectionTool;
+  bool ok = ChangeCurrentLayer(m_canvas, IsHistoryOn(), [this, clear, selectionTool](CLayerInfo& layer) {
+    if (selectionTool ? !ApplySelection() : !m_canvas.ApplyOutlineToLayer(&layer)) return false;
     CKXImage& pic = layer.Image();
-    // Selected pixels become transparent.
-    for (long y = 0; y < long(pic.GetHeight()); ++y)
-      for (long x = 0; x < long(pic.GetWidth()); ++x)
-        if (pic.SelectionIsInside(x, y)) pic.AlphaSet(x, y, 0);
+    if (!pic.SelectionIsValid()) return false;
+    if (clear) pic.SetSelectionAlpha(0);
+    else pic.SetSelectionColor(RGBQUAD{255, 255, 255, 0});
     pic.SelectionDelete();
     if (layer.GetType() == LAYER_TEXT || layer.GetType() == LAYER_SHAPE) layer.ConvertToImage();
-    layer.Backup();
+    if (m_bBackup) layer.Backup();
+    else layer.DeleteBackup();
     return true;
   });
-  if (ok) m_bHasTransparency = 1;
+  if (ok && clear) m_bHasTransparency = 1;
+  if (ok && selectionTool) ClearOutline();
+  m_bLayersChanged = 1;
+  RequestLayerList();
   return ok;
 }
 
 int CPicEditView::CopySelection() {
   CQVCanvasLock lock(m_canvas);
+  if (!ApplySelection()) return 0;
   CLayerInfo* l = m_canvas.GetCurrentLayer();
   if (!l || !l->Image().IsValid()) return 0;
   CKXImage copy;
-  const CKXImage& pic = l->Image();
-  if (m_canvas.IsHaveSelection()) {
-    // The selection's bounding box in layer pixels (top row first here).
-    CKXRectF r = m_canvas.GetSelectionRect();
-    const CKXPointF at = l->GetReal();
-    const float sx = pic.GetWidth() / float(std::max(1, l->GetWidth()));
-    const float sy = pic.GetHeight() / float(std::max(1, l->GetHeight()));
-    long left = std::max(0L, long((r.x - at.x) * sx)), top = std::max(0L, long((r.y - at.y) * sy));
-    long right = std::min(long(pic.GetWidth()), long(std::ceil((r.x + r.w - at.x) * sx)));
-    long bottom = std::min(long(pic.GetHeight()), long(std::ceil((r.y + r.h - at.y) * sy)));
-    if (right <= left || bottom <= top || !const_cast<CKXImage&>(pic).Crop(left, top, right, bottom, &copy)) return 0;
-    const int tool = m_nToolType;
-    if (tool == 6 || tool == 7 || tool == 9 || tool == 10 || tool == 11 || tool == 13) {
-      // Outside the shape becomes transparent.
-      const auto& outline = m_canvas.GetOutline();
-      std::vector<QPointF> poly;
-      for (const CKXPointF& p : outline) poly.emplace_back((p.x - at.x) * sx - left, (p.y - at.y) * sy - top);
-      QPolygonF shape(QVector<QPointF>(poly.begin(), poly.end()));
+  CKXImage& pic = l->Image();
+  const int tool = m_nToolType;
+  const bool box = tool == 5 || tool == 12;
+  const bool shape = tool == 6 || tool == 7 || tool == 9 || tool == 10 || tool == 11 || tool == 13;
+  if (pic.SelectionIsValid() && (box || shape)) {
+    // The selected pixels' box (rows from the bottom: top above bottom).
+    pic.SelectionRebuildBox();
+    RECT b;
+    pic.SelectionGetBox(b);
+    if (b.right <= b.left || b.top <= b.bottom || !pic.Crop(b.left, b.top, b.right, b.bottom, &copy)) return 0;
+    if (shape) {
+      // Outside the shape becomes transparent, by the layer's own mask.
+      copy.AlphaCreate();
       for (long y = 0; y < long(copy.GetHeight()); ++y)
         for (long x = 0; x < long(copy.GetWidth()); ++x)
-          if (!shape.containsPoint(QPointF(x + 0.5, y + 0.5), Qt::OddEvenFill))
-            copy.AlphaSet(x, long(copy.GetHeight()) - 1 - y, 0);
+          if (!pic.SelectionGet(b.left + x, b.bottom + y)) copy.AlphaSet(x, y, 0);
     }
   } else if (!copy.Copy(pic)) {
-    // No selection shape: the whole layer.
+    // No selection (or a tool without one): the whole layer.
     return 0;
   }
   if (!CopyPictureToClipboard(copy)) {
@@ -456,11 +429,6 @@ void CPicEditView::OnUpdateZoomUI() {
 }
 
 void CPicEditView::OnUpdateStatusBar() { ShowStatusInfo(0, 0, QPoint(0, 0)); }
-
-void CPicEditView::mouseMoveEvent(QMouseEvent* e) {
-  CLayeredViewWnd::mouseMoveEvent(e);
-  ShowStatusInfo(m_nToolType, (e->buttons() & Qt::LeftButton) ? 1u : 0u, e->pos());
-}
 
 void CPicEditView::ShowStatusInfo(int tool, unsigned flags, QPoint client) {
   CMainFrame* f = GetEditorFrame();

@@ -5,6 +5,11 @@
 
 #include <QString>
 
+#include <memory>
+
+#include "kximage/warper.h"
+#include "kxuilib/shapes/shapeinfo.h"
+#include "kxuilib/wordart/wordartinfo.h"
 #include "kxuilib/view/layered_view_wnd.h"
 
 class CChildFrame;
@@ -34,6 +39,160 @@ class CPicEditView : public CLayeredViewWnd {
   void SetBrush(int kind, int size, int tip, int opacity, int autoSpacing, int spacing);
   // The brush cursor for the current brush (nothing while there is none).
   void PrepareBrushImage();
+
+  // ---- tools: handle rectangle and outline ----
+  CKXPointF m_ptHandles[9];
+  int m_nHandleMode = 1;       // 1 eight handles, 2 corners and body, 0 corners
+  int m_nHandleSize = 8;
+  int m_nActiveHandle = -1;
+  bool m_bHandleHit = false;
+  int m_bDragging = 0;         // the handle rectangle is active
+  int m_bDimOutside = 0;
+  int m_bShowHandleFrame = 1;
+  bool m_bNewOutline = false;
+  bool m_bOutlineClosed = true;
+  bool m_bSkipContextMenu = false;
+  int m_nDashCounter = 0;
+  int m_nDashPhase = 0;
+  POINT m_ptPress{0, 0};
+  POINT m_ptCurrent{0, 0};
+  POINT m_ptAnchor{0, 0};
+  SIZE m_szSelection{0, 0};
+  int m_bButtonHeld = 0;
+  int m_bShapeDrag = 0;
+  int m_bLineDrag = 0;
+  int m_bDragMoved = 0;
+  int m_nCursorHit = -1;
+  // Crop size typed in the crop strip; -1 follows the handle rectangle.
+  int m_nCropWidth = -1;
+  int m_nCropHeight = -1;
+
+  void SetHandleRect(float x, float y, float w, float h);
+  CKXRectF GetHandleBounds() const;
+  void SetHandleRatio(float r);
+  bool HasHandleRect() const;
+  int GetHandleSize() const { return m_nHandleSize; }
+  QRect GetHandleSquare(int i) const;
+  int HitTestHandle(QPoint client) const;
+  void MoveHandle(int i, CKXPointF d);
+  bool CanMoveHandle(int i, CKXPointF pos, CKXPointF d) const;
+  CKXPointF GetDraggedHandlePoint() const;
+  bool IsHandleQuadConvex() const;
+  int SetHandleCursor();
+  void PressOnSelection();
+  void ClearOutline();
+  void ClearToolState();
+  void CancelOutlineEdit();
+  void FitOutlineToHandles();
+  int ApplySelection();
+  int AddOutlineToLayerSelection(CLayerInfo* l, const std::vector<CKXPointF>& pts, BYTE value);
+  void UniteOutlineSelection();
+  void SubtractOutlineSelection();
+  int SelectCurrentLayer();
+  void SelectEllipse(bool follow);
+  void DrawHandles(QPainter& p);
+  void DrawDashedLine(QPainter& p, QPoint a, QPoint b);
+  // The selected pixels of the current layer become transparent.
+  bool EraseSelection();
+  bool ClearSelectedPixels(bool transparent);
+  BOOL CropToHandles();
+  // Perspective: the layer's corners become free handles; each release
+  // warps the picture saved at the start into them.
+  void BeginPerspective();
+  void CommitPerspective();
+  CKXImage m_imgPerspective;
+
+  // ---- tools: press and drag steps ----
+  // Mouse flags as the message word: left 1, Shift 4, Ctrl 8.
+  void OnLButtonDown(unsigned flags, QPoint point);
+  void OnMouseMove(unsigned flags, QPoint point);
+  void OnLButtonUp(unsigned flags, QPoint point);
+  void OnLButtonDblClk(unsigned flags, QPoint point);
+  void OnMouseLeave();
+  void BeginSelectionDrag(QPoint point);
+  void AddPolygonPoint(QPoint point);
+  void DragSelection(unsigned flags, QPoint point);
+  void UpdateSelectionShape(POINT end);
+  void UpdateSquareSelectionShape(POINT end);
+  void BeginCropDrag(QPoint point);
+  void DragCropRect(unsigned flags, QPoint point);
+  void DragCropStep(unsigned flags, QPoint point);
+  void BeginShapeDrag(QPoint point);
+  void DragShape(unsigned flags, QPoint point);
+  // The shape the Shape tool draws next (the editor frame's when there is one).
+  CShapeInfo GetShapeInfo() const;
+  CShapeInfo m_shapeInfo;
+  uint64_t m_nShapeLayer = 0;  // the layer the current shape drag made
+  void BeginLineDrag(QPoint point);
+  void DragLine(unsigned flags, QPoint point);
+  void PickColorAt(QPoint point);
+  void SetToolCursor();
+  // Line settings of the line tool and the gradient's end colour.
+  int m_nLineWidth = 3;
+  RGBQUAD m_clrGradientEnd{255, 255, 255, 255};
+
+  // ---- tools: brush engine ----
+  // Tip pictures of the five sets, loaded once from Data/Editor/Brushes.
+  static const CKXImage* GetBrushTip(int set, int index);
+  // The tip set of a family command of the paint strip (32929 Default).
+  static int BrushSetOfFamily(int command) {
+    return command == 32930 ? 2 : command == 32931 ? 3 : command == 32956 ? 4 : 0;
+  }
+  void StampAt(POINT layerPt, POINT towards);
+  // Stamps from the last stamp to pt, spaced by the brush spacing.
+  void StampLine(POINT layerPt);
+  // One brush step at a canvas point of the current layer.
+  void ApplyBrushAt(POINT canvas);
+  POINT m_ptLastStroke{0, 0};
+  void BeginBrushStroke(QPoint point);
+  void BrushStrokeStep(QPoint point);
+  void FloodFillAt(QPoint point);
+  int m_nBrushSet = 0;         // 0 Default, 1 pen, 2 Nature, 3 Animals, 4 Kisses
+  int m_nStampCount = 0;       // stamps of the current stroke
+  POINT m_ptLastStamp{0, 0};
+  int m_nEraserSize = 50;      // remembered until the eraser's first SetBrush
+  CKXImage m_imgBrush;         // the tip at the brush size, coloured
+  bool m_bBrushDirty = true;
+  int m_nCursorSide = 0;       // side of the brush cursor last made
+  int m_nMosaicCell = 8;
+  // Effect brushes, the clone stamp and the warpers.
+  void PrepareEffectBrush();
+  void ApplyCircleEffect(CLayerInfo* l);
+  void EffectBrushStep(QPoint point, bool press);
+  void CloneStampPress(QPoint point);
+  int m_nCloneState = 1;       // 1 source, 2 first paint click, 3 painting
+  POINT m_ptCloneSource{0, 0};
+  POINT m_ptCloneOffset{0, 0};
+  void WarpPress(QPoint point);
+  void WarpStep(QPoint point, bool release);
+  void PasteWarpRegion(CLayerInfo* l, const ImageWarper::Region* r);
+  std::unique_ptr<ImageWarper::Warper> m_pWarper;
+  ImageWarper::ImageData m_warpData;
+
+  // ---- layer commands (one history step each) ----
+  // Whole degrees, turned by degrees x pi / 180; the caller records the step.
+  bool RotateLayer(int degrees);
+  // Kinds 0 horizontal, 1 vertical, 2 radial, 4 and 5 the diagonals.
+  bool ApplyTransparentGradient(int kind);
+  bool RemoveLayerTransparency();
+  // Opacity 0..255 and size of the current layer.
+  bool SetLayerOptions(int opacity, int w, int h);
+  float m_fLayerScale[2] = {1.f, 1.f};
+  bool OnLayerVisible();
+  bool OnLayerLocked();
+  bool OnLayerDuplicate();
+  bool OnLayerBack();
+  bool OnLayerFront();
+  bool OnLayerDelete();
+  bool OnGroup();
+  bool OnUngroup();
+  // Text and word-art layers of the text sheet.
+  BOOL AddTextLayer(CWordArtInfo info);
+  BOOL UpdateTextLayer(CWordArtInfo info, bool newStep);
+  BOOL AddShapeLayer(CShapeInfo info);
+  BOOL UpdateShapeLayer(CShapeInfo info, int flag);
+  // After a layer command: the pointer again when the perspective ran.
+  void AfterLayerCommand();
 
   // ---- flags of the document ----
   int m_bAskBeforeOverwrite = 0;
@@ -88,7 +247,17 @@ class CPicEditView : public CLayeredViewWnd {
   int OnDeleteLayer() override;
 
  protected:
+  void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void DrawToolOverlay(QPainter& p) override;
+  bool UseBasePointer() const override;
 
  private:
   void CommonStart();

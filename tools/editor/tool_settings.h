@@ -2,6 +2,7 @@
 // so that it outlives documents and tool changes. Not stored between runs.
 #pragma once
 
+#include "kxuilib/shapes/shapeinfo.h"
 #include "platform/win/wintypes.h"
 
 struct ST_PaintSettings {
@@ -25,6 +26,18 @@ struct ST_EditorToolSettings {
   float m_fHandleRatio = 0.f;    // crop ratio, height / width, 0 free
   RGBQUAD m_clrFore{0, 0, 0, 255};
   RGBQUAD m_clrBack{255, 255, 255, 255};
+  // Sizes of the effect brushes by strip mode: mosaic, red eye, lighten,
+  // darken, sharpen, blur, grey, brush blur, clone, the three warpers.
+  int m_nEffectSizes[12] = {20, 20, 20, 20, 20, 20, 20, 20, 20, 50, 50, 50};
+  int m_nMosaicCell = 8;
+  int m_nMinPictureSide = 200;   // smaller side of the picture last opened
+  // Line tool: dash style, arrow style, width and alpha (0..255).
+  int m_nLineDash = 0;
+  int m_nLineArrow = 0;
+  int m_nLineWidth = 5;
+  int m_nLineAlpha = 255;
+  RGBQUAD m_clrGradientEnd{255, 255, 255, 255};
+  CShapeInfo m_shape;            // the Shape tool's next shape
   int m_nUntitledCount = 1;
   int m_bResizeKeepAspect = 1;
   int m_nExpandChoice = 0;

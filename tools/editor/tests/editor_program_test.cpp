@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <cstdlib>
+#include <functional>
 
 #include "tools/shell/tests/shell_test_env.h"
 #include "tools/shell/tests/x_session.h"
@@ -29,6 +30,18 @@ class EditorProgramTest : public ::testing::Test {
     shelltest::PrivateHome();
     ASSERT_TRUE(xs.Start("1280x800"));
     ASSERT_TRUE(xs.StartWindowManager());
+  }
+  // The editor started on file, its frame shown with shown(screen) true;
+  // null when it did not come up.
+  QProcess* StartEditor(const QString& file, QString* frame, const std::function<bool(const QImage&)>& shown) {
+    QProcess* p = xs.StartProgram(ProgramPath(), {"-editor", file}, {});
+    if (!p) return nullptr;
+    const bool up = XSession::WaitFor([&] {
+      QStringList w = Visible(p, "^Editor");
+      if (!w.isEmpty()) *frame = w.first();
+      return !frame->isEmpty() && shown(Screen());
+    }, 60000);
+    return up ? p : nullptr;
   }
   QStringList Visible(QProcess* p, const QString& name = QString()) {
     QStringList args = {"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId())};
@@ -140,14 +153,9 @@ TEST_F(EditorProgramTest, OpenEdgeUndoSaveAndClose) {
   const QString file = tmp.path() + "/pic.jpg";
   ASSERT_TRUE(pic.save(file, "JPG", 95));
 
-  QProcess* p = xs.StartProgram(ProgramPath(), {"-editor", file}, {});
-  ASSERT_NE(p, nullptr);
   QString frame;
-  ASSERT_TRUE(XSession::WaitFor([&] {
-    QStringList w = Visible(p, "^Editor");
-    if (!w.isEmpty()) frame = w.first();
-    return !frame.isEmpty() && RedBox(Screen()).width() > 50;
-  }, 60000));
+  QProcess* p = StartEditor(file, &frame, [](const QImage& s) { return RedBox(s).width() > 50; });
+  ASSERT_NE(p, nullptr);
   QThread::msleep(500);
 
   // Fitted: the whole picture shows, at the picture's proportions.
@@ -202,6 +210,154 @@ TEST_F(EditorProgramTest, OpenEdgeUndoSaveAndClose) {
   EXPECT_TRUE(p->waitForFinished(30000));
   EXPECT_EQ(p->exitCode(), 0);
   EXPECT_EQ(Identify(png), "PNG");
+}
+
+// Where the picture's top-left corner is on the screen: its magenta mark.
+QPoint CanvasOrigin(const QImage& s) {
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x) {
+      const QRgb c = s.pixel(x, y);
+      if (qRed(c) > 240 && qGreen(c) < 20 && qBlue(c) > 240) return QPoint(x, y);
+    }
+  return QPoint(-1, -1);
+}
+
+// Stripes (so a warp shows) with a magenta mark at the top-left corner.
+QImage ToolsPicture() {
+  QImage pic(640, 480, QImage::Format_RGB32);
+  for (int x = 0; x < 640; ++x) {
+    const QRgb c = (x / 20) % 2 ? qRgb(200, 200, 200) : qRgb(60, 90, 160);
+    for (int y = 0; y < 480; ++y) pic.setPixel(x, y, c);
+  }
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) pic.setPixel(x, y, qRgb(255, 0, 255));
+  return pic;
+}
+
+TEST_F(EditorProgramTest, ToolsPaintSelectDrawWarpAndCrop) {
+  const QImage pic = ToolsPicture();
+  const QString file = tmp.path() + "/tools.png";
+  ASSERT_TRUE(pic.save(file));
+  QString frame;
+  QProcess* p = StartEditor(file, &frame, [](const QImage& s) { return CanvasOrigin(s).x() >= 0; });
+  ASSERT_NE(p, nullptr);
+  QThread::msleep(500);
+  const QRect client = Client(frame);
+  // The tools panel's buttons, two to a row, from the client's corner.
+  auto tool = [&](int row, int col) {
+    ClickAt(client.topLeft() + QPoint(35 + 35 * col, 158 + 35 * row));
+    QThread::msleep(400);
+  };
+  // Once a tool has painted over the mark, the place last seen holds.
+  QPoint lastOrigin;
+  auto origin = [&] {
+    QPoint o;
+    if (XSession::WaitFor([&] { return (o = CanvasOrigin(Screen())).x() >= 0; }, 3000)) lastOrigin = o;
+    return lastOrigin;
+  };
+  auto drag = [&](QPoint a, QPoint b) {
+    const QPoint o = origin();
+    xs.Run("xdotool", {"mousemove", QString::number(o.x() + a.x()), QString::number(o.y() + a.y()), "mousedown", "1"});
+    for (int i = 1; i <= 10; ++i) {
+      const QPoint m = o + a + (b - a) * i / 10;
+      xs.Run("xdotool", {"mousemove", QString::number(m.x()), QString::number(m.y())});
+    }
+    xs.Run("xdotool", {"mouseup", "1"});
+    QThread::msleep(300);
+  };
+  // The strip's controls, found from the bar's row under the toolbar.
+  auto stripAt = [&](int x) { return client.topLeft() + QPoint(x, 145); };
+
+  // Brush: one stroke with the first tip of each family, then the Pen's.
+  tool(3, 0);
+  for (int family = 0; family < 4; ++family) {
+    ClickAt(stripAt(136));
+    QThread::msleep(300);
+    for (int k = 0; k <= family; ++k) Key("Down");
+    Key("Return");
+    QThread::msleep(300);
+    if (family == 0) {
+      xs.Run("xdotool", {"mousemove", QString::number(stripAt(470).x()), QString::number(stripAt(470).y()), "click",
+                         "--repeat", "2", "1"});
+      Key("ctrl+a");
+      Type("24");
+    }
+    drag(QPoint(40, 40 + 40 * family), QPoint(300, 40 + 40 * family));
+  }
+  tool(3, 1);
+  drag(QPoint(40, 200), QPoint(300, 200));
+  // Rectangle selection, Delete fills it white.
+  tool(0, 1);
+  drag(QPoint(400, 40), QPoint(500, 120));
+  Key("Delete");
+  QThread::msleep(300);
+  tool(2, 1);  // line
+  drag(QPoint(400, 200), QPoint(620, 200));
+  tool(9, 0);  // warper
+  drag(QPoint(500, 330), QPoint(560, 330));
+  tool(2, 0);  // shape: a layer of its own, then the pointer again
+  drag(QPoint(440, 400), QPoint(600, 460));
+  ClickAt(origin() + QPoint(20, 470));  // the canvas layer current again
+  QThread::msleep(300);
+
+  const QString first = tmp.path() + "/first.png";
+  ASSERT_TRUE(SaveAs(p, frame, first));
+  const QImage a = QImage(first).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(a.size(), pic.size());
+  // Pixels changed only where a tool went, and every tool changed some.
+  const QRect areas[] = {{20, 20, 300, 50},  {20, 60, 300, 40},  {20, 100, 300, 40}, {20, 140, 300, 40},
+                         {20, 180, 300, 45}, {395, 35, 110, 90}, {390, 185, 240, 30}, {440, 270, 180, 120},
+                         {436, 396, 168, 68}};
+  int changed[9] = {0};
+  int stray = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.pixel(x, y) == pic.pixel(x, y)) continue;
+      bool in = false;
+      for (int i = 0; i < 9; ++i)
+        if (areas[i].contains(x, y)) {
+          ++changed[i];
+          in = true;
+          break;
+        }
+      stray += !in;
+    }
+  EXPECT_EQ(stray, 0);
+  for (int i = 0; i < 9; ++i) EXPECT_GT(changed[i], 30) << "area " << i;
+  EXPECT_EQ(a.pixel(450, 80), qRgb(255, 255, 255));
+  // ImageMagick counts the same changed pixels.
+  QProcess cmp;
+  cmp.start("compare", {"-metric", "AE", file, first, "null:"});
+  cmp.waitForFinished(20000);
+  int total = 0;
+  for (int n : changed) total += n;
+  EXPECT_EQ(QString::fromUtf8(cmp.readAllStandardError()).trimmed().toInt(), total + stray);
+
+  // Gradient across, then a crop at 16:9 with Ok (both show a strip, so the
+  // picture stays where it is now).
+  tool(5, 0);
+  origin();
+  drag(QPoint(0, 240), QPoint(639, 240));
+  tool(1, 0);
+  ClickAt(stripAt(533));
+  QThread::msleep(400);
+  for (int i = 0; i < 21; ++i) Key("Down");
+  Key("Return");
+  QThread::msleep(300);
+  drag(QPoint(10, 10), QPoint(330, 100));
+  ClickAt(stripAt(673));
+  QThread::msleep(500);
+  const QString second = tmp.path() + "/second.png";
+  ASSERT_TRUE(SaveAs(p, frame, second));
+  QProcess id;
+  id.start("identify", {"-format", "%wx%h", second});
+  id.waitForFinished(20000);
+  EXPECT_EQ(QString::fromUtf8(id.readAllStandardOutput()).trimmed(), "320x180");
+  const QImage b = QImage(second).convertToFormat(QImage::Format_RGB32);
+  // The gradient runs dark to light from left to right.
+  EXPECT_LT(qGray(b.pixel(2, 170)), qGray(b.pixel(317, 170)));
+  p->kill();
+  p->waitForFinished(5000);
 }
 
 }  // namespace
