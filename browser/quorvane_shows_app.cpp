@@ -27,6 +27,7 @@
 #include "browser/options_sheet.h"
 #include "browser/picture_list.h"
 #include "browser/viewer/pic_full_frame.h"
+#include "browser/viewer/tools_offer.h"
 #include "core/nrcore.h"
 #include "core/qvfolder.h"
 #include "foundation/cfg.h"
@@ -208,6 +209,11 @@ int CQuorvaneShowsApp::Run() {
 
 int CQuorvaneShowsApp::ExitInstance() {
   CloseAllPopupWnd();
+  // The viewer lets go of its cached pictures before the cache stops.
+  if (gpFullScreenFrame) {
+    gpFullScreenFrame->SetExiting();
+    delete gpFullScreenFrame;
+  }
   if (gpPictureList) gpPictureList->StopAll();
   CThumbFolder::CheckOnAppExit();
   gThumbBKTask.Release(true);
@@ -502,7 +508,8 @@ bool CQuorvaneShowsApp::OpenInViewer(const WCHAR* path, bool fullScreen) {
 
 void CQuorvaneShowsApp::OfferToolsProgram() {
   if (m_onOfferTools) return m_onOfferTools();
-  MyMessageBox(ShowsTr(u"Quorvane Tools is not installed."), gpMainFrame, QVMB_INFO);
+  CDlgQuorvaneTools dlg(m_pViewerFrame ? m_pViewerFrame : static_cast<QWidget*>(gpMainFrame));
+  dlg.DoModal();
 }
 
 void CQuorvaneShowsApp::ShowOptions() {

@@ -11,9 +11,12 @@
 #include <QMediaPlayer>
 #include <QMimeData>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTouchDevice>
 #include <QWheelEvent>
 #include <QtTest/QTest>
+
+#include <unistd.h>
 
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
@@ -21,6 +24,7 @@
 #include "browser/viewer/navigation_bar.h"
 #include "browser/viewer/pic_full_frame.h"
 #include "browser/viewer/pic_full_wnd.h"
+#include "browser/viewer/tools_offer.h"
 #include "kxuilib/lists/list_items.h"
 #include "kxuilib/notices/popup_notify.h"
 
@@ -41,6 +45,25 @@ QSize Identify(const QString& path) {
   if (!p.waitForFinished(20000)) return {};
   const QStringList parts = QString::fromUtf8(p.readAllStandardOutput()).split(' ');
   return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+}
+
+// A folder nobody may write to (root too: made immutable), or writable
+// again; false when that cannot be had here.
+bool LockFolder(const QString& path, bool lock) {
+  if (!lock) {
+    QProcess::execute("chattr", {"-i", path});
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+  if (::geteuid() == 0 && QProcess::execute("chattr", {"+i", path}) != 0) return false;
+  QFile probe(path + "/probe");
+  if (probe.open(QIODevice::WriteOnly)) {
+    probe.close();
+    probe.remove();
+    LockFolder(path, false);
+    return false;
+  }
+  return true;
 }
 
 class ViewerTest : public BrowserTest {
@@ -559,6 +582,52 @@ TEST_F(ViewerTest, SlideshowMusicPlaysPausesAndFollowsOn) {
   EXPECT_FALSE(gpFullScreenFrame->IsSlideshowRunning());
   EXPECT_EQ(mci.GetMode(), MCI_MODE_STOP);
   EXPECT_EQ(gpFullScreenFrame->GetMusicIndex(), -1);
+}
+
+}  // namespace
+}  // namespace browsertest
+
+namespace browsertest {
+namespace {
+
+TEST_F(ViewerTest, ToolsOfferStartsTheInstallerWhenThere) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("a.png"));
+  // No tool suite beside the browser: the Edit tool offers it instead.
+  QTemporaryDir bin;
+  app->m_strProgramFolder = W(bin.path() + "/");
+  QStringList seen;
+  bool pressed = false;
+  boxes->other = [&](QDialog* d) {
+    auto* offer = dynamic_cast<CDlgQuorvaneTools*>(d);
+    if (!offer) return static_cast<int>(QDialog::Rejected);
+    seen << offer->windowTitle() << offer->GetDlgItemText(CDlgQuorvaneTools::IDC_TEXT);
+    // Download without the installer: the dialog says so and stays.
+    offer->OnOK();
+    pressed = !offer->IsEnded() && offer->GetNote().contains("QNInstOnline");
+    return static_cast<int>(QDialog::Rejected);
+  };
+  gpFullScreenFrame->RunCommand(ID_VIEW_TOOL_EDITOR);
+  EXPECT_EQ(seen, (QStringList{"Please install", "Quorvane Tools"}));
+  EXPECT_TRUE(pressed);
+  // With the installer there, Download starts it (no arguments) and closes.
+  const QString marker = bin.path() + "/started";
+  QFile script(bin.path() + "/QNInstOnline");
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(QStringLiteral("#!/bin/sh\necho \"$#\" > '%1'\n").arg(marker).toUtf8());
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  boxes->other = [&](QDialog* d) {
+    auto* offer = dynamic_cast<CDlgQuorvaneTools*>(d);
+    if (!offer) return static_cast<int>(QDialog::Rejected);
+    offer->OnOK();
+    return offer->IsEnded() ? offer->GetResult() : static_cast<int>(QDialog::Rejected);
+  };
+  gpFullScreenFrame->RunCommand(ID_VIEW_TOOL_CROP);
+  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(marker); }, 10000));
+  QFile m(marker);
+  ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+  EXPECT_EQ(m.readAll().trimmed(), "0");
 }
 
 }  // namespace

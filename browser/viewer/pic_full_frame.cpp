@@ -107,7 +107,7 @@ CPicFullScreenFrame::~CPicFullScreenFrame() {
   m_mci.Close();
   if (gpFullScreenFrame == this) gpFullScreenFrame = nullptr;
   SetDialogOwner(nullptr);
-  if (!gpMainFrame) return;
+  if (!gpMainFrame || m_bExiting) return;
   if (gpMainFrame->isVisible()) {
     gpMainFrame->raise();
     gpMainFrame->activateWindow();

@@ -103,6 +103,8 @@ class CPicFullScreenFrame : public qv::CFrameWnd {
   bool IsRotationUnsaved() const { return m_bRotationUnsaved; }
   // Shows the frame as the first picture arrives: maximised or not, the browser hidden.
   void ShowFirstTime();
+  // The program ends: closing shows no browser again.
+  void SetExiting() { m_bExiting = true; }
 
   CPicFullWnd* GetPicWnd() const { return m_pPicWnd; }
   CPicFileInfoBar* GetFileInfoBar() const { return m_pInfoBar; }
@@ -123,6 +125,7 @@ class CPicFullScreenFrame : public qv::CFrameWnd {
   bool m_bFullScreen = false;
   bool m_bRotationUnsaved = false;
   bool m_bShown = false;
+  bool m_bExiting = false;
   bool m_bMainWasMaximized = false;
   bool m_bMainWasVisible = false;
 };
