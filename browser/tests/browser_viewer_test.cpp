@@ -21,6 +21,7 @@
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
 #include "browser/tests/browser_fixture.h"
+#include "browser/viewer/ani_ctrl_bar.h"
 #include "browser/viewer/navigation_bar.h"
 #include "browser/viewer/pic_full_frame.h"
 #include "browser/viewer/pic_full_wnd.h"
@@ -419,13 +420,21 @@ TEST_F(ViewerTest, AnimatedPicturePlaysAtItsDelays) {
   ASSERT_TRUE(OpenAndWait("e.gif"));
   EXPECT_TRUE(V()->IsAnimated());
   EXPECT_TRUE(V()->IsFramePlaying());
+  // The animation bar shows while it is there, with the frames and their delay.
+  ASSERT_NE(V()->GetAnimationBar(), nullptr);
+  EXPECT_TRUE(V()->GetAnimationBar()->isVisible());
+  EXPECT_EQ(V()->GetAnimationBar()->GetCaption(), "2F x 0.20s");
   const QRgb first = V()->GetSlot().shown.pixel(20, 15);
   ASSERT_TRUE(WaitUntil([&] { return V()->GetSlot().shown.pixel(20, 15) != first; }, 5000));
-  gpFullScreenFrame->RunCommand(ID_VIEW_ANI_PLAY);
+  QTest::mouseClick(V()->GetAnimationBar()->GetButton(ID_VIEW_ANI_PLAY), Qt::LeftButton);
   EXPECT_FALSE(V()->IsFramePlaying());
   const QRgb stopped = V()->GetSlot().shown.pixel(20, 15);
   gpFullScreenFrame->RunCommand(ID_VIEW_ANI_NEXT);
   EXPECT_NE(V()->GetSlot().shown.pixel(20, 15), stopped);
+  // A still picture hides it.
+  ASSERT_TRUE(V()->ShowPicture(0, kShowNoAnimation));
+  ASSERT_TRUE(WaitShown("a.png"));
+  EXPECT_FALSE(V()->GetAnimationBar()->isVisible());
 }
 
 TEST_F(ViewerTest, CommandLinePictureOpensTheViewerAloneAndCloseEnds) {

@@ -571,15 +571,7 @@ void CPicFullScreenFrame::RegisterCommands() {
     static const int zooms[] = {25, 50, 75, 100, 125, 150, 200, 300};
     ui->SetCheck(wnd() && wnd()->GetScale() == zooms[ui->m_nID - ID_VIEW_ZOOM_FIRST] / 100.0f);
   });
-  OnCommand(ID_VIEW_ANI_PLAY, [wnd] {
-    if (!wnd()) return;
-    if (wnd()->IsFramePlaying()) wnd()->StopFrameTimer();
-    else wnd()->StartFrameTimer();
-  });
-  OnCommand(ID_VIEW_ANI_NEXT, [wnd] {
-    if (wnd()) wnd()->StepFrame(false);
-  });
-  OnCommand(ID_VIEW_ANI_PREV, [wnd] {
-    if (wnd()) wnd()->StepFrame(true);
+  OnCommandRange(ID_VIEW_ANI_RESTART, ID_VIEW_ANI_PREV, [wnd](UINT id) {
+    if (wnd()) wnd()->FrameCommand(id);
   });
 }

@@ -20,6 +20,7 @@
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
 #include "browser/quorvane_shows_app.h"
+#include "browser/viewer/ani_ctrl_bar.h"
 #include "browser/viewer/navigation_bar.h"
 #include "browser/viewer/pic_full_frame.h"
 #include "core/nrcore.h"
@@ -108,6 +109,7 @@ CPicFullWnd::CPicFullWnd(CPicFullScreenFrame* frame, QWidget* parent)
   modeBefore_ = mode_;
   lockZoomRead_ = lockZoom_ = qBound(0.2f, theCfg.GetInt(nullptr, u"fLockZoom", 100) / 100.0f, 10.0f);
   BeginNewPicture();
+  if (frame) aniBar_ = new CAniCtrlToolbar(frame, frame);
   if (Cache()) Cache()->SetCB(this);
   gpPicFullWnd = this;
 }
@@ -408,6 +410,7 @@ void CPicFullWnd::BeginNewPicture() {
   growAllowed_ = false;
   pointZoom_ = false;
   lastZoomPoint_ = QPoint(-1, -1);
+  if (aniBar_) aniBar_->hide();
   if (frame_) frame_->SetRotationUnsaved(false);
 }
 
@@ -603,6 +606,7 @@ void CPicFullWnd::OnPictureReady(CKXCacheImage* image) {
   // Laid out first, so a fitted picture is reduced once here and not at every paint.
   StopSwitch();
   LayoutPicture();
+  UpdateAnimationBar();
   RenderPicture(true);
   UpdateTitle();
   const bool previous = cur_->other->cached && !cur_->other->shown.isNull();
@@ -610,6 +614,25 @@ void CPicFullWnd::OnPictureReady(CKXCacheImage* image) {
   else if (growAllowed_ && !noSwitchAni_) StartSwitch(kGrowTimer);
   else if (!noSwitchAni_) StartSwitch(kSlideTimer);
   else Redraw();
+}
+
+void CPicFullWnd::UpdateAnimationBar() {
+  if (!aniBar_) return;
+  const CKXCacheImage* c = cur_->cached;
+  if (!animated_ || !c) {
+    aniBar_->hide();
+    return;
+  }
+  aniBar_->SetCaption(static_cast<int>(c->GetNumFrames()), static_cast<int>(c->GetFrameDelay()));
+  if (!aniBar_->IsPlaced()) {
+    // First time: centred over the window, its top a few bar heights above the bottom edge.
+    aniBar_->adjustSize();
+    const int lift = (IsFullScreen() ? 2 : 3) * aniBar_->height();
+    const QPoint at = mapToGlobal(QPoint((width_ - aniBar_->width()) / 2, height_ - lift));
+    aniBar_->move(at);
+    aniBar_->SetPlaced();
+  }
+  aniBar_->show();
 }
 
 bool CPicFullWnd::IsZoomHeld() const {
@@ -729,6 +752,32 @@ void CPicFullWnd::StepFrame(bool backward) {
   c->m_nFrameIndex = backward ? (c->m_nFrameIndex + n - 1) % n : (c->m_nFrameIndex + 1) % n;
   RenderPicture(false);
   Redraw();
+}
+
+void CPicFullWnd::FrameCommand(UINT id) {
+  CKXCacheImage* c = cur_->cached;
+  switch (id) {
+    case ID_VIEW_ANI_RESTART:
+      if (framePlaying_) {
+        frameDir_ = 0;
+        if (c) c->m_nFrameIndex = 0;
+      } else {
+        StartFrameTimer();
+      }
+      break;
+    case ID_VIEW_ANI_PLAY:
+      if (framePlaying_) StopFrameTimer();
+      else StartFrameTimer();
+      break;
+    case ID_VIEW_ANI_NEXT:
+    case ID_VIEW_ANI_PREV:
+      StopFrameTimer();
+      frameDir_ = id == ID_VIEW_ANI_PREV ? 1 : 0;
+      StepFrame(id == ID_VIEW_ANI_PREV);
+      break;
+    default:
+      break;
+  }
 }
 
 void CPicFullWnd::OnTimer(UINT_PTR id) {

@@ -18,6 +18,7 @@
 #include "platform/ui/wnd.h"
 
 class CPicFullScreenFrame;
+class CAniCtrlToolbar;
 class CQVListFile;
 class QTouchEvent;
 
@@ -88,8 +89,13 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
     framePlaying_ = false;
   }
   void StepFrame(bool backward);
+  // The animation bar's commands (restart, play/pause, next, previous frame).
+  void FrameCommand(UINT id);
   // Loads the current picture again (after the tool suite changed it).
   void ReloadCurrent();
+  // Shows the animation bar exactly while the picture is animated.
+  void UpdateAnimationBar();
+  CAniCtrlToolbar* GetAnimationBar() const { return aniBar_; }
 
   // ---- operations on the current picture
   bool CopyToClipboard();
@@ -199,6 +205,7 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   bool animated_ = false, framePlaying_ = false;
   int frameDir_ = 0;
   int aniStep_ = 0;
+  CAniCtrlToolbar* aniBar_ = nullptr;
   bool sliding_ = false, growing_ = false;
   bool firstPicture_ = true;
 };
