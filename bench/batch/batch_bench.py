@@ -1,23 +1,35 @@
 #!/usr/bin/env python3
-"""QVBatchX64 beside ImageMagick's convert and vips, one process per picture
-as the browser runs it. Prints the wall time and peak memory of each run
-(the median of --repeat runs) and the ratios to QVBatchX64.
+"""QVBatchX64 beside vips and ImageMagick's convert: whole processes on both
+sides, JPEG in and JPEG out (quality 90), one process per picture as the
+browser runs it.
 
-  bench/batch/batch_bench.py [--bin build/bin] [--repeat 3] [--work /tmp/qvbench]
+Every command runs on all the processors this process may use and again
+pinned to processors 0 and 1 (taskset -c 0,1, with VIPS_CONCURRENCY and
+MAGICK_THREAD_LIMIT set to 2; QVBatchX64's row pool follows the affinity by
+itself). Each line gives the median wall time of --repeat runs, the ratio
+peer / ours (above 1: QVBatchX64 is faster), our peak memory against the
+input and output pictures, and the PSNR between our result and the
+peer's, so that the peer operation is seen to make the nearest picture.
+Resize also prints how far each result is from ImageMagick's -resize.
+
+  bench/batch/batch_bench.py [--bin build/bin] [--repeat 3] [--work /tmp/qvbench] [--files 100]
 """
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
 import sys
 import time
 
+PIN = ["taskset", "-c", "0,1"]
 
-def run(cmd):
+
+def run(cmd, env):
     """Wall seconds and peak resident kilobytes of one process."""
     start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     _, status, usage = os.wait4(proc.pid, 0)
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
@@ -25,18 +37,51 @@ def run(cmd):
     return wall, usage.ru_maxrss
 
 
-def measure(cmds, repeat):
-    """cmds: list of command lines run in sequence as one measurement."""
+def measure(cmds, repeat, pinned):
+    """cmds: command lines run in sequence as one measurement."""
+    env = dict(os.environ)
+    for k in ("VIPS_CONCURRENCY", "MAGICK_THREAD_LIMIT", "OMP_NUM_THREADS"):
+        if pinned:
+            env[k] = "2"
+        else:
+            env.pop(k, None)
     walls, peaks = [], []
     for _ in range(repeat):
         total, peak = 0.0, 0
         for c in cmds:
-            w, m = run(c)
+            w, m = run((PIN if pinned else []) + c, env)
             total += w
             peak = max(peak, m)
         walls.append(total)
         peaks.append(peak)
     return statistics.median(walls), max(peaks)
+
+
+def psnr(a, b, compare):
+    """PSNR in dB between two pictures of the same size, or None."""
+    if not compare or not (os.path.exists(a) and os.path.exists(b)):
+        return None
+    p = subprocess.run([compare, "-metric", "PSNR", a, b, "null:"], capture_output=True, text=True)
+    m = re.match(r"\s*([0-9.]+|inf)", p.stderr)
+    if not m:
+        return None
+    return float("inf") if m.group(1) == "inf" else float(m.group(1))
+
+
+def picture_mb(path):
+    """Decoded size of a picture in MB (width x height x channels)."""
+    p = subprocess.run(["identify", "-format", "%w %h %[channels]", path], capture_output=True, text=True)
+    try:
+        w, h, ch = p.stdout.split()[:3]
+        n = 1 if ch.startswith("gray") else 4 if ch.endswith("a") else 3
+        return int(w) * int(h) * n / 1e6
+    except ValueError:
+        return 0.0
+
+
+def load_text():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
 
 
 def main():
@@ -45,71 +90,122 @@ def main():
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--work", default="/tmp/qvbench")
     ap.add_argument("--files", type=int, default=100)
+    ap.add_argument("--only", default="", help="run only the commands whose name contains this text")
     a = ap.parse_args()
     qv = os.path.abspath(os.path.join(a.bin, "QVBatchX64"))
     if not os.access(qv, os.X_OK):
         sys.exit("QVBatchX64 not found in " + a.bin)
     vips = shutil.which("vips")
+    convert = shutil.which("convert-im6.q16") or shutil.which("convert")
+    compare = shutil.which("compare-im6.q16") or shutil.which("compare")
     os.makedirs(a.work, exist_ok=True)
     w = lambda name: os.path.join(a.work, name)
 
     big = w("big.jpg")
     if not os.path.exists(big):
         # A 24-megapixel photo-like picture: plasma, enlarged.
-        subprocess.check_call(["convert", "-size", "1500x1000", "-seed", "7", "plasma:fractal",
+        subprocess.check_call([convert, "-size", "1500x1000", "-seed", "7", "plasma:fractal",
                                "-resize", "6000x4000!", "-quality", "90", big])
-    small = []
+    mid = []
     for i in range(a.files):
-        p = w("s%03d.jpg" % i)
-        small.append(p)
+        p = w("m%03d.jpg" % i)
+        mid.append(p)
         if not os.path.exists(p):
             if i == 0:
-                subprocess.check_call(["convert", "-size", "800x600", "-seed", "3", "plasma:fractal",
-                                       "-resize", "1600x1200!", "-quality", "90", p])
+                subprocess.check_call([convert, "-size", "1000x750", "-seed", "3", "plasma:fractal",
+                                       "-resize", "4000x3000!", "-quality", "90", p])
             else:
-                shutil.copyfile(small[0], p)
+                shutil.copyfile(mid[0], p)
 
-    out = w("out.jpg")
-    q = "-quality", "90"
-    vq = out + "[Q=90]"
+    q = ["-quality", "90"]
+    vq = lambda name: w(name) + "[Q=90]"
+    out = lambda who, name: w("%s_%s.jpg" % (who, name))
+    # Our contrast 30 is a slope of 100/70; ImageMagick's slope is
+    # tan(pi (c + 100) / 400), which gives that slope at c = 22.2.
     cases = [
-        ("Resize 24 MP to 1920x1280",
-         [[qv, "Resize", big, out, "1920", "1280"]],
-         [["convert", big, "-resize", "1920x1280!", *q, out]],
-         [[vips, "resize", big, vq, "0.32"]] if vips else None),
-        ("GrayScale", [[qv, "GrayScale", big, out]],
-         [["convert", big, "-colorspace", "Gray", *q, out]],
-         [[vips, "colourspace", big, vq, "b-w"]] if vips else None),
-        ("AutoLevel", [[qv, "AutoLevel", big, out]],
-         [["convert", big, "-auto-level", *q, out]], None),
-        ("Flip", [[qv, "Flip", big, out]],
-         [["convert", big, "-flip", *q, out]],
-         [[vips, "flip", big, vq, "vertical"]] if vips else None),
-        ("Mirror", [[qv, "Mirror", big, out]],
-         [["convert", big, "-flop", *q, out]],
-         [[vips, "flip", big, vq, "horizontal"]] if vips else None),
-        ("RotaryZoom 30 degrees", [[qv, "RotaryZoom", big, out, "30", "1", "1"]],
-         [["convert", big, "-rotate", "30", *q, out]],
-         [[vips, "rotate", big, vq, "30"]] if vips else None),
-        ("%d files GrayScale in sequence" % a.files,
-         [[qv, "GrayScale", p, out] for p in small],
-         [["convert", p, "-colorspace", "Gray", *q, out] for p in small],
-         [[vips, "colourspace", p, vq, "b-w"] for p in small] if vips else None),
+        ("Resize 24 MP to 1920x1280", ["Resize", "1920", "1280"],
+         [("vips resize", lambda o: [vips, "resize", big, o + "[Q=90]", "0.32"]),
+          ("convert -resize", lambda o: [convert, big, "-resize", "1920x1280!", *q, o])]),
+        ("GrayScale", ["GrayScale"],
+         [("vips colourspace b-w", lambda o: [vips, "colourspace", big, o + "[Q=90]", "b-w"]),
+          ("convert -grayscale Rec601Luma", lambda o: [convert, big, "-grayscale", "Rec601Luma", *q, o])]),
+        ("Flip", ["Flip"],
+         [("vips flip vertical", lambda o: [vips, "flip", big, o + "[Q=90]", "vertical"]),
+          ("convert -flip", lambda o: [convert, big, "-flip", *q, o])]),
+        ("Mirror", ["Mirror"],
+         [("vips flip horizontal", lambda o: [vips, "flip", big, o + "[Q=90]", "horizontal"]),
+          ("convert -flop", lambda o: [convert, big, "-flop", *q, o])]),
+        ("Invert", ["Invert"],
+         [("vips invert", lambda o: [vips, "invert", big, o + "[Q=90]"]),
+          ("convert -negate", lambda o: [convert, big, "-negate", *q, o])]),
+        ("Gamma 180", ["Gamma", "180"],
+         [("vips gamma 1.8", lambda o: [vips, "gamma", big, o + "[Q=90]", "--exponent", "1.8"]),
+          ("convert -gamma 1.8", lambda o: [convert, big, "-gamma", "1.8", *q, o])]),
+        ("BrightnessContrast 0 30", ["BrightnessContrast", "0", "30"],
+         [("vips linear", lambda o: [vips, "linear", "--uchar", "--", big, o + "[Q=90]", "1.428571", "-54.642857"]),
+          ("convert -brightness-contrast", lambda o: [convert, big, "-brightness-contrast", "0x22.2", *q, o])]),
+        ("Solarize 128", ["Solarize", "128"],
+         [("convert -solarize 50%", lambda o: [convert, big, "-solarize", "50.2%", *q, o])]),
+        ("Threshold 128", ["Threshold", "128"],
+         [("convert -grayscale -threshold", lambda o: [convert, big, "-grayscale", "Rec601Luma", "-threshold", "50%", *q, o])]),
+        ("Posterize 4", ["Posterize", "4"],
+         [("convert +dither -posterize 4", lambda o: [convert, big, "+dither", "-posterize", "4", *q, o])]),
+        ("HueSaturation 20 40", ["HueSaturation", "20", "40"],
+         [("convert -modulate 100,140,120", lambda o: [convert, big, "-modulate", "100,140,120", *q, o])]),
+        ("AutoLevel", ["AutoLevel"],
+         [("convert -auto-level", lambda o: [convert, big, "-auto-level", *q, o])]),
+        ("RotaryZoom 30 degrees", ["RotaryZoom", "30", "1", "1"],
+         [("vips rotate 30", lambda o: [vips, "rotate", big, o + "[Q=90]", "30"]),
+          ("convert -rotate 30", lambda o: [convert, big, "-rotate", "30", *q, o])]),
     ]
 
-    print("%-32s %10s %9s %10s %9s %7s %10s %9s %7s" %
-          ("command", "QV s", "QV MB", "convert s", "MB", "ratio", "vips s", "MB", "ratio"))
-    for name, qvc, imc, vpc in cases:
-        qt, qm = measure(qvc, a.repeat)
-        it, im = measure(imc, a.repeat)
-        line = "%-32s %10.3f %9.1f %10.3f %9.1f %6.2fx" % (name, qt, qm / 1024, it, im / 1024, it / qt)
-        if vpc:
-            vt, vm = measure(vpc, a.repeat)
-            line += " %10.3f %9.1f %6.2fx" % (vt, vm / 1024, vt / qt)
-        else:
-            line += " %10s %9s %7s" % ("-", "-", "-")
-        print(line, flush=True)
-    print("ratio: the other program's time divided by QVBatchX64's (above 1: QVBatchX64 is faster)")
+    print("QVBatchX64 beside vips %s and %s; load average at start %s" %
+          (subprocess.run([vips, "--version"], capture_output=True, text=True).stdout.strip() if vips else "(none)",
+           convert, load_text()))
+    print("%-26s %-32s %8s %8s %6s | %8s %8s %6s | %7s %5s %7s" %
+          ("command (24 MP JPEG)", "peer", "ours s", "peer s", "ratio", "ours s", "peer s", "ratio",
+           "our MB", "x pic", "PSNR"))
+    print("%-26s %-32s %24s | %24s |" % ("", "", "all processors", "processors 0,1"))
+    ref = out("im", "Resize 24 MP to 1920x1280")
+    for name, args, peers in cases:
+        if a.only and a.only not in name:
+            continue
+        ours_out = out("qv", name)
+        qv_cmd = [[qv, args[0], big, ours_out] + args[1:]]
+        t8, m8 = measure(qv_cmd, a.repeat, False)
+        t2, _ = measure(qv_cmd, a.repeat, True)
+        pictures = picture_mb(big) + picture_mb(ours_out)
+        for label, make in peers:
+            if make(big)[0] is None:
+                continue
+            who = "vips" if label.startswith("vips") else "im"
+            peer_out = out(who, name)
+            cmd = [make(peer_out)]
+            p8, _ = measure(cmd, a.repeat, False)
+            p2, _ = measure(cmd, a.repeat, True)
+            d = psnr(ours_out, peer_out, compare)
+            print("%-26s %-32s %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | %7.1f %5.2f %7s" %
+                  (name, label, t8, p8, p8 / t8, t2, p2, p2 / t2, m8 / 1024, m8 / 1024 / pictures if pictures else 0,
+                   "-" if d is None else "%.1f dB" % d), flush=True)
+        if name.startswith("Resize"):
+            for who in ("qv", "vips"):
+                d = psnr(out(who, name), ref, compare)
+                if d is not None:
+                    print("  %s Resize against convert -resize: %.2f dB" % ("ours" if who == "qv" else who, d))
+
+    if not a.only or "files" in a.only:
+        name = "%d x 12 MP Resize, one process each" % a.files
+        qv_cmds = [[qv, "Resize", p, out("qv", "seq"), "1920", "1440"] for p in mid]
+        vips_cmds = [[vips, "resize", p, vq("vips_seq.jpg"), "0.48"] for p in mid] if vips else None
+        t8, m8 = measure(qv_cmds, 1, False)
+        t2, _ = measure(qv_cmds, 1, True)
+        if vips_cmds:
+            p8, _ = measure(vips_cmds, 1, False)
+            p2, _ = measure(vips_cmds, 1, True)
+            print("%-26s %-32s %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | %7.1f" %
+                  (name[:26], "vips resize", t8, p8, p8 / t8, t2, p2, p2 / t2, m8 / 1024))
+    print("ratio: the peer's time divided by QVBatchX64's (above 1: QVBatchX64 is faster); "
+          "x pic: our peak memory over the input and output pictures' pixels; load average at end %s" % load_text())
 
 
 if __name__ == "__main__":

@@ -175,6 +175,16 @@ inline ST_EffectArgs BenchArgs(const ST_EffectDescription& d) {
     a.d[0] = 1.3;
   }
   if (std::string(d.name) == "Curve") a.v[0] = 7;
+  // Start values that change the picture, the same as the peers are given.
+  if (std::string(d.name) == "Gamma") a.v[0] = 180;
+  if (std::string(d.name) == "BrightnessContrast") {
+    a.v[0] = 10;
+    a.v[1] = 40;
+  }
+  if (std::string(d.name) == "HueSaturation") {
+    a.v[0] = 20;
+    a.v[1] = 40;
+  }
   return a;
 }
 

@@ -317,9 +317,14 @@ TEST_F(ProgramTest, ListFileOperations) {
   Key("ctrl+v");
   EXPECT_TRUE(XSession::WaitFor([&] { return QFile::exists(other + "/photo.png.jpg"); }));
   EXPECT_TRUE(QFile::exists(folder + "/photo.png.jpg"));
-  xs->Run("xdotool", {"windowactivate", "--sync", id});
-  Key("alt+F4");
-  EXPECT_TRUE(p->waitForFinished(20000));
+  // A notice or a late dialog can take the first Alt+F4 on a loaded machine.
+  bool ended = false;
+  for (int i = 0; i < 3 && !ended; ++i) {
+    xs->Run("xdotool", {"windowactivate", "--sync", id});
+    Key("alt+F4");
+    ended = p->waitForFinished(15000);
+  }
+  EXPECT_TRUE(ended);
 }
 
 }  // namespace

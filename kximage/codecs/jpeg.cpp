@@ -1,5 +1,6 @@
-// JPEG through libjpeg-turbo: BGR rows straight into the DIB, DCT-scaled
-// decoding for reduced sizes, the EXIF block kept for saves.
+// JPEG through libjpeg-turbo: BGR rows straight into and out of the DIB,
+// DCT-scaled decoding for reduced sizes, the EXIF block kept for saves,
+// large pictures encoded in strips on the row pool.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -12,6 +13,7 @@ extern "C" {
 
 #include "kximage/codecs/codec.h"
 #include "kximage/core/dib.h"
+#include "kximage/core/parallel.h"
 
 namespace kx {
 namespace {
@@ -106,16 +108,37 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   return true;
 }
 
-bool Save(const CxImage& src, std::vector<BYTE>& out) {
-  if (!src.IsValid()) return false;
-  CxImage conv;
-  const CxImage* img = &src;
-  volatile const bool gray = src.GetBpp() == 8 && src.IsGrayScale() && src.GetNumColors() == 256;
-  if (!gray && src.GetBpp() != 24) {
-    if (!conv.Copy(src, true, false, false, true)) return false;
-    if (conv.GetBpp() == 32 ? !conv.Convert32To24() : !conv.IncreaseBpp(24)) return false;
-    img = &conv;
+// What the encoder is fed: 24-bit BGR rows, 32-bit BGRX rows, 8-bit grey
+// rows, or 24-bit rows that are all grey (one channel taken out of them).
+struct Source {
+  const CxImage* img;
+  int components;
+  J_COLOR_SPACE space;
+  bool pickGrey;
+  const RGBQUAD* greyPal;  // 8-bit grey whose palette is not the identity
+};
+
+// True when every pixel of a 24-bit picture is grey; stops at the first
+// colour pixel, so colour photographs cost a few rows.
+bool AllGrey24(const CxImage& img) {
+  const long w = img.GetWidth(), h = img.GetHeight();
+  for (long y = h - 1; y >= 0; --y) {
+    const BYTE* p = img.GetBits(y);
+    for (long x = 0; x < w; ++x, p += 3)
+      if (p[0] != p[1] || p[1] != p[2]) return false;
   }
+  return true;
+}
+
+// From quality 90 up the colour is kept at full resolution, as ImageMagick
+// and libvips write it; below, halved both ways (libjpeg's default).
+bool FullChroma(const CxImage& meta) { return meta.GetJpegQuality() >= 90; }
+
+// Encodes top-down rows [y0, y1) of the picture as one JPEG of y1 - y0
+// rows. restartMcus > 0 writes a restart interval, so that strips of
+// whole restart intervals can be joined into one picture.
+bool EncodeRows(const Source& s, const CxImage& meta, long y0, long y1, unsigned restartMcus, bool withMarkers,
+                std::vector<BYTE>& out) {
   jpeg_compress_struct cinfo;
   ErrorMgr err;
   cinfo.err = jpeg_std_error(&err.pub);
@@ -123,6 +146,7 @@ bool Save(const CxImage& src, std::vector<BYTE>& out) {
   err.pub.emit_message = OnMessage;
   unsigned char* buf = nullptr;
   unsigned long size = 0;
+  std::vector<BYTE> grey;
   if (setjmp(err.jump)) {
     jpeg_destroy_compress(&cinfo);
     std::free(buf);
@@ -130,25 +154,42 @@ bool Save(const CxImage& src, std::vector<BYTE>& out) {
   }
   jpeg_create_compress(&cinfo);
   jpeg_mem_dest(&cinfo, &buf, &size);
-  const DWORD w = img->GetWidth(), h = img->GetHeight();
+  const DWORD w = s.img->GetWidth(), h = s.img->GetHeight();
   cinfo.image_width = w;
-  cinfo.image_height = h;
-  cinfo.input_components = gray ? 1 : 3;
-  cinfo.in_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  cinfo.image_height = static_cast<JDIMENSION>(y1 - y0);
+  cinfo.input_components = s.components;
+  cinfo.in_color_space = s.space;
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, src.GetJpegQuality(), TRUE);
+  jpeg_set_quality(&cinfo, meta.GetJpegQuality(), TRUE);
+  if (FullChroma(meta))
+    for (int c = 0; c < cinfo.num_components; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
   cinfo.dct_method = JDCT_ISLOW;
+  cinfo.restart_interval = restartMcus;
   cinfo.density_unit = 1;
-  cinfo.X_density = static_cast<UINT16>(src.GetXDPI());
-  cinfo.Y_density = static_cast<UINT16>(src.GetYDPI());
+  cinfo.X_density = static_cast<UINT16>(meta.GetXDPI());
+  cinfo.Y_density = static_cast<UINT16>(meta.GetYDPI());
+  cinfo.write_JFIF_header = withMarkers ? TRUE : FALSE;
   jpeg_start_compress(&cinfo, TRUE);
-  const std::vector<BYTE>& exif = src.GetExifData();
-  if (!exif.empty() && exif.size() < 65533) jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
-  // Rows handed over in batches: the DIB's rows run bottom-up.
+  const std::vector<BYTE>& exif = meta.GetExifData();
+  if (withMarkers && !exif.empty() && exif.size() < 65533)
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+  if (s.pickGrey || s.greyPal) grey.resize(static_cast<size_t>(w) * 16);
+  // Rows handed over in batches, straight from the DIB (bottom-up rows).
   JSAMPROW rows[16];
-  while (cinfo.next_scanline < h) {
-    JDIMENSION n = std::min<JDIMENSION>(16, h - cinfo.next_scanline);
-    for (JDIMENSION i = 0; i < n; ++i) rows[i] = const_cast<BYTE*>(img->GetBits(h - 1 - (cinfo.next_scanline + i)));
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JDIMENSION n = std::min<JDIMENSION>(16, cinfo.image_height - cinfo.next_scanline);
+    for (JDIMENSION i = 0; i < n; ++i) {
+      const BYTE* row = s.img->GetBits(h - 1 - (y0 + cinfo.next_scanline + i));
+      if (s.pickGrey || s.greyPal) {
+        BYTE* g = grey.data() + static_cast<size_t>(i) * w;
+        if (s.pickGrey)
+          for (DWORD x = 0; x < w; ++x) g[x] = row[x * 3];
+        else
+          for (DWORD x = 0; x < w; ++x) g[x] = s.greyPal[row[x]].rgbRed;
+        row = g;
+      }
+      rows[i] = const_cast<BYTE*>(row);
+    }
     jpeg_write_scanlines(&cinfo, rows, n);
   }
   jpeg_finish_compress(&cinfo);
@@ -156,6 +197,103 @@ bool Save(const CxImage& src, std::vector<BYTE>& out) {
   out.assign(buf, buf + size);
   std::free(buf);
   return true;
+}
+
+// Offset of the first entropy-coded byte (after the SOS segment) and of
+// the SOF segment, or 0 when the stream is not as libjpeg writes it.
+size_t ScanStart(const std::vector<BYTE>& j, size_t* sof) {
+  size_t p = 2;
+  while (p + 4 <= j.size() && j[p] == 0xFF) {
+    BYTE m = j[p + 1];
+    size_t len = (static_cast<size_t>(j[p + 2]) << 8) | j[p + 3];
+    if (m == 0xC0 || m == 0xC1) *sof = p;
+    if (m == 0xDA) return p + 2 + len <= j.size() ? p + 2 + len : 0;
+    p += 2 + len;
+  }
+  return 0;
+}
+
+// Large pictures are encoded in strips on the row pool. Each strip is
+// whole restart intervals: its entropy-coded data starts with fresh DC
+// predictions and ends byte-aligned, so the strips joined with RSTn
+// markers are exactly the picture a single encoder writes with that
+// restart interval. Returns false to fall back to one encoder.
+bool EncodeStrips(const Source& s, const CxImage& meta, std::vector<BYTE>& out) {
+  const long w = s.img->GetWidth(), h = s.img->GetHeight();
+  const int workers = kx::PoolSize();
+  if (workers < 2 || static_cast<double>(w) * h < 1.5e6) return false;
+  const long mcuH = s.components == 1 || FullChroma(meta) ? 8 : 16, mcuW = mcuH;
+  const long mcusPerRow = (w + mcuW - 1) / mcuW;
+  long strip = (h + workers * 3 - 1) / (workers * 3);
+  strip = std::max(mcuH * 4, (strip + mcuH - 1) / mcuH * mcuH);
+  // The restart interval is a 16-bit count of MCUs.
+  while (strip > mcuH && mcusPerRow * (strip / mcuH) > 65535) strip -= mcuH;
+  if (mcusPerRow * (strip / mcuH) > 65535) return false;
+  const long strips = (h + strip - 1) / strip;
+  if (strips < 2) return false;
+  const unsigned interval = static_cast<unsigned>(mcusPerRow * (strip / mcuH));
+  std::vector<std::vector<BYTE>> parts(static_cast<size_t>(strips));
+  std::vector<char> ok(static_cast<size_t>(strips), 0);
+  kx::ParallelFor(strips, [&](long i) {
+    ok[i] = EncodeRows(s, meta, i * strip, std::min(h, (i + 1) * strip), interval, i == 0, parts[i]);
+  });
+  for (char k : ok)
+    if (!k) return false;
+  size_t sof = 0;
+  const size_t head = ScanStart(parts[0], &sof);
+  if (!head || !sof) return false;
+  size_t total = head;
+  for (const auto& p : parts) total += p.size() + 2;
+  out.clear();
+  out.reserve(total);
+  out.insert(out.end(), parts[0].begin(), parts[0].begin() + head);
+  // The first strip's frame header carries its own height: the whole one.
+  out[sof + 5] = static_cast<BYTE>(h >> 8);
+  out[sof + 6] = static_cast<BYTE>(h & 0xFF);
+  for (long i = 0; i < strips; ++i) {
+    const std::vector<BYTE>& p = parts[i];
+    size_t unused = 0;
+    size_t a = i == 0 ? head : ScanStart(p, &unused);
+    if (!a || p.size() < a + 2 || p[p.size() - 2] != 0xFF || p[p.size() - 1] != 0xD9) return false;
+    if (i > 0) {
+      out.push_back(0xFF);
+      out.push_back(static_cast<BYTE>(0xD0 + (i - 1) % 8));
+    }
+    out.insert(out.end(), p.begin() + a, p.end() - 2);
+  }
+  out.push_back(0xFF);
+  out.push_back(0xD9);
+  return true;
+}
+
+bool Save(const CxImage& src, std::vector<BYTE>& out) {
+  if (!src.IsValid()) return false;
+  CxImage conv;
+  Source s{&src, 3, JCS_EXT_BGR, false, nullptr};
+  const WORD bpp = src.GetBpp();
+  if (bpp == 8 && src.IsGrayScale() && src.GetNumColors() == 256) {
+    s.components = 1;
+    s.space = JCS_GRAYSCALE;
+    const RGBQUAD* pal = src.GetPalette();
+    for (int i = 0; i < 256 && !s.greyPal; ++i)
+      if (pal[i].rgbRed != i) s.greyPal = pal;
+  } else if (bpp == 24) {
+    // A grey picture is written with one channel, as the format allows.
+    if (AllGrey24(src)) {
+      s.components = 1;
+      s.space = JCS_GRAYSCALE;
+      s.pickGrey = true;
+    }
+  } else if (bpp == 32) {
+    // The fourth byte is skipped by the encoder: no 24-bit copy.
+    s.components = 4;
+    s.space = JCS_EXT_BGRX;
+  } else {
+    if (!conv.Copy(src, true, false, false, true) || !conv.IncreaseBpp(24)) return false;
+    s.img = &conv;
+  }
+  if (EncodeStrips(s, src, out)) return true;
+  return EncodeRows(s, src, 0, s.img->GetHeight(), 0, true, out);
 }
 
 }  // namespace

@@ -60,6 +60,23 @@ bool LoadPnm(CxImage& img, const BYTE* d, size_t n) {
       pos += bpr;
       continue;
     }
+    if (bin && maxv == 255) {
+      // The common 8-bit case a row at a time (RGB to the DIB's BGR).
+      const size_t bpr = static_cast<size_t>(w) * ch;
+      if (pos + bpr > n) return false;
+      const BYTE* s = d + pos;
+      if (ch == 1) {
+        std::memcpy(row, s, bpr);
+      } else {
+        for (long x = 0; x < w; ++x, s += 3) {
+          row[x * 3] = s[2];
+          row[x * 3 + 1] = s[1];
+          row[x * 3 + 2] = s[0];
+        }
+      }
+      pos += bpr;
+      continue;
+    }
     for (long x = 0; x < w; ++x)
       for (int c = 0; c < ch; ++c) {
         long v;
@@ -95,7 +112,29 @@ bool SavePnm(const CxImage& src, std::vector<BYTE>& out) {
   const long w = src.GetWidth(), h = src.GetHeight();
   std::string hdr = std::string(gray ? "P5" : "P6") + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
   out.assign(hdr.begin(), hdr.end());
-  out.reserve(out.size() + static_cast<size_t>(w) * h * (gray ? 1 : 3));
+  const size_t head = out.size(), bpr = static_cast<size_t>(w) * (gray ? 1 : 3);
+  const WORD bpp = src.GetBpp();
+  if (gray || bpp == 24 || bpp == 32) {
+    // Whole rows straight from the DIB, bottom-up rows written top first.
+    out.resize(head + bpr * h);
+    const int step = bpp / 8;
+    for (long r = 0; r < h; ++r) {
+      const BYTE* s = src.GetBits(h - 1 - r);
+      BYTE* d = out.data() + head + bpr * r;
+      if (gray) {
+        const RGBQUAD* pal = src.GetPalette();
+        for (long x = 0; x < w; ++x) d[x] = pal[s[x]].rgbRed;
+        continue;
+      }
+      for (long x = 0; x < w; ++x, s += step, d += 3) {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+      }
+    }
+    return true;
+  }
+  out.reserve(head + bpr * h);
   for (long r = 0; r < h; ++r)
     for (long x = 0; x < w; ++x) {
       RGBQUAD c = src.GetPixelColor(x, h - 1 - r, false);

@@ -11,9 +11,9 @@
 
 namespace {
 
-// Shrinking uses bicubic (prefiltered); enlarging bilinear.
+// Shrinking uses Lanczos-3 (as ImageMagick and libvips do); enlarging bilinear.
 int ZoomFilter(const CxImage& img, long w, long h) {
-  return (w < static_cast<long>(img.GetWidth()) || h < static_cast<long>(img.GetHeight())) ? 2 : 1;
+  return (w < static_cast<long>(img.GetWidth()) || h < static_cast<long>(img.GetHeight())) ? 3 : 1;
 }
 
 }  // namespace

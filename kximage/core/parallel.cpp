@@ -1,7 +1,16 @@
 #include "kximage/core/parallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -18,19 +27,11 @@ thread_local bool t_inPool = false;
 // A fixed pool; a job is a counter of chunks that callers and workers share.
 class Pool {
  public:
-  Pool() {
-    unsigned n = std::thread::hardware_concurrency();
-    n = std::max(1u, std::min(n, 8u));
-    for (unsigned i = 1; i < n; ++i) m_threads.emplace_back([this] { Work(); });
-    m_size = static_cast<int>(n);
-  }
-  ~Pool() {
-    {
-      std::lock_guard<std::mutex> l(m_mutex);
-      m_stop = true;
-    }
-    m_cv.notify_all();
-    for (auto& t : m_threads) t.join();
+  Pool() { Start(ChoosePoolSize(std::getenv("KX_THREADS"), UsableProcessors())); }
+  ~Pool() { Stop(); }
+  void Resize(int n) {
+    Stop();
+    Start(n);
   }
   int Size() const { return m_size; }
 
@@ -63,6 +64,20 @@ class Pool {
   }
 
  private:
+  void Start(int n) {
+    m_stop = false;
+    for (int i = 1; i < n; ++i) m_threads.emplace_back([this] { Work(); });
+    m_size = n;
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> l(m_mutex);
+      m_stop = true;
+    }
+    m_cv.notify_all();
+    for (auto& t : m_threads) t.join();
+    m_threads.clear();
+  }
   static void Drain(Job& job) {
     for (;;) {
       long i = job.next.fetch_add(1);
@@ -105,9 +120,117 @@ Pool& ThePool() {
   return pool;
 }
 
+std::string ReadLine(const std::string& path) {
+  std::ifstream f(path);
+  std::string line;
+  std::getline(f, line);
+  return line;
+}
+
+// Lowest quota on the cgroup path and its parents under root; 0 = none.
+int QuotaOnPath(const std::string& root, std::string path, bool v2) {
+  int best = 0;
+  for (;;) {
+    std::string dir = root + path;
+    int n = 0;
+    if (v2) {
+      std::string t = ReadLine(dir + "/cpu.max");
+      if (!t.empty()) n = ProcessorsFromQuota(t.c_str());
+    } else {
+      std::string q = ReadLine(dir + "/cpu.cfs_quota_us"), p = ReadLine(dir + "/cpu.cfs_period_us");
+      if (!q.empty() && !p.empty()) n = ProcessorsFromQuota((q + " " + p).c_str());
+    }
+    if (n > 0 && (best == 0 || n < best)) best = n;
+    if (path.empty() || path == "/") break;
+    size_t slash = path.find_last_of('/');
+    path = slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+  }
+  return best;
+}
+
+// The quota from /proc/self/cgroup: the unified line "0::path", or the v1
+// controller line naming "cpu".
+int CgroupQuota() {
+  std::ifstream f("/proc/self/cgroup");
+  std::string line;
+  int best = 0;
+  while (std::getline(f, line)) {
+    size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+    if (b == std::string::npos) continue;
+    std::string ctl = line.substr(a + 1, b - a - 1), path = line.substr(b + 1);
+    int n = 0;
+    if (ctl.empty()) {
+      n = QuotaOnPath("/sys/fs/cgroup", path, true);
+    } else {
+      bool cpu = false;
+      size_t s = 0;
+      while (s <= ctl.size()) {
+        size_t e = ctl.find(',', s);
+        if (e == std::string::npos) e = ctl.size();
+        if (ctl.compare(s, e - s, "cpu") == 0) cpu = true;
+        s = e + 1;
+      }
+      if (!cpu) continue;
+      // The v1 hierarchy is mounted under a name listing its controllers.
+      for (const char* root : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
+        n = QuotaOnPath(root, path, false);
+        if (n > 0) break;
+      }
+    }
+    if (n > 0 && (best == 0 || n < best)) best = n;
+  }
+  return best;
+}
+
 }  // namespace
 
+int ProcessorsFromQuota(const char* cpuMax) {
+  if (!cpuMax) return 0;
+  char* end = nullptr;
+  errno = 0;
+  long long quota = std::strtoll(cpuMax, &end, 10);
+  // "max" (v2) and -1 (v1) both mean no limit.
+  if (end == cpuMax || errno != 0 || quota <= 0) return 0;
+  const char* p = end;
+  long long period = std::strtoll(p, &end, 10);
+  if (end == p || errno != 0 || period <= 0) return 0;
+  long long n = (quota + period - 1) / period;
+  return static_cast<int>(std::min<long long>(n, 1 << 16));
+}
+
+int UsableProcessors() {
+  int n = 0;
+  // Masks wider than the fixed cpu_set_t on machines with many processors.
+  for (int cpus = 1024; cpus <= (1 << 16) && n == 0; cpus *= 2) {
+    size_t size = CPU_ALLOC_SIZE(cpus);
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (!set) break;
+    CPU_ZERO_S(size, set);
+    if (sched_getaffinity(0, size, set) == 0) n = CPU_COUNT_S(size, set);
+    CPU_FREE(set);
+    if (n == 0 && errno != EINVAL) break;
+  }
+  if (n <= 0) n = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int quota = CgroupQuota();
+  if (quota > 0) n = std::min(n, quota);
+  return std::max(1, n);
+}
+
+int ChoosePoolSize(const char* overrideText, int usable) {
+  if (overrideText && *overrideText) {
+    char* end = nullptr;
+    long v = std::strtol(overrideText, &end, 10);
+    if (*end == 0 && v >= 1 && v <= 256) return static_cast<int>(v);
+  }
+  // More workers than this only wait on memory for row loops.
+  return std::max(1, std::min(usable, 32));
+}
+
 int PoolSize() { return ThePool().Size(); }
+
+void SetPoolSize(int n) {
+  ThePool().Resize(n > 0 ? std::min(n, 256) : ChoosePoolSize(std::getenv("KX_THREADS"), UsableProcessors()));
+}
 
 void ParallelFor(long n, const std::function<void(long)>& kernel) {
   if (n <= 0) return;

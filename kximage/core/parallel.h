@@ -27,7 +27,25 @@ bool ForEachLine(CxImage& owner, long n, const std::function<void(long i)>& kern
 // The same loop without a picture: kernel(i) for i in [0, n).
 void ParallelFor(long n, const std::function<void(long i)>& kernel);
 
-// Worker count of the shared pool (at least 1).
+// Worker count of the shared pool (at least 1): the processors this process
+// may run on (affinity mask and CPU quota), or KX_THREADS when it is set.
 int PoolSize();
+
+// Rebuilds the pool with n workers (n <= 0: the default size again), for
+// benchmarks that compare thread counts in one run. Call it while no row
+// loop runs; new workers take the calling thread's affinity.
+void SetPoolSize(int n);
+
+// Processors the process may use: its affinity mask, lowered by a cgroup
+// CPU quota (v2 cpu.max or v1 cfs quota) on its own cgroup or any parent.
+int UsableProcessors();
+
+// Processors a quota allows, rounded up; 0 when the text sets no limit or
+// cannot be read. Takes cgroup v2's "quota period" ("max 100000" = none).
+int ProcessorsFromQuota(const char* cpuMax);
+
+// The pool size for an override text (KX_THREADS, may be null) and the
+// usable processors: the override when it is a whole number from 1 to 256.
+int ChoosePoolSize(const char* overrideText, int usable);
 
 }  // namespace kx

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 #include <vector>
 
@@ -137,13 +138,14 @@ bool BoxShrink(const CxImage& src, CxImage& dst, long k) {
 
 bool ResampleTo(const CxImage& srcIn, CxImage& dst, long w, long h, int mode, CxImage* progress) {
   if (!srcIn.IsValid() || w <= 0 || h <= 0) return false;
-  // Bilinear and bicubic reductions of 3x or more start with a box shrink
-  // that leaves at least 1.5x for the filter; Lanczos keeps its full kernel.
+  // Large reductions start with a box shrink: bilinear and bicubic from
+  // 3x (leaving at least 1.5x for the filter).
   CxImage shrunk;
   const CxImage* sp = &srcIn;
   long k = std::min(static_cast<long>(srcIn.GetWidth()) / w, static_cast<long>(srcIn.GetHeight()) / h);
-  const long box = k * 2 / 3;
-  if ((mode == 1 || mode == 2) && box >= 2) {
+  // Lanczos keeps its full kernel up to 6x and then leaves 3x to it.
+  const long box = mode == 3 ? (k >= 6 ? k / 3 : 0) : k * 2 / 3;
+  if ((mode == 1 || mode == 2 || mode == 3) && box >= 2) {
     if (!BoxShrink(srcIn, shrunk, box)) return false;
     sp = &shrunk;
   }
@@ -154,41 +156,64 @@ bool ResampleTo(const CxImage& srcIn, CxImage& dst, long w, long h, int mode, Cx
   const long sw = src.GetWidth(), sh = src.GetHeight();
   if (!dst.Create(w, h, bpp, src.GetType())) return false;
   Taps tx = MakeTaps(sw, w, mode), ty = MakeTaps(sh, h, mode);
-  // Horizontal pass into a w x sh buffer, then vertical into dst.
-  std::vector<BYTE> mid(static_cast<size_t>(w) * ch * sh);
   CxImage& prog = progress ? *progress : dst;
-  auto hpass = [&](auto chTag) {
+  // Horizontal taps gather pixels; vertical taps run along whole rows,
+  // which vectorises. A vertical reduction therefore goes first, so that
+  // the gathering pass works on the fewer rows.
+  const bool verticalFirst = h < sh;
+  const long midW = verticalFirst ? sw : w, midH = verticalFirst ? h : sh;
+  std::vector<BYTE> mid(static_cast<size_t>(midW) * ch * midH);
+  auto midRow = [&](long y) { return &mid[static_cast<size_t>(y) * midW * ch]; };
+  // One output row of the horizontal pass.
+  auto hrow = [&](const BYTE* s, BYTE* d, auto chTag) {
     constexpr int C = decltype(chTag)::value;
-    ParallelFor(sh, [&](long y) {
-      const BYTE* s = src.GetBits(y);
-      BYTE* d = &mid[static_cast<size_t>(y) * w * C];
-      for (long x = 0; x < w; ++x) {
-        const int* wt = &tx.weights[static_cast<size_t>(x) * tx.maxCount];
-        const BYTE* p = s + static_cast<size_t>(tx.start[x]) * C;
-        int acc[C] = {};
-        const int n = tx.count[x];
-        for (int k = 0; k < n; ++k, p += C)
-          for (int c = 0; c < C; ++c) acc[c] += p[c] * wt[k];
-        for (int c = 0; c < C; ++c) d[x * C + c] = Clamp(acc[c]);
-      }
+    for (long x = 0; x < w; ++x) {
+      const int* wt = &tx.weights[static_cast<size_t>(x) * tx.maxCount];
+      const BYTE* p = s + static_cast<size_t>(tx.start[x]) * C;
+      int acc[C] = {};
+      const int n = tx.count[x];
+      for (int k = 0; k < n; ++k, p += C)
+        for (int c = 0; c < C; ++c) acc[c] += p[c] * wt[k];
+      for (int c = 0; c < C; ++c) d[x * C + c] = Clamp(acc[c]);
+    }
+  };
+  // The second pass reports progress and stops on the escape flag.
+  auto lines = [&](bool last, long n, const std::function<void(long)>& fn) {
+    if (last) return ForEachLine(prog, n, fn);
+    ParallelFor(n, fn);
+    return !prog.GetEscape();
+  };
+  auto hpass = [&](bool last, long rows, auto srcRow, auto dstRow) {
+    return lines(last, rows, [&](long y) {
+      if (ch == 3) hrow(srcRow(y), dstRow(y), std::integral_constant<int, 3>());
+      else hrow(srcRow(y), dstRow(y), std::integral_constant<int, 4>());
     });
   };
-  if (ch == 3) hpass(std::integral_constant<int, 3>());
-  else hpass(std::integral_constant<int, 4>());
-  if (prog.GetEscape()) return false;
-  bool ok = ForEachLine(prog, h, [&](long y) {
-    BYTE* d = dst.GetBits(y);
-    const int* wt = &ty.weights[static_cast<size_t>(y) * ty.maxCount];
-    const int n = ty.count[y];
-    const size_t rowBytes = static_cast<size_t>(w) * ch;
-    std::vector<int> acc(rowBytes, 0);
-    for (int k = 0; k < n; ++k) {
-      const BYTE* s = &mid[static_cast<size_t>(ty.start[y] + k) * rowBytes];
-      const int wk = wt[k];
-      for (size_t i = 0; i < rowBytes; ++i) acc[i] += s[i] * wk;
-    }
-    for (size_t i = 0; i < rowBytes; ++i) d[i] = Clamp(acc[i]);
-  });
+  // One output row of the vertical pass, rowBytes wide.
+  auto vpass = [&](bool last, long rowBytesL, auto srcRow, auto dstRow) {
+    const size_t rowBytes = static_cast<size_t>(rowBytesL);
+    return lines(last, h, [&](long y) {
+      BYTE* d = dstRow(y);
+      const int* wt = &ty.weights[static_cast<size_t>(y) * ty.maxCount];
+      const int n = ty.count[y];
+      std::vector<int> acc(rowBytes, 0);
+      int* a = acc.data();
+      for (int k = 0; k < n; ++k) {
+        const BYTE* s = srcRow(ty.start[y] + k);
+        const int wk = wt[k];
+        for (size_t i = 0; i < rowBytes; ++i) a[i] += s[i] * wk;
+      }
+      for (size_t i = 0; i < rowBytes; ++i) d[i] = Clamp(a[i]);
+    });
+  };
+  auto srcRow = [&](long y) { return src.GetBits(y); };
+  auto dstRow = [&](long y) { return dst.GetBits(y); };
+  bool ok;
+  if (verticalFirst) {
+    ok = vpass(false, sw * ch, srcRow, midRow) && hpass(true, h, midRow, dstRow);
+  } else {
+    ok = hpass(false, sh, srcRow, midRow) && vpass(true, w * ch, midRow, dstRow);
+  }
   return ok && !prog.GetEscape();
 }
 

@@ -1,6 +1,8 @@
 // Picture object: life, layout, palette, pixels, alpha plane, frames.
 #include "kximage/ximage.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,46 @@ namespace {
 // Limits that keep w * h * 4 and row arithmetic inside 32-bit sizes.
 constexpr DWORD kMaxSide = 65535;
 constexpr uint64_t kMaxPixels = 400ull * 1000 * 1000;
+// Pixel blocks carry a small prefix saying how they were got. Large ones
+// are mapped straight from the system (zeroed, given back whole on free)
+// and marked for huge pages: a 24 MP picture then costs a few dozen page
+// faults while it is first written instead of tens of thousands.
+constexpr size_t kPrefix = 64;
+constexpr size_t kMapFrom = size_t(4) << 20;
+constexpr uint64_t kMagicHeap = 0x4b58486561704d6bull, kMagicMap = 0x4b584d61704d656dull;
+struct Prefix {
+  uint64_t magic;
+  size_t length;
+};
+
+BYTE* AllocDib(size_t size, bool zero) {
+  const size_t total = size + kPrefix;
+  BYTE* base = nullptr;
+  uint64_t magic = kMagicHeap;
+  if (total >= kMapFrom) {
+    void* m = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m != MAP_FAILED) {
+      madvise(m, total, MADV_HUGEPAGE);
+      base = static_cast<BYTE*>(m);
+      magic = kMagicMap;
+    }
+  }
+  if (!base) base = static_cast<BYTE*>(zero ? std::calloc(1, total) : std::malloc(total));
+  if (!base) return nullptr;
+  Prefix* pre = reinterpret_cast<Prefix*>(base);
+  pre->magic = magic;
+  pre->length = total;
+  return base + kPrefix;
+}
+
+void FreeDib(BYTE* p) {
+  if (!p) return;
+  BYTE* base = p - kPrefix;
+  const Prefix* pre = reinterpret_cast<const Prefix*>(base);
+  if (pre->magic == kMagicMap) munmap(base, pre->length);
+  else std::free(base);
+}
+
 }  // namespace
 
 CxImage::CxImage(DWORD imagetype) { Startup(imagetype); }
@@ -44,7 +86,7 @@ void CxImage::SetLastError(const char* msg) {
 }
 
 bool CxImage::Destroy() {
-  std::free(pDib);
+  FreeDib(pDib);
   std::free(pSelection);
   std::free(pAlpha);
   pDib = nullptr;
@@ -79,7 +121,7 @@ void* CxImage::Create(DWORD dwWidth, DWORD dwHeight, DWORD wBpp, DWORD imagetype
   info.dwEffWidth = kx::Stride(dwWidth, wBpp);
   size_t imageSize = static_cast<size_t>(info.dwEffWidth) * dwHeight;
   size_t total = sizeof(BITMAPINFOHEADER) + ncolors * sizeof(RGBQUAD) + imageSize;
-  pDib = static_cast<BYTE*>(std::calloc(1, total));
+  pDib = AllocDib(total, true);
   if (!pDib) {
     SetLastError("out of memory");
     info.dwEffWidth = 0;
@@ -152,7 +194,7 @@ bool CxImage::Copy(const CxImage& src, bool copypixels, bool copyselection, bool
   if (src.IsValid()) {
     if (copypixels) {
       size_t sz = src.GetSize();
-      tmp.pDib = static_cast<BYTE*>(std::malloc(sz));
+      tmp.pDib = AllocDib(sz, false);
       if (!tmp.pDib) return false;
       std::memcpy(tmp.pDib, src.pDib, sz);
       tmp.head = src.head;

@@ -56,6 +56,28 @@ bool MapRows(CxImage& img, const std::function<void(long, BYTE*)>& kernel, bool 
 }
 
 bool ApplyLut(CxImage& img, const BYTE* lb, const BYTE* lg, const BYTE* lr) {
+  if (!Prepare(img)) return false;
+  if (!img.GetSelectionMask()) {
+    // The common case row by row, with the tables copied to the stack:
+    // through byte references the compiler must reload them every pixel.
+    const long w = img.GetWidth();
+    const int c = Channels(img);
+    long y0, y1;
+    RowSpan(img, y0, y1);
+    return ForEachRow(img, y0, y1, [&](long y, const BYTE*) {
+      BYTE B[256], G[256], R[256];
+      std::memcpy(B, lb, 256);
+      std::memcpy(G, lg, 256);
+      std::memcpy(R, lr, 256);
+      BYTE* p = img.GetBits(y);
+      for (long x = 0; x < w; ++x, p += c) {
+        const BYTE b = B[p[0]], g = G[p[1]], r = R[p[2]];
+        p[0] = b;
+        p[1] = g;
+        p[2] = r;
+      }
+    });
+  }
   return PerPixel(img, [&](BYTE& b, BYTE& g, BYTE& r) {
     b = lb[b];
     g = lg[g];
@@ -148,33 +170,46 @@ bool BlurBuffer(CxImage& owner, Snapshot& b, float sigma) {
   int rad;
   std::vector<float> k = GaussKernel(sigma, rad);
   const long n = w * c;
-  std::vector<float> tmp(size_t(n) * h);
-  // Rows padded by the kernel radius, so the inner loops run straight.
-  if (!ForEachLine(owner, h, [&](long y) {
-        thread_local std::vector<BYTE> padded;
-        thread_local std::vector<float> pf;
-        const BYTE* in = PaddedRow(b, y, rad, padded);
-        pf.assign(in, in + size_t(n + 2 * rad * c));
-        float* out = &tmp[size_t(y) * n];
-        std::fill(out, out + n, 0.0f);
-        for (int i = 0; i <= 2 * rad; ++i) {
-          const float kv = k[i];
-          const float* p = pf.data() + size_t(i) * c;
-          for (long j = 0; j < n; ++j) out[j] += kv * p[j];
-        }
-      }))
-    return false;
-  return ForEachLine(owner, h, [&](long y) {
-    thread_local std::vector<float> acc;
-    acc.assign(n, 0.0f);
-    for (int i = -rad; i <= rad; ++i) {
-      long yy = std::min(std::max(y + i, 0L), h - 1);
-      const float* row = &tmp[size_t(yy) * n];
-      float kv = k[i + rad];
-      for (long j = 0; j < n; ++j) acc[j] += kv * row[j];
+  // Small sigmas: the direct kernel, in strips of rows whose horizontal
+  // pass stays in cache, each tap pair of the symmetric kernel summed
+  // before it is weighted. The strips read the picture as it was.
+  const Snapshot src = b;
+  const long strip = 64, strips = (h + strip - 1) / strip;
+  return ForEachLine(owner, strips, [&](long s) {
+    const long y0 = s * strip, y1 = std::min(h, y0 + strip);
+    const long r0 = std::max(0L, y0 - rad), r1 = std::min(h, y1 + rad);
+    thread_local std::vector<BYTE> padded;
+    thread_local std::vector<float> pf, hb, acc;
+    hb.resize(size_t(r1 - r0) * n);
+    for (long yy = r0; yy < r1; ++yy) {
+      const BYTE* in = PaddedRow(src, yy, rad, padded);
+      pf.assign(in, in + size_t(n + 2 * rad * c));
+      float* out = &hb[size_t(yy - r0) * n];
+      const float* mid = pf.data() + size_t(rad) * c;
+      const float km = k[rad];
+      for (long j = 0; j < n; ++j) out[j] = km * mid[j];
+      for (int i = 1; i <= rad; ++i) {
+        const float kv = k[rad + i];
+        const float* lo = mid - size_t(i) * c;
+        const float* hi = mid + size_t(i) * c;
+        for (long j = 0; j < n; ++j) out[j] += kv * (lo[j] + hi[j]);
+      }
     }
-    BYTE* out = b.Row(y);
-    for (long j = 0; j < n; ++j) out[j] = BYTE(std::min(255.0f, acc[j] + 0.5f));
+    acc.resize(n);
+    auto row = [&](long yy) { return &hb[size_t(std::min(std::max(yy, 0L), h - 1) - r0) * n]; };
+    for (long y = y0; y < y1; ++y) {
+      const float* m = row(y);
+      const float km = k[rad];
+      for (long j = 0; j < n; ++j) acc[j] = km * m[j];
+      for (int i = 1; i <= rad; ++i) {
+        const float kv = k[rad + i];
+        const float* lo = row(y - i);
+        const float* hi = row(y + i);
+        for (long j = 0; j < n; ++j) acc[j] += kv * (lo[j] + hi[j]);
+      }
+      BYTE* out = b.Row(y);
+      for (long j = 0; j < n; ++j) out[j] = BYTE(std::min(255.0f, acc[j] + 0.5f));
+    }
   });
 }
 

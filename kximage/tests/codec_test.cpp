@@ -166,6 +166,34 @@ TEST(Files, SaveReplacesAtomically) {
   EXPECT_EQ(out, "a.png\n");
 }
 
+// PNM rows are written and read a row at a time: every depth comes back
+// as its colours, an 8-bit grey picture through its palette.
+TEST(Files, PnmRowsKeepColours) {
+  std::string dir = kxt::TempDir();
+  CKXImage base = kxt::Pattern(67, 41);
+  CKXImage grey, neg, c32;
+  ASSERT_TRUE(grey.Copy(base) && grey.GrayScale());
+  ASSERT_TRUE(neg.Copy(grey));
+  for (int i = 0; i < 256; ++i) neg.SetPaletteColor(static_cast<BYTE>(i), 255 - i, 255 - i, 255 - i);
+  ASSERT_TRUE(c32.Copy(base) && c32.IncreaseBpp(32));
+  for (CKXImage* img : {&base, &grey, &neg, &c32}) {
+    std::vector<BYTE> enc;
+    ASSERT_TRUE(img->Encode(enc, CXIMAGE_FORMAT_PNM));
+    CKXImage back;
+    ASSERT_TRUE(back.Decode(enc.data(), enc.size(), CXIMAGE_FORMAT_PNM));
+    EXPECT_EQ(kxt::MaxDiff(back, *img), 0) << img->GetBpp();
+    const std::string p = dir + "/p.pnm";
+    ASSERT_TRUE(kxt::WriteAll(p, enc));
+    std::string px;
+    ASSERT_EQ(kxt::Run({kxt::Convert(), p, "-format", "%[pixel:p{5,7}]", "info:"}, &px), 0);
+    RGBQUAD c = img->GetPixelColor(5, 40 - 7, false);
+    char want[64];
+    std::snprintf(want, sizeof(want), c.rgbRed == c.rgbGreen && c.rgbGreen == c.rgbBlue ? "gray(%d)" : "srgb(%d,%d,%d)",
+                  c.rgbRed, c.rgbGreen, c.rgbBlue);
+    EXPECT_EQ(px, want) << img->GetBpp();
+  }
+}
+
 TEST(Jpeg, QualityAndScaledDecode) {
   std::string dir = kxt::TempDir();
   CKXImage a = kxt::Pattern(320, 240);
@@ -182,6 +210,79 @@ TEST(Jpeg, QualityAndScaledDecode) {
     EXPECT_EQ(b.GetWidth(), 320u / s);
     EXPECT_EQ(b.GetHeight(), 240u / s);
   }
+}
+
+// Large pictures are encoded in strips joined by restart markers: the file
+// must decode cleanly everywhere and to exactly the pixels of one
+// uninterrupted encode (cjpeg, same library and settings).
+TEST(Jpeg, StripEncodeEqualsOneStream) {
+  std::string dir = kxt::TempDir();
+  // Odd sizes: a last strip and a last MCU column that are partial.
+  CKXImage a = kxt::Pattern(1931, 1203);
+  a.SetJpegQuality(90);
+  const std::string ours = dir + "/ours.jpg", ppm = dir + "/a.ppm", peer = dir + "/peer.jpg";
+  ASSERT_TRUE(a.SaveFile(kxt::W(ours).c_str(), CXIMAGE_FORMAT_JPG));
+  ASSERT_TRUE(a.SaveFile(kxt::W(ppm).c_str(), CXIMAGE_FORMAT_PNM));
+  // Quality 90 keeps full-resolution colour, as -sample 1x1 asks cjpeg.
+  ASSERT_EQ(kxt::Run({"cjpeg", "-quality", "90", "-sample", "1x1", "-outfile", peer, ppm}), 0);
+  // djpeg exits with 2 on any warning (a wrong marker, missing data).
+  ASSERT_EQ(kxt::Run({"djpeg", "-outfile", dir + "/back.ppm", ours}), 0);
+  std::string info;
+  ASSERT_EQ(kxt::Run({"identify", "-format", "%w %h %[colorspace]", ours}, &info), 0);
+  EXPECT_EQ(info, "1931 1203 sRGB");
+  CKXImage x, y;
+  ASSERT_TRUE(x.LoadFile(kxt::W(ours).c_str()));
+  ASSERT_TRUE(y.LoadFile(kxt::W(peer).c_str()));
+  EXPECT_EQ(kxt::MaxDiff(x, y), 0);
+  // 32-bit pictures go in without a 24-bit copy and give the same file.
+  CKXImage b;
+  ASSERT_TRUE(b.Copy(a));
+  ASSERT_TRUE(b.IncreaseBpp(32));
+  std::vector<BYTE> e24, e32;
+  ASSERT_TRUE(a.Encode(e24, CXIMAGE_FORMAT_JPG));
+  ASSERT_TRUE(b.Encode(e32, CXIMAGE_FORMAT_JPG));
+  EXPECT_EQ(e24, e32);
+}
+
+// A grey picture is stored with one channel, small or large, 8 or 24 bits.
+TEST(Jpeg, GreyPicturesWriteOneChannel) {
+  std::string dir = kxt::TempDir();
+  for (long w : {300L, 2100L}) {
+    CKXImage g = kxt::Pattern(w, 900);
+    ASSERT_TRUE(g.GrayScale());
+    CKXImage g24;
+    ASSERT_TRUE(g24.Copy(g));
+    ASSERT_TRUE(g24.IncreaseBpp(24));
+    for (CKXImage* img : {&g, &g24}) {
+      const std::string p = dir + "/g" + std::to_string(w) + "_" + std::to_string(img->GetBpp()) + ".jpg";
+      ASSERT_TRUE(img->SaveFile(kxt::W(p).c_str(), CXIMAGE_FORMAT_JPG));
+      std::string info;
+      ASSERT_EQ(kxt::Run({"identify", "-format", "%[colorspace] %[channels]", p}, &info), 0);
+      EXPECT_EQ(info.substr(0, 4), "Gray") << p << " " << info;
+      ASSERT_EQ(kxt::Run({"djpeg", "-outfile", dir + "/g.pgm", p}), 0) << p;
+      CKXImage back;
+      ASSERT_TRUE(back.LoadFile(kxt::W(p).c_str()));
+      EXPECT_EQ(back.GetBpp(), 8);
+      EXPECT_LT(kxt::MeanDiff(back, g), 3.0) << p;
+    }
+  }
+  // A grey palette that is not the identity is applied, not bypassed.
+  CKXImage neg = kxt::Pattern(40, 30);
+  ASSERT_TRUE(neg.GrayScale());
+  for (int i = 0; i < 256; ++i) neg.SetPaletteColor(static_cast<BYTE>(i), 255 - i, 255 - i, 255 - i);
+  std::vector<BYTE> negEnc;
+  ASSERT_TRUE(neg.Encode(negEnc, CXIMAGE_FORMAT_JPG));
+  CKXImage negBack;
+  ASSERT_TRUE(negBack.Decode(negEnc.data(), negEnc.size(), CXIMAGE_FORMAT_JPG));
+  EXPECT_LT(kxt::MeanDiff(negBack, neg), 3.0);
+  // One colour pixel keeps all three channels.
+  CKXImage c = kxt::Solid(64, 64, 24, RGBQUAD{90, 90, 90, 0});
+  c.GetBits(63)[63 * 3] = 200;
+  std::vector<BYTE> enc;
+  ASSERT_TRUE(c.Encode(enc, CXIMAGE_FORMAT_JPG));
+  CKXImage back;
+  ASSERT_TRUE(back.Decode(enc.data(), enc.size(), CXIMAGE_FORMAT_JPG));
+  EXPECT_EQ(back.GetBpp(), 24);
 }
 
 TEST(Jpeg, ExifOrientationsComeOutUpright) {

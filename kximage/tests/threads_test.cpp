@@ -2,10 +2,13 @@
 // workers do.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <thread>
 
 #include "fixtures.h"
+#include "kximage/core/parallel.h"
 
 TEST(Threads, ConcurrentLoadsAndZooms) {
   std::string dir = kxt::TempDir();
@@ -28,4 +31,68 @@ TEST(Threads, ConcurrentLoadsAndZooms) {
     });
   for (auto& w : workers) w.join();
   EXPECT_EQ(bad.load(), 0);
+}
+
+// The pool follows the processors the process may use, not the machine's.
+TEST(Threads, UsableProcessorsFollowAffinity) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+  int allowed = CPU_COUNT(&all);
+  EXPECT_LE(kx::UsableProcessors(), allowed);
+  // Affinity is per thread: narrow a helper thread's mask, as taskset does.
+  for (int want : {1, 2}) {
+    if (want > allowed) continue;
+    int seen = -1;
+    std::thread t([&] {
+      cpu_set_t few;
+      CPU_ZERO(&few);
+      int n = 0;
+      for (int c = 0; c < CPU_SETSIZE && n < want; ++c)
+        if (CPU_ISSET(c, &all)) {
+          CPU_SET(c, &few);
+          ++n;
+        }
+      if (sched_setaffinity(0, sizeof(few), &few) == 0) seen = kx::UsableProcessors();
+    });
+    t.join();
+    EXPECT_GE(seen, 1) << want;
+    EXPECT_LE(seen, want) << want;
+  }
+}
+
+TEST(Threads, QuotaTextsAndOverride) {
+  struct Case {
+    const char* text;
+    int processors;
+  } quotas[] = {{"max 100000", 0}, {"200000 100000", 2}, {"150000 100000", 2}, {"50000 100000", 1},
+                {"-1 100000", 0},  {"", 0},              {"junk", 0},           {"100000 0", 0},
+                {"400000 100000\n", 4}};
+  for (const Case& c : quotas) EXPECT_EQ(kx::ProcessorsFromQuota(c.text), c.processors) << c.text;
+  EXPECT_EQ(kx::ProcessorsFromQuota(nullptr), 0);
+
+  struct Pick {
+    const char* env;
+    int usable, size;
+  } picks[] = {{nullptr, 6, 6}, {"", 2, 2}, {"3", 8, 3}, {"12", 2, 12}, {"0", 4, 4},
+               {"-2", 4, 4},    {"2x", 4, 4}, {"999", 4, 4}, {nullptr, 0, 1}, {nullptr, 200, 32}};
+  for (const Pick& p : picks)
+    EXPECT_EQ(kx::ChoosePoolSize(p.env, p.usable), p.size) << (p.env ? p.env : "(none)") << " " << p.usable;
+  EXPECT_GE(kx::PoolSize(), 1);
+}
+
+// A resized pool still runs every line once, and the default comes back.
+TEST(Threads, PoolResizes) {
+  const int before = kx::PoolSize();
+  for (int n : {1, 3, before}) {
+    kx::SetPoolSize(n);
+    EXPECT_EQ(kx::PoolSize(), n);
+    std::vector<std::atomic<int>> hits(1000);
+    kx::ParallelFor(1000, [&](long i) { ++hits[i]; });
+    int wrong = 0;
+    for (auto& h : hits) wrong += h.load() != 1;
+    EXPECT_EQ(wrong, 0) << n;
+  }
+  kx::SetPoolSize(0);
+  EXPECT_EQ(kx::PoolSize(), before);
 }

@@ -404,8 +404,11 @@ bool CQVPicListView::UpdateFolder(const WCHAR* path, DWORD flags) {
   const int keepScroll = (same && (flags & QVUF_KEEP_POSITION)) ? verticalScrollBar()->value() : -1;
   StopAll();
   m_strFolder = folder;
-  m_shellFolder.Empty();
-  if (!(flags & QVUF_SHELL)) m_bDeviceMode = false;
+  if (!(flags & QVUF_SHELL)) {
+    std::lock_guard<ListMutex> lk(m_mutexList);
+    m_shellFolder.Empty();
+    m_bDeviceMode = false;
+  }
   ClearStore();
   HideSplash();
   SwitchBrowseMode(m_bDeviceMode ? QVBM_DEVICE : QVBM_LOCAL);
@@ -427,8 +430,19 @@ bool CQVPicListView::UpdateShellFolder(const CShellCopyItem& folder, DWORD flags
     keep.m_bDevice = dev.bDevice;
   }
   m_bDeviceMode = keep.m_bDevice;
+  // The record is in place before the search starts: its first batch may
+  // be merged before UpdateFolder returns.
+  CShellCopyItem prev;
+  {
+    std::lock_guard<ListMutex> lk(m_mutexList);
+    prev = m_shellFolder;
+    m_shellFolder = keep;
+  }
   bool ok = UpdateFolder(keep.m_strPath.c_str(), flags | QVUF_SHELL);
-  if (ok) m_shellFolder = keep;
+  if (!ok) {
+    std::lock_guard<ListMutex> lk(m_mutexList);
+    m_shellFolder = prev;
+  }
   return ok;
 }
 
