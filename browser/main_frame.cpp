@@ -1,4 +1,5 @@
 #include "browser/main_frame.h"
+#include "browser/viewer/pic_full_wnd.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -347,7 +348,14 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (theShowsApp) theShowsApp->PostQuit();
       return 0;
     case WM_QV_PICTURE_EDITED: {
-      if (theShowsApp && theShowsApp->m_pViewerFrame && theShowsApp->m_pViewerFrame->isVisible()) return 0;
+      if (theShowsApp && theShowsApp->m_pViewerFrame && theShowsApp->m_pViewerFrame->isVisible()) {
+        if (gpPicFullWnd) {
+          const int shown = gpPicFullWnd->GetCurrentIndex();
+          gpPicFullWnd->ReloadCurrent();
+          if (m_pList && shown >= 0) m_pList->UpdateItemIcon(shown + m_pList->GetFolderCount(), true);
+        }
+        return 0;
+      }
       const int index = theShowsApp ? theShowsApp->m_nLastToolItem : -1;
       if (m_pList && index >= 0 && index < m_pList->GetItemCount()) m_pList->UpdateItemIcon(index, true);
       return 0;

@@ -488,7 +488,7 @@ void CPictureListView::OnFileItemClicked(int fileIndex, bool fullScreen) {
   if (path.IsEmpty() || !theShowsApp) return;
   fullScreen = fullScreen || (gpMainFrame && gpMainFrame->IsFullScreen());
   // Videos go to the desktop's player; pictures to the viewer, or to the
-  // desktop's picture program while the viewer is not in the build.
+  // desktop's picture program when the viewer cannot show them.
   // Handed over as a document, never started: a picture may carry the execute bit.
   if (MatchWildcardList(m_strVideoFilter.c_str(), GetFileNamePtr(path.c_str())) ||
       !theShowsApp->OpenInViewer(path.c_str(), fullScreen))

@@ -27,6 +27,8 @@
 #include "browser/main_frame.h"
 #include "browser/options_sheet.h"
 #include "browser/picture_list.h"
+#include "browser/viewer/pic_full_frame.h"
+#include "browser/viewer/tools_offer.h"
 #include "core/nrcore.h"
 #include "core/qvfolder.h"
 #include "foundation/cfg.h"
@@ -183,8 +185,8 @@ bool CQuorvaneShowsApp::InitInstance(int argc, char** argv) {
   if (!frame->Create(ShowsTr(u"Quorvane Shows"))) return false;
   frame->resize(rect.size());
   frame->move(rect.topLeft());
-  // A picture of the command line opens in the viewer alone; while the
-  // viewer is not in the build the browser shows its folder with it selected.
+  // A picture of the command line opens in the viewer alone; when it cannot
+  // be shown the browser shows its folder with it selected.
   const bool viewerShown = m_bViewerOnly && !m_strCmdLineFile.IsEmpty() && OpenInViewer(m_strCmdLineFile.c_str());
   if (!viewerShown) {
     if (m_bShowMax) frame->showMaximized();
@@ -208,6 +210,11 @@ int CQuorvaneShowsApp::Run() {
 
 int CQuorvaneShowsApp::ExitInstance() {
   CloseAllPopupWnd();
+  // The viewer lets go of its cached pictures before the cache stops.
+  if (gpFullScreenFrame) {
+    gpFullScreenFrame->SetExiting();
+    delete gpFullScreenFrame;
+  }
   if (gpPictureList) gpPictureList->StopAll();
   CThumbFolder::CheckOnAppExit();
   gThumbBKTask.Release(true);
@@ -487,11 +494,23 @@ TStringList CQuorvaneShowsApp::GetCurrentPictures(bool hoverFallback) {
   return files;
 }
 
-bool CQuorvaneShowsApp::OpenInViewer(const WCHAR*, bool) { return false; }
+bool CQuorvaneShowsApp::OpenInViewer(const WCHAR* path, bool fullScreen) {
+  if (!path || !*path) return false;
+  // A picture of the listed folder opens in its place of the file sequence.
+  CPictureListView* list = gpPictureList;
+  if (list && !m_bViewerOnly) {
+    const TStringW wanted(path);
+    for (int i = 0; i < list->GetFileCount(); ++i)
+      if (list->GetItemFullFileName(i + list->GetFolderCount()) == wanted)
+        return CPicFullScreenFrame::OpenAtIndex(i, fullScreen);
+  }
+  return CPicFullScreenFrame::OpenFile(path);
+}
 
 void CQuorvaneShowsApp::OfferToolsProgram() {
   if (m_onOfferTools) return m_onOfferTools();
-  MyMessageBox(ShowsTr(u"Quorvane Tools is not installed."), gpMainFrame, QVMB_INFO);
+  CDlgQuorvaneTools dlg(m_pViewerFrame ? m_pViewerFrame : static_cast<QWidget*>(gpMainFrame));
+  dlg.DoModal();
 }
 
 void CQuorvaneShowsApp::ShowOptions() {

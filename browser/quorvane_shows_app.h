@@ -139,8 +139,8 @@ class CQuorvaneShowsApp : public qv::CWinApp {
   TStringList GetCurrentPictures(bool hoverFallback);
   // Opens a picture in the viewer; false while the viewer is not in the build.
   bool OpenInViewer(const WCHAR* path, bool fullScreen = false);
-  // The offer to get the tool suite when it is missing; the viewer side
-  // gives it its dialog (m_onOfferTools), until then a message says so.
+  // The offer to get the tool suite when it is missing (CDlgQuorvaneTools);
+  // m_onOfferTools, when set, is called instead.
   void OfferToolsProgram();
   std::function<void()> m_onOfferTools;
   // The favourite dialogs (add with folder proposed, edit); true after OK.

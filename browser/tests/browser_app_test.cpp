@@ -23,6 +23,8 @@
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
 #include "browser/tests/browser_fixture.h"
+#include "browser/viewer/pic_full_frame.h"
+#include "browser/viewer/pic_full_wnd.h"
 #include "core/qvfolder.h"
 #include "foundation/regpath.h"
 #include "kxuilib/shell/send_mail.h"
@@ -150,8 +152,11 @@ TEST_F(AppTest, CommandLine) {
   EXPECT_TRUE(WaitListed(Pictures() + "/Trip"));
   EXPECT_TRUE(gpMainFrame->isVisible());
   Stop();
-  // A picture: its folder opens with it selected while the viewer is not in the build.
+  // A picture opens in the viewer alone; the list behind it shows its folder with it selected.
   ASSERT_TRUE(Start({Pictures() + "/b.jpg", Pictures() + "/a.png", "-import-", "/resize"}));
+  ASSERT_NE(gpFullScreenFrame, nullptr);
+  EXPECT_EQ(Q(gpPicFullWnd->GetCurrentPath()), Pictures() + "/b.jpg");
+  EXPECT_FALSE(gpMainFrame->isVisible());
   EXPECT_TRUE(app->m_bViewerOnly);
   EXPECT_TRUE(app->m_bResize);
   EXPECT_FALSE(app->m_bImport);

@@ -1,0 +1,122 @@
+// The viewer of the real QuorvaneShowsX64 on a private X display, driven by
+// xdotool: a double click on a thumbnail opens it, Right steps, "=" zooms,
+// Esc goes full screen and back, closing returns to the browser; a picture
+// on the command line opens the viewer alone and closing it ends the program.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include "browser/main_frame.h"
+#include "browser/picture_list.h"
+#include "browser/tests/browser_fixture.h"
+#include "tools/shell/tests/x_session.h"
+
+namespace browsertest {
+namespace {
+
+using shelltest::XSession;
+
+class ViewerProgramTest : public BrowserTest {
+ protected:
+  static void SetUpTestSuite() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    BrowserTest::SetUpTestSuite();
+  }
+  QProcess* Launch(const QStringList& args) {
+    QProcessEnvironment extra;
+    extra.insert("QT_QPA_PLATFORM", "xcb");
+    return xs->StartProgram(qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneShowsX64", args, extra);
+  }
+  // The first visible window of p whose name matches.
+  QString WaitWindow(QProcess* p, const QString& name) {
+    QString id;
+    XSession::WaitFor([&] {
+      QStringList w = xs->Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", name});
+      if (!w.isEmpty()) id = w.first();
+      return !id.isEmpty();
+    }, name.startsWith("Quorvane") ? 60000 : 15000);
+    return id;
+  }
+  QString Name(const QString& id) { return xs->Run("xdotool", {"getwindowname", id}).trimmed(); }
+  bool Visible(const QString& id) { return xs->Run("xwininfo", {"-id", id}).contains("IsViewable"); }
+  bool FullScreen(const QString& id) {
+    return xs->Run("xprop", {"-id", id, "_NET_WM_STATE"}).contains("_NET_WM_STATE_FULLSCREEN");
+  }
+  void Key(const QString& keys) { xs->Run("xdotool", {"key", "--clearmodifiers", keys}); }
+
+  std::unique_ptr<XSession> xs = std::make_unique<XSession>();
+};
+
+TEST_F(ViewerProgramTest, ThumbnailOpensNextZoomFullScreenBack) {
+  const QString folder = Home() + "/ViewRoad";
+  QDir().mkpath(folder);
+  QImage one(1600, 1000, QImage::Format_RGB32);
+  one.fill(qRgb(255, 0, 255));
+  ASSERT_TRUE(one.save(folder + "/one.png"));
+  ASSERT_TRUE(MakePicture(folder + "/two.png", 200, 150));
+  ASSERT_TRUE(xs->Start("1280x800") && xs->StartWindowManager());
+  QProcess* p = Launch({folder});
+  ASSERT_NE(p, nullptr);
+  const QString main = WaitWindow(p, "Quorvane Shows x64");
+  ASSERT_FALSE(main.isEmpty());
+  ASSERT_TRUE(XSession::WaitFor([&] { return Q(ShowsString(nullptr, u"LastViewPath")) == folder; }, 20000));
+  // The thumbnail is found on the screen by its colour, the one magenta thing there.
+  xs->Run("xdotool", {"windowactivate", "--sync", main});
+  QPoint thumb;
+  XSession::WaitFor([&] {
+    const QString shot = Home() + "/screen.png";
+    xs->Run("import", {"-window", "root", shot});
+    const QImage img(shot);
+    QRect box;
+    for (int y = 0; y < img.height(); y += 2)
+      for (int x = 0; x < img.width(); x += 2)
+        if (img.pixel(x, y) == qRgb(255, 0, 255)) box |= QRect(x, y, 1, 1);
+    thumb = box.center();
+    return box.width() > 10 && box.height() > 10;
+  }, 30000);
+  ASSERT_FALSE(thumb.isNull());
+  xs->Run("xdotool", {"mousemove", QString::number(thumb.x()), QString::number(thumb.y()), "click", "--repeat", "2",
+                      "--delay", "80", "1"});
+  const QString viewer = WaitWindow(p, "one.png");
+  ASSERT_FALSE(viewer.isEmpty()) << "no viewer";
+  EXPECT_TRUE(XSession::WaitFor([&] { return !Visible(main); }, 10000));
+  xs->Run("xdotool", {"windowactivate", "--sync", viewer});
+  Key("Right");
+  EXPECT_TRUE(XSession::WaitFor([&] { return Name(viewer).contains("two.png"); }, 10000)) << Name(viewer).toStdString();
+  EXPECT_TRUE(XSession::WaitFor([&] { return Name(viewer).endsWith("100%"); }, 10000)) << Name(viewer).toStdString();
+  Key("equal");
+  EXPECT_TRUE(XSession::WaitFor([&] { return Name(viewer).endsWith("110%"); }, 10000)) << Name(viewer).toStdString();
+  Key("Escape");
+  EXPECT_TRUE(XSession::WaitFor([&] { return FullScreen(viewer); }, 10000));
+  Key("Escape");
+  EXPECT_TRUE(XSession::WaitFor([&] { return !FullScreen(viewer); }, 10000));
+  Key("alt+F4");
+  EXPECT_TRUE(XSession::WaitFor([&] { return Visible(main); }, 10000));
+  EXPECT_EQ(p->state(), QProcess::Running);
+  xs->Run("xdotool", {"windowactivate", "--sync", main});
+  Key("alt+F4");
+  EXPECT_TRUE(p->waitForFinished(20000));
+}
+
+TEST_F(ViewerProgramTest, PictureArgumentOpensTheViewerAloneAndCloseEnds) {
+  const QString folder = Home() + "/ViewAlone";
+  QDir().mkpath(folder);
+  ASSERT_TRUE(MakePicture(folder + "/pic.jpg", 640, 480, "JPG"));
+  ASSERT_TRUE(xs->Start("1280x800") && xs->StartWindowManager());
+  QProcess* p = Launch({folder + "/pic.jpg"});
+  ASSERT_NE(p, nullptr);
+  const QString viewer = WaitWindow(p, "pic.jpg");
+  ASSERT_FALSE(viewer.isEmpty());
+  EXPECT_TRUE(xs->Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name",
+                           "Quorvane Shows x64"})
+                  .isEmpty());
+  xs->Run("xdotool", {"windowactivate", "--sync", viewer});
+  Key("alt+F4");
+  EXPECT_TRUE(p->waitForFinished(20000));
+}
+
+}  // namespace
+}  // namespace browsertest

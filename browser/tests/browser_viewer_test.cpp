@@ -1,0 +1,643 @@
+// The viewer inside the real browser: opening from the list and by path,
+// fitting and zooming, stepping through the folder with the cache's
+// neighbours, keys, wheel and drags, turning and saving, delete, rename,
+// save as, copy, animated pictures and failed loads.
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTouchDevice>
+#include <QWheelEvent>
+#include <QtTest/QTest>
+
+#include <unistd.h>
+
+#include "browser/main_frame.h"
+#include "browser/picture_list.h"
+#include "browser/tests/browser_fixture.h"
+#include "browser/viewer/ani_ctrl_bar.h"
+#include "browser/viewer/navigation_bar.h"
+#include "browser/viewer/pic_full_frame.h"
+#include "browser/viewer/pic_full_wnd.h"
+#include "browser/viewer/tools_offer.h"
+#include "kxuilib/lists/list_items.h"
+#include "kxuilib/notices/popup_notify.h"
+
+namespace browsertest {
+namespace {
+
+QStringList Notices() {
+  QStringList texts;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* n = dynamic_cast<CPopupNotifyWnd*>(w))
+      if (n->isVisible()) texts << n->GetText();
+  return texts;
+}
+
+QSize Identify(const QString& path) {
+  QProcess p;
+  p.start("identify", {"-format", "%w %h", path});
+  if (!p.waitForFinished(20000)) return {};
+  const QStringList parts = QString::fromUtf8(p.readAllStandardOutput()).split(' ');
+  return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+}
+
+// A folder nobody may write to (root too: made immutable), or writable
+// again; false when that cannot be had here.
+bool LockFolder(const QString& path, bool lock) {
+  if (!lock) {
+    QProcess::execute("chattr", {"-i", path});
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+  if (::geteuid() == 0 && QProcess::execute("chattr", {"+i", path}) != 0) return false;
+  QFile probe(path + "/probe");
+  if (probe.open(QIODevice::WriteOnly)) {
+    probe.close();
+    probe.remove();
+    LockFolder(path, false);
+    return false;
+  }
+  return true;
+}
+
+class ViewerTest : public BrowserTest {
+ protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    static int n = 0;
+    dir = Home() + QStringLiteral("/V%1").arg(++n);
+    QDir().mkpath(dir);
+    // Sorted by name: a wide picture, a small one, a tall one.
+    MakePicture(dir + "/a.png", 1600, 800);
+    MakePicture(dir + "/b.png", 120, 90);
+    MakePicture(dir + "/c.jpg", 300, 900);
+  }
+  void TearDown() override {
+    if (gpFullScreenFrame) {
+      gpFullScreenFrame->close();
+      Pump(50);
+    }
+    CloseAllPopupWnd();
+    BrowserTest::TearDown();
+  }
+  CPicFullWnd* V() { return gpPicFullWnd; }
+  bool StartIn() {
+    if (!Start()) return false;
+    gpMainFrame->resize(1000, 700);
+    if (!gpPictureList->GoToFolder(W(dir).c_str(), 0)) return false;
+    return WaitListed(dir);
+  }
+  // Opens path through the list (as a double-click does) and waits for its picture.
+  bool OpenAndWait(const QString& name) {
+    if (!app->OpenInViewer(W(dir + "/" + name).c_str())) return false;
+    if (!gpFullScreenFrame) return false;
+    gpFullScreenFrame->resize(1000, 700);
+    return WaitShown(name);
+  }
+  bool WaitShown(const QString& name) {
+    return WaitUntil([&] {
+      return V() && V()->GetCachedImage() && Q(V()->GetCurrentPath()).endsWith("/" + name) &&
+             Q(V()->GetCachedImage()->m_strPath) == Q(V()->GetCurrentPath());
+    }, 15000);
+  }
+  QString dir;
+};
+
+TEST_F(ViewerTest, OpensFittedStepsThroughTheFolderAndPrefetches) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("a.png"));
+  EXPECT_EQ(V()->GetCurrentIndex(), 0);
+  EXPECT_FALSE(gpMainFrame->isVisible());
+  // Wider than the window: fitted across its width, centred vertically.
+  ASSERT_TRUE(WaitUntil([&] { return V()->width() > 0 && V()->IsExactFit(); }, 5000));
+  const ST_PicSlot& s = V()->GetSlot();
+  EXPECT_EQ(s.dispWidth, V()->width());
+  EXPECT_LT(V()->GetScale(), 1.0f);
+  EXPECT_EQ(s.top, (V()->height() - s.dispHeight) / 2);
+  EXPECT_TRUE(gpFullScreenFrame->windowTitle().contains("1600 x 800"));
+  // The pictures ahead are asked for before they are wanted.
+  const TStringW next = W(dir + "/b.png");
+  EXPECT_TRUE(WaitUntil([&] { return app->m_imageCache.GetImage(next.c_str()) != nullptr; }, 10000));
+
+  QTest::keyClick(V(), Qt::Key_Right);
+  ASSERT_TRUE(WaitShown("b.png"));
+  EXPECT_EQ(V()->GetCurrentIndex(), 1);
+  // Smaller than the window: 100 %, centred.
+  EXPECT_FLOAT_EQ(V()->GetScale(), 1.0f);
+  EXPECT_EQ(V()->GetSlot().left, (V()->width() - 120) / 2);
+  QTest::keyClick(V(), Qt::Key_PageDown);
+  ASSERT_TRUE(WaitShown("c.jpg"));
+
+  // At the end: a notice without loop, the first picture with it.
+  app->m_setting.browse.bLoop = false;
+  EXPECT_FALSE(V()->ShowPicture(kShowNext, kShowNoAnimation));
+  EXPECT_TRUE(Notices().contains(ShowsTr(u"This is the last one")));
+  EXPECT_EQ(V()->GetCurrentIndex(), 2);
+  app->m_setting.browse.bLoop = true;
+  QTest::keyClick(V(), Qt::Key_Right);
+  ASSERT_TRUE(WaitShown("a.png"));
+  QTest::keyClick(V(), Qt::Key_Left);
+  ASSERT_TRUE(WaitShown("c.jpg"));
+
+  // Esc leaves the viewer's windowed mode for full screen and back.
+  QTest::keyClick(V(), Qt::Key_Escape);
+  EXPECT_TRUE(gpFullScreenFrame->IsViewerFullScreen());
+  QTest::keyClick(V(), Qt::Key_Escape);
+  EXPECT_FALSE(gpFullScreenFrame->IsViewerFullScreen());
+  // Closing brings the browser back.
+  gpFullScreenFrame->close();
+  ASSERT_TRUE(WaitUntil([] { return gpFullScreenFrame == nullptr; }, 5000));
+  EXPECT_TRUE(gpMainFrame->isVisible());
+  EXPECT_EQ(gpPicFullWnd, nullptr);
+}
+
+TEST_F(ViewerTest, ZoomLimitsModesAndTurns) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("b.png"));
+  ASSERT_TRUE(WaitUntil([&] { return V()->width() > 200; }, 5000));
+  // Crossing 100 % lands on it exactly, both ways.
+  V()->SetZoom(0.95f);
+  V()->ZoomIn();
+  EXPECT_FLOAT_EQ(V()->GetScale(), 1.0f);
+  V()->SetZoom(1.05f);
+  V()->ZoomOut();
+  EXPECT_FLOAT_EQ(V()->GetScale(), 1.0f);
+  EXPECT_TRUE(V()->IsManualView());
+  for (int i = 0; i < 200; ++i) V()->ZoomIn();
+  EXPECT_GE(V()->GetScale(), 100.0f);
+  const float top = V()->GetScale();
+  V()->ZoomIn();
+  EXPECT_FLOAT_EQ(V()->GetScale(), top);
+  // Out until fewer than 10 pixels would be left of the 90 rows.
+  for (int i = 0; i < 400; ++i) V()->ZoomOut();
+  EXPECT_GE(static_cast<int>((V()->GetScale()) * 90), 10);
+  EXPECT_LT(static_cast<int>((V()->GetScale() - 0.1) * 90), 10);
+
+  // Full extent enlarges the small picture into the window; automatic is 100 % again.
+  V()->SetModeFullExtent();
+  EXPECT_TRUE(V()->GetSlot().dispWidth == V()->width() || V()->GetSlot().dispHeight == V()->height());
+  EXPECT_GT(V()->GetScale(), 1.0f);
+  V()->SetModeAutomatic();
+  EXPECT_FLOAT_EQ(V()->GetScale(), 1.0f);
+  gpFullScreenFrame->RunCommand(ID_VIEW_ZOOM_FIRST + 6);  // 200 %
+  EXPECT_EQ(V()->GetMode(), CPicFullWnd::MODE_LOCK);
+  EXPECT_FLOAT_EQ(V()->GetScale(), 2.0f);
+  EXPECT_EQ(V()->GetSlot().dispWidth, 240);
+  V()->SetModeAutomatic();
+
+  // Four left turns are none; left then two rights is one right turn.
+  for (int i = 0; i < 4; ++i) QTest::keyClick(V(), Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_EQ(V()->GetRotation(), 0);
+  EXPECT_FALSE(gpFullScreenFrame->IsRotationUnsaved());
+  V()->RotateLeft();
+  V()->RotateRight();
+  V()->RotateRight();
+  EXPECT_EQ(V()->GetNormRotation(), 90);
+  EXPECT_TRUE(gpFullScreenFrame->IsRotationUnsaved());
+  EXPECT_EQ(V()->GetSlot().dispWidth, 90);
+  EXPECT_EQ(V()->GetSlot().dispHeight, 120);
+  EXPECT_EQ(V()->GetSlot().shown.size(), QSize(90, 120));
+}
+
+TEST_F(ViewerTest, WheelDragsAndZones) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("b.png"));
+  ASSERT_TRUE(WaitUntil([&] { return V()->width() > 200; }, 5000));
+  const QPoint mid = V()->rect().center();
+  auto wheel = [&](int delta) {
+    QWheelEvent e(QPointF(mid), QPointF(V()->mapToGlobal(mid)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(V(), &e);
+  };
+  // Zooming by wheel: a stream of notches closer than 50 ms zooms once; toward the user is in.
+  app->m_setting.bMouseWheelZoom = true;
+  QTest::qWait(80);
+  wheel(-120);
+  wheel(-120);
+  wheel(-120);
+  EXPECT_NEAR(V()->GetScale(), 1.1f, 1e-4);
+  QTest::qWait(120);
+  wheel(120);
+  EXPECT_FLOAT_EQ(V()->GetScale(), 1.0f);
+  // Browsing by wheel: away from the user is the previous picture.
+  app->m_setting.bMouseWheelZoom = false;
+  QTest::qWait(200);
+  wheel(-120);
+  ASSERT_TRUE(WaitShown("c.jpg"));
+  QTest::qWait(200);
+  wheel(120);
+  ASSERT_TRUE(WaitShown("b.png"));
+
+  // A drag to the left longer than a sixteenth of the width is the next picture.
+  const int w = V()->width();
+  QTest::mousePress(V(), Qt::LeftButton, {}, QPoint(w / 2 + w / 8, mid.y()));
+  QTest::mouseMove(V(), QPoint(w / 2, mid.y()));
+  QTest::mouseRelease(V(), Qt::LeftButton, {}, QPoint(w / 2 - w / 8, mid.y()));
+  ASSERT_TRUE(WaitShown("c.jpg"));
+  // A mostly vertical one is a click and changes nothing.
+  QTest::mousePress(V(), Qt::LeftButton, {}, QPoint(w / 2, 100));
+  QTest::mouseRelease(V(), Qt::LeftButton, {}, QPoint(w / 2 + w / 10, 400));
+  Pump(300);
+  EXPECT_TRUE(Q(V()->GetCurrentPath()).endsWith("/c.jpg"));
+  // A click in the left fifth steps back.
+  QTest::mouseClick(V(), Qt::LeftButton, {}, QPoint(w / 10, mid.y()));
+  ASSERT_TRUE(WaitShown("b.png"));
+  // A double click in the middle goes full screen, and never back.
+  QTest::mouseDClick(V(), Qt::LeftButton, {}, mid);
+  EXPECT_TRUE(gpFullScreenFrame->IsViewerFullScreen());
+  QTest::mouseDClick(V(), Qt::LeftButton, {}, V()->rect().center());
+  EXPECT_TRUE(gpFullScreenFrame->IsViewerFullScreen());
+}
+
+// Two contacts at x0 and x1 on one row, as the system reports them.
+void Touch(QWidget* w, QEvent::Type type, Qt::TouchPointState state, int x0, int x1) {
+  static QTouchDevice* device = QTest::createTouchDevice();
+  QList<QTouchEvent::TouchPoint> points;
+  for (int i = 0; i < 2; ++i) {
+    QTouchEvent::TouchPoint p(i);
+    p.setPos(QPointF(i ? x1 : x0, 300));
+    p.setState(state);
+    points << p;
+  }
+  QTouchEvent e(type, device, Qt::NoModifier, state, points);
+  QApplication::sendEvent(w, &e);
+}
+
+TEST_F(ViewerTest, PinchZoomsAboutTheFingers) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("b.png"));
+  Touch(V(), QEvent::TouchBegin, Qt::TouchPointPressed, 300, 340);
+  // Apart: in; a small change is no step; together again: out, back on 100 %.
+  Touch(V(), QEvent::TouchUpdate, Qt::TouchPointMoved, 280, 360);
+  EXPECT_NEAR(V()->GetScale(), 1.1f, 1e-4);
+  Touch(V(), QEvent::TouchUpdate, Qt::TouchPointMoved, 282, 362);
+  EXPECT_NEAR(V()->GetScale(), 1.1f, 1e-4);
+  Touch(V(), QEvent::TouchUpdate, Qt::TouchPointMoved, 300, 340);
+  EXPECT_FLOAT_EQ(V()->GetScale(), 1.0f);
+  Touch(V(), QEvent::TouchEnd, Qt::TouchPointReleased, 300, 340);
+}
+
+TEST_F(ViewerTest, StaleAnswersAndFailedLoads) {
+  QFile bad(dir + "/d.png");
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not a picture at all");
+  bad.close();
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("a.png"));
+  // An answer for a picture that is not current is dropped.
+  CKXCacheImage* shown = V()->GetCachedImage();
+  const int refs = shown->GetRef();
+  EXPECT_FALSE(V()->OnImageReady(shown, W(dir + "/b.png").c_str()));
+  EXPECT_EQ(shown->GetRef(), refs);
+  // A file that does not read shows the cache's message and its path in the title.
+  ASSERT_TRUE(V()->ShowPicture(3, kShowNoAnimation));
+  ASSERT_TRUE(WaitUntil([&] { return V()->GetAnimate().IsSplashVisible(); }, 10000));
+  EXPECT_FALSE(V()->GetAnimate().GetSplashText().isEmpty());
+  EXPECT_EQ(gpFullScreenFrame->windowTitle(), dir + "/d.png");
+}
+
+TEST_F(ViewerTest, TurnAndSaveWritesTheFileUpright) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("c.jpg"));
+  boxes->answer = qv::IDYES;
+  QTest::keyClick(V(), Qt::Key_Right, Qt::ControlModifier);
+  gpFullScreenFrame->RunCommand(ID_VIEW_SAVE_ROTATION);
+  EXPECT_EQ(Identify(dir + "/c.jpg"), QSize(900, 300));
+  EXPECT_FALSE(gpFullScreenFrame->IsRotationUnsaved());
+  EXPECT_EQ(V()->GetRotation(), 0);
+
+  // A folder nobody may write: the save fails, the file stays, the turn is still unsaved.
+  if (!LockFolder(dir, true)) GTEST_SKIP() << "no read-only folder here";
+  QFile::setPermissions(dir + "/c.jpg", QFile::ReadOwner);
+  boxes->texts.clear();
+  QTest::keyClick(V(), Qt::Key_Left, Qt::ControlModifier);
+  gpFullScreenFrame->RunCommand(ID_VIEW_SAVE_ROTATION);
+  LockFolder(dir, false);
+  QFile::setPermissions(dir + "/c.jpg", QFile::ReadOwner | QFile::WriteOwner);
+  EXPECT_EQ(Identify(dir + "/c.jpg"), QSize(900, 300));
+  EXPECT_TRUE(gpFullScreenFrame->IsRotationUnsaved());
+  EXPECT_FALSE(boxes->texts.isEmpty());
+}
+
+TEST_F(ViewerTest, DeleteRenameSaveAsAndCopy) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("a.png"));
+  // Rename: an existing name says so and keeps the file; a free one moves it.
+  boxes->other = [](QDialog* d) {
+    if (auto* edit = d->findChild<QLineEdit*>()) {
+      edit->setText("b");
+      return static_cast<int>(qv::IDOK);
+    }
+    return static_cast<int>(QDialog::Rejected);
+  };
+  QTest::keyClick(V(), Qt::Key_F2);
+  ASSERT_EQ(boxes->texts.size(), 1);
+  EXPECT_TRUE(boxes->texts[0].startsWith(ShowsTr(u"Fail to rename")));
+  EXPECT_TRUE(boxes->texts[0].contains("\"b.png\""));
+  EXPECT_TRUE(QFile::exists(dir + "/a.png"));
+  boxes->other = [](QDialog* d) {
+    if (auto* edit = d->findChild<QLineEdit*>()) {
+      edit->setText("wide");
+      return static_cast<int>(qv::IDOK);
+    }
+    return static_cast<int>(QDialog::Rejected);
+  };
+  gpFullScreenFrame->RunCommand(ID_VIEW_RENAME);
+  EXPECT_TRUE(QFile::exists(dir + "/wide.png"));
+  EXPECT_FALSE(QFile::exists(dir + "/a.png"));
+  EXPECT_EQ(Q(V()->GetCurrentPath()), dir + "/wide.png");
+  ASSERT_TRUE(WaitShown("wide.png"));
+
+  // Save as PNG next to an existing PNG of that name.
+  TStringW target;
+  ASSERT_TRUE(V()->SaveCurrentAs(u"PNG", &target));
+  EXPECT_EQ(Q(target), dir + "/wide~1.png");
+  EXPECT_EQ(QImageReader(dir + "/wide~1.png").size(), QSize(1600, 800));
+  EXPECT_FALSE(V()->SaveCurrentAs(u"XYZ"));
+
+  // Copy: the picture and the file on the clipboard.
+  gpFullScreenFrame->RunCommand(ID_VIEW_COPY);
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  ASSERT_TRUE(data);
+  EXPECT_TRUE(data->hasImage());
+  ASSERT_FALSE(data->urls().isEmpty());
+  EXPECT_EQ(data->urls()[0].toLocalFile(), dir + "/wide.png");
+
+  // Delete: into the trash, the next picture shown.
+  const int files = gpPictureList->GetFileCount();
+  boxes->answer = qv::IDYES;
+  gpFullScreenFrame->RunCommand(ID_VIEW_DELETE);
+  EXPECT_FALSE(QFile::exists(dir + "/wide.png"));
+  EXPECT_TRUE(QFile::exists(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/wide.png"));
+  EXPECT_EQ(gpPictureList->GetFileCount(), files - 1);
+  ASSERT_TRUE(WaitUntil([&] { return V() && V()->GetCachedImage() && !Q(V()->GetCurrentPath()).endsWith("wide.png"); },
+                        10000));
+  // The Delete key is the frame's command: it asks, and No keeps the file.
+  boxes->texts.clear();
+  boxes->answer = qv::IDNO;
+  const QString shown = Q(V()->GetCurrentPath());
+  V()->setFocus();
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(V(), &del);
+  EXPECT_TRUE(QFile::exists(shown));
+  EXPECT_EQ(boxes->texts, QStringList{ShowsTr(u"Are you sure to delete the file(s) ?")});
+}
+
+TEST_F(ViewerTest, DeleteInAViewerOpenedByPathTakesTheShownPicture) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(CPicFullScreenFrame::OpenFile(W(dir + "/c.jpg").c_str()));
+  ASSERT_TRUE(WaitShown("c.jpg"));
+  EXPECT_EQ(V()->GetCurrentIndex(), -1);
+  ASSERT_TRUE(gpFullScreenFrame->DeleteCurrent(false));
+  EXPECT_FALSE(QFile::exists(dir + "/c.jpg"));
+  EXPECT_TRUE(QFile::exists(dir + "/a.png"));
+  EXPECT_TRUE(QFile::exists(dir + "/b.png"));
+}
+
+TEST_F(ViewerTest, DeletingTheLastPictureClosesTheViewer) {
+  QFile::remove(dir + "/b.png");
+  QFile::remove(dir + "/c.jpg");
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("a.png"));
+  ASSERT_TRUE(gpFullScreenFrame->DeleteCurrent(false));
+  ASSERT_TRUE(WaitUntil([] { return gpFullScreenFrame == nullptr; }, 5000));
+  EXPECT_TRUE(gpMainFrame->isVisible());
+}
+
+TEST_F(ViewerTest, AnimatedPicturePlaysAtItsDelays) {
+  const QString gif = dir + "/e.gif";
+  // Two frames of 0.2 s each.
+  if (QProcess::execute("convert", {"-delay", "20", "-size", "40x30", "xc:red", "xc:blue", "-loop", "0", gif}) != 0)
+    GTEST_SKIP() << "no convert";
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("e.gif"));
+  EXPECT_TRUE(V()->IsAnimated());
+  EXPECT_TRUE(V()->IsFramePlaying());
+  // The animation bar shows while it is there, with the frames and their delay.
+  ASSERT_NE(V()->GetAnimationBar(), nullptr);
+  EXPECT_TRUE(V()->GetAnimationBar()->isVisible());
+  EXPECT_EQ(V()->GetAnimationBar()->GetCaption(), "2F x 0.20s");
+  const QRgb first = V()->GetSlot().shown.pixel(20, 15);
+  ASSERT_TRUE(WaitUntil([&] { return V()->GetSlot().shown.pixel(20, 15) != first; }, 5000));
+  QTest::mouseClick(V()->GetAnimationBar()->GetButton(ID_VIEW_ANI_PLAY), Qt::LeftButton);
+  EXPECT_FALSE(V()->IsFramePlaying());
+  const QRgb stopped = V()->GetSlot().shown.pixel(20, 15);
+  gpFullScreenFrame->RunCommand(ID_VIEW_ANI_NEXT);
+  EXPECT_NE(V()->GetSlot().shown.pixel(20, 15), stopped);
+  // A still picture hides it.
+  ASSERT_TRUE(V()->ShowPicture(0, kShowNoAnimation));
+  ASSERT_TRUE(WaitShown("a.png"));
+  EXPECT_FALSE(V()->GetAnimationBar()->isVisible());
+}
+
+TEST_F(ViewerTest, CommandLinePictureOpensTheViewerAloneAndCloseEnds) {
+  ASSERT_TRUE(Start({dir + "/b.png"}));
+  ASSERT_TRUE(WaitShown("b.png"));
+  EXPECT_FALSE(gpMainFrame->isVisible());
+  EXPECT_TRUE(gpFullScreenFrame->isVisible());
+  // Steps go through the picture's folder.
+  ASSERT_TRUE(WaitListed(dir));
+  QTest::keyClick(V(), Qt::Key_Right);
+  ASSERT_TRUE(WaitShown("c.jpg"));
+  gpFullScreenFrame->RunCommand(ID_VIEW_CLOSE);
+  ASSERT_TRUE(WaitUntil([&] { return gpFullScreenFrame == nullptr && (quits > 0 || !gpMainFrame); }, 5000));
+}
+
+}  // namespace
+}  // namespace browsertest
+
+namespace browsertest {
+namespace {
+
+TEST_F(ViewerTest, NavigationBarButtonsSlideshowAndHeldZoom) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("a.png"));
+  CNavigationBar* bar = gpFullScreenFrame->GetNavigationBar();
+  ASSERT_NE(bar, nullptr);
+  Pump(400);
+  gpFullScreenFrame->UpdateCmdUI();
+  for (UINT id : std::initializer_list<UINT>{ID_VIEW_PREV, ID_VIEW_NEXT, ID_VIEW_ROTATE_LEFT, ID_VIEW_ROTATE_RIGHT, ID_VIEW_FULL_SCREEN_BUTTON,
+                  ID_VIEW_EXPORT, ID_VIEW_OPTION, ID_VIEW_DELETE, UINT(ID_VIEW_PLAY)})
+    EXPECT_TRUE(bar->GetNavButton(id)->isEnabled()) << id;
+  // Save and Music wait for a turn and a slideshow.
+  EXPECT_FALSE(bar->GetNavButton(ID_VIEW_SAVE_ROTATION)->isEnabled());
+  EXPECT_FALSE(bar->GetNavButton(ID_VIEW_MUSIC)->isEnabled());
+  // Play and Next sit either side of the middle; the Play button is the large one.
+  const QRect play = bar->GetNavButton(ID_VIEW_PLAY)->geometry();
+  EXPECT_NEAR(play.center().x(), bar->width() / 2, 2);
+  EXPECT_LT(bar->GetNavButton(ID_VIEW_PREV)->geometry().right(), play.left());
+  EXPECT_GT(bar->GetNavButton(ID_VIEW_NEXT)->geometry().left(), play.right());
+  EXPECT_EQ(bar->GetRowHeight(), static_cast<int>(bar->GetScale() * 80));
+  // Folder only in viewer-only mode; Close only in full screen.
+  EXPECT_FALSE(bar->GetNavButton(ID_VIEW_FOLDER)->isVisibleTo(bar));
+  EXPECT_FALSE(bar->GetNavButton(ID_VIEW_CLOSE)->isVisibleTo(bar));
+
+  // Next by the bar.
+  QTest::mouseClick(bar->GetNavButton(ID_VIEW_NEXT), Qt::LeftButton);
+  ASSERT_TRUE(WaitShown("b.png"));
+  // Holding Zoom In zooms again and again until it is let go.
+  CNavigationToolbarButton* zoomIn = bar->GetNavButton(ID_VIEW_ZOOM_IN_BUTTON);
+  QTest::mousePress(zoomIn, Qt::LeftButton);
+  EXPECT_TRUE(WaitUntil([&] { return V()->GetScale() > 1.3f; }, 10000));
+  QTest::mouseRelease(zoomIn, Qt::LeftButton);
+  EXPECT_FALSE(bar->IsZoomHeld());
+  const float held = V()->GetScale();
+  Pump(400);
+  EXPECT_FLOAT_EQ(V()->GetScale(), held);
+
+  // Space runs the slideshow at the play speed, Play shows the pause picture meanwhile.
+  app->m_setting.browse.iPlaySpeedTime = 1;
+  app->m_setting.browse.bLoop = false;
+  QTest::keyClick(V(), Qt::Key_Space);
+  EXPECT_TRUE(gpFullScreenFrame->IsSlideshowRunning());
+  EXPECT_TRUE(bar->GetNavButton(ID_VIEW_PLAY)->IsAlternate());
+  gpFullScreenFrame->UpdateCmdUI();
+  EXPECT_TRUE(bar->GetNavButton(ID_VIEW_MUSIC)->isEnabled());
+  ASSERT_TRUE(WaitShown("c.jpg"));
+  // Without loop it ends at the last picture.
+  ASSERT_TRUE(WaitUntil([] { return !gpFullScreenFrame->IsSlideshowRunning(); }, 10000));
+  EXPECT_TRUE(Q(V()->GetCurrentPath()).endsWith("/c.jpg"));
+  EXPECT_FALSE(bar->GetNavButton(ID_VIEW_PLAY)->IsAlternate());
+
+  // Full screen hides the bar and shows Close; leaving docks it again.
+  gpFullScreenFrame->RunCommand(ID_VIEW_FULL_SCREEN_BUTTON);
+  EXPECT_FALSE(bar->isVisible());
+  gpFullScreenFrame->ToggleNavigationBar();
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(bar->GetNavButton(ID_VIEW_CLOSE)->isVisibleTo(bar));
+  EXPECT_TRUE(bar->GetNavButton(ID_VIEW_FULL_SCREEN_BUTTON)->IsAlternate());
+  gpFullScreenFrame->RunCommand(ID_VIEW_FULL_SCREEN_BUTTON);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_FALSE(bar->GetNavButton(ID_VIEW_CLOSE)->isVisibleTo(bar));
+}
+
+}  // namespace
+}  // namespace browsertest
+
+namespace browsertest {
+namespace {
+
+TEST_F(ViewerTest, SwitchAnimationsSlideAndGrow) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("a.png"));
+  ASSERT_TRUE(WaitUntil([&] { return V()->width() > 200; }, 5000));
+  QTest::qWait(700);
+  // A step with animations allowed slides; the old picture leaves to the left.
+  ASSERT_TRUE(V()->ShowPicture(kShowNext, 0));
+  ASSERT_TRUE(WaitUntil([&] { return V()->GetSwitchAnimation() == 1; }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return V()->GetSwitchAnimation() == 0; }, 15000));
+  EXPECT_TRUE(Q(V()->GetCurrentPath()).endsWith("/b.png"));
+  // At once again: no animation.
+  ASSERT_TRUE(V()->ShowPicture(kShowNext, 0));
+  ASSERT_TRUE(WaitShown("c.jpg"));
+  EXPECT_TRUE(V()->IsNoSwitchAnimation());
+  EXPECT_EQ(V()->GetSwitchAnimation(), 0);
+  // A picture asked for by its place grows; the switch setting off stops both.
+  QTest::qWait(700);
+  ASSERT_TRUE(V()->ShowPicture(0, 0));
+  ASSERT_TRUE(WaitUntil([&] { return V()->GetSwitchAnimation() == 2; }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return V()->GetSwitchAnimation() == 0; }, 15000));
+  app->m_setting.browse.bSwitchAni = false;
+  QTest::qWait(700);
+  ASSERT_TRUE(V()->ShowPicture(kShowNext, 0));
+  ASSERT_TRUE(WaitShown("b.png"));
+  EXPECT_EQ(V()->GetSwitchAnimation(), 0);
+}
+
+}  // namespace
+}  // namespace browsertest
+
+namespace browsertest {
+namespace {
+
+TEST_F(ViewerTest, SlideshowMusicPlaysPausesAndFollowsOn) {
+  const QString track = qEnvironmentVariable("QV_BIN_DIR") + "/Data/Music/Lilac.ogg";
+  ASSERT_TRUE(QFile::exists(track));
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("a.png"));
+  app->m_setting.browse.bPlayMusic = true;
+  app->m_setting.browse.lstMusic.RemoveAll();
+  app->m_setting.browse.lstMusic.AddTail(W(track));
+  app->m_setting.browse.lstMusic.AddTail(W(track));
+  app->m_setting.browse.iPlaySpeedTime = 30;
+  CMCIControl& mci = gpFullScreenFrame->GetMusicPlayer();
+  gpFullScreenFrame->RunCommand(ID_VIEW_PLAY);
+  EXPECT_EQ(gpFullScreenFrame->GetMusicIndex(), 0);
+  WaitUntil([&] { return mci.GetMode() == MCI_MODE_PLAY || mci.GetPlayer()->error() != QMediaPlayer::NoError; },
+            15000);
+  if (mci.GetPlayer()->error() != QMediaPlayer::NoError)
+    GTEST_SKIP() << "no sound output here: " << mci.GetPlayer()->errorString().toStdString();
+  ASSERT_EQ(mci.GetMode(), MCI_MODE_PLAY);
+  // Music off pauses the track, on resumes it.
+  gpFullScreenFrame->ToggleMusic();
+  EXPECT_EQ(mci.GetMode(), MCI_MODE_PAUSE);
+  EXPECT_TRUE(gpFullScreenFrame->GetNavigationBar()->GetNavButton(ID_VIEW_MUSIC)->IsAlternate());
+  gpFullScreenFrame->ToggleMusic();
+  EXPECT_TRUE(WaitUntil([&] { return mci.GetMode() == MCI_MODE_PLAY; }, 10000));
+  // At the end of a track the next one follows.
+  ASSERT_TRUE(WaitUntil([&] { return mci.GetPlayer()->duration() > 0; }, 10000));
+  mci.GetPlayer()->setPosition(mci.GetPlayer()->duration() - 300);
+  EXPECT_TRUE(WaitUntil([&] { return gpFullScreenFrame->GetMusicIndex() == 1; }, 15000));
+  EXPECT_TRUE(WaitUntil([&] { return mci.GetMode() == MCI_MODE_PLAY; }, 10000));
+  // Space stops the slideshow and its music.
+  QTest::keyClick(V(), Qt::Key_Space);
+  EXPECT_FALSE(gpFullScreenFrame->IsSlideshowRunning());
+  EXPECT_EQ(mci.GetMode(), MCI_MODE_STOP);
+  EXPECT_EQ(gpFullScreenFrame->GetMusicIndex(), -1);
+}
+
+}  // namespace
+}  // namespace browsertest
+
+namespace browsertest {
+namespace {
+
+TEST_F(ViewerTest, ToolsOfferStartsTheInstallerWhenThere) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("a.png"));
+  // No tool suite beside the browser: the Edit tool offers it instead.
+  QTemporaryDir bin;
+  app->m_strProgramFolder = W(bin.path() + "/");
+  QStringList seen;
+  bool pressed = false;
+  boxes->other = [&](QDialog* d) {
+    auto* offer = dynamic_cast<CDlgQuorvaneTools*>(d);
+    if (!offer) return static_cast<int>(QDialog::Rejected);
+    seen << offer->windowTitle() << offer->GetDlgItemText(CDlgQuorvaneTools::IDC_TEXT);
+    // Download without the installer: the dialog says so and stays.
+    offer->OnOK();
+    pressed = !offer->IsEnded() && offer->GetNote().contains("QNInstOnline");
+    return static_cast<int>(QDialog::Rejected);
+  };
+  gpFullScreenFrame->RunCommand(ID_VIEW_TOOL_EDITOR);
+  EXPECT_EQ(seen, (QStringList{"Please install", "Quorvane Tools"}));
+  EXPECT_TRUE(pressed);
+  // With the installer there, Download starts it (no arguments) and closes.
+  const QString marker = bin.path() + "/started";
+  QFile script(bin.path() + "/QNInstOnline");
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(QStringLiteral("#!/bin/sh\necho \"$#\" > '%1'\n").arg(marker).toUtf8());
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  boxes->other = [&](QDialog* d) {
+    auto* offer = dynamic_cast<CDlgQuorvaneTools*>(d);
+    if (!offer) return static_cast<int>(QDialog::Rejected);
+    offer->OnOK();
+    return offer->IsEnded() ? offer->GetResult() : static_cast<int>(QDialog::Rejected);
+  };
+  gpFullScreenFrame->RunCommand(ID_VIEW_TOOL_CROP);
+  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(marker); }, 10000));
+  QFile m(marker);
+  ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+  EXPECT_EQ(m.readAll().trimmed(), "0");
+}
+
+}  // namespace
+}  // namespace browsertest

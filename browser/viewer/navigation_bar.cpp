@@ -1,0 +1,255 @@
+#include "browser/viewer/navigation_bar.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "browser/quorvane_shows_app.h"
+#include "browser/viewer/pic_full_frame.h"
+#include "browser/viewer/pic_full_wnd.h"
+
+namespace {
+
+constexpr QSize kSmall(40, 40);
+constexpr QSize kLarge(54, 55);
+constexpr int kPlate = 170;  // the centre plate's width before scaling
+constexpr int kSeparator = 8;
+
+struct ButtonRow {
+  UINT id;
+  const WCHAR* tip;
+  const char* keys;  // the keys named after the tip
+  UINT image;
+  bool large;
+  UINT timer;
+};
+
+const ButtonRow kRows[] = {
+    {ID_VIEW_PREV, u"Previous", " ( Left , Up)", 275, false, 0},
+    {34014, u"Edit", nullptr, 249, false, 0},
+    {ID_VIEW_NEXT, u"Next", " ( Right, Down)", 189, false, 0},
+    {34005, u"Music", nullptr, 276, false, 0},
+    {34004, u"Play", " ( Space )", 274, true, 0},
+    {34007, u"Display Option", nullptr, 254, false, 0},
+    {34008, u"Zoom Out", " ( \"-\" , Ctrl+Down )", 354, false, 2},
+    {34006, u"Zoom In", " ( \"+\" , Ctrl + Up )", 356, false, 1},
+    {ID_VIEW_ROTATE_LEFT, u"Rotate left", " ( Ctrl + Left )", 190, false, 0},
+    {ID_VIEW_ROTATE_RIGHT, u"Rotate Right", " ( Ctrl + Right )", 191, false, 0},
+    {ID_VIEW_FULL_SCREEN_BUTTON, u"Full Screen", " ( Enter , ESC )", 188, false, 0},
+    {ID_VIEW_SAVE_ROTATION, u"Save", " ( Ctrl + S )", 192, false, 0},
+    {ID_VIEW_DELETE, u"Delete", nullptr, 193, false, 0},
+    {34011, u"Option", nullptr, 196, false, 0},
+    {34017, u"Export", nullptr, 277, false, 0},
+    {ID_VIEW_FOLDER, u"Folder", nullptr, 261, false, 0},
+    {ID_VIEW_CLOSE, u"Close", nullptr, 197, false, 0},
+};
+
+CPicFullScreenFrame* FrameOf(CNavigationBar* bar) { return dynamic_cast<CPicFullScreenFrame*>(bar->GetFrame()); }
+
+}  // namespace
+
+// ---- buttons
+
+CNavigationToolbarButton::CNavigationToolbarButton(UINT id, UINT image, const QSize& size, float scale,
+                                                   CNavigationBar* bar)
+    : QAbstractButton(bar), bar_(bar), id_(id), size_(static_cast<int>(size.width() * scale),
+                                                       static_cast<int>(size.height() * scale)) {
+  images_.SetImageSize(size);
+  images_.Load(image);
+  altImages_.SetImageSize(size);
+  setObjectName(QStringLiteral("nav%1").arg(id));
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_Hover);
+  QObject::connect(this, &QAbstractButton::clicked, this, [this] {
+    if (bar_->GetFrame()) bar_->GetFrame()->RunCommand(id_);
+  });
+}
+
+void CNavigationToolbarButton::SetAlternate(UINT image) { altImages_.Load(image); }
+
+void CNavigationToolbarButton::UseAlternate(bool on) {
+  if (on == alt_) return;
+  alt_ = on;
+  update();
+}
+
+int CNavigationToolbarButton::GetLook() const {
+  if (!isEnabled()) return 0;
+  if (isDown()) return 3;
+  if (hot_) return 2;
+  return 1;
+}
+
+void CNavigationToolbarButton::enterEvent(QEvent*) {
+  hot_ = true;
+  update();
+}
+
+void CNavigationToolbarButton::leaveEvent(QEvent*) {
+  hot_ = false;
+  update();
+}
+
+void CNavigationToolbarButton::paintEvent(QPaintEvent*) {
+  const qv::CToolBarImages& strip = alt_ && altImages_.IsValid() ? altImages_ : images_;
+  const int look = GetLook();
+  QImage img = strip.GetImage2x(look);
+  if (img.isNull()) img = strip.GetImage(look);
+  if (img.isNull()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  QRect target(QPoint(), size_);
+  p.drawImage(target, img);
+}
+
+void CNavigationToolbarTimerButton::mousePressEvent(QMouseEvent* e) {
+  CNavigationToolbarButton::mousePressEvent(e);
+  if (e->button() != Qt::LeftButton || !bar_->GetFrame()) return;
+  bar_->SetZoomHeld(true);
+  // The first step at once, then one every 80 ms while held.
+  bar_->GetFrame()->SendMessage(WM_TIMER, timer_, 0);
+  bar_->GetFrame()->SetTimer(timer_, kRepeatMs);
+}
+
+void CNavigationToolbarTimerButton::mouseReleaseEvent(QMouseEvent* e) {
+  CNavigationToolbarButton::mouseReleaseEvent(e);
+  if (!bar_->GetFrame()) return;
+  bar_->GetFrame()->KillTimer(timer_);
+  bar_->SetZoomHeld(false);
+  if (gpPicFullWnd) {
+    gpPicFullWnd->LayoutPicture();
+    gpPicFullWnd->RenderPicture(false);
+    gpPicFullWnd->Redraw();
+  }
+}
+
+// ---- bar
+
+CNavigationBar::CNavigationBar(QWidget* parent) : qv::CToolBar(parent) {
+  setObjectName(QStringLiteral("NavigationBar"));
+  if (const QScreen* s = QGuiApplication::primaryScreen())
+    scale_ = std::max(1.0f, static_cast<float>(s->availableGeometry().width() / 1920.0));
+  EnableCustomLayout(true);
+  setMovable(false);
+  setFloatable(false);
+  setAttribute(Qt::WA_AcceptTouchEvents);
+}
+
+bool CNavigationBar::CreateBar(qv::CFrameWnd* frame) {
+  std::vector<UINT> ids;
+  for (const ButtonRow& r : kRows) ids.push_back(r.id);
+  qv::CToolBarImages none;
+  if (!LoadButtons(frame, 59397, ids, none)) return false;
+  for (const ButtonRow& r : kRows) {
+    CNavigationToolbarButton* b =
+        r.timer ? new CNavigationToolbarTimerButton(r.id, r.image, r.large ? kLarge : kSmall, scale_, this, r.timer)
+                : new CNavigationToolbarButton(r.id, r.image, r.large ? kLarge : kSmall, scale_, this);
+    QString tip = ShowsTr(r.tip);
+    if (r.keys) tip += QString::fromLatin1(r.keys);
+    tips_[r.id] = tip;
+    b->setToolTip(tip);
+    ReplaceButton(r.id, b);
+    buttons_[r.id] = b;
+  }
+  buttons_[ID_VIEW_FULL_SCREEN_BUTTON]->SetAlternate(185);
+  buttons_[34004]->SetAlternate(186);
+  buttons_[34005]->SetAlternate(187);
+  UpdateLooks();
+  return true;
+}
+
+CNavigationToolbarButton* CNavigationBar::GetNavButton(UINT id) const {
+  auto it = buttons_.find(id);
+  return it == buttons_.end() ? nullptr : it->second;
+}
+
+QString CNavigationBar::GetTip(UINT id) const {
+  auto it = tips_.find(id);
+  return it == tips_.end() ? QString() : it->second;
+}
+
+void CNavigationBar::UpdateLooks() {
+  CPicFullScreenFrame* f = FrameOf(this);
+  const bool fullScreen = f && f->IsViewerFullScreen();
+  const bool viewerOnly = theShowsApp && theShowsApp->m_bViewerOnly;
+  if (auto* b = GetNavButton(ID_VIEW_FULL_SCREEN_BUTTON)) b->UseAlternate(fullScreen);
+  if (auto* b = GetNavButton(34004)) b->UseAlternate(f && f->IsSlideshowRunning());
+  if (auto* b = GetNavButton(34005)) b->UseAlternate(theShowsApp && !theShowsApp->m_setting.browse.bPlayMusic);
+  if (auto* b = GetNavButton(ID_VIEW_FOLDER)) b->setVisible(viewerOnly);
+  if (auto* b = GetNavButton(ID_VIEW_CLOSE)) b->setVisible(fullScreen);
+  AdjustLocations();
+}
+
+void CNavigationBar::SetButtonStyle(int index, UINT style) {
+  qv::CToolBar::SetButtonStyle(index, style);
+  if (QWidget* w = GetButtonWidget(index)) w->setEnabled(!(style & qv::TBBS_DISABLED));
+}
+
+QSize CNavigationBar::CalcSize(bool) {
+  const int w = GetFrame() ? GetFrame()->width() : 800;
+  return QSize(w, GetRowHeight());
+}
+
+void CNavigationBar::resizeEvent(QResizeEvent* e) {
+  qv::CToolBar::resizeEvent(e);
+  AdjustLocations();
+}
+
+void CNavigationBar::AdjustLocations() {
+  const float s = scale_;
+  const int W = width(), H = GetRowHeight();
+  const int d = W / 2;
+  const int small = static_cast<int>(40 * s), step = static_cast<int>((40 - 1) * s);
+  const int top = static_cast<int>((H - 40 * s) / 2 + 2 * s);
+  auto place = [&](UINT id, int left, int y, int size) {
+    const int index = CommandToIndex(id);
+    if (index >= 0) SetButtonRect(index, QRect(left, y, size, id == 34004 ? static_cast<int>(55 * s) : size));
+  };
+  const int large = static_cast<int>(54 * s);
+  place(34004, d - large / 2, static_cast<int>((H - 55 * s) / 2 + 3 * s), large);
+  place(ID_VIEW_PREV, d - large / 2 - static_cast<int>(43 * s), top, small);
+  place(ID_VIEW_NEXT, d + large / 2 + static_cast<int>(2 * s), top, small);
+  auto group = [&](std::initializer_list<UINT> ids, int left) {
+    for (UINT id : ids) {
+      place(id, left, top, small);
+      left += step;
+    }
+  };
+  // Previous, Play and Next sit on the centre plate; a group of three on each
+  // side of it, and a further group beyond a separator gap.
+  const int P = static_cast<int>(kPlate * s), gap = static_cast<int>((kSeparator + 20) * s);
+  const int leftInner = d - P / 2 - 3 * step;
+  group({ID_VIEW_SAVE_ROTATION, ID_VIEW_ROTATE_LEFT, ID_VIEW_ROTATE_RIGHT}, leftInner);
+  group({34014, 34017, ID_VIEW_DELETE}, leftInner - gap - 3 * step);
+  const int rightInner = d + P / 2;
+  group({34008, 34006, 34007}, rightInner);
+  group({34005, 34011, ID_VIEW_FULL_SCREEN_BUTTON}, rightInner + 3 * step + gap);
+  const int margin = static_cast<int>((H - 40 * s) / 2);
+  int right = W - margin;
+  CPicFullScreenFrame* f = FrameOf(this);
+  if (f && f->IsViewerFullScreen()) {
+    place(ID_VIEW_CLOSE, right - small, top, small);
+    right -= small + static_cast<int>(10 * s);
+  }
+  place(ID_VIEW_FOLDER, right - small, top, small);
+}
+
+void CNavigationBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QPalette& pal = palette();
+  p.fillRect(rect(), pal.color(QPalette::Window));
+  // The centre plate under Previous, Play and Next, and a mark in each gap between groups.
+  const float s = scale_;
+  const int d = width() / 2, H = GetRowHeight();
+  const int P = static_cast<int>(kPlate * s), step = static_cast<int>(39 * s);
+  const int plateH = static_cast<int>(62 * s);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(pal.color(QPalette::Midlight));
+  p.drawRoundedRect(QRectF(d - P / 2.0, (H - plateH) / 2.0, P, plateH), plateH / 2.0, plateH / 2.0);
+  p.setPen(QPen(pal.color(QPalette::Mid), 1));
+  const int gap = static_cast<int>((kSeparator + 20) * s);
+  const int y0 = static_cast<int>(H / 2 - 12 * s), y1 = static_cast<int>(H / 2 + 12 * s);
+  for (int x : {d - P / 2 - 3 * step - gap / 2, d + P / 2 + 3 * step + gap / 2}) p.drawLine(x, y0, x, y1);
+}
