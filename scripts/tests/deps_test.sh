@@ -138,11 +138,12 @@ check "exits non-zero" test $rc -ne 0
 check "says the install failed" grep -q "apt-get install failed (exit 100) for: ${ALL[5]} " <<<"$out"
 check "updates and tries once more" test "$(calls ' update')" -eq 1 -a "$(calls ' install ')" -eq 2
 
-# apt-get claims success but installs nothing.
+# apt-get succeeds but dpkg lists nothing (as for names other packages provide):
+# its success stands, and what dpkg misses is named.
 prepare noop 0 0 fresh install_noop
 go
-check "exits non-zero" test $rc -ne 0
-check "names what is still missing" grep -q "still not installed after apt-get: ${ALL[0]} " <<<"$out"
+check "exits 0" test $rc -eq 0
+check "names what dpkg does not list" grep -q "dpkg does not list: ${ALL[0]} " <<<"$out"
 
 # Not root and no sudo: a clear message, no apt-get. The path holds only the
 # stand-ins without sudo and the plain tools the script uses.
