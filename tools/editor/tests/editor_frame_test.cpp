@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "kximage/kximage.h"
+#include "kxuilib/lists/file_info_bar.h"
 #include "kxuilib/view/print_wnd.h"
 #include "platform/ui/msg_box.h"
 #include "platform/ui/status_bar.h"
@@ -517,6 +518,60 @@ TEST_F(EditorFrameTest, EmailFollowsTheSaveEvenWhenItIsCancelled) {
   frame->RunCommand(ID_TOOLBAR_EMAIL);
   EXPECT_EQ(gMailArgs.value(2), TempPath("mailed.webp"));
   SetMailStarter(old);
+}
+
+TEST_F(EditorFrameTest, FileInformationShowsTheActiveDocumentsFile) {
+  qv::CCmdUpdater none(frame);
+  EXPECT_FALSE(none.Query(ID_EDITOR_FILE_INFO).IsEnabled());
+  CPicFileInfoBar* bar = frame->GetFileInfoBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isHidden());
+  ASSERT_NE(Open(WritePicture(TempPath("first.png"), editortest::TestPicture(64, 48))), nullptr);
+  ASSERT_NE(Open(WritePicture(TempPath("second.png"), editortest::TestPicture(90, 30))), nullptr);
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_FILE_INFO));
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_EQ(bar->GetTitle(), "second.png");
+  EXPECT_EQ(bar->GetFact("Dimensions"), "90 x 30");
+  EXPECT_EQ(bar->GetFact("Folder"), dir.path());
+  // A document never written has no file to tell about.
+  CChildFrame* fresh = frame->NewDocumentWindow(frame->NextUntitledTitle());
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_TRUE(fresh->GetView()->CreateBlankCanvas(RGBQUAD{255, 255, 255, 255}, 20, 20, 96, 255));
+  fresh->show();
+  shelltest::Pump(20);
+  ASSERT_EQ(GetActiveEditView(), fresh->GetView());
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_FILE_INFO));
+  EXPECT_FALSE(bar->GetFact("Error").isEmpty());
+}
+
+TEST_F(EditorFrameTest, InvertTurnsTheSelectionInsideOutForTheNextDelete) {
+  CPicEditView* v = Open(WritePicture(TempPath("inv.png")));
+  ASSERT_NE(v, nullptr);
+  qv::CCmdUpdater none(frame);
+  EXPECT_FALSE(none.Query(ID_EDITOR_INVERT).IsEnabled());
+  ASSERT_TRUE(v->GetCanvas().SelectionRect(60, 40, 120, 90));
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_INVERT));
+  qv::CCmdUpdater on(frame);
+  EXPECT_TRUE(on.Query(ID_EDITOR_INVERT).IsEnabled());
+  EXPECT_EQ(on.Query(ID_EDITOR_INVERT).GetCheck(), 1);
+  EXPECT_TRUE(v->m_bInvert);
+
+  const QImage before = Merged(v);
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_DELETE));
+  const QImage after = Merged(v);
+  // Outside the outline is cleared, inside kept.
+  EXPECT_NE(after.pixel(5, 100), before.pixel(5, 100));
+  EXPECT_NE(after.pixel(150, 10), before.pixel(150, 10));
+  EXPECT_EQ(after.pixel(90, 65), before.pixel(90, 65));
+  EXPECT_EQ(after.pixel(61, 41), before.pixel(61, 41));
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_UNDO));
+  EXPECT_EQ(Merged(v), before);
+
+  // A second Invert puts it back.
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_INVERT));
+  qv::CCmdUpdater off(frame);
+  EXPECT_EQ(off.Query(ID_EDITOR_INVERT).GetCheck(), 0);
+  EXPECT_FALSE(v->GetCanvas().IsInvertSelection());
 }
 
 }  // namespace
