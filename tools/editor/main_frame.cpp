@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QScreen>
 #include <QMimeData>
 #include <QClipboard>
 
@@ -512,6 +513,21 @@ void CMainFrame::OnZoomSlider() {
   ShowZoomPercent(m_pZoomPane, v->GetZoom());
 }
 
+void CMainFrame::OnToggleFullScreen() {
+  if (isMaximized()) showNormal();
+  m_bFullScreen = !m_bFullScreen;
+  if (!m_bFullScreen) {
+    setWindowFlag(Qt::FramelessWindowHint, false);
+    showNormal();
+    return;
+  }
+  // Without its frame, and a pixel past the work area on every side, so no border shows.
+  setWindowFlag(Qt::FramelessWindowHint, true);
+  const QRect work = screen() ? screen()->availableGeometry() : geometry();
+  showMaximized();
+  setGeometry(work.x() - 1, work.y() - 1, work.width() + 3, work.height() + 3);
+}
+
 void CMainFrame::OnZoomPreset(UINT id) {
   CPicEditView* v = GetActiveEditView();
   if (!v) return;
@@ -658,6 +674,8 @@ void CMainFrame::RegisterCommands() {
     if (CPicEditView* v = view()) v->PrintPage();
   });
   OnCommand(ID_APP_EXIT, [this] { close(); });
+  OnCommand(ID_FULL_SCREEN, [this] { OnToggleFullScreen(); });
+  OnCommand(ID_FULL_SCREEN2, [this] { OnToggleFullScreen(); });
   OnCommand(ID_EDITOR_FILE_INFO, [this, view] {
     CPicEditView* v = view();
     if (!v || !m_pFileInfoBar) return;

@@ -129,6 +129,10 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   bool OnExportShapeToPage();
   bool EditTextLayer();
 
+  // Full window: no frame, maximised a pixel past the work area; again: framed and normal.
+  void OnToggleFullScreen();
+  bool IsFullWindow() const { return m_bFullScreen; }
+
   int m_nOpenMode = TOOL_OPEN_MODE_PLAIN;
   CPicEditView* m_pView = nullptr;  // the view a hand-over or closing works on
 
@@ -163,6 +167,7 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   CPicFileInfoBar* m_pFileInfoBar = nullptr;
   CDlgWizardPage* m_pWizard = nullptr;
   bool m_bClosing = false;
+  bool m_bFullScreen = false;
 };
 
 // The editor frame when it is the application's main window, else null.

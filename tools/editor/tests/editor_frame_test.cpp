@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 
@@ -542,6 +543,26 @@ TEST_F(EditorFrameTest, FileInformationShowsTheActiveDocumentsFile) {
   ASSERT_EQ(GetActiveEditView(), fresh->GetView());
   ASSERT_TRUE(frame->RunCommand(ID_EDITOR_FILE_INFO));
   EXPECT_FALSE(bar->GetFact("Error").isEmpty());
+}
+
+TEST_F(EditorFrameTest, FullWindowTwiceGivesAFramedNormalWindowBack) {
+  frame->showMaximized();
+  shelltest::Pump(20);
+  for (UINT id : {ID_FULL_SCREEN, ID_FULL_SCREEN2}) {
+    ASSERT_TRUE(frame->RunCommand(id));
+    shelltest::Pump(20);
+    EXPECT_TRUE(frame->IsFullWindow());
+    EXPECT_TRUE(frame->windowFlags() & Qt::FramelessWindowHint);
+    const QRect work = frame->screen()->availableGeometry();
+    EXPECT_TRUE(shelltest::WaitUntil([&] { return frame->geometry().contains(work); }))
+        << frame->geometry().width() << "x" << frame->geometry().height();
+    ASSERT_TRUE(frame->RunCommand(id));
+    shelltest::Pump(20);
+    EXPECT_FALSE(frame->IsFullWindow());
+    EXPECT_FALSE(frame->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_TRUE(frame->isVisible());
+  }
 }
 
 TEST_F(EditorFrameTest, InvertTurnsTheSelectionInsideOutForTheNextDelete) {
