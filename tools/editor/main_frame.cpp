@@ -148,7 +148,8 @@ qv::MenuTable EditorMenu() {
                 {ID_EDITOR_ZOOM_OUT, u"Zoom out"},
                 {ID_ZOOM_AUTO, u"Automatic"},
                 {0},
-                {ID_VIEW_SHOW_GRID, u"Show grid"}}),
+                {ID_VIEW_SHOW_GRID, u"Show grid"},
+                {0, u"Window", {{ID_WINDOW_LIST, u"Windows"}}}}),
       MenuItem(0, u"Help", {{ID_HELP_ABOUT, u"About"}}),
   };
 }
@@ -159,7 +160,7 @@ bool HasDots(UINT id) {
     case ID_EDITOR_RESIZE: case ID_EDITOR_PRINT: case ID_EDITOR_SAVE_AS: case ID_EDITOR_CANVAS_SIZE:
     case ID_LAYER_NEW_BLANK: case ID_LAYERS_OPTIONS: case ID_LAYERS_RENAME: case ID_LAYER_BG_BLANK:
     case ID_LAYERS_ADD_SHADOW: case ID_IMAGE_TRANSPARENT_COLOR: case ID_LAYER_NEW_TEXT: case ID_LAYERS_EDIT_TEXT:
-    case ID_EDITOR_FILE_QUALITY: case ID_EDITOR_FILE_INFO: case ID_EDITOR_EXPORT_SHAPE: case ID_LAYERS_ADD_OUTLINE:
+    case ID_EDITOR_FILE_QUALITY: case ID_EDITOR_FILE_INFO: case ID_WINDOW_LIST: case ID_EDITOR_EXPORT_SHAPE: case ID_LAYERS_ADD_OUTLINE:
       return true;
     default:
       return EffectCommandHasDots(id);
@@ -239,6 +240,7 @@ int CMainFrame::OnCreate() {
                    {QKeySequence(Qt::CTRL + Qt::Key_I), ID_EDITOR_INVERT},
                    {QKeySequence(Qt::Key_Delete), ID_EDITOR_DELETE}});
   EnableMDITabbedGroups(true);
+  EnableWindowsDialog(ID_WINDOW_LIST, TRUE);
   TranslateMenuBar();
   return 0;
 }

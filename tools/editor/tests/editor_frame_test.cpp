@@ -3,6 +3,8 @@
 // closing questions, zoom, tools and activation.
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -20,6 +22,7 @@
 #include "kxuilib/view/print_wnd.h"
 #include "platform/ui/msg_box.h"
 #include "platform/ui/status_bar.h"
+#include "platform/ui/windows_dialog.h"
 #include "tools/editor/dialogs/create_file_dialog.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/tests/editor_test_env.h"
@@ -563,6 +566,51 @@ TEST_F(EditorFrameTest, FullWindowTwiceGivesAFramedNormalWindowBack) {
     EXPECT_FALSE(frame->isMaximized());
     EXPECT_TRUE(frame->isVisible());
   }
+}
+
+TEST_F(EditorFrameTest, TheWindowListActivatesAndClosesDocuments) {
+  CPicEditView* a = Open(WritePicture(TempPath("a.png")));
+  CPicEditView* b = Open(WritePicture(TempPath("b.png")));
+  CPicEditView* c = Open(WritePicture(TempPath("c.png")));
+  ASSERT_TRUE(a && b && c);
+  ASSERT_TRUE(frame->RunCommand(ID_FILTER_EDGE));  // c is changed
+  QStringList titles;
+  std::function<void(qv::CWindowsDialog*)> work;
+  boxes.other = [&](QDialog* d) {
+    auto* dlg = qobject_cast<qv::CWindowsDialog*>(d);
+    if (!dlg) return int(QDialog::Rejected);
+    titles.clear();
+    for (int i = 0; i < dlg->GetList()->count(); ++i)
+      titles << dlg->GetList()->item(i)->text() + (dlg->GetList()->item(i)->isSelected() ? "<" : "");
+    work(dlg);
+    return dlg->result() == QDialog::Accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  };
+  work = [](qv::CWindowsDialog* dlg) {
+    dlg->GetList()->clearSelection();
+    dlg->GetList()->item(0)->setSelected(true);
+    dlg->GetActivateButton()->click();
+  };
+  ASSERT_TRUE(frame->RunCommand(ID_WINDOW_LIST));
+  EXPECT_EQ(titles, QStringList({"a.png", "b.png", "c.png *<"}));
+  shelltest::Pump(20);
+  EXPECT_EQ(GetActiveEditView(), a);
+
+  // Closing b and c: c asks, and Cancel keeps it open.
+  boxes.answer = qv::IDCANCEL;
+  QStringList left;
+  work = [&](qv::CWindowsDialog* dlg) {
+    dlg->GetList()->clearSelection();
+    dlg->GetList()->item(1)->setSelected(true);
+    dlg->GetList()->item(2)->setSelected(true);
+    EXPECT_FALSE(dlg->GetActivateButton()->isEnabled());
+    dlg->GetCloseWindowsButton()->click();
+    for (int i = 0; i < dlg->GetList()->count(); ++i) left << dlg->GetList()->item(i)->text();
+  };
+  ASSERT_TRUE(frame->RunCommand(ID_WINDOW_LIST));
+  EXPECT_EQ(left, QStringList({"a.png", "c.png *"}));
+  EXPECT_EQ(boxes.texts.size(), 1);
+  shelltest::Pump(20);
+  EXPECT_EQ(frame->GetMDIChildren().size(), 2u);
 }
 
 TEST_F(EditorFrameTest, InvertTurnsTheSelectionInsideOutForTheNextDelete) {
