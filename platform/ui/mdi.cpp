@@ -3,6 +3,9 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 
+#include "platform/ui/dialog.h"
+#include "platform/ui/windows_dialog.h"
+
 namespace qv {
 
 CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : CFrameWnd(parent), area_(new QMdiArea(this)) {
@@ -17,6 +20,16 @@ void CMDIFrameWnd::EnableMDITabbedGroups(bool on) {
   area_->setDocumentMode(on);
   area_->setTabsClosable(on);
   area_->setTabsMovable(on);
+}
+
+void CMDIFrameWnd::EnableWindowsDialog(UINT id, BOOL showAlways) {
+  OnCommand(id, [this] { ShowWindowsDialog(); });
+  OnUpdate(id, [this, showAlways](CCmdUI* ui) { ui->Enable(showAlways || !GetMDIChildren().empty()); });
+}
+
+void CMDIFrameWnd::ShowWindowsDialog() {
+  CWindowsDialog dlg(this);
+  RunModal(&dlg);
 }
 
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const {

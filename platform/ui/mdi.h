@@ -26,6 +26,10 @@ class CMDIFrameWnd : public CFrameWnd {
   // The document windows in the order they were made.
   std::vector<CMDIChildWnd*> GetMDIChildren() const;
   void EnableMDITabbedGroups(bool on = true);
+  // Command id opens the window list; unless showAlways, only while a document is open.
+  void EnableWindowsDialog(UINT id, BOOL showAlways = FALSE);
+  // The window list, modal; the document it activates stays in front.
+  void ShowWindowsDialog();
 
   CFrameBase* GetActiveFrame() override;
   // The active child (its view, then itself), then this frame's route.

@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QScreen>
 #include <QMimeData>
 #include <QClipboard>
 
@@ -14,6 +15,7 @@
 #include "kxuilib/base/qv_toolbar.h"
 #include "kxuilib/base/timer_toolbar_button.h"
 #include "kxuilib/controls/dlg_resize.h"
+#include "kxuilib/lists/file_info_bar.h"
 #include "kxuilib/notices/qv_msgbox.h"
 #include "kxuilib/view/canvas_clipboard.h"
 #include "platform/ui/menu.h"
@@ -114,6 +116,7 @@ qv::MenuTable EditorMenu() {
                 {ID_FILE_CLOSE, u"Close"},
                 {0},
                 {0, u"Export", {{ID_EDITOR_EXPORT_SHAPE, u"Shape to Page"}}},
+                {ID_EDITOR_FILE_INFO, u"File Information"},
                 {ID_EDITOR_FILE_QUALITY, u"File Quality"},
                 {ID_EDITOR_PRINT, u"Print"},
                 {0},
@@ -125,7 +128,8 @@ qv::MenuTable EditorMenu() {
                 {ID_EDITOR_CUT, u"Cut"},
                 {ID_EDITOR_COPY, u"Copy"},
                 {ID_EDITOR_PASTE, u"Paste"},
-                {ID_EDITOR_DELETE, u"Delete"}}),
+                {ID_EDITOR_DELETE, u"Delete"},
+                {ID_EDITOR_INVERT, u"Invert"}}),
       MenuItem(0, u"Image",
                {{ID_EDITOR_RESIZE, u"Resize"},
                 {ID_EDITOR_CANVAS_SIZE, u"Canvas size"},
@@ -144,7 +148,8 @@ qv::MenuTable EditorMenu() {
                 {ID_EDITOR_ZOOM_OUT, u"Zoom out"},
                 {ID_ZOOM_AUTO, u"Automatic"},
                 {0},
-                {ID_VIEW_SHOW_GRID, u"Show grid"}}),
+                {ID_VIEW_SHOW_GRID, u"Show grid"},
+                {0, u"Window", {{ID_WINDOW_LIST, u"Windows"}}}}),
       MenuItem(0, u"Help", {{ID_HELP_ABOUT, u"About"}}),
   };
 }
@@ -155,7 +160,7 @@ bool HasDots(UINT id) {
     case ID_EDITOR_RESIZE: case ID_EDITOR_PRINT: case ID_EDITOR_SAVE_AS: case ID_EDITOR_CANVAS_SIZE:
     case ID_LAYER_NEW_BLANK: case ID_LAYERS_OPTIONS: case ID_LAYERS_RENAME: case ID_LAYER_BG_BLANK:
     case ID_LAYERS_ADD_SHADOW: case ID_IMAGE_TRANSPARENT_COLOR: case ID_LAYER_NEW_TEXT: case ID_LAYERS_EDIT_TEXT:
-    case ID_EDITOR_FILE_QUALITY: case ID_EDITOR_EXPORT_SHAPE: case ID_LAYERS_ADD_OUTLINE:
+    case ID_EDITOR_FILE_QUALITY: case ID_EDITOR_FILE_INFO: case ID_WINDOW_LIST: case ID_EDITOR_EXPORT_SHAPE: case ID_LAYERS_ADD_OUTLINE:
       return true;
     default:
       return EffectCommandHasDots(id);
@@ -215,6 +220,12 @@ int CMainFrame::OnCreate() {
   if (!m_pMaterialBar->Create(Tr(u"Material"), this, QSize(200, 400), ID_BAR_MATERIAL, Qt::RightDockWidgetArea))
     return -1;
   m_pMaterialBar->AttachToTabWnd(m_pLayerBar, false);
+  m_pFileInfoBar = new CPicFileInfoBar(this);
+  if (!m_pFileInfoBar->Create(Tr(u"File Information"), this, QSize(400, 600), ID_BAR_FILE_INFO,
+                              Qt::RightDockWidgetArea))
+    return -1;
+  m_pFileInfoBar->setAllowedAreas(Qt::RightDockWidgetArea);
+  m_pFileInfoBar->hide();
   SetAccelerators({{QKeySequence(Qt::CTRL + Qt::Key_N), ID_EDITOR_NEW},
                    {QKeySequence(Qt::CTRL + Qt::Key_O), ID_EDITOR_OPEN},
                    {QKeySequence(Qt::CTRL + Qt::Key_S), ID_EDITOR_SAVE},
@@ -226,8 +237,10 @@ int CMainFrame::OnCreate() {
                    {QKeySequence(Qt::CTRL + Qt::Key_P), ID_EDITOR_PRINT},
                    {QKeySequence(Qt::CTRL + Qt::Key_T), ID_TOOL_TEXT},
                    {QKeySequence(Qt::CTRL + Qt::Key_E), ID_LAYER_EXPAND},
+                   {QKeySequence(Qt::CTRL + Qt::Key_I), ID_EDITOR_INVERT},
                    {QKeySequence(Qt::Key_Delete), ID_EDITOR_DELETE}});
   EnableMDITabbedGroups(true);
+  EnableWindowsDialog(ID_WINDOW_LIST, TRUE);
   TranslateMenuBar();
   return 0;
 }
@@ -502,6 +515,21 @@ void CMainFrame::OnZoomSlider() {
   ShowZoomPercent(m_pZoomPane, v->GetZoom());
 }
 
+void CMainFrame::OnToggleFullScreen() {
+  if (isMaximized()) showNormal();
+  m_bFullScreen = !m_bFullScreen;
+  if (!m_bFullScreen) {
+    setWindowFlag(Qt::FramelessWindowHint, false);
+    showNormal();
+    return;
+  }
+  // Without its frame, and a pixel past the work area on every side, so no border shows.
+  setWindowFlag(Qt::FramelessWindowHint, true);
+  const QRect work = screen() ? screen()->availableGeometry() : geometry();
+  showMaximized();
+  setGeometry(work.x() - 1, work.y() - 1, work.width() + 3, work.height() + 3);
+}
+
 void CMainFrame::OnZoomPreset(UINT id) {
   CPicEditView* v = GetActiveEditView();
   if (!v) return;
@@ -648,6 +676,15 @@ void CMainFrame::RegisterCommands() {
     if (CPicEditView* v = view()) v->PrintPage();
   });
   OnCommand(ID_APP_EXIT, [this] { close(); });
+  OnCommand(ID_FULL_SCREEN, [this] { OnToggleFullScreen(); });
+  OnCommand(ID_FULL_SCREEN2, [this] { OnToggleFullScreen(); });
+  OnCommand(ID_EDITOR_FILE_INFO, [this, view] {
+    CPicEditView* v = view();
+    if (!v || !m_pFileInfoBar) return;
+    ShowControlBar(m_pFileInfoBar, TRUE);
+    m_pFileInfoBar->ShowFileInfoBar(v->m_strDocPath.c_str());
+  });
+  OnUpdate(ID_EDITOR_FILE_INFO, hasLayers);
 
   // Edit
   OnCommand(ID_EDITOR_UNDO, [view] {
@@ -696,6 +733,19 @@ void CMainFrame::RegisterCommands() {
     }
   });
   OnUpdate(ID_EDITOR_DELETE, selectionOrLayer);
+  // The canvas keeps the flag that applying the outline reads; the view mirrors it.
+  OnCommand(ID_EDITOR_INVERT, [view] {
+    CPicEditView* v = view();
+    if (!v) return;
+    v->GetCanvas().SelectionInvert();
+    v->m_bInvert = v->GetCanvas().IsInvertSelection();
+    v->RequestOverlay();
+  });
+  OnUpdate(ID_EDITOR_INVERT, [view](qv::CCmdUI* ui) {
+    CPicEditView* v = view();
+    ui->Enable(v && v->GetCanvas().IsHaveSelection());
+    ui->SetCheck(v && v->GetCanvas().IsInvertSelection());
+  });
 
   // Image and layer transforms
   auto flip = [this, view](bool vertical) {

@@ -19,6 +19,7 @@ class CQVToolbar;
 class CKXDockToolbar;
 class CLayerBar;
 class CFuncMaterialBar;
+class CPicFileInfoBar;
 class CDlgWizardPage;
 class QDockWidget;
 class QMenuBar;
@@ -72,6 +73,7 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   QWidget* GetContextBar() const;
   CLayerBar* GetLayerBar() const { return m_pLayerBar; }
   CFuncMaterialBar* GetMaterialBar() const { return m_pMaterialBar; }
+  CPicFileInfoBar* GetFileInfoBar() const { return m_pFileInfoBar; }
 
   // ---- CEffectHost: the effect dialogs work on the active document ----
   EFFECT_HOST_KIND GetEffectHostKind() const override { return EFFECT_HOST_EDITOR; }
@@ -127,6 +129,10 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   bool OnExportShapeToPage();
   bool EditTextLayer();
 
+  // Full window: no frame, maximised a pixel past the work area; again: framed and normal.
+  void OnToggleFullScreen();
+  bool IsFullWindow() const { return m_bFullScreen; }
+
   int m_nOpenMode = TOOL_OPEN_MODE_PLAIN;
   CPicEditView* m_pView = nullptr;  // the view a hand-over or closing works on
 
@@ -158,8 +164,10 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   QPointer<QDockWidget> m_pContextBar;
   CLayerBar* m_pLayerBar = nullptr;
   CFuncMaterialBar* m_pMaterialBar = nullptr;
+  CPicFileInfoBar* m_pFileInfoBar = nullptr;
   CDlgWizardPage* m_pWizard = nullptr;
   bool m_bClosing = false;
+  bool m_bFullScreen = false;
 };
 
 // The editor frame when it is the application's main window, else null.

@@ -3,9 +3,12 @@
 // closing questions, zoom, tools and activation.
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 
@@ -15,9 +18,11 @@
 #include <functional>
 
 #include "kximage/kximage.h"
+#include "kxuilib/lists/file_info_bar.h"
 #include "kxuilib/view/print_wnd.h"
 #include "platform/ui/msg_box.h"
 #include "platform/ui/status_bar.h"
+#include "platform/ui/windows_dialog.h"
 #include "tools/editor/dialogs/create_file_dialog.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/tests/editor_test_env.h"
@@ -517,6 +522,125 @@ TEST_F(EditorFrameTest, EmailFollowsTheSaveEvenWhenItIsCancelled) {
   frame->RunCommand(ID_TOOLBAR_EMAIL);
   EXPECT_EQ(gMailArgs.value(2), TempPath("mailed.webp"));
   SetMailStarter(old);
+}
+
+TEST_F(EditorFrameTest, FileInformationShowsTheActiveDocumentsFile) {
+  qv::CCmdUpdater none(frame);
+  EXPECT_FALSE(none.Query(ID_EDITOR_FILE_INFO).IsEnabled());
+  CPicFileInfoBar* bar = frame->GetFileInfoBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isHidden());
+  ASSERT_NE(Open(WritePicture(TempPath("first.png"), editortest::TestPicture(64, 48))), nullptr);
+  ASSERT_NE(Open(WritePicture(TempPath("second.png"), editortest::TestPicture(90, 30))), nullptr);
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_FILE_INFO));
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_EQ(bar->GetTitle(), "second.png");
+  EXPECT_EQ(bar->GetFact("Dimensions"), "90 x 30");
+  EXPECT_EQ(bar->GetFact("Folder"), dir.path());
+  // A document never written has no file to tell about.
+  CChildFrame* fresh = frame->NewDocumentWindow(frame->NextUntitledTitle());
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_TRUE(fresh->GetView()->CreateBlankCanvas(RGBQUAD{255, 255, 255, 255}, 20, 20, 96, 255));
+  fresh->show();
+  shelltest::Pump(20);
+  ASSERT_EQ(GetActiveEditView(), fresh->GetView());
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_FILE_INFO));
+  EXPECT_FALSE(bar->GetFact("Error").isEmpty());
+}
+
+TEST_F(EditorFrameTest, FullWindowTwiceGivesAFramedNormalWindowBack) {
+  frame->showMaximized();
+  shelltest::Pump(20);
+  for (UINT id : {ID_FULL_SCREEN, ID_FULL_SCREEN2}) {
+    ASSERT_TRUE(frame->RunCommand(id));
+    shelltest::Pump(20);
+    EXPECT_TRUE(frame->IsFullWindow());
+    EXPECT_TRUE(frame->windowFlags() & Qt::FramelessWindowHint);
+    const QRect work = frame->screen()->availableGeometry();
+    EXPECT_TRUE(shelltest::WaitUntil([&] { return frame->geometry().contains(work); }))
+        << frame->geometry().width() << "x" << frame->geometry().height();
+    ASSERT_TRUE(frame->RunCommand(id));
+    shelltest::Pump(20);
+    EXPECT_FALSE(frame->IsFullWindow());
+    EXPECT_FALSE(frame->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_TRUE(frame->isVisible());
+  }
+}
+
+TEST_F(EditorFrameTest, TheWindowListActivatesAndClosesDocuments) {
+  CPicEditView* a = Open(WritePicture(TempPath("a.png")));
+  CPicEditView* b = Open(WritePicture(TempPath("b.png")));
+  CPicEditView* c = Open(WritePicture(TempPath("c.png")));
+  ASSERT_TRUE(a && b && c);
+  ASSERT_TRUE(frame->RunCommand(ID_FILTER_EDGE));  // c is changed
+  QStringList titles;
+  std::function<void(qv::CWindowsDialog*)> work;
+  boxes.other = [&](QDialog* d) {
+    auto* dlg = qobject_cast<qv::CWindowsDialog*>(d);
+    if (!dlg) return int(QDialog::Rejected);
+    titles.clear();
+    for (int i = 0; i < dlg->GetList()->count(); ++i)
+      titles << dlg->GetList()->item(i)->text() + (dlg->GetList()->item(i)->isSelected() ? "<" : "");
+    work(dlg);
+    return dlg->result() == QDialog::Accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  };
+  work = [](qv::CWindowsDialog* dlg) {
+    dlg->GetList()->clearSelection();
+    dlg->GetList()->item(0)->setSelected(true);
+    dlg->GetActivateButton()->click();
+  };
+  ASSERT_TRUE(frame->RunCommand(ID_WINDOW_LIST));
+  EXPECT_EQ(titles, QStringList({"a.png", "b.png", "c.png *<"}));
+  shelltest::Pump(20);
+  EXPECT_EQ(GetActiveEditView(), a);
+
+  // Closing b and c: c asks, and Cancel keeps it open.
+  boxes.answer = qv::IDCANCEL;
+  QStringList left;
+  work = [&](qv::CWindowsDialog* dlg) {
+    dlg->GetList()->clearSelection();
+    dlg->GetList()->item(1)->setSelected(true);
+    dlg->GetList()->item(2)->setSelected(true);
+    EXPECT_FALSE(dlg->GetActivateButton()->isEnabled());
+    dlg->GetCloseWindowsButton()->click();
+    for (int i = 0; i < dlg->GetList()->count(); ++i) left << dlg->GetList()->item(i)->text();
+  };
+  ASSERT_TRUE(frame->RunCommand(ID_WINDOW_LIST));
+  EXPECT_EQ(left, QStringList({"a.png", "c.png *"}));
+  EXPECT_EQ(boxes.texts.size(), 1);
+  shelltest::Pump(20);
+  EXPECT_EQ(frame->GetMDIChildren().size(), 2u);
+}
+
+TEST_F(EditorFrameTest, InvertTurnsTheSelectionInsideOutForTheNextDelete) {
+  CPicEditView* v = Open(WritePicture(TempPath("inv.png")));
+  ASSERT_NE(v, nullptr);
+  qv::CCmdUpdater none(frame);
+  EXPECT_FALSE(none.Query(ID_EDITOR_INVERT).IsEnabled());
+  ASSERT_TRUE(v->GetCanvas().SelectionRect(60, 40, 120, 90));
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_INVERT));
+  qv::CCmdUpdater on(frame);
+  EXPECT_TRUE(on.Query(ID_EDITOR_INVERT).IsEnabled());
+  EXPECT_EQ(on.Query(ID_EDITOR_INVERT).GetCheck(), 1);
+  EXPECT_TRUE(v->m_bInvert);
+
+  const QImage before = Merged(v);
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_DELETE));
+  const QImage after = Merged(v);
+  // Outside the outline is cleared, inside kept.
+  EXPECT_NE(after.pixel(5, 100), before.pixel(5, 100));
+  EXPECT_NE(after.pixel(150, 10), before.pixel(150, 10));
+  EXPECT_EQ(after.pixel(90, 65), before.pixel(90, 65));
+  EXPECT_EQ(after.pixel(61, 41), before.pixel(61, 41));
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_UNDO));
+  EXPECT_EQ(Merged(v), before);
+
+  // A second Invert puts it back.
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_INVERT));
+  qv::CCmdUpdater off(frame);
+  EXPECT_EQ(off.Query(ID_EDITOR_INVERT).GetCheck(), 0);
+  EXPECT_FALSE(v->GetCanvas().IsInvertSelection());
 }
 
 }  // namespace

@@ -135,8 +135,8 @@ class EditorProgramTest : public ::testing::Test {
   bool SaveAs(QProcess* p, const QString& frame, const QString& path) {
     if (!OpenMenu(p, frame, 0)) return false;
     // Up from the title wraps to the bottom of File: Exit, Print, File Quality,
-    // Export, Close, Save as.
-    for (int i = 0; i < 6; ++i) Key("Up");
+    // File Information, Export, Close, Save as.
+    for (int i = 0; i < 7; ++i) Key("Up");
     Key("Return");
     if (!XSession::WaitFor([&] { return !Visible(p, "^Save as$").isEmpty(); })) {
       Screen().save(tmp.path() + "/no-dialog.png");
@@ -489,7 +489,7 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
 
   // 6. File > Export > Shape to Page: the page picture and its description.
   ASSERT_TRUE(OpenMenu(p, frame, 0));
-  for (int i = 0; i < 3; ++i) Key("Up");  // Exit, Print, File Quality, then Export
+  for (int i = 0; i < 4; ++i) Key("Up");  // Exit, Print, File Quality, File Information, then Export
   Key("Up");
   Key("Right");
   Key("Return");
