@@ -79,8 +79,25 @@ void CQVImageCache::ClearCache() {
 }
 
 void CQVImageCache::SetCB(CQVImageCacheCB* cb) {
-  std::lock_guard<std::mutex> lk(mutex_);
+  std::unique_lock<std::mutex> lk(mutex_);
   cb_ = cb;
+  cbCv_.wait(lk, [this] { return cbCalls_ == 0; });
+}
+
+void CQVImageCache::WithCB(const std::function<void(CQVImageCacheCB*)>& fn) {
+  CQVImageCacheCB* cb;
+  {
+    std::lock_guard<std::mutex> lk(mutex_);
+    cb = cb_;
+    if (!cb) return;
+    ++cbCalls_;
+  }
+  fn(cb);
+  {
+    std::lock_guard<std::mutex> lk(mutex_);
+    --cbCalls_;
+  }
+  cbCv_.notify_all();
 }
 
 void CQVImageCache::ResetRef() {
@@ -179,12 +196,10 @@ bool CQVImageCache::Request(CQVListFile* item, const WCHAR* path, bool shell) {
   } else {
     Stamp(t.path, &t.size, &t.time);
   }
-  CQVImageCacheCB* cb;
   CKXCacheImage* hit;
   {
     std::lock_guard<std::mutex> lk(mutex_);
     hit = Find(t.path, t.size, t.time);
-    cb = cb_;
     if (hit) {
       hit->AddRef();  // held through the answer
     } else {
@@ -204,7 +219,7 @@ bool CQVImageCache::Request(CQVListFile* item, const WCHAR* path, bool shell) {
     cv_.notify_one();
     return false;
   }
-  if (cb) cb->OnImageReady(hit, path);
+  WithCB([&](CQVImageCacheCB* cb) { cb->OnImageReady(hit, path); });
   hit->Release();
   return true;
 }
@@ -242,12 +257,7 @@ CKXCacheImage* CQVImageCache::LoadImageW(const WCHAR* path, int w, int h) {
   }
   CKXCacheImage* img = Load(p, w, h, nullptr);
   if (!img) return nullptr;
-  CQVImageCacheCB* cb;
-  {
-    std::lock_guard<std::mutex> lk(mutex_);
-    cb = cb_;
-  }
-  if (cb) cb->OnImageLoaded(img, path);
+  WithCB([&](CQVImageCacheCB* cb) { cb->OnImageLoaded(img, path); });
   std::lock_guard<std::mutex> lk(mutex_);
   // A whole picture of the file stays; a reduced one takes its place otherwise.
   for (auto it = entries_.begin(); it != entries_.end(); ++it)
@@ -269,7 +279,6 @@ void CQVImageCache::Run() {
   qvlist::LowerThreadPriority();
   for (;;) {
     Task t;
-    CQVImageCacheCB* cb;
     {
       std::unique_lock<std::mutex> lk(mutex_);
       cv_.wait(lk, [this] {
@@ -279,14 +288,13 @@ void CQVImageCache::Run() {
       t = queue_.front();
       queue_.pop_front();
       running_.push_back(t.path);
-      cb = cb_;
     }
-    if (cb) cb->OnTaskStart(t.path.c_str());
+    WithCB([&](CQVImageCacheCB* cb) { cb->OnTaskStart(t.path.c_str()); });
     QString error;
     CKXCacheImage* img = Load(t.path, 0, 0, &error);
     if (img) {
       img->m_bShellItem = t.shell;
-      if (cb) cb->OnImageLoaded(img, t.path.c_str());
+      WithCB([&](CQVImageCacheCB* cb) { cb->OnImageLoaded(img, t.path.c_str()); });
     }
     {
       std::lock_guard<std::mutex> lk(mutex_);
@@ -294,17 +302,16 @@ void CQVImageCache::Run() {
         img = Insert(img);
         img->AddRef();  // held through the answer
       }
-      cb = cb_;
       running_.erase(std::find(running_.begin(), running_.end(), t.path));
     }
     idleCv_.notify_all();
     cv_.notify_all();
     if (img) {
-      if (cb) cb->OnImageReady(img, t.path.c_str());
+      WithCB([&](CQVImageCacheCB* cb) { cb->OnImageReady(img, t.path.c_str()); });
       img->Release();
-    } else if (cb) {
+    } else {
       TStringW msg(reinterpret_cast<const WCHAR*>(error.utf16()));
-      cb->OnImageFailed(t.path.c_str(), msg.c_str());
+      WithCB([&](CQVImageCacheCB* cb) { cb->OnImageFailed(t.path.c_str(), msg.c_str()); });
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -109,8 +110,12 @@ class CQVImageCache {
   CKXCacheImage* Find(const TStringW& path, int64_t size, int64_t time);  // under mutex_
   static CKXCacheImage* Load(const TStringW& path, int w, int h, QString* error);
 
+  // Calls fn with the callback when one is set; SetCB waits for such calls,
+  // so a window can unhook itself and be destroyed safely.
+  void WithCB(const std::function<void(CQVImageCacheCB*)>& fn);
   std::mutex mutex_;
-  std::condition_variable cv_, idleCv_;
+  std::condition_variable cv_, idleCv_, cbCv_;
+  int cbCalls_ = 0;  // under mutex_
   std::list<CKXCacheImage*> entries_;  // most recently used at the front
   std::deque<Task> queue_;
   std::vector<TStringW> running_;
