@@ -66,8 +66,8 @@ class XSession {
   }
   bool StartTray() {
     // On a heavily loaded machine the panel now and then never docks; a
-    // second one after the first is gone usually does.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // later one after the first is gone usually does.
+    for (int attempt = 0; attempt < 3; ++attempt) {
       if (attempt > 0) Kill(trayer_);
       trayer_ = Spawn("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120",
                                  "--height", "28", "--SetDockType", "true", "--SetPartialStrut", "true"});
