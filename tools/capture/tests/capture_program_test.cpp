@@ -263,7 +263,8 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   QImage shot;
   EXPECT_TRUE(XSession::WaitFor([&] {
     shot = Screen();
-    mark = MarkBox(shot, shot.width() - 300);
+    // The layer pane's thumbnail sits in the right two fifths of the screen.
+    mark = MarkBox(shot, shot.width() * 3 / 5);
     return mark.width() > 10;
   }, 20000));
   ASSERT_FALSE(shot.isNull());
