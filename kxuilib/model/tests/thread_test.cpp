@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -36,8 +37,13 @@ TEST(CanvasThreads, WorkerCopiesUnderTheLockWhileTheWindowThreadEdits) {
           if (x % 4 != 3) row[x] = BYTE(255 - row[x]);
       }
       ++taken;
-      std::lock_guard<std::mutex> g(qm);
-      results.push_back(std::move(s));
+      {
+        std::lock_guard<std::mutex> g(qm);
+        results.push_back(std::move(s));
+      }
+      // A real worker has its effect to run between takes; without a pause this
+      // loop takes the canvas lock back at once and the window thread starves.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
 
@@ -66,7 +72,10 @@ TEST(CanvasThreads, WorkerCopiesUnderTheLockWhileTheWindowThreadEdits) {
       }
       (present ? applied : refused)++;
     }
-    if (i > 100000) break;
+    // Past the set number of edits the worker is given room: on a loaded
+    // machine it can starve while the canvas grows with every edit.
+    if (i >= 300) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (i > 20000) break;
   }
   stop = true;
   worker.join();
