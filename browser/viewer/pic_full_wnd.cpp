@@ -310,19 +310,12 @@ void CPicFullWnd::ZoomOut(const QPoint* point) {
   Redraw();
 }
 
-void CPicFullWnd::RotateLeft() {
-  rotation_ -= 90;
-  if (rotation_ % 360 == 0) rotation_ = 0;
-  rotating_ = true;
-  LayoutPicture();
-  RenderPicture(false);
-  Redraw();
-  rotating_ = false;
-  if (frame_) frame_->SetRotationUnsaved(rotation_ != 0);
-}
+void CPicFullWnd::RotateLeft() { Turn(-90); }
 
-void CPicFullWnd::RotateRight() {
-  rotation_ += 90;
+void CPicFullWnd::RotateRight() { Turn(90); }
+
+void CPicFullWnd::Turn(int degrees) {
+  rotation_ += degrees;
   if (rotation_ % 360 == 0) rotation_ = 0;
   rotating_ = true;
   LayoutPicture();

@@ -152,6 +152,8 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   bool event(QEvent* e) override;
 
  private:
+  // A quarter turn either way, shown at once; the frame hears whether it is unsaved.
+  void Turn(int degrees);
   void OnPictureReady(CKXCacheImage* image);
   void StartSwitch(UINT_PTR timer);
   void StopSwitch();

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "platform/ui/ui_text.h"
+#include "tools/editor/dialogs/size_fields.h"
 
 namespace {
 
@@ -169,17 +170,13 @@ void CDlgEditorExpand::OnEnlargeSides() {
 
 void CDlgEditorExpand::OnWidthChange() {
   UpdateData(TRUE);
-  if (m_bKeepRatio && m_fRatio > 0) m_nHeight = int(std::floor(m_nWidth / m_fRatio));
-  m_nWidth = std::max(1, m_nWidth);
-  m_nHeight = std::max(1, m_nHeight);
+  editor::FollowSize(m_nWidth, m_nHeight, m_fRatio, m_bKeepRatio, true);
   UpdateData(FALSE);
 }
 
 void CDlgEditorExpand::OnHeightChange() {
   UpdateData(TRUE);
-  if (m_bKeepRatio) m_nWidth = int(std::floor(m_nHeight * m_fRatio));
-  m_nWidth = std::max(1, m_nWidth);
-  m_nHeight = std::max(1, m_nHeight);
+  editor::FollowSize(m_nWidth, m_nHeight, m_fRatio, m_bKeepRatio, false);
   UpdateData(FALSE);
 }
 

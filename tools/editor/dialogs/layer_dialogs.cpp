@@ -14,6 +14,7 @@
 
 #include "kximage/kxgraphics.h"
 #include "kxuilib/view/layered_view_wnd.h"
+#include "tools/editor/dialogs/size_fields.h"
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
 
@@ -125,17 +126,13 @@ void CDlgEditorBlank::DoDataExchange(CDataExchange* pDX) {
 
 void CDlgEditorBlank::OnWidthChange() {
   UpdateData(TRUE);
-  if (m_bKeepRatio && m_fAspect > 0) m_nHeight = int(std::floor(m_nWidth / m_fAspect));
-  m_nWidth = std::max(1, m_nWidth);
-  m_nHeight = std::max(1, m_nHeight);
+  editor::FollowSize(m_nWidth, m_nHeight, m_fAspect, m_bKeepRatio, true);
   UpdateData(FALSE);
 }
 
 void CDlgEditorBlank::OnHeightChange() {
   UpdateData(TRUE);
-  if (m_bKeepRatio) m_nWidth = int(std::floor(m_nHeight * m_fAspect));
-  m_nWidth = std::max(1, m_nWidth);
-  m_nHeight = std::max(1, m_nHeight);
+  editor::FollowSize(m_nWidth, m_nHeight, m_fAspect, m_bKeepRatio, false);
   UpdateData(FALSE);
 }
 
