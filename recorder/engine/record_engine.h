@@ -28,7 +28,8 @@ class CRecordEngine {
   CRecordEngine(const CRecordEngine&) = delete;
   CRecordEngine& operator=(const CRecordEngine&) = delete;
 
-  // Settings: the watermark and the sound source may change during a recording.
+  // Settings for the next recording; a running one keeps its format, frame
+  // rate, folder and sound source and only follows watermark changes.
   void SetSettings(const ST_RecordSettings& settings);
   ST_RecordSettings Settings() const;
   // Region to record: inclusive pixel coordinates of the screen.
@@ -82,7 +83,7 @@ class CRecordEngine {
   int RecordThreadProc();
   int RecordLoop(LONG top, LONG left, LONG width, LONG height, int frameRate, const std::u16string& path);
   void StopWithError(DWORD error);
-  bool KeepSound(bool microphone) const;
+  bool KeepSound() const;
   bool WriteSound(const BYTE* data, size_t size);
 
   // Recording state, shared with the windows' thread.
@@ -94,10 +95,9 @@ class CRecordEngine {
   std::atomic<DWORD> m_lastError{ERROR_SUCCESS};
   std::atomic<DWORD> m_framesWritten{0};
   std::atomic<DWORD> m_framesLost{0};
-  std::atomic<DWORD> m_useMicrophone{0};
+  ST_RecordSettings m_recordSettings;  // as the running recording started: read on its thread only
   bool m_gif = false;
   double m_recordRate = 0;
-  std::u16string m_saveFolder;
   std::u16string m_outputName;
   RECT m_region{};
   RECT m_movedRegion{};

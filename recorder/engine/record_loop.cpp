@@ -84,7 +84,6 @@ CRecordEngine::~CRecordEngine() {
 void CRecordEngine::SetSettings(const ST_RecordSettings& settings) {
   std::lock_guard<std::mutex> lock(m_stateLock);
   m_settings = settings;
-  m_useMicrophone = settings.UseMicrophone;
 }
 
 ST_RecordSettings CRecordEngine::Settings() const {
@@ -134,9 +133,10 @@ bool CRecordEngine::Record() {
   if (settings.SaveFolder.empty()) settings.SaveFolder = GetDefaultSaveFolder();
   {
     std::lock_guard<std::mutex> lock(m_stateLock);
-    m_saveFolder = settings.SaveFolder;
     m_outputName.clear();
   }
+  // The recording thread reads only this copy: a sheet saved meanwhile is for the next one.
+  m_recordSettings = settings;
   m_gif = settings.GIF != 0;
   m_recordRate = rate;
   m_lastError = ERROR_SUCCESS;
@@ -172,12 +172,7 @@ void CRecordEngine::StopWithError(DWORD error) {
 
 int CRecordEngine::RecordThreadProc() {
   std::u16string path;
-  std::u16string folder;
-  {
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    folder = m_saveFolder;
-  }
-  if (!MakeRecordFileName(folder, m_gif ? u"gif" : u"avi", &path)) {
+  if (!MakeRecordFileName(m_recordSettings.SaveFolder, m_gif ? u"gif" : u"avi", &path)) {
     StopWithError(ERROR_PATH_NOT_FOUND);
     return 0;
   }
@@ -189,9 +184,7 @@ int CRecordEngine::RecordThreadProc() {
   return RecordLoop(r.top, r.left, r.right - r.left + 1, r.bottom - r.top + 1, static_cast<int>(m_recordRate), path);
 }
 
-bool CRecordEngine::KeepSound(bool microphone) const {
-  return !m_paused && (m_useMicrophone != 0) == microphone;
-}
+bool CRecordEngine::KeepSound() const { return !m_paused; }
 
 bool CRecordEngine::WriteSound(const BYTE* data, size_t size) {
   DWORD r;
@@ -227,7 +220,7 @@ int CRecordEngine::RecordLoop(LONG top, LONG left, LONG width, LONG height, int 
     }
   } else {
     m_writer.Reset();
-    const ST_RecordSettings settings = Settings();
+    const ST_RecordSettings& settings = m_recordSettings;
     const bool microphone = settings.UseMicrophone != 0;
     SetAudioFormat(RecordSoundFormat());
     SetFrameFormat(frame.header);
@@ -249,7 +242,7 @@ int CRecordEngine::RecordLoop(LONG top, LONG left, LONG width, LONG height, int 
     // Without a sound server the file keeps an audio stream without data.
     sound.Start(source.empty() ? nullptr : source.c_str(), m_audioFormat,
                 microphone ? kMicrophoneChunk : m_audioFormat.nAvgBytesPerSec / 2,
-                [this, microphone] { return KeepSound(microphone); },
+                [this] { return KeepSound(); },
                 [this](const BYTE* data, size_t size) { return WriteSound(data, size); });
   }
 

@@ -28,8 +28,8 @@ extern const char kSystemSoundSource[];
 
 class CSoundCapture {
  public:
-  // keep: whether a block read now is kept (false while paused, or when this
-  // source is no longer the chosen one). write: one chunk; false stops capture.
+  // keep: whether a block read now is kept (false while paused). write: one
+  // chunk; false stops capture.
   using KeepFn = std::function<bool()>;
   using WriteFn = std::function<bool(const BYTE* data, size_t size)>;
 

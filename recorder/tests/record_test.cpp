@@ -56,12 +56,12 @@ class MovingSquares {
   std::thread m_thread;
 };
 
-// A 1 kHz tone played into the null sink for as long as the object lives.
+// A tone (1 kHz unless told) played into a null sink for as long as the object lives.
 class Tone {
  public:
-  explicit Tone(double seconds) {
-    std::vector<std::string> args = {"sox", "-q", "-n", "-t", "pulseaudio", "qv_null", "synth",
-                                     std::to_string(seconds), "sine", "1000", "vol", "0.5"};
+  explicit Tone(double seconds, int hertz = 1000, const char* sink = "qv_null") {
+    std::vector<std::string> args = {"sox", "-q", "-n", "-t", "pulseaudio", sink, "synth",
+                                     std::to_string(seconds), "sine", std::to_string(hertz), "vol", "0.5"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -84,9 +84,13 @@ struct SoundStats {
   double crossingsPerSecond = 0;  // a 1 kHz tone crosses zero 2000 times a second
 };
 
-SoundStats AnalyseSound(const std::string& path) {
+// The whole track, or its last tailSeconds.
+SoundStats AnalyseSound(const std::string& path, double tailSeconds = 0) {
   std::string pcm;
-  RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a", "-ac", "1", "-f", "s16le", "-"}, &pcm);
+  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error"};
+  if (tailSeconds > 0) args.insert(args.end(), {"-sseof", "-" + std::to_string(tailSeconds)});
+  args.insert(args.end(), {"-i", path, "-map", "0:a", "-ac", "1", "-f", "s16le", "-"});
+  RunProgram(args, &pcm);
   SoundStats s;
   const size_t n = pcm.size() / 2;
   if (n == 0) return s;
@@ -215,6 +219,84 @@ TEST_F(Recording, MicrophoneSourceRecordsTheChosenDevice) {
   const std::string path = RecordFor(2000ms);
   ExpectAvi(path);
   ExpectTone(path);
+}
+
+double ProbedRate(const std::string& path) {
+  const std::string rate = ProbeStream(path, "v:0", "r_frame_rate");
+  const size_t slash = rate.find('/');
+  return slash == std::string::npos ? 0 : std::atof(rate.c_str()) / std::atof(rate.c_str() + slash + 1);
+}
+
+// A second null sink for the time of a test: its monitor is a capture source
+// of its own, which a tone played into the sink tells apart from qv_null's.
+class ExtraSink {
+ public:
+  explicit ExtraSink(const std::string& name) {
+    std::string id;
+    RunProgram({"pactl", "load-module", "module-null-sink", "sink_name=" + name}, &id);
+    m_module = std::atoi(id.c_str());
+  }
+  ~ExtraSink() {
+    std::string out;
+    if (m_module > 0) RunProgram({"pactl", "unload-module", std::to_string(m_module)}, &out);
+  }
+  bool Loaded() const { return m_module > 0; }
+
+ private:
+  int m_module = 0;
+};
+
+TEST_F(Recording, SettingsSavedWhileRecordingAreForTheNextRecording) {
+  ExtraSink mic("qv_mic");
+  ASSERT_TRUE(mic.Loaded());
+  const std::vector<CaptureDevice> devices = EnumCaptureDevices();
+  size_t micDevice = 0;
+  for (size_t i = 0; i < devices.size(); ++i)
+    if (devices[i].name == "qv_mic.monitor") micDevice = i + 1;
+  ASSERT_GT(micDevice, 0u) << "the second sink's monitor is listed";
+  const std::string nextDir = MakeTempDir();
+  MovingSquares squares;
+  Tone system(12);          // 1 kHz into qv_null: the system sound
+  Tone microphone(12, 440, "qv_mic");
+  std::this_thread::sleep_for(300ms);
+  Begin();  // system sound, AVI, 10 fps
+  using Clock = std::chrono::steady_clock;
+  const auto t0 = Clock::now();
+  std::this_thread::sleep_for(1000ms);
+  // The sheet is saved: microphone, another rate and folder.
+  ST_RecordSettings saved = settings;
+  saved.UseMicrophone = 1;
+  saved.Device = static_cast<DWORD>(micDevice);
+  saved.FrameRate = u"5.0 fps";
+  saved.SaveFolder = qv::FromUtf8(nextDir);
+  engine.SetSettings(saved);
+  std::this_thread::sleep_for(2000ms);
+  engine.Stop();
+  const double recorded = std::chrono::duration<double>(Clock::now() - t0).count();
+  engine.WaitUntilEnded();
+  ASSERT_EQ(engine.LastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  const std::string first = qv::ToUtf8(engine.OutputFileName());
+  EXPECT_EQ(first.rfind(dir + "/", 0), 0u) << first;
+  ExpectAvi(first);
+  // The system sound went on to the end: the track lasts the whole recording
+  // (the video rate follows the sound, so a track cut at the save would show
+  // as a rate far above 10) and its last second is still the 1 kHz tone.
+  EXPECT_NEAR(AnalyseSound(first).seconds, recorded, 0.6);
+  EXPECT_NEAR(ProbedRate(first), 10, 2.5);
+  ExpectTone(first);
+  const SoundStats firstEnd = AnalyseSound(first, 1.0);
+  EXPECT_GT(firstEnd.rms, 1000);
+  EXPECT_NEAR(firstEnd.crossingsPerSecond, 2000, 300);
+
+  // The next recording takes what was saved.
+  settings = saved;
+  const std::string second = RecordFor(1500ms);
+  EXPECT_EQ(second.rfind(nextDir + "/", 0), 0u) << second;
+  EXPECT_NEAR(ProbedRate(second), 5, 1.5);
+  const SoundStats secondSound = AnalyseSound(second);
+  EXPECT_GT(secondSound.rms, 1000);
+  EXPECT_NEAR(secondSound.crossingsPerSecond, 880, 150);
+  RemoveTree(nextDir);
 }
 
 TEST_F(Recording, EarlyStopsGiveValidFilesAndRecordingsFollowEachOther) {
