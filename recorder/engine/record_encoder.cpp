@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "recorder/engine/frame_convert.h"
 #include "recorder/engine/record_engine.h"
 
 DWORD CRecordEngine::InitXvidEncoder(int width, int height, double frameRate) {
@@ -83,12 +84,35 @@ DWORD CRecordEngine::OpenRecordAvi(const std::u16string& path) {
 }
 
 DWORD CRecordEngine::EncodeAndWriteFrame(const BYTE* bits) {
-  if (!m_writer.IsOpen() || !m_encoder || !bits) return ERROR_INVALID_HANDLE;
+  if (!bits) return ERROR_INVALID_HANDLE;
+  BYTE* const planes[3] = {const_cast<BYTE*>(bits), nullptr, nullptr};
+  const int strides[3] = {static_cast<int>(DibStride24(m_frameFormat.biWidth)), 0, 0};
+  return EncodeAndWrite(XVID_CSP_BGR | XVID_CSP_VFLIP, planes, strides);  // bottom-up rows read as they are
+}
+
+DWORD CRecordEngine::EncodeAndWriteFrame(const ScreenFrame& frame) {
+  if (frame.layout == ScreenFrame::Layout::kDib24) return EncodeAndWriteFrame(frame.Bits());
+  const LONG w = m_frameFormat.biWidth, h = m_frameFormat.biHeight;
+  if (frame.header.biWidth != w || frame.header.biHeight != h || frame.data.size() < I420Bytes(w, h))
+    return ERROR_INVALID_PARAMETER;
+  // Planes converted on the grabbing thread: the encoder only copies them.
+  BYTE* y = const_cast<BYTE*>(frame.Bits());
+  BYTE* u = y + static_cast<size_t>(w) * h;
+  BYTE* const planes[3] = {y, u, u + static_cast<size_t>(I420ChromaWidth(w)) * I420ChromaHeight(h)};
+  const int cw = static_cast<int>(I420ChromaWidth(w));
+  const int strides[3] = {static_cast<int>(w), cw, cw};
+  return EncodeAndWrite(XVID_CSP_PLANAR, planes, strides);  // I420 at the pointers and strides given
+}
+
+DWORD CRecordEngine::EncodeAndWrite(int csp, BYTE* const planes[3], const int strides[3]) {
+  if (!m_writer.IsOpen() || !m_encoder) return ERROR_INVALID_HANDLE;
   xvid_enc_frame_t frame{};
   frame.version = kXvidVersion;
-  frame.input.csp = XVID_CSP_BGR | XVID_CSP_VFLIP;  // bottom-up rows read as they are
-  frame.input.plane[0] = const_cast<BYTE*>(bits);
-  frame.input.stride[0] = static_cast<int>(DibStride24(m_frameFormat.biWidth));
+  frame.input.csp = csp;
+  for (int i = 0; i < 3; ++i) {
+    frame.input.plane[i] = planes[i];
+    frame.input.stride[i] = strides[i];
+  }
   frame.type = XVID_TYPE_AUTO;
   frame.quant = 6;
   frame.bitstream = m_outputBuffer.data();

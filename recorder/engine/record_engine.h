@@ -74,7 +74,10 @@ class CRecordEngine {
   void SetAudioFormat(const WAVEFORMATEX& format) { m_audioFormat = format; }
   DWORD InitXvidEncoder(int width, int height, double frameRate);
   DWORD OpenRecordAvi(const std::u16string& path);
+  // A 24-bit bottom-up DIB of the frame format.
   DWORD EncodeAndWriteFrame(const BYTE* bits);
+  // A grabbed frame of the frame format's size, in either layout.
+  DWORD EncodeAndWriteFrame(const ScreenFrame& frame);
   // Finalises an open AVI file and frees the encoder; false when the file could not be completed.
   bool TeardownAvi();
   AVIOutputFile& Writer() { return m_writer; }
@@ -83,6 +86,9 @@ class CRecordEngine {
   int RecordThreadProc();
   int RecordLoop(LONG top, LONG left, LONG width, LONG height, int frameRate, const std::u16string& path);
   void StopWithError(DWORD error);
+  // Encodes one picture of the encoder's colour space csp (planes and strides
+  // as xvidcore takes them) and writes it as one video chunk.
+  DWORD EncodeAndWrite(int csp, BYTE* const planes[3], const int strides[3]);
   bool KeepSound() const;
   bool WriteSound(const BYTE* data, size_t size);
 

@@ -11,12 +11,16 @@
 
 namespace {
 
-// Encodes frames on a thread of its own, so that grabbing the next frame
-// overlaps encoding this one. Two frame buffers take turns.
+// Encodes frames on a thread of its own, so that grabbing (and converting) the
+// next frame overlaps encoding this one. Two frame buffers take turns; they are
+// grabbed as the encoder's own planes, which keeps the colour conversion off
+// the encoding thread, the one that limits the frame rate.
 class CFrameEncodeQueue {
  public:
   explicit CFrameEncodeQueue(std::function<void(const ScreenFrame&)> encode)
-      : m_encode(std::move(encode)), m_thread([this] { Run(); }) {}
+      : m_encode(std::move(encode)), m_thread([this] { Run(); }) {
+    for (ScreenFrame& f : m_frames) f.layout = ScreenFrame::Layout::kI420;
+  }
   ~CFrameEncodeQueue() {
     {
       std::lock_guard<std::mutex> lock(m_lock);
@@ -266,7 +270,7 @@ int CRecordEngine::RecordLoop(LONG top, LONG left, LONG width, LONG height, int 
   if (!gif) {
     encodeQueue.reset(new CFrameEncodeQueue([this](const ScreenFrame& f) {
       if (m_lastError != ERROR_SUCCESS) return;  // a write failed: the file ends before this frame
-      const DWORD r = EncodeAndWriteFrame(f.Bits());
+      const DWORD r = EncodeAndWriteFrame(f);
       if (r == ERROR_SUCCESS) ++m_framesWritten;
       else if (r == ERROR_GEN_FAILURE) ++m_framesLost;  // the encoder refused this frame
       else StopWithError(r);

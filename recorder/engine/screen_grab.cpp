@@ -17,6 +17,7 @@
 #include <new>
 
 #include "platform/x11/x11_grab.h"
+#include "recorder/engine/frame_convert.h"
 
 struct CScreenGrabber::Impl {
   qv::CX11ScreenGrab grab;
@@ -65,8 +66,9 @@ bool CScreenGrabber::GrabScreenFrame(LONG left, LONG top, LONG width, LONG heigh
   if (!m->grab.IsOpen() || !frame || width <= 0 || height <= 0 || left < 0 || top < 0 || left + width > ScreenWidth() ||
       top + height > ScreenHeight())
     return false;
-  const DWORD stride = DibStride24(width);
-  const size_t imageBytes = static_cast<size_t>(stride) * height;
+  const bool planar = frame->layout == ScreenFrame::Layout::kI420;
+  const DWORD stride = planar ? static_cast<DWORD>(width) : DibStride24(width);
+  const size_t imageBytes = planar ? I420Bytes(width, height) : static_cast<size_t>(stride) * height;
   try {
     if (frame->data.size() != imageBytes + ScreenFrame::kPadding) frame->data.assign(imageBytes + ScreenFrame::kPadding, 0);
   } catch (const std::bad_alloc&) {
@@ -78,17 +80,9 @@ bool CScreenGrabber::GrabScreenFrame(LONG left, LONG top, LONG width, LONG heigh
   const bool grabbed = px != nullptr;
   if (grabbed) {
     if (watermark && !watermark->text.empty()) m->DrawWatermark(px, bpl, width, height, *watermark);
-    // The one conversion pass: BGRX top-down to BGR bottom-up.
-    BYTE* bits = frame->Bits();
-    for (LONG y = 0; y < height; ++y) {
-      const BYTE* src = reinterpret_cast<const BYTE*>(px) + static_cast<size_t>(y) * bpl;
-      BYTE* dst = bits + static_cast<size_t>(height - 1 - y) * stride;
-      for (LONG x = 0; x < width; ++x, src += 4, dst += 3) {
-        dst[0] = src[0];
-        dst[1] = src[1];
-        dst[2] = src[2];
-      }
-    }
+    // The one conversion pass.
+    if (planar) BgrxToI420(px, bpl, width, height, frame->Bits());
+    else BgrxToDib24(px, bpl, width, height, frame->Bits(), stride);
     frame->header = MakeDib24Header(width, height);
     frame->stride = stride;
   }

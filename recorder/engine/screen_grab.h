@@ -13,12 +13,16 @@ class QImage;
 class QPoint;
 class QString;
 
-// One captured frame: the DIB header and its rows. The rows are followed by
-// zeroed padding, since the encoder's SIMD code reads past the end of a plane.
+// One captured frame: the DIB header and its rows, or (layout kI420, asked for
+// by the caller) the planes the encoder takes without converting them itself.
+// The pixels are followed by zeroed padding, since the encoder's SIMD code
+// reads past the end of a plane.
 struct ScreenFrame {
   static constexpr size_t kPadding = 64;
-  BITMAPINFOHEADER header{};
-  DWORD stride = 0;
+  enum class Layout { kDib24, kI420 };
+  Layout layout = Layout::kDib24;
+  BITMAPINFOHEADER header{};  // of the region as a 24-bit DIB, whatever the layout
+  DWORD stride = 0;  // of the DIB's rows, or of the Y plane
   std::vector<BYTE> data;
   BYTE* Bits() { return data.data(); }
   const BYTE* Bits() const { return data.data(); }
@@ -68,8 +72,9 @@ class CScreenGrabber {
   void Close();
   LONG ScreenWidth() const;
   LONG ScreenHeight() const;
-  // One frame of the region (clipped to the screen is refused: the region must lie
-  // inside it). The frame marks are recoloured unless this is the first grab.
+  // One frame of the region in the frame's layout (clipped to the screen is
+  // refused: the region must lie inside it). The frame marks are recoloured
+  // unless this is the first grab.
   bool GrabScreenFrame(LONG left, LONG top, LONG width, LONG height, bool firstGrab, const WatermarkStyle* watermark,
                        IRegionFrame* regionFrame, ScreenFrame* frame);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/win/text.h"
+#include "recorder/engine/frame_convert.h"
 #include "recorder/engine/gif_output.h"
 #include "recorder/engine/record_engine.h"
 #include "recorder/engine/sound_capture.h"
@@ -145,6 +147,109 @@ void PaintFrame(std::vector<BYTE>& bits, LONG w, LONG h, int n) {
       p[1] = square ? 255 : static_cast<BYTE>(y);
       p[2] = square ? 0 : static_cast<BYTE>(x + y);
     }
+}
+
+// Grabbed rows: 32-bit BGRX, top-down, with a row pitch wider than the region.
+struct Bgrx {
+  LONG w, h;
+  int bpl;
+  std::vector<uint32_t> px;
+  Bgrx(LONG width, LONG height, uint32_t seed) : w(width), h(height), bpl(static_cast<int>(width * 4 + 12)) {
+    px.resize(static_cast<size_t>(bpl / 4) * height);
+    uint32_t v = seed;
+    for (auto& p : px) p = v = v * 1664525u + 1013904223u;  // the X byte is noise too
+  }
+  uint32_t At(LONG x, LONG y) const { return px[static_cast<size_t>(y) * (bpl / 4) + x]; }
+};
+
+int Ch(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
+
+TEST(FrameConvert, PlanesAndRowsMatchThePixelFormulas) {
+  // Sizes with a vector part, a tail, odd columns and rows, and a single pixel.
+  const std::pair<LONG, LONG> sizes[] = {{1, 1}, {3, 3}, {8, 2}, {17, 5}, {322, 7}, {1920, 2}};
+  for (const auto& [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const Bgrx src(w, h, static_cast<uint32_t>(w * 31 + h));
+    std::vector<BYTE> planes(I420Bytes(w, h) + 16, 0xA5);
+    BgrxToI420(src.px.data(), src.bpl, w, h, planes.data());
+    EXPECT_EQ(planes[I420Bytes(w, h)], 0xA5) << "nothing written past the planes";
+    const LONG cw = I420ChromaWidth(w), ch = I420ChromaHeight(h);
+    const BYTE* u = planes.data() + static_cast<size_t>(w) * h;
+    const BYTE* v = u + static_cast<size_t>(cw) * ch;
+    int bad = 0;
+    for (LONG y = 0; y < h; ++y)
+      for (LONG x = 0; x < w; ++x) {
+        const uint32_t p = src.At(x, y);
+        const int luma = (66 * Ch(p, 16) + 129 * Ch(p, 8) + 25 * Ch(p, 0) + 4224) >> 8;
+        bad += planes[static_cast<size_t>(y) * w + x] != luma;
+      }
+    for (LONG cy = 0; cy < ch; ++cy)
+      for (LONG cx = 0; cx < cw; ++cx) {
+        int b = 0, g = 0, r = 0;
+        for (LONG dy = 0; dy < 2; ++dy)
+          for (LONG dx = 0; dx < 2; ++dx) {
+            // Past an odd edge the last column or row stands in.
+            const uint32_t p = src.At(std::min(2 * cx + dx, w - 1), std::min(2 * cy + dy, h - 1));
+            b += Ch(p, 0), g += Ch(p, 8), r += Ch(p, 16);
+          }
+        bad += u[cy * cw + cx] != ((112 * b - 74 * g - 38 * r + 512) >> 10) + 128;
+        bad += v[cy * cw + cx] != ((112 * r - 94 * g - 18 * b + 512) >> 10) + 128;
+      }
+    EXPECT_EQ(bad, 0);
+
+    const DWORD stride = DibStride24(w);
+    std::vector<BYTE> dib(static_cast<size_t>(stride) * h, 0xA5);
+    BgrxToDib24(src.px.data(), src.bpl, w, h, dib.data(), stride);
+    bad = 0;
+    for (LONG y = 0; y < h; ++y)
+      for (LONG x = 0; x < w; ++x) {
+        const BYTE* d = &dib[static_cast<size_t>(h - 1 - y) * stride + x * 3];  // bottom-up
+        const uint32_t p = src.At(x, y);
+        bad += d[0] != Ch(p, 0) || d[1] != Ch(p, 8) || d[2] != Ch(p, 16);
+      }
+    EXPECT_EQ(bad, 0);
+  }
+}
+
+// Frames grabbed as planes come out of a player in their own colours.
+TEST(RecordEngine, PlanarFramesDecodeToTheirColours) {
+  const std::string dir = MakeTempDir();
+  const std::string path = dir + "/planes.avi";
+  const LONG w = 66, h = 34;  // odd chroma size: 33 x 17
+  CRecordEngine engine;
+  engine.SetFrameFormat(MakeDib24Header(w, h));
+  engine.SetAudioFormat(RecordSoundFormat());
+  engine.Writer().Reset();
+  ASSERT_EQ(engine.InitXvidEncoder(w, h, 10), static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_EQ(engine.OpenRecordAvi(qv::FromUtf8(path)), static_cast<DWORD>(ERROR_SUCCESS));
+  // Left half red, right half blue, the bottom quarter green.
+  Bgrx src(w, h, 1);
+  for (LONG y = 0; y < h; ++y)
+    for (LONG x = 0; x < w; ++x)
+      src.px[static_cast<size_t>(y) * (src.bpl / 4) + x] = y >= 26 ? 0x00C000 : x < w / 2 ? 0xE00000 : 0x0000E0;
+  ScreenFrame frame;
+  frame.layout = ScreenFrame::Layout::kI420;
+  frame.header = MakeDib24Header(w, h);
+  frame.data.assign(I420Bytes(w, h) + ScreenFrame::kPadding, 0);
+  BgrxToI420(src.px.data(), src.bpl, w, h, frame.Bits());
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(engine.EncodeAndWriteFrame(frame), static_cast<DWORD>(ERROR_SUCCESS));
+  ScreenFrame wrongSize = frame;
+  wrongSize.header = MakeDib24Header(w - 2, h);
+  EXPECT_EQ(engine.EncodeAndWriteFrame(wrongSize), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  ASSERT_TRUE(engine.TeardownAvi());
+
+  std::string rgb;
+  ASSERT_EQ(RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo",
+                        "-pix_fmt", "rgb24", "-"}, &rgb), 0);
+  ASSERT_EQ(rgb.size(), static_cast<size_t>(w * h * 3));
+  struct Probe { LONG x, y; int r, g, b; } probes[] = {{8, 8, 0xE0, 0, 0}, {56, 8, 0, 0, 0xE0}, {30, 31, 0, 0xC0, 0}};
+  for (const Probe& p : probes) {
+    const BYTE* px = reinterpret_cast<const BYTE*>(rgb.data()) + (static_cast<size_t>(p.y) * w + p.x) * 3;
+    EXPECT_NEAR(px[0], p.r, 12) << p.x << "," << p.y;
+    EXPECT_NEAR(px[1], p.g, 12) << p.x << "," << p.y;
+    EXPECT_NEAR(px[2], p.b, 12) << p.x << "," << p.y;
+  }
+  RemoveTree(dir);
 }
 
 TEST(RecordEngine, EncodesXvidFramesIntoAvi) {
