@@ -18,6 +18,7 @@
 #include "kxuilib/controls/num_edit.h"
 #include "platform/ui/ddx.h"
 #include "platform/ui/edit_ctrls.h"
+#include "platform/ui/skin.h"
 #include "platform/ui/toolbar_images.h"
 #include "recorder/engine/sound_capture.h"
 #include "recorder/record_app.h"
@@ -378,9 +379,11 @@ bool CSheetOption::OnDrawPageHeader(QPainter* p, int page, const QRect& header) 
   box.addRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
   p->setPen(QPen(QColor(0, 0, 0, 60), 1));
   p->drawPath(box.translated(1, 1));
+  // On a dark skin the gradient fades into the page, not into a white patch.
+  const bool dark = qv::IsDarkSkin();
   QLinearGradient fill(r.topLeft(), r.topRight());
   fill.setColorAt(0, highlight);
-  fill.setColorAt(1, Qt::white);
+  fill.setColorAt(1, dark ? palette().color(QPalette::Window) : QColor(Qt::white));
   p->fillRect(r.adjusted(2, 2, -2, -2), fill);
   p->setPen(QPen(highlight.darker(130), 1));
   p->setBrush(Qt::NoBrush);
@@ -393,7 +396,7 @@ bool CSheetOption::OnDrawPageHeader(QPainter* p, int page, const QRect& header) 
   f.setBold(true);
   f.setPointSizeF(f.pointSizeF() * 1.2);
   p->setFont(f);
-  p->setPen(QColor(20, 20, 20));
+  p->setPen(dark ? palette().color(QPalette::WindowText) : QColor(20, 20, 20));
   const QRect text(icon.right() + 1 + 5 + 10, r.top(), r.right() - icon.right() - 20, r.height());
   p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, Tr(reinterpret_cast<const WCHAR*>(GetPageTextKey(page).utf16())));
   return true;

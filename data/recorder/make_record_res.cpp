@@ -27,10 +27,14 @@ QString Svg(const QString& body) {
 
 // The glyph of each button over a plate; state 0 normal, 1 hover, 2 pressed, 3 disabled.
 QString ButtonSvg(const QString& glyph, const QString& colour, int state) {
-  static const char* plates[] = {"none", "#d8e6f5", "#b7cde6", "none"};
+  // A translucent blue wash under the mouse and when pressed: it reads on a
+  // light and a dark face alike, so the dark skin leaves it (and the glyphs'
+  // edges blended into it) as it is.
+  static const char* washes[] = {"0", "0.18", "0.34", "0"};
   QString ink = state == 3 ? QStringLiteral("#a8a8a8") : colour;
-  QString plate = QStringLiteral("<rect x=\"2\" y=\"2\" width=\"44\" height=\"44\" rx=\"6\" fill=\"%1\"/>")
-                      .arg(QString::fromLatin1(plates[state]));
+  QString plate =
+      QStringLiteral("<rect x=\"2\" y=\"2\" width=\"44\" height=\"44\" rx=\"6\" fill=\"#3a72b5\" fill-opacity=\"%1\"/>")
+          .arg(QString::fromLatin1(washes[state]));
   QString body = glyph;
   body.replace(QStringLiteral("INK"), ink);
   return Svg(plate + body);
@@ -58,6 +62,9 @@ bool SaveStrip(const QString& root, int id, const QString& glyph, const QString&
   QPainter p(&strip);
   for (int s = 0; s < 4; ++s) p.drawImage(s * kButton, 0, Render(ButtonSvg(glyph, colour, s), kButton, kButton));
   p.end();
+  // Marked as the suite's line pictures: on a dark skin their neutral ink turns
+  // light and the disabled grey dark, while the red and green stay.
+  strip.setText(QStringLiteral("QvLineIcon"), QStringLiteral("1"));
   return Save(root, QStringLiteral("bitmap/%1.png").arg(id), strip);
 }
 
@@ -85,9 +92,10 @@ int main(int argc, char** argv) {
   const QString option =
       "<circle cx=\"24\" cy=\"24\" r=\"11\" fill=\"none\" stroke=\"INK\" stroke-width=\"6\" stroke-dasharray=\"5.2 3.4\"/>"
       "<circle cx=\"24\" cy=\"24\" r=\"7\" fill=\"none\" stroke=\"INK\" stroke-width=\"3.5\"/>";
-  bool ok = SaveStrip(root, 171, screen, "#3a5f8c") && SaveStrip(root, 174, record, "#d8342c") &&
-            SaveStrip(root, 170, cont, "#2f8f4e") && SaveStrip(root, 173, pause, "#3a5f8c") &&
-            SaveStrip(root, 175, stop, "#3a5f8c") && SaveStrip(root, 172, option, "#59606b");
+  // The slate ink is near enough to grey to count as neutral ink.
+  bool ok = SaveStrip(root, 171, screen, "#40546e") && SaveStrip(root, 174, record, "#d8342c") &&
+            SaveStrip(root, 170, cont, "#2f8f4e") && SaveStrip(root, 173, pause, "#40546e") &&
+            SaveStrip(root, 175, stop, "#40546e") && SaveStrip(root, 172, option, "#59606b");
 
   // Page icons System, Video, Audio side by side; magenta is transparent.
   const QString pages[] = {

@@ -15,7 +15,10 @@ std::vector<QPixmap> SplitButtonStrip(const QPixmap& strip) {
   int n = h > 0 && strip.width() % h == 0 ? strip.width() / h : 1;
   if (n < 1 || n > 4) n = 1;
   const int w = strip.width() / n;
-  for (int i = 0; i < n; ++i) frames.push_back(strip.copy(i * w, 0, w, h));
+  // Cut as pictures: QPixmap::copy drops the text keys, among them the mark
+  // that lets a dark skin turn the frames' ink.
+  const QImage whole = strip.toImage();
+  for (int i = 0; i < n; ++i) frames.push_back(QPixmap::fromImage(whole.copy(i * w, 0, w, h)));
   return frames;
 }
 

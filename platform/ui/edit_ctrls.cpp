@@ -7,12 +7,14 @@
 #include <QKeySequence>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/skin_icons.h"
 #include "platform/ui/ui_text.h"
 
 namespace qv {
 
 CBrowseEdit::CBrowseEdit(QWidget* parent) : QLineEdit(parent) {
-  browse_ = addAction(QIcon(), QLineEdit::TrailingPosition);
+  // A line edit shows its actions by their icons only: without one the button is invisible.
+  browse_ = addAction(LineIcon(QStringLiteral("folder")), QLineEdit::TrailingPosition);
   browse_->setText(QStringLiteral("…"));
   browse_->setToolTip(UiTr(QStringLiteral("Browse")));
   connect(browse_, &QAction::triggered, this, [this] { Browse(); });
@@ -21,6 +23,7 @@ CBrowseEdit::CBrowseEdit(QWidget* parent) : QLineEdit(parent) {
 void CBrowseEdit::SetMode(Mode mode, const QString& filter) {
   mode_ = mode;
   filter_ = filter;
+  browse_->setIcon(LineIcon(mode == kFolder ? QStringLiteral("folder") : QStringLiteral("open")));
 }
 
 bool CBrowseEdit::Browse() {

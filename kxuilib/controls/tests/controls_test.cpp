@@ -148,6 +148,12 @@ TEST_F(ControlsTest, FlatButtonPaintsTheFrameOfItsState) {
   strip.fill(Qt::red);
   EXPECT_EQ(SplitButtonStrip(strip).size(), 4u);
   EXPECT_EQ(SplitButtonStrip(QPixmap(30, 12)).size(), 1u);  // not a whole number of frames
+  // The mark that lets a dark skin turn a picture's ink survives the cut.
+  QImage marked(48, 12, QImage::Format_ARGB32);
+  marked.fill(QColor(60, 60, 60));
+  marked.setText(QStringLiteral("QvLineIcon"), QStringLiteral("1"));
+  for (const QPixmap& frame : SplitButtonStrip(QPixmap::fromImage(marked)))
+    EXPECT_EQ(frame.toImage().text(QStringLiteral("QvLineIcon")), QStringLiteral("1"));
   EXPECT_FALSE(SetBmpBTStyle(nullptr, 1));
   EXPECT_FALSE(SetBmpFlatBTStyle(new CQVFlatButton, 999999));  // no such picture
   CQVFlatButton b;

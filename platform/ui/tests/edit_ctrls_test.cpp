@@ -46,6 +46,15 @@ TEST_F(EditCtrlsTest, BrowseEditChoosesAFolderThroughTheHook) {
   QTemporaryDir tmp;
   QDir(tmp.path()).mkdir("Out");
   qv::CBrowseEdit edit;
+  // The edit shows its button by the icon alone: it must have ink in every mode.
+  for (auto mode : {qv::CBrowseEdit::kOpenFile, qv::CBrowseEdit::kFolder}) {
+    edit.SetMode(mode);
+    const QImage icon = edit.GetBrowseAction()->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    int inked = 0;
+    for (int y = 0; y < icon.height(); ++y)
+      for (int x = 0; x < icon.width(); ++x) inked += qAlpha(icon.pixel(x, y)) > 128;
+    EXPECT_GT(inked, 10) << mode;
+  }
   QSignalSpy browsed(&edit, &qv::CBrowseEdit::browsed);
   QString seenDir;
   qv::SetDialogHook([&](QDialog* dlg) {
