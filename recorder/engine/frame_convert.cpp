@@ -65,20 +65,12 @@ inline void Chroma4(__m128i a, __m128i b, __m128i coef, BYTE* out) {
 
 void BgrxToDib24(const uint32_t* src, int srcBpl, LONG width, LONG height, BYTE* dst, DWORD stride) {
   for (LONG y = 0; y < height; ++y) {
-    const uint32_t* s = reinterpret_cast<const uint32_t*>(Row(src, srcBpl, y));
+    const BYTE* s = Row(src, srcBpl, y);
     BYTE* d = dst + static_cast<size_t>(height - 1 - y) * stride;
-    LONG x = 0;
-    // Four pixels into three words at a time.
-    for (; x + 4 <= width; x += 4, s += 4, d += 12) {
-      const uint32_t p0 = s[0] & 0xFFFFFF, p1 = s[1] & 0xFFFFFF, p2 = s[2] & 0xFFFFFF, p3 = s[3] & 0xFFFFFF;
-      const uint32_t w[3] = {p0 | (p1 << 24), (p1 >> 8) | (p2 << 16), (p2 >> 16) | (p3 << 8)};
-      std::memcpy(d, w, 12);
-    }
-    for (; x < width; ++x, ++s, d += 3) {
-      const uint32_t p = *s;
-      d[0] = static_cast<BYTE>(p);
-      d[1] = static_cast<BYTE>(p >> 8);
-      d[2] = static_cast<BYTE>(p >> 16);
+    for (LONG x = 0; x < width; ++x, s += 4, d += 3) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
     }
   }
 }
