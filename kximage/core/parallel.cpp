@@ -1,5 +1,6 @@
 #include "kximage/core/parallel.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -28,7 +30,10 @@ thread_local bool t_inPool = false;
 // A fixed pool; a job is a counter of chunks that callers and workers share.
 class Pool {
  public:
-  Pool() { Start(ChoosePoolSize(std::getenv("KX_THREADS"), UsableProcessors())); }
+  Pool() {
+    Start(ChoosePoolSize(std::getenv("KX_THREADS"), UsableProcessors()));
+    pthread_atfork(&Pool::BeforeFork, &Pool::AfterForkParent, &Pool::AfterForkChild);
+  }
   ~Pool() { Stop(); }
   void Resize(int n) {
     Stop();
@@ -121,6 +126,15 @@ class Pool {
     }
   }
 
+  // A child of fork has none of the workers: a worker holding the lock at
+  // that moment would leave it locked for good, and the condition variable
+  // would wait for waiters that are gone. The lock is taken across the
+  // fork, and the child gets a fresh lock and condition, no workers and runs
+  // every job on its calling thread.
+  static void BeforeFork();
+  static void AfterForkParent();
+  static void AfterForkChild();
+
   std::vector<std::thread> m_threads;
   std::deque<std::shared_ptr<Job>> m_jobs;
   std::mutex m_mutex;
@@ -132,6 +146,21 @@ class Pool {
 Pool& ThePool() {
   static Pool pool;
   return pool;
+}
+
+void Pool::BeforeFork() { ThePool().m_mutex.lock(); }
+void Pool::AfterForkParent() { ThePool().m_mutex.unlock(); }
+void Pool::AfterForkChild() {
+  Pool& p = ThePool();
+  // The parent's workers do not exist here: their handles are let go
+  // unjoined, and the jobs they may still have held with them.
+  new std::vector<std::thread>(std::move(p.m_threads));
+  new std::deque<std::shared_ptr<Job>>(std::move(p.m_jobs));
+  p.m_threads.clear();
+  p.m_jobs.clear();
+  new (&p.m_mutex) std::mutex;
+  new (&p.m_cv) std::condition_variable;
+  p.m_size = 1;
 }
 
 std::string ReadLine(const std::string& path) {

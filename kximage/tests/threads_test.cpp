@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <new>
@@ -110,4 +112,36 @@ TEST(Threads, PoolResizes) {
   }
   kx::SetPoolSize(0);
   EXPECT_EQ(kx::PoolSize(), before);
+}
+
+// A child of fork (the extremes test runs each effect in one) finds the
+// pool usable even when the parent's workers were busy at that moment.
+TEST(Threads, ForkedChildRunsRowLoops) {
+  kx::SetPoolSize(4);
+  std::atomic<bool> stop{false};
+  std::thread busy([&] {
+    std::atomic<long> sink{0};
+    while (!stop) kx::ParallelFor(64, [&](long i) { sink += i; });
+  });
+  int hung = 0, failed = 0;
+  for (int i = 0; i < 40; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      alarm(30);
+      std::atomic<long> sum{0};
+      kx::ParallelFor(1000, [&](long k) { sum += k; });
+      CKXImage img = kxt::Pattern(64, 48, 24);
+      const bool ok = img.EffectBlurMotion(9, 30) && sum == 499500;
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    hung += WIFSIGNALED(status);
+    failed += WIFEXITED(status) && WEXITSTATUS(status) != 0;
+  }
+  stop = true;
+  busy.join();
+  kx::SetPoolSize(0);
+  EXPECT_EQ(hung, 0);
+  EXPECT_EQ(failed, 0);
 }
