@@ -64,7 +64,48 @@ bool AffinePassC(CxImage& owner, const Snapshot& src, Snapshot& dst, const Affin
   });
 }
 
+// The zoom's pass: the pixel itself and a sample of the picture scaled
+// about a point (B without shear). Columns of the sample are the same on
+// every row and its rows the same along a row, so both come from tables
+// made with the same 16.16 steps and clamps as the general pass.
+template <int C>
+bool ScalePassC(CxImage& owner, const Snapshot& src, Snapshot& dst, const Affine& B) {
+  const long w = src.w, h = src.h;
+  const long maxX = (w - 1) << 16, maxY = (h - 1) << 16;
+  std::vector<long> x0(static_cast<size_t>(w)), x1(static_cast<size_t>(w));
+  std::vector<int> wx(static_cast<size_t>(w));
+  long bx = long((B.bx * 0.0f + B.cx) * 65536);
+  const long dbx = long(B.ax * 65536);
+  for (long x = 0; x < w; ++x, bx += dbx) {
+    const long fx = std::min(std::max(bx, 0L), maxX);
+    x0[size_t(x)] = (fx >> 16) * C;
+    x1[size_t(x)] = std::min((fx >> 16) + 1, w - 1) * C;
+    wx[size_t(x)] = int((fx >> 8) & 255);
+  }
+  return kx::ForEachLine(owner, h, [&](long y) {
+    const long fy = std::min(std::max(long((B.by * float(y) + B.cy) * 65536), 0L), maxY);
+    const long y0 = fy >> 16;
+    const int wy = int((fy >> 8) & 255);
+    const BYTE* r0 = src.Row(y0);
+    const BYTE* r1 = src.Row(std::min(y0 + 1, h - 1));
+    const BYTE* own = src.Row(y);
+    BYTE* out = dst.Row(y);
+    for (long x = 0; x < w; ++x) {
+      const long p = x0[size_t(x)], q = x1[size_t(x)];
+      const int a = wx[size_t(x)];
+      for (int k = 0; k < C; ++k) {
+        const int top = r0[p + k] * (256 - a) + r0[q + k] * a;
+        const int bot = r1[p + k] * (256 - a) + r1[q + k] * a;
+        out[x * C + k] = BYTE(((own[x * C + k] << 16) + top * (256 - wy) + bot * wy + 65536) >> 17);
+      }
+    }
+  });
+}
+
 bool AffinePass(CxImage& owner, const Snapshot& src, Snapshot& dst, const Affine& A, const Affine& B) {
+  const bool identityA = A.ax == 1 && A.bx == 0 && A.cx == 0 && A.ay == 0 && A.by == 1 && A.cy == 0;
+  if (identityA && B.bx == 0 && B.ay == 0)
+    return src.c == 4 ? ScalePassC<4>(owner, src, dst, B) : ScalePassC<3>(owner, src, dst, B);
   return src.c == 4 ? AffinePassC<4>(owner, src, dst, A, B) : AffinePassC<3>(owner, src, dst, A, B);
 }
 
