@@ -35,32 +35,71 @@ inline void SampleInto(const Snapshot& src, long fx, long fy, long maxX, long ma
   }
 }
 
+// Narrows columns [lo, hi) of a row to those where v0 + x * dv stays in
+// [0, top]; hi < lo once none are left.
+inline void KeepInside(long v0, long dv, long top, long& lo, long& hi) {
+  // A centre far off (or not a number) leaves every column to the clamps.
+  constexpr long kFar = 1L << 52;
+  if (v0 < -kFar || v0 > kFar || dv < -kFar || dv > kFar) {
+    hi = lo - 1;
+    return;
+  }
+  if (dv == 0) {
+    if (v0 < 0 || v0 > top) hi = lo - 1;
+    return;
+  }
+  // x * dv >= -v0 and x * dv <= top - v0, solved in whole columns.
+  auto floorDiv = [](long a, long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+  auto ceilDiv = [&](long a, long b) { return -floorDiv(-a, b); };
+  const long first = dv > 0 ? ceilDiv(-v0, dv) : ceilDiv(top - v0, dv);
+  const long last = dv > 0 ? floorDiv(top - v0, dv) : floorDiv(-v0, dv);
+  lo = std::max(lo, first);
+  hi = std::min(hi, last + 1);
+}
+
 // The mean of two affine samples of src per pixel, into dst, in 16.16 fixed
-// point stepped along the row. An identity first map (the zoom's) reads the
-// pixel itself: the same sum as its bilinear sample with zero weights.
+// point stepped along the row. Where both samples and their right and
+// lower neighbours lie inside the picture no clamp is needed: the same sums
+// without the checks.
 template <int C>
 bool AffinePassC(CxImage& owner, const Snapshot& src, Snapshot& dst, const Affine& A, const Affine& B) {
   const long w = src.w, h = src.h;
   const long maxX = (w - 1) << 16, maxY = (h - 1) << 16;
-  const bool identityA = A.ax == 1 && A.bx == 0 && A.cx == 0 && A.ay == 0 && A.by == 1 && A.cy == 0;
   return kx::ForEachLine(owner, h, [&](long y) {
     BYTE* out = dst.Row(y);
     const float fy = float(y);
-    long ax = long((A.bx * fy + A.cx) * 65536), ay = long((A.by * fy + A.cy) * 65536);
-    long bx = long((B.bx * fy + B.cx) * 65536), by = long((B.by * fy + B.cy) * 65536);
+    const long ax0 = long((A.bx * fy + A.cx) * 65536), ay0 = long((A.by * fy + A.cy) * 65536);
+    const long bx0 = long((B.bx * fy + B.cx) * 65536), by0 = long((B.by * fy + B.cy) * 65536);
     const long dax = long(A.ax * 65536), day = long(A.ay * 65536), dbx = long(B.ax * 65536), dby = long(B.ay * 65536);
-    const BYTE* own = src.Row(y);
-    for (long x = 0; x < w; ++x, ax += dax, ay += day, bx += dbx, by += dby) {
-      int acc[C];
-      if (identityA) {
-        for (int k = 0; k < C; ++k) acc[k] = own[x * C + k] << 16;
-      } else {
-        for (int k = 0; k < C; ++k) acc[k] = 0;
-        SampleInto<C>(src, ax, ay, maxX, maxY, acc);
-      }
-      SampleInto<C>(src, bx, by, maxX, maxY, acc);
+    long lo = 0, hi = w;
+    KeepInside(ax0, dax, maxX - 1, lo, hi);
+    KeepInside(ay0, day, maxY - 1, lo, hi);
+    KeepInside(bx0, dbx, maxX - 1, lo, hi);
+    KeepInside(by0, dby, maxY - 1, lo, hi);
+    if (hi < lo) lo = hi = 0;  // no column without a clamp
+    auto clamped = [&](long x) {
+      int acc[C] = {};
+      SampleInto<C>(src, ax0 + x * dax, ay0 + x * day, maxX, maxY, acc);
+      SampleInto<C>(src, bx0 + x * dbx, by0 + x * dby, maxX, maxY, acc);
       for (int k = 0; k < C; ++k) out[x * C + k] = BYTE((acc[k] + 65536) >> 17);
+    };
+    for (long x = 0; x < lo; ++x) clamped(x);
+    const size_t stride = size_t(src.stride);
+    long ax = ax0 + lo * dax, ay = ay0 + lo * day, bx = bx0 + lo * dbx, by = by0 + lo * dby;
+    for (long x = lo; x < hi; ++x, ax += dax, ay += day, bx += dbx, by += dby) {
+      const BYTE* p = src.Row(ay >> 16) + (ax >> 16) * C;
+      const BYTE* q = src.Row(by >> 16) + (bx >> 16) * C;
+      const int pwx = int((ax >> 8) & 255), pwy = int((ay >> 8) & 255);
+      const int qwx = int((bx >> 8) & 255), qwy = int((by >> 8) & 255);
+      for (int k = 0; k < C; ++k) {
+        const int ptop = p[k] * (256 - pwx) + p[C + k] * pwx;
+        const int pbot = p[stride + k] * (256 - pwx) + p[stride + C + k] * pwx;
+        const int qtop = q[k] * (256 - qwx) + q[C + k] * qwx;
+        const int qbot = q[stride + k] * (256 - qwx) + q[stride + C + k] * qwx;
+        out[x * C + k] = BYTE((ptop * (256 - pwy) + pbot * pwy + qtop * (256 - qwy) + qbot * qwy + 65536) >> 17);
+      }
     }
+    for (long x = hi; x < w; ++x) clamped(x);
   });
 }
 

@@ -190,8 +190,14 @@ void PlainZoom(Plain& p, long length, float cx, float cy) {
 }  // namespace
 
 TEST(EffectBlur, LineBlursGiveThePlainFormsBytes) {
-  for (WORD bpp : {24, 32}) {
-    const CKXImage src = kxt::Pattern(97, 61, bpp);
+  // A picture of each depth, and thin ones where every column is an edge.
+  const struct {
+    long w, h;
+    WORD bpp;
+  } pictures[] = {{97, 61, 24}, {97, 61, 32}, {1, 9, 24}, {9, 1, 24}, {2, 3, 32}};
+  for (const auto& pic : pictures) {
+    const WORD bpp = pic.bpp;
+    const CKXImage src = kxt::Pattern(pic.w, pic.h, bpp);
     struct Case {
       const char* name;
       std::function<bool(CKXImage&)> fast;
@@ -202,11 +208,11 @@ TEST(EffectBlur, LineBlursGiveThePlainFormsBytes) {
         {"motion 150/200", [](CKXImage& i) { return i.EffectBlurMotion(150, 200); },
          [](Plain& p) { PlainMotion(p, 150, 200); }},
         {"radial 10", [](CKXImage& i) { return i.EffectBlurRadial(10, 0, 0); },
-         [](Plain& p) { PlainRadial(p, 10, 97 / 2.0f, 61 / 2.0f); }},
+         [](Plain& p) { PlainRadial(p, 10, p.w / 2.0f, p.h / 2.0f); }},
         {"radial 45 off centre", [](CKXImage& i) { return i.EffectBlurRadial(45, 20, 50); },
          [](Plain& p) { PlainRadial(p, 45, 20, 50); }},
         {"zoom 30", [](CKXImage& i) { return i.EffectBlurZoom(30, 0, 0); },
-         [](Plain& p) { PlainZoom(p, 30, 97 / 2.0f, 61 / 2.0f); }},
+         [](Plain& p) { PlainZoom(p, 30, p.w / 2.0f, p.h / 2.0f); }},
         {"zoom 100 off centre", [](CKXImage& i) { return i.EffectBlurZoom(100, 80, 5); },
          [](Plain& p) { PlainZoom(p, 100, 80, 5); }},
     };
@@ -216,8 +222,10 @@ TEST(EffectBlur, LineBlursGiveThePlainFormsBytes) {
       Plain p(src);
       c.plain(p);
       p.Into(expected);
-      EXPECT_EQ(kxt::MaxDiff(fast, expected), 0) << c.name << " at " << bpp << " bits";
-      EXPECT_GT(kxt::MeanDiff(fast, src), 1.0) << c.name;
+      EXPECT_EQ(kxt::MaxDiff(fast, expected), 0) << c.name << " at " << bpp << " bits, " << pic.w << " x " << pic.h;
+      if (pic.w > 9) {
+        EXPECT_GT(kxt::MeanDiff(fast, src), 1.0) << c.name;
+      }
     }
   }
 }

@@ -2,7 +2,8 @@
 // window manager, driven by xdotool: the picture shows fitted, Filters >
 // Other > Edge changes it, Edit > Undo (Ctrl+Z) brings it back pixel for
 // pixel, Save As writes WebP and PNG, and closing asks, keeps the window on
-// Cancel and ends the program on No.
+// Cancel and ends the program on No; Filters > Other > Mosaic... with its
+// slider dragged previews, and OK saves what QVBatchX64 Mosaic makes.
 #include <gtest/gtest.h>
 
 #include <QDir>
