@@ -17,39 +17,135 @@ struct Affine {
   float ax, bx, cx, ay, by, cy;
 };
 
-// PairPass for two affine maps, in 16.16 fixed point stepped along the row.
-bool AffinePass(CxImage& owner, Snapshot& buf, const Affine& A, const Affine& B) {
-  Snapshot src = buf;
-  const long w = buf.w, h = buf.h;
-  const int c = buf.c;
+// One bilinear sample at 16.16 (fx, fy), clamped to the picture, added
+// to acc with weight 65536.
+template <int C>
+inline void SampleInto(const Snapshot& src, long fx, long fy, long maxX, long maxY, int* acc) {
+  fx = std::min(std::max(fx, 0L), maxX);
+  fy = std::min(std::max(fy, 0L), maxY);
+  const long x0 = fx >> 16, y0 = fy >> 16;
+  const int wx = int((fx >> 8) & 255), wy = int((fy >> 8) & 255);
+  const long x1 = std::min(x0 + 1, src.w - 1), y1 = std::min(y0 + 1, src.h - 1);
+  const BYTE* r0 = src.Row(y0);
+  const BYTE* r1 = src.Row(y1);
+  for (int k = 0; k < C; ++k) {
+    const int top = r0[x0 * C + k] * (256 - wx) + r0[x1 * C + k] * wx;
+    const int bot = r1[x0 * C + k] * (256 - wx) + r1[x1 * C + k] * wx;
+    acc[k] += top * (256 - wy) + bot * wy;
+  }
+}
+
+// Narrows columns [lo, hi) of a row to those where v0 + x * dv stays in
+// [0, top]; hi < lo once none are left.
+inline void KeepInside(long v0, long dv, long top, long& lo, long& hi) {
+  // A centre far off (or not a number) leaves every column to the clamps.
+  constexpr long kFar = 1L << 52;
+  if (v0 < -kFar || v0 > kFar || dv < -kFar || dv > kFar) {
+    hi = lo - 1;
+    return;
+  }
+  if (dv == 0) {
+    if (v0 < 0 || v0 > top) hi = lo - 1;
+    return;
+  }
+  // x * dv >= -v0 and x * dv <= top - v0, solved in whole columns.
+  auto floorDiv = [](long a, long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+  auto ceilDiv = [&](long a, long b) { return -floorDiv(-a, b); };
+  const long first = dv > 0 ? ceilDiv(-v0, dv) : ceilDiv(top - v0, dv);
+  const long last = dv > 0 ? floorDiv(top - v0, dv) : floorDiv(-v0, dv);
+  lo = std::max(lo, first);
+  hi = std::min(hi, last + 1);
+}
+
+// The mean of two affine samples of src per pixel, into dst, in 16.16 fixed
+// point stepped along the row. Where both samples and their right and
+// lower neighbours lie inside the picture no clamp is needed: the same sums
+// without the checks.
+template <int C>
+bool AffinePassC(CxImage& owner, const Snapshot& src, Snapshot& dst, const Affine& A, const Affine& B) {
+  const long w = src.w, h = src.h;
   const long maxX = (w - 1) << 16, maxY = (h - 1) << 16;
-  auto sample = [&](long fx, long fy, int* acc) {
-    fx = std::min(std::max(fx, 0L), maxX);
-    fy = std::min(std::max(fy, 0L), maxY);
-    long x0 = fx >> 16, y0 = fy >> 16;
-    int wx = int((fx >> 8) & 255), wy = int((fy >> 8) & 255);
-    long x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
-    const BYTE* r0 = src.Row(y0);
-    const BYTE* r1 = src.Row(y1);
-    for (int k = 0; k < c; ++k) {
-      int top = r0[x0 * c + k] * (256 - wx) + r0[x1 * c + k] * wx;
-      int bot = r1[x0 * c + k] * (256 - wx) + r1[x1 * c + k] * wx;
-      acc[k] += top * (256 - wy) + bot * wy;
-    }
-  };
   return kx::ForEachLine(owner, h, [&](long y) {
-    BYTE* out = buf.Row(y);
+    BYTE* out = dst.Row(y);
     const float fy = float(y);
-    long ax = long((A.bx * fy + A.cx) * 65536), ay = long((A.by * fy + A.cy) * 65536);
-    long bx = long((B.bx * fy + B.cx) * 65536), by = long((B.by * fy + B.cy) * 65536);
+    const long ax0 = long((A.bx * fy + A.cx) * 65536), ay0 = long((A.by * fy + A.cy) * 65536);
+    const long bx0 = long((B.bx * fy + B.cx) * 65536), by0 = long((B.by * fy + B.cy) * 65536);
     const long dax = long(A.ax * 65536), day = long(A.ay * 65536), dbx = long(B.ax * 65536), dby = long(B.ay * 65536);
-    for (long x = 0; x < w; ++x, ax += dax, ay += day, bx += dbx, by += dby) {
-      int acc[4] = {0, 0, 0, 0};
-      sample(ax, ay, acc);
-      sample(bx, by, acc);
-      for (int k = 0; k < c; ++k) out[x * c + k] = BYTE((acc[k] + 65536) >> 17);
+    long lo = 0, hi = w;
+    KeepInside(ax0, dax, maxX - 1, lo, hi);
+    KeepInside(ay0, day, maxY - 1, lo, hi);
+    KeepInside(bx0, dbx, maxX - 1, lo, hi);
+    KeepInside(by0, dby, maxY - 1, lo, hi);
+    if (hi < lo) lo = hi = 0;  // no column without a clamp
+    auto clamped = [&](long x) {
+      int acc[C] = {};
+      SampleInto<C>(src, ax0 + x * dax, ay0 + x * day, maxX, maxY, acc);
+      SampleInto<C>(src, bx0 + x * dbx, by0 + x * dby, maxX, maxY, acc);
+      for (int k = 0; k < C; ++k) out[x * C + k] = BYTE((acc[k] + 65536) >> 17);
+    };
+    for (long x = 0; x < lo; ++x) clamped(x);
+    const size_t stride = size_t(src.stride);
+    long ax = ax0 + lo * dax, ay = ay0 + lo * day, bx = bx0 + lo * dbx, by = by0 + lo * dby;
+    for (long x = lo; x < hi; ++x, ax += dax, ay += day, bx += dbx, by += dby) {
+      const BYTE* p = src.Row(ay >> 16) + (ax >> 16) * C;
+      const BYTE* q = src.Row(by >> 16) + (bx >> 16) * C;
+      const int pwx = int((ax >> 8) & 255), pwy = int((ay >> 8) & 255);
+      const int qwx = int((bx >> 8) & 255), qwy = int((by >> 8) & 255);
+      for (int k = 0; k < C; ++k) {
+        const int ptop = p[k] * (256 - pwx) + p[C + k] * pwx;
+        const int pbot = p[stride + k] * (256 - pwx) + p[stride + C + k] * pwx;
+        const int qtop = q[k] * (256 - qwx) + q[C + k] * qwx;
+        const int qbot = q[stride + k] * (256 - qwx) + q[stride + C + k] * qwx;
+        out[x * C + k] = BYTE((ptop * (256 - pwy) + pbot * pwy + qtop * (256 - qwy) + qbot * qwy + 65536) >> 17);
+      }
+    }
+    for (long x = hi; x < w; ++x) clamped(x);
+  });
+}
+
+// The zoom's pass: the pixel itself and a sample of the picture scaled
+// about a point (B without shear). Columns of the sample are the same on
+// every row and its rows the same along a row, so both come from tables
+// made with the same 16.16 steps and clamps as the general pass.
+template <int C>
+bool ScalePassC(CxImage& owner, const Snapshot& src, Snapshot& dst, const Affine& B) {
+  const long w = src.w, h = src.h;
+  const long maxX = (w - 1) << 16, maxY = (h - 1) << 16;
+  std::vector<long> x0(static_cast<size_t>(w)), x1(static_cast<size_t>(w));
+  std::vector<int> wx(static_cast<size_t>(w));
+  long bx = long((B.bx * 0.0f + B.cx) * 65536);
+  const long dbx = long(B.ax * 65536);
+  for (long x = 0; x < w; ++x, bx += dbx) {
+    const long fx = std::min(std::max(bx, 0L), maxX);
+    x0[size_t(x)] = (fx >> 16) * C;
+    x1[size_t(x)] = std::min((fx >> 16) + 1, w - 1) * C;
+    wx[size_t(x)] = int((fx >> 8) & 255);
+  }
+  return kx::ForEachLine(owner, h, [&](long y) {
+    const long fy = std::min(std::max(long((B.by * float(y) + B.cy) * 65536), 0L), maxY);
+    const long y0 = fy >> 16;
+    const int wy = int((fy >> 8) & 255);
+    const BYTE* r0 = src.Row(y0);
+    const BYTE* r1 = src.Row(std::min(y0 + 1, h - 1));
+    const BYTE* own = src.Row(y);
+    BYTE* out = dst.Row(y);
+    for (long x = 0; x < w; ++x) {
+      const long p = x0[size_t(x)], q = x1[size_t(x)];
+      const int a = wx[size_t(x)];
+      for (int k = 0; k < C; ++k) {
+        const int top = r0[p + k] * (256 - a) + r0[q + k] * a;
+        const int bot = r1[p + k] * (256 - a) + r1[q + k] * a;
+        out[x * C + k] = BYTE(((own[x * C + k] << 16) + top * (256 - wy) + bot * wy + 65536) >> 17);
+      }
     }
   });
+}
+
+bool AffinePass(CxImage& owner, const Snapshot& src, Snapshot& dst, const Affine& A, const Affine& B) {
+  const bool identityA = A.ax == 1 && A.bx == 0 && A.cx == 0 && A.ay == 0 && A.by == 1 && A.cy == 0;
+  if (identityA && B.bx == 0 && B.ay == 0)
+    return src.c == 4 ? ScalePassC<4>(owner, src, dst, B) : ScalePassC<3>(owner, src, dst, B);
+  return src.c == 4 ? AffinePassC<4>(owner, src, dst, A, B) : AffinePassC<3>(owner, src, dst, A, B);
 }
 
 int PassesFor(double span) { return span <= 1.0 ? 0 : std::min(12, int(std::ceil(std::log2(span)))); }
@@ -102,9 +198,9 @@ std::vector<BYTE> FocusWeight(const CxImage& img, float soft) {
 struct Shift {
   std::vector<long> x0, x1;
   int fx, fy;
-  long iy;
+  long ix, iy;
   Shift(long w, int c, float dx, float dy) {
-    long ix = long(std::floor(dx));
+    ix = long(std::floor(dx));
     iy = long(std::floor(dy));
     fx = int((dx - ix) * 256);
     fy = int((dy - iy) * 256);
@@ -117,34 +213,56 @@ struct Shift {
   }
 };
 
+// One motion pass: the mean of two bilinear samples at fixed shifts. The
+// columns whose four taps all lie inside the row take the plain loop (the
+// same sums, contiguous, so it vectorises); the few at the ends the tables.
+void MotionRow(const Snapshot& src, BYTE* out, long y, const Shift& sa, const Shift& sb) {
+  const long w = src.w, h = src.h;
+  const int c = src.c;
+  const BYTE* a0 = src.Row(std::min(std::max(y + sa.iy, 0L), h - 1));
+  const BYTE* a1 = src.Row(std::min(std::max(y + sa.iy + 1, 0L), h - 1));
+  const BYTE* b0 = src.Row(std::min(std::max(y + sb.iy, 0L), h - 1));
+  const BYTE* b1 = src.Row(std::min(std::max(y + sb.iy + 1, 0L), h - 1));
+  const int fa = sa.fx, ga = sa.fy, fb = sb.fx, gb = sb.fy;
+  auto edge = [&](long x) {
+    const long p0 = sa.x0[x], p1 = sa.x1[x], q0 = sb.x0[x], q1 = sb.x1[x];
+    for (int k = 0; k < c; ++k) {
+      int ta = (a0[p0 + k] * (256 - fa) + a0[p1 + k] * fa) * (256 - ga) + (a1[p0 + k] * (256 - fa) + a1[p1 + k] * fa) * ga;
+      int tb = (b0[q0 + k] * (256 - fb) + b0[q1 + k] * fb) * (256 - gb) + (b1[q0 + k] * (256 - fb) + b1[q1 + k] * fb) * gb;
+      out[x * c + k] = BYTE((ta + tb + 65536) >> 17);
+    }
+  };
+  const long xs = std::min(w, std::max({0L, -sa.ix, -sb.ix}));
+  const long xe = std::max(xs, std::min({w, w - 1 - sa.ix, w - 1 - sb.ix}));
+  for (long x = 0; x < xs; ++x) edge(x);
+  const long oa = sa.ix * c, ob = sb.ix * c, end = xe * c;
+  const int wa00 = (256 - fa) * (256 - ga), wa01 = fa * (256 - ga), wa10 = (256 - fa) * ga, wa11 = fa * ga;
+  const int wb00 = (256 - fb) * (256 - gb), wb01 = fb * (256 - gb), wb10 = (256 - fb) * gb, wb11 = fb * gb;
+  const BYTE* A0 = a0 + oa;
+  const BYTE* A1 = a1 + oa;
+  const BYTE* B0 = b0 + ob;
+  const BYTE* B1 = b1 + ob;
+  for (long i = xs * c; i < end; ++i) {
+    const int ta = A0[i] * wa00 + A0[i + c] * wa01 + A1[i] * wa10 + A1[i + c] * wa11;
+    const int tb = B0[i] * wb00 + B0[i + c] * wb01 + B1[i] * wb10 + B1[i + c] * wb11;
+    out[i] = BYTE((ta + tb + 65536) >> 17);
+  }
+  for (long x = xe; x < w; ++x) edge(x);
+}
+
 bool MotionBuffer(CxImage& owner, Snapshot& buf, long length, long angle) {
   const float a = float(angle * M_PI / 180.0);
   const float dx = std::cos(a), dy = std::sin(a);
   double d = length;
   const long w = buf.w, h = buf.h;
   const int c = buf.c;
+  Snapshot other(w, h, c);
   for (int n = PassesFor(length); n > 0; --n) {
     d /= 2;
     const float hx = float(dx * d / 2), hy = float(dy * d / 2);
     const Shift sa(w, c, -hx, -hy), sb(w, c, hx, hy);
-    Snapshot src = buf;
-    if (!kx::ForEachLine(owner, h, [&](long y) {
-          BYTE* out = buf.Row(y);
-          const BYTE* a0 = src.Row(std::min(std::max(y + sa.iy, 0L), h - 1));
-          const BYTE* a1 = src.Row(std::min(std::max(y + sa.iy + 1, 0L), h - 1));
-          const BYTE* b0 = src.Row(std::min(std::max(y + sb.iy, 0L), h - 1));
-          const BYTE* b1 = src.Row(std::min(std::max(y + sb.iy + 1, 0L), h - 1));
-          const int fa = sa.fx, ga = sa.fy, fb = sb.fx, gb = sb.fy;
-          for (long x = 0; x < w; ++x) {
-            const long p0 = sa.x0[x], p1 = sa.x1[x], q0 = sb.x0[x], q1 = sb.x1[x];
-            for (int k = 0; k < c; ++k) {
-              int ta = (a0[p0 + k] * (256 - fa) + a0[p1 + k] * fa) * (256 - ga) + (a1[p0 + k] * (256 - fa) + a1[p1 + k] * fa) * ga;
-              int tb = (b0[q0 + k] * (256 - fb) + b0[q1 + k] * fb) * (256 - gb) + (b1[q0 + k] * (256 - fb) + b1[q1 + k] * fb) * gb;
-              out[x * c + k] = BYTE((ta + tb + 65536) >> 17);
-            }
-          }
-        }))
-      return false;
+    if (!kx::ForEachLine(owner, h, [&](long y) { MotionRow(buf, other.Row(y), y, sa, sb); })) return false;
+    std::swap(buf.data, other.data);
   }
   return true;
 }
@@ -238,7 +356,7 @@ bool CKXImage::EffectBlurMotion(long length, long angle) try {
 bool CKXImage::EffectBlurRadial(long angle, double cx, double cy) try {
   if (!Prepare(*this) || angle < 0) return false;
   Centre(*this, cx, cy);
-  Snapshot buf(*this);
+  Snapshot buf(*this), other(GetWidth(), GetHeight(), buf.c);
   const double reach = std::hypot(std::max(cx, buf.w - cx), std::max(cy, buf.h - cy));
   double t = angle * M_PI / 180.0;
   for (int n = PassesFor(t * reach); n > 0; --n) {
@@ -248,7 +366,8 @@ bool CKXImage::EffectBlurRadial(long angle, double cx, double cy) try {
     // Rotations by +-t/2 about the centre.
     const Affine a{cs, -sn, fx - fx * cs + fy * sn, sn, cs, fy - fx * sn - fy * cs};
     const Affine b{cs, sn, fx - fx * cs - fy * sn, -sn, cs, fy + fx * sn - fy * cs};
-    if (!AffinePass(*this, buf, a, b)) return false;
+    if (!AffinePass(*this, buf, other, a, b)) return false;
+    std::swap(buf.data, other.data);
   }
   return Commit(*this, buf);
 } catch (...) {
@@ -258,7 +377,7 @@ bool CKXImage::EffectBlurRadial(long angle, double cx, double cy) try {
 bool CKXImage::EffectBlurZoom(long length, double cx, double cy) try {
   if (!Prepare(*this) || length < 0) return false;
   Centre(*this, cx, cy);
-  Snapshot buf(*this);
+  Snapshot buf(*this), other(GetWidth(), GetHeight(), buf.c);
   const double reach = std::hypot(std::max(cx, buf.w - cx), std::max(cy, buf.h - cy));
   // Samples from the pixel towards the centre, up to length % of the way (at most 90 %).
   double r = -std::log(1.0 - std::min(90L, length) / 100.0);
@@ -267,7 +386,8 @@ bool CKXImage::EffectBlurZoom(long length, double cx, double cy) try {
     const float f = float(std::exp(-r)), fx = float(cx), fy = float(cy);
     const Affine same{1, 0, 0, 0, 1, 0};
     const Affine in{f, 0, fx * (1 - f), 0, f, fy * (1 - f)};
-    if (!AffinePass(*this, buf, same, in)) return false;
+    if (!AffinePass(*this, buf, other, same, in)) return false;
+    std::swap(buf.data, other.data);
   }
   return Commit(*this, buf);
 } catch (...) {

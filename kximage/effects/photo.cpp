@@ -7,7 +7,7 @@
 using namespace kx::fx;
 
 bool CKXImage::NlMeansDenoising(float h) try {
-  if (h <= 0.0f || !StartOpenCv(*this)) return false;
+  if (!(h > 0.0f) || !StartOpenCv(*this)) return false;  // NaN too
   cv::Mat src = ToBgr(*this), dst;
   cv::fastNlMeansDenoisingColored(src, dst, h, h, 5, 15);
   return GetEscape() == 0 && FromBgr(*this, dst);

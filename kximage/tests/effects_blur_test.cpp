@@ -1,6 +1,11 @@
 // Blurs: flat stays flat, the mean is kept, ImageMagick's -blur agrees, and
-// the directional blurs spread along their direction only.
+// the directional blurs spread along their direction only; the line blurs
+// give the bytes of their plain per-pixel forms.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
 
 #include "effects_support.h"
 
@@ -84,4 +89,143 @@ TEST(EffectBlur, SelectiveFocusKeepsTheSelectionSharp) {
   int far = std::abs(img.GetPixelColor(2, 2).rgbRed - before.GetPixelColor(2, 2).rgbRed) +
             std::abs(img.GetPixelColor(77, 57).rgbBlue - before.GetPixelColor(77, 57).rgbBlue);
   EXPECT_GT(far, 0);
+}
+
+namespace {
+
+// The long line blurs written plainly, one pixel at a time, as they were
+// before their loops were reworked for speed: each pass averages two
+// bilinear samples of the previous pass. The fast forms must give the
+// same bytes.
+struct Plain {
+  long w, h;
+  int c;
+  std::vector<BYTE> px;
+  explicit Plain(const CxImage& img) : w(img.GetWidth()), h(img.GetHeight()), c(img.GetBpp() / 8) {
+    for (long y = 0; y < h; ++y) px.insert(px.end(), img.GetBits(y), img.GetBits(y) + w * c);
+  }
+  int At(long x, long y, int k) const {
+    x = std::min(std::max(x, 0L), w - 1);
+    y = std::min(std::max(y, 0L), h - 1);
+    return px[size_t(y * w + x) * c + k];
+  }
+  // Sample at whole (ix, iy) plus fractions fx/256, fy/256, weight 65536.
+  int Tap(long ix, long iy, int fx, int fy, int k) const {
+    const int top = At(ix, iy, k) * (256 - fx) + At(ix + 1, iy, k) * fx;
+    const int bot = At(ix, iy + 1, k) * (256 - fx) + At(ix + 1, iy + 1, k) * fx;
+    return top * (256 - fy) + bot * fy;
+  }
+  // Sample at a 16.16 point clamped to the picture.
+  int Fixed(long sx, long sy, int k) const {
+    sx = std::min(std::max(sx, 0L), (w - 1) << 16);
+    sy = std::min(std::max(sy, 0L), (h - 1) << 16);
+    return Tap(sx >> 16, sy >> 16, int((sx >> 8) & 255), int((sy >> 8) & 255), k);
+  }
+  void Into(CxImage& img) const {
+    for (long y = 0; y < h; ++y) std::copy_n(&px[size_t(y * w) * c], w * c, img.GetBits(y));
+  }
+};
+
+int Passes(double span) { return span <= 1.0 ? 0 : std::min(12, int(std::ceil(std::log2(span)))); }
+
+void PlainMotion(Plain& p, long length, long angle) {
+  const float a = float(angle * M_PI / 180.0), dx = std::cos(a), dy = std::sin(a);
+  double d = length;
+  for (int n = Passes(length); n > 0; --n) {
+    d /= 2;
+    const float hx = float(dx * d / 2), hy = float(dy * d / 2);
+    auto split = [](float v, long& i, int& f) {
+      i = long(std::floor(v));
+      f = int((v - i) * 256);
+    };
+    long iax, iay, ibx, iby;
+    int fax, fay, fbx, fby;
+    split(-hx, iax, fax), split(-hy, iay, fay), split(hx, ibx, fbx), split(hy, iby, fby);
+    Plain src = p;
+    for (long y = 0; y < p.h; ++y)
+      for (long x = 0; x < p.w; ++x)
+        for (int k = 0; k < p.c; ++k)
+          p.px[size_t(y * p.w + x) * p.c + k] =
+              BYTE((src.Tap(x + iax, y + iay, fax, fay, k) + src.Tap(x + ibx, y + iby, fbx, fby, k) + 65536) >> 17);
+  }
+}
+
+// Two affine maps (ax, bx, cx, ay, by, cy) stepped along the row in 16.16.
+void PlainAffine(Plain& p, const float (&A)[6], const float (&B)[6]) {
+  Plain src = p;
+  for (long y = 0; y < p.h; ++y) {
+    long pts[4] = {long((A[1] * y + A[2]) * 65536), long((A[4] * y + A[5]) * 65536),
+                   long((B[1] * y + B[2]) * 65536), long((B[4] * y + B[5]) * 65536)};
+    const long steps[4] = {long(A[0] * 65536), long(A[3] * 65536), long(B[0] * 65536), long(B[3] * 65536)};
+    for (long x = 0; x < p.w; ++x) {
+      for (int k = 0; k < p.c; ++k)
+        p.px[size_t(y * p.w + x) * p.c + k] =
+            BYTE((src.Fixed(pts[0], pts[1], k) + src.Fixed(pts[2], pts[3], k) + 65536) >> 17);
+      for (int i = 0; i < 4; ++i) pts[i] += steps[i];
+    }
+  }
+}
+
+void PlainRadial(Plain& p, long angle, float cx, float cy) {
+  double t = angle * M_PI / 180.0;
+  const double reach = std::hypot(std::max<double>(cx, p.w - cx), std::max<double>(cy, p.h - cy));
+  for (int n = Passes(t * reach); n > 0; --n) {
+    t /= 2;
+    const float cs = float(std::cos(t / 2)), sn = float(std::sin(t / 2));
+    PlainAffine(p, {cs, -sn, cx - cx * cs + cy * sn, sn, cs, cy - cx * sn - cy * cs},
+                {cs, sn, cx - cx * cs - cy * sn, -sn, cs, cy + cx * sn - cy * cs});
+  }
+}
+
+void PlainZoom(Plain& p, long length, float cx, float cy) {
+  const double reach = std::hypot(std::max<double>(cx, p.w - cx), std::max<double>(cy, p.h - cy));
+  double r = -std::log(1.0 - std::min(90L, length) / 100.0);
+  for (int n = Passes(reach * (1 - std::exp(-r))); n > 0; --n) {
+    r /= 2;
+    const float f = float(std::exp(-r));
+    PlainAffine(p, {1, 0, 0, 0, 1, 0}, {f, 0, cx * (1 - f), 0, f, cy * (1 - f)});
+  }
+}
+
+}  // namespace
+
+TEST(EffectBlur, LineBlursGiveThePlainFormsBytes) {
+  // A picture of each depth, and thin ones where every column is an edge.
+  const struct {
+    long w, h;
+    WORD bpp;
+  } pictures[] = {{97, 61, 24}, {97, 61, 32}, {1, 9, 24}, {9, 1, 24}, {2, 3, 32}};
+  for (const auto& pic : pictures) {
+    const WORD bpp = pic.bpp;
+    const CKXImage src = kxt::Pattern(pic.w, pic.h, bpp);
+    struct Case {
+      const char* name;
+      std::function<bool(CKXImage&)> fast;
+      std::function<void(Plain&)> plain;
+    } cases[] = {
+        {"motion 20/0", [](CKXImage& i) { return i.EffectBlurMotion(20, 0); }, [](Plain& p) { PlainMotion(p, 20, 0); }},
+        {"motion 37/33", [](CKXImage& i) { return i.EffectBlurMotion(37, 33); }, [](Plain& p) { PlainMotion(p, 37, 33); }},
+        {"motion 150/200", [](CKXImage& i) { return i.EffectBlurMotion(150, 200); },
+         [](Plain& p) { PlainMotion(p, 150, 200); }},
+        {"radial 10", [](CKXImage& i) { return i.EffectBlurRadial(10, 0, 0); },
+         [](Plain& p) { PlainRadial(p, 10, p.w / 2.0f, p.h / 2.0f); }},
+        {"radial 45 off centre", [](CKXImage& i) { return i.EffectBlurRadial(45, 20, 50); },
+         [](Plain& p) { PlainRadial(p, 45, 20, 50); }},
+        {"zoom 30", [](CKXImage& i) { return i.EffectBlurZoom(30, 0, 0); },
+         [](Plain& p) { PlainZoom(p, 30, p.w / 2.0f, p.h / 2.0f); }},
+        {"zoom 100 off centre", [](CKXImage& i) { return i.EffectBlurZoom(100, 80, 5); },
+         [](Plain& p) { PlainZoom(p, 100, 80, 5); }},
+    };
+    for (const Case& c : cases) {
+      CKXImage fast(src), expected(src);
+      ASSERT_TRUE(c.fast(fast)) << c.name;
+      Plain p(src);
+      c.plain(p);
+      p.Into(expected);
+      EXPECT_EQ(kxt::MaxDiff(fast, expected), 0) << c.name << " at " << bpp << " bits, " << pic.w << " x " << pic.h;
+      if (pic.w > 9) {
+        EXPECT_GT(kxt::MeanDiff(fast, src), 1.0) << c.name;
+      }
+    }
+  }
 }

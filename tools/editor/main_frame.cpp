@@ -985,9 +985,10 @@ CQVCanvas* CMainFrame::GetEffectCanvas() {
 QWidget* CMainFrame::GetEffectView() { return GetActiveEditView(); }
 
 void CMainFrame::RequestRepaint() {
-  // Workers ask too: the view is found on the window thread.
+  // Workers ask too: the view is found on the window thread. A layer's
+  // pixels changed, so the view composes its picture again before painting.
   QMetaObject::invokeMethod(this, [] {
-    if (CPicEditView* v = GetActiveEditView()) v->RequestRepaint();
+    if (CPicEditView* v = GetActiveEditView()) v->RequestRecompose();
   }, Qt::QueuedConnection);
 }
 

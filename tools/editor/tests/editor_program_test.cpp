@@ -2,7 +2,8 @@
 // window manager, driven by xdotool: the picture shows fitted, Filters >
 // Other > Edge changes it, Edit > Undo (Ctrl+Z) brings it back pixel for
 // pixel, Save As writes WebP and PNG, and closing asks, keeps the window on
-// Cancel and ends the program on No.
+// Cancel and ends the program on No; Filters > Other > Mosaic... with its
+// slider dragged previews, and OK saves what QVBatchX64 Mosaic makes.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -223,6 +224,91 @@ TEST_F(EditorProgramTest, OpenEdgeUndoSaveAndClose) {
   EXPECT_TRUE(p->waitForFinished(30000));
   EXPECT_EQ(p->exitCode(), 0);
   EXPECT_EQ(Identify(png), "PNG");
+}
+
+// Filters > Other > Mosaic...: the option slider dragged to its end shows
+// the preview, OK keeps it, and Save As PNG writes what QVBatchX64 Mosaic
+// makes of the same picture with the slider's value, pixel for pixel.
+TEST_F(EditorProgramTest, MosaicDialogDragOkSaveMatchesBatch) {
+  // Red on the left (to find the canvas), colour bands and a gradient on the right.
+  QImage pic(640, 480, QImage::Format_RGB32);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      pic.setPixel(x, y, x < 240 ? qRgb(255, 0, 0) : qRgb((x * 3 + y) % 256, (y / 40) * 20, 255 - x / 3));
+  const QString file = tmp.path() + "/mosaic.png";
+  ASSERT_TRUE(pic.save(file));
+
+  QString frame;
+  QProcess* p = StartEditor(file, &frame, [](const QImage& s) { return RedBox(s).width() > 50; });
+  ASSERT_NE(p, nullptr);
+  QThread::msleep(500);
+  const QRect red = RedBox(Screen());
+
+  // Filters (the sixth title) > Other (the third entry) > Mosaic (its first).
+  ASSERT_TRUE(OpenMenu(p, frame, 5));
+  for (int i = 0; i < 2; ++i) Key("Down");
+  Key("Right");
+  QThread::msleep(200);
+  Key("Return");
+  QString dialog;
+  ASSERT_TRUE(XSession::WaitFor([&] {
+    dialog = Visible(p, "^Mosaic$").value(0);
+    return !dialog.isEmpty();
+  }));
+  QThread::msleep(800);
+  const QRect d = Client(dialog);
+  const QImage s = Screen();
+  auto shot = [&](const char* name) { Screen().save(qEnvironmentVariable("QV_SHOT_DIR", tmp.path()) + "/" + name + ".png"); };
+  // The slider's handle: the leftmost solid 9 x 9 block off the dialog's
+  // background in its left half (its start value is near the low end; the
+  // groove is thinner and the label's letters are strokes).
+  auto ink = [&](int x, int y) { return std::abs(qGray(s.pixel(x, y)) - qGray(s.pixel(d.left() + 2, y))) > 8; };
+  auto solid = [&](int x0, int y0) {
+    for (int y = y0; y < y0 + 9; ++y)
+      for (int x = x0; x < x0 + 9; ++x)
+        if (!ink(x, y)) return false;
+    return true;
+  };
+  QPoint handle(-1, -1);
+  for (int x = d.left() + 4; x < d.left() + d.width() / 2 && handle.x() < 0; ++x)
+    for (int y = d.top() + 4; y < d.bottom() - 12; ++y)
+      if (solid(x, y)) {
+        handle = QPoint(x + 4, y + 4);
+        break;
+      }
+  if (handle.x() < 0) shot("mosaic-dialog");
+  ASSERT_GE(handle.x(), 0);
+  // Dragged well past the slider's right end: the slider's largest value.
+  xs.Run("xdotool", {"mousemove", QString::number(handle.x()), QString::number(handle.y()), "mousedown", "1"});
+  for (int i = 1; i <= 12; ++i)
+    xs.Run("xdotool", {"mousemove", QString::number(handle.x() + (d.right() + 80 - handle.x()) * i / 12),
+                       QString::number(handle.y())});
+  xs.Run("xdotool", {"mouseup", "1"});
+  // The preview reaches the canvas: the red half's last column of cells mixes in the right half.
+  const bool previewed = XSession::WaitFor([&] { return RedBox(Screen()).width() < red.width() * 9 / 10; }, 60000);
+  if (!previewed) shot("mosaic-preview");
+  ASSERT_TRUE(previewed);
+  Key("Return");
+  ASSERT_TRUE(XSession::WaitFor([&] { return Visible(p, "^Mosaic$").isEmpty(); }, 60000));
+
+  const QString out = tmp.path() + "/mosaic-out.png", batch = tmp.path() + "/mosaic-batch.png";
+  ASSERT_TRUE(SaveAs(p, frame, out));
+  EXPECT_EQ(Identify(out), "PNG");
+  QProcess b;
+  b.start(qEnvironmentVariable("QV_BIN_DIR") + "/QVBatchX64", {"Mosaic", file, batch, "100"});
+  ASSERT_TRUE(b.waitForFinished(60000));
+  ASSERT_EQ(b.exitCode(), 0) << b.readAllStandardOutput().toStdString();
+  QProcess cmp;
+  cmp.start("compare", {"-metric", "AE", out, batch, "null:"});
+  cmp.waitForFinished(20000);
+  const QString ae = QString::fromUtf8(cmp.readAllStandardError()).trimmed();
+  EXPECT_EQ(ae, "0") << ae.toStdString();
+  // And it is a mosaic of 100-pixel cells, not the picture itself.
+  const QImage result = QImage(out).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(result.size(), pic.size());
+  EXPECT_NE(result, pic);
+  p->kill();
+  p->waitForFinished(5000);
 }
 
 // Where the picture's top-left corner is on the screen: its magenta mark.

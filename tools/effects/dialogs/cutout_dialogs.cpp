@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/qvfolder.h"
 #include "kximage/kxgraphics.h"
 #include "kxuilib/model/qvcanvas.h"
 #include "platform/ui/ui_text.h"
@@ -36,6 +37,14 @@ QPixmap MarkIcon(const QColor& c, bool eraser) {
     p.drawEllipse(QRectF(2, 2, 20, 20));
   }
   return px;
+}
+
+// The dialog's two illustrations (the marks, then the result), drawn by the
+// data generator; a missing file leaves its place empty.
+QPixmap Illustration(const char* name) {
+  const TStringW dir = GetQVDataFolder(u"Data/Editor/Cutout");
+  const QString file = QString::fromUtf16(dir.c_str()) + "/" + QString::fromLatin1(name) + ".png";
+  return QPixmap(file);
 }
 
 }  // namespace
@@ -71,6 +80,18 @@ CDlgEditorEffectCutout::CDlgEditorEffectCutout(CUTOUT_KIND kind)
 
 void CDlgEditorEffectCutout::CreateControls() {
   auto* box = new QVBoxLayout(this);
+  auto* pictures = new QHBoxLayout;
+  static const char* const kNames[3][2] = {
+      {"CutoutMarks", "CutoutResult"}, {"EraseMarks", "EraseResult"}, {"MaskMarks", "MaskResult"}};
+  const int kind = m_nKind == CUTOUT_CUT ? 0 : m_nKind == CUTOUT_ERASE ? 1 : 2;
+  for (int i = 0; i < 2; ++i) {
+    auto* pic = AddControl(1646 + UINT(i), new QLabel(this));
+    pic->setPixmap(Illustration(kNames[kind][i]));
+    pic->setFixedSize(150, 100);
+    pictures->addWidget(pic);
+  }
+  pictures->addStretch(1);
+  box->addLayout(pictures);
   auto* group = AddControl(1651, new QGroupBox(this));
   SetCtrlTextKey(group, QStringLiteral("Brush"));
   auto* g = new QVBoxLayout(group);

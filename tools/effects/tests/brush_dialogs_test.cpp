@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 
 #include <memory>
 
@@ -105,6 +106,35 @@ TEST_F(BrushDialogs, PenSizeRangeAndBrushes) {
     mask.SizeRow().onSliderReleased();
     EXPECT_EQ(host->brush.nOpacity, 255);
   });
+}
+
+// Each dialog shows its own two illustrations (marks, then the result) from
+// the user's data folder, where the shell copies the program's Data.
+TEST_F(BrushDialogs, IllustrationsFromTheDataFolder) {
+  const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
+  const QString home = tmp + "/data";
+  ASSERT_TRUE(QDir().mkpath(home + "/Quorvane"));
+  ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(qgetenv("QV_BIN_DIR")) + "/Data", home + "/Quorvane/Data"));
+  qputenv("XDG_DATA_HOME", home.toLocal8Bit());
+  std::vector<QImage> seen;
+  for (CUTOUT_KIND kind : {CUTOUT_CUT, CUTOUT_ERASE, CUTOUT_MASK}) {
+    CDlgEditorEffectCutout d(kind);
+    OpenAsMethodBar(d);
+    fxt::RunDialog(d, [&](CKXEffectDialog&) {
+      for (UINT id : {1646u, 1647u}) {
+        auto* label = qobject_cast<QLabel*>(d.GetDlgItem(id));
+        ASSERT_NE(label, nullptr) << kind << " " << id;
+        const QImage pic = label->pixmap(Qt::ReturnByValue).toImage();
+        EXPECT_EQ(pic.size(), QSize(150, 100)) << kind << " " << id;
+        seen.push_back(pic);
+      }
+    });
+  }
+  if (oldHome.isNull()) qunsetenv("XDG_DATA_HOME");
+  else qputenv("XDG_DATA_HOME", oldHome);
+  // Six different pictures.
+  for (size_t i = 0; i < seen.size(); ++i)
+    for (size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i], seen[j]) << i << " " << j;
 }
 
 TEST_F(BrushDialogs, ClearAllMakesATransparentOverlay) {

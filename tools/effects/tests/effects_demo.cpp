@@ -2,9 +2,12 @@
 // the dialogs in a skin: qv_effects_demo SKIN DIALOG [PICTURE]
 // DIALOG: mosaic, motion, processing, rgb, balance, level, tone, threshold,
 // blinds, sunshine, transparent, focus, lensflare, curve, rotate, cutout,
-// erase, mask, eyebrow, lipgloss, list.
+// erase, mask, eyebrow, eyelash, eyeshadow, blush, lipgloss, list.
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdlib>
@@ -16,6 +19,20 @@
 #include "tools/effects/lists/effect_listview.h"
 #include "tools/effects/tests/effect_test_util.h"
 
+namespace {
+
+CKXEffectDialog* Makeup(const QString& bin, int kind, const char* folder, RGBQUAD colour, BYTE opacity) {
+  auto* d = new CDlgEditorEffectCosmetColor;
+  d->m_nKind = kind;
+  d->m_colColor = colour;
+  d->m_nOpacity = opacity;
+  const QString f = bin + "/Data/Frame/Cosmet/" + folder;
+  d->m_strFolder = TStringW(reinterpret_cast<const WCHAR*>(f.utf16()));
+  return d;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 3) return 2;
@@ -24,13 +41,19 @@ int main(int argc, char** argv) {
   CKXImage pic;
   const std::string path = argc > 3 ? argv[3] : "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
   if (!pic.Load(std::u16string(path.begin(), path.end()).c_str())) pic = fxt::Busy(640, 480);
-  const bool effectTool = which == "cutout" || which == "erase" || which == "mask" || which == "eyebrow";
+  const bool effectTool = which == "cutout" || which == "erase" || which == "mask" || which == "eyebrow" ||
+                          which == "eyelash" || which == "eyeshadow" || which == "blush";
   CTestHostFrame host(effectTool ? EFFECT_HOST_EFFECT : EFFECT_HOST_EDITOR);
   host.resize(1200, 820);
   host.show();
   host.MakeMain();
   host.OpenPicture(pic);
   const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
+  // The user's data folder holds the program's Data, as after the shell's first start.
+  QTemporaryDir home;
+  if (!bin.isEmpty() && home.isValid() && QDir().mkpath(home.path() + "/Quorvane") &&
+      QFile::link(bin + "/Data", home.path() + "/Quorvane/Data"))
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
   std::map<std::string, std::function<CKXEffectDialog*()>> make = {
       {"mosaic", [] { auto* d = new CDlgEditorEffectOneOption; d->m_nType = 3; d->m_nValue = 10; return d; }},
       {"motion", [] { auto* d = new CDlgEditorEffectTwoOption; d->m_nType = 0; d->m_nValue1 = 20; return d; }},
@@ -50,14 +73,10 @@ int main(int argc, char** argv) {
       {"cutout", [] { return new CDlgEditorEffectCutout; }},
       {"erase", [] { return new CDlgEditorEffectInPaint; }},
       {"mask", [] { return new CDlgEditorEffectMaskCutout; }},
-      {"eyebrow", [bin] {
-         auto* d = new CDlgEditorEffectCosmetColor;
-         d->m_nKind = COSMET_EYEBROW;
-         d->m_nOpacity = 80;
-         const QString f = bin + "/Data/Frame/Cosmet/EyeBrow";
-         d->m_strFolder = TStringW(reinterpret_cast<const WCHAR*>(f.utf16()));
-         return d;
-       }},
+      {"eyebrow", [bin] { return Makeup(bin, COSMET_EYEBROW, "EyeBrow", RGBQUAD{0, 0, 0, 255}, 80); }},
+      {"eyelash", [bin] { return Makeup(bin, COSMET_EYELASH, "EyeLash", RGBQUAD{0, 0, 0, 255}, 100); }},
+      {"eyeshadow", [bin] { return Makeup(bin, COSMET_EYESHADOW, "EyeShadow", RGBQUAD{128, 0, 68, 204}, 80); }},
+      {"blush", [bin] { return Makeup(bin, COSMET_BLUSH, "Blush", RGBQUAD{0, 0, 255, 76}, 30); }},
       {"lipgloss", [] { auto* d = new CDlgEditorEffectLipGloss; d->m_colColor = RGBQUAD{255, 0, 255, 76}; d->m_nOpacity = 30; return d; }},
   };
   if (which == "list") {
