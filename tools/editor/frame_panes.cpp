@@ -4,8 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopWidget>
-#include <QMenu>
-#include <QMenuBar>
 #include <QTimer>
 
 #include "kxuilib/base/qv_toolbar.h"
@@ -251,6 +249,7 @@ void CMainFrame::RegisterPaneCommands() {
     const QString reason = SendToBlockReason(ui->m_nID == ID_VIEW_SEND_NONE ? ID_VIEW_PAGE : ui->m_nID);
     ui->Enable(v && v->GetCanvas().LayerListCount() > 0 &&
                (m_nOpenMode == TOOL_OPEN_MODE_PLAIN || m_nOpenMode == EDITOR_OPEN_CMDLINE) && reason.isEmpty());
+    // The hint only while it is off (menus show no empty hint).
     if (QAction* a = FindAction(ui->m_nID)) {
       a->setToolTip(reason);
       a->setStatusTip(reason);

@@ -219,6 +219,9 @@ int CMainFrame::OnCreate() {
   if (!theToolsApp.m_hIcon.isNull()) setWindowIcon(theToolsApp.m_hIcon);
   m_pMenuBar = qv::LoadMenuBar(this, EditorMenu());
   if (!m_pMenuBar) return -1;
+  // A hand-over item that is off says why when pointed at.
+  for (QAction* top : m_pMenuBar->actions())
+    if (QMenu* m = top->menu()) m->setToolTipsVisible(true);
   if (!CreateCaptionBar() || !CreateToolbars() || !CreateStatusBar()) return -1;
   // The context bar: tool strips join it with their tools; hidden until then.
   m_pContextBar = new QDockWidget(this);
@@ -284,7 +287,7 @@ bool CMainFrame::CreateToolbars() {
                                  ID_TOOL_PERSPECTIVE, ID_TOOL_TEXT, ID_TOOL_SHAPE, ID_TOOL_LINE, ID_TOOL_BRUSH,
                                  ID_TOOL_PEN, ID_TOOL_ERASER, ID_TOOL_FILL, ID_TOOL_GRADIENT, ID_TOOL_STRAW,
                                  ID_TOOL_STAMP, ID_TOOL_HISTORY, ID_TOOL_RED_EYE, ID_TOOL_MOSAIC, ID_TOOL_BLUR,
-                                 ID_TOOL_LIGHTEN, ID_TOOL_WARP_MOVE, ID_TOOL_WARP_GROW, ID_TOOL_WARP_SHRINK,
+                                 ID_TOOL_LIGHTEN, ID_TOOL_WARP_MOVE, ID_TOOL_WARP_GROW, ID_TOOL_WARP_SHRINK, 0,
                                  ID_TOOL_COLOR},
                                 IDB_EDITOR_TOOLS, IDB_EDITOR_TOOLS, true, QSize(24, 24)))
     return false;

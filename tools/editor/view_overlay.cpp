@@ -5,7 +5,6 @@
 #include <QPointer>
 
 #include "platform/ui/mdi.h"
-#include "platform/ui/menu.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/editor_text.h"
 #include "tools/editor/main_frame.h"

@@ -166,6 +166,10 @@ TEST_F(EditorPanesTest, ToolGroupsDropDownAndTheObjectBarChoosesTools) {
   CPicEditView* v = OpenTest();
   ASSERT_NE(v, nullptr);
   CKXDockToolbar* tools = frame->GetToolsBar();
+  // Two columns, however wide the colour button is.
+  const QRect point = tools->GetButtonRect(tools->CommandToIndex(31001));
+  EXPECT_EQ(tools->GetButtonRect(tools->CommandToIndex(31002)).y(), point.y());
+  EXPECT_GT(tools->GetButtonRect(tools->CommandToIndex(31005)).y(), point.y());
   struct Row {
     std::vector<UINT> ids;
     int number;  // of the last tool
