@@ -111,7 +111,8 @@ bool CMainFrame::CreatePanes() {
   // A pane shown again catches up with the document.
   for (QDockWidget* pane : std::initializer_list<QDockWidget*>{m_pMainBar, m_pFilterBar, m_pFrameBar})
     QObject::connect(pane, &QDockWidget::visibilityChanged, this, [this](bool shown) {
-      if (shown) UpdateFunctionPanes();
+      // Once the tab has been laid out in front.
+      if (shown) QTimer::singleShot(0, this, [this] { UpdateFunctionPanes(); });
     });
   m_pFileInfoBar = new CPicFileInfoBar(this);
   if (!m_pFileInfoBar->Create(Tr(u"File Information"), this, QSize(400, 600), ID_BAR_FILE_INFO,
@@ -164,10 +165,11 @@ void CMainFrame::StopPanes() {
 void CMainFrame::UpdateFunctionPanes() {
   CPicEditView* v = GetActiveEditView();
   if (!v || GetEditorMainFrame() != this || !v->m_bLayersChanged) return;
-  // Hidden lists wait until they are shown again.
-  if (m_pMainBar && m_pMainBar->isVisible()) m_pMainBar->GetList()->UpdateSampleImage();
-  if (m_pFilterBar && m_pFilterBar->isVisible()) m_pFilterBar->GetList()->UpdateSampleImage();
-  if (m_pFrameBar && m_pFrameBar->isVisible()) m_pFrameBar->GetList()->ReloadAllListItemImage();
+  // Hidden lists, and those behind another tab, wait until they are shown.
+  auto shown = [](QDockWidget* pane) { return pane && pane->isVisible() && !pane->visibleRegion().isEmpty(); };
+  if (shown(m_pMainBar)) m_pMainBar->GetList()->UpdateSampleImage();
+  if (shown(m_pFilterBar)) m_pFilterBar->GetList()->UpdateSampleImage();
+  if (shown(m_pFrameBar)) m_pFrameBar->GetList()->ReloadAllListItemImage();
 }
 
 // ---------------------------------------------------------------- hand-overs

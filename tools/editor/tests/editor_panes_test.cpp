@@ -10,6 +10,7 @@
 #include "kxuilib/base/ribbon_bar.h"
 #include "platform/camera/camera_source.h"
 #include "tools/capture/dlg_camera.h"
+#include "core/nrcore.h"
 #include "tools/editor/dock_toolbar.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/func_panes.h"
@@ -126,6 +127,56 @@ TEST_F(EditorPanesTest, TheFramesListStaysWhileTheMainWindowIsMinimised) {
   shelltest::Pump(20);
   EXPECT_EQ(bar->GetList()->geometry(), QRect(0, 12, host->width(), host->height() - 12));
   bar->setFloating(false);
+}
+
+// After the layers changed, the shown effect list takes the document's
+// picture; a list behind another tab waits until it is shown.
+TEST_F(EditorPanesTest, TheEffectListsFollowTheDocument) {
+  CPicEditView* v = Open(WritePicture(TempPath("wide.png"), editortest::TestPicture(300, 100)));
+  ASSERT_NE(v, nullptr);
+  auto ratio = [](CFuncEffectBar* bar) {
+    const CKXImage& img = bar->GetList()->PreviewSource();
+    return img.IsValid() ? double(img.GetWidth()) / img.GetHeight() : 0.0;
+  };
+  shelltest::Pump(20);
+  ASSERT_TRUE(frame->GetMainBar()->isVisible());
+  ASSERT_TRUE(frame->GetFilterBar()->visibleRegion().isEmpty());
+  const double filterBefore = ratio(frame->GetFilterBar());
+  v->m_bLayersChanged = 1;
+  v->RequestLayerList();
+  shelltest::Pump(30);
+  EXPECT_NEAR(ratio(frame->GetMainBar()), 3.0, 0.1);
+  EXPECT_EQ(ratio(frame->GetFilterBar()), filterBefore);
+  frame->GetFilterBar()->raise();
+  shelltest::Pump(30);
+  EXPECT_NEAR(ratio(frame->GetFilterBar()), 3.0, 0.1);
+  // Nothing changed in the layers: the lists keep what they have.
+  frame->GetMainBar()->GetList()->StopAll();
+  v->m_bLayersChanged = 0;
+  const CKXImage kept(frame->GetFilterBar()->GetList()->PreviewSource());
+  v->RequestLayerList();
+  shelltest::Pump(30);
+  EXPECT_EQ(frame->GetFilterBar()->GetList()->PreviewSource().GetWidth(), kept.GetWidth());
+}
+
+TEST_F(EditorPanesTest, ASkinRecoloursEveryListAndClosingStopsThem) {
+  ASSERT_NE(OpenTest(), nullptr);
+  gQtSkin.ChangeSkin(1);
+  frame->ChangeSkin();
+  const QColor g = frame->palette().color(QPalette::Window);
+  const QColor expect((g.red() + 128) / 2, (g.green() + 128) / 2, (g.blue() + 128) / 2);
+  QWidget* lists[] = {frame->GetMainBar()->GetList(), frame->GetFilterBar()->GetList(), frame->GetFrameBar()->GetList(),
+                      frame->GetMaterialBar()->GetView()->GetList(), frame->GetLayerBar()->GetList()};
+  for (QWidget* l : lists) EXPECT_EQ(l->palette().color(QPalette::Base), expect) << l->metaObject()->className();
+  gQtSkin.ChangeSkin(0);
+  // Closing stops the previews even when a document keeps the editor open.
+  CPicEditView* v = GetActiveEditView();
+  ASSERT_TRUE(v->ApplyEdge());
+  frame->GetMainBar()->GetList()->UpdateSampleImage();
+  boxes.answer = qv::IDCANCEL;
+  frame->OnClose();
+  EXPECT_FALSE(frame->GetMainBar()->GetList()->IsBuilding());
+  EXPECT_TRUE(frame->isVisible());
 }
 
 TEST_F(EditorPanesTest, WindowItemsShowAndHideThePanes) {
