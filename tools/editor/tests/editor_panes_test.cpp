@@ -349,6 +349,17 @@ TEST_F(EditorPanesTest, TheOverlayFollowsTheTool) {
   EXPECT_NE(brush.pixel(mid), pointer.pixel(mid));
   const QColor framed(pointer.pixel(mid));
   EXPECT_GT(framed.blue(), framed.red() + 60) << framed.name().toStdString();
+  // The pointer with an outline left over: the canvas edge is dashed.
+  v->GetCanvas().SetCurrentLayer(0);
+  v->GetCanvas().GetOutline() = {{5, 5}, {30, 5}, {30, 30}};
+  v->m_bLayerEditing = true;
+  const QImage dashed = look(3);
+  v->m_bLayerEditing = false;
+  const QImage plain = look(3);
+  const POINT corner = v->GetCanvas().CanvasToClient(POINT{0, 0});
+  int edge = 0;
+  for (int x = corner.x; x < corner.x + 40; ++x) edge += dashed.pixel(x, corner.y) != plain.pixel(x, corner.y);
+  EXPECT_GT(edge, 10);
 }
 
 TEST_F(EditorPanesTest, PageAndCropHandOverThroughTheToolInterfaces) {
