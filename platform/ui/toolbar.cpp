@@ -197,6 +197,7 @@ bool CToolBar::ReplaceButton(UINT id, QWidget* widget) {
   int index = CommandToIndex(id);
   if (index < 0 || !widget) return false;
   buttons_[index].group = nullptr;
+  buttons_[index].replaced = true;
   PlaceWidget(index, widget);
   RecalcCustomLayout();
   return true;
@@ -343,14 +344,14 @@ QSize CToolBar::GetButtonSize(int index) const {
 int CToolBar::GetColumnWidth() const {
   int w = 0;
   for (int i = 0; i < GetCount(); ++i)
-    if (!buttons_[i].separator) w = qMax(w, GetButtonSize(i).width());
+    if (!buttons_[i].separator && !buttons_[i].replaced) w = qMax(w, GetButtonSize(i).width());
   return w ? w : iconSize().width() + 8;
 }
 
 int CToolBar::GetRowHeight() const {
   int h = 0;
   for (int i = 0; i < GetCount(); ++i)
-    if (!buttons_[i].separator) h = qMax(h, GetButtonSize(i).height());
+    if (!buttons_[i].separator && !buttons_[i].replaced) h = qMax(h, GetButtonSize(i).height());
   return h ? h : iconSize().height() + 8;
 }
 

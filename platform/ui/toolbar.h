@@ -84,6 +84,8 @@ class CToolBar : public QToolBar, public CCmdUIClient {
   void SetButtonRect(int index, const QRect& rect);
   QRect GetButtonRect(int index) const;
   QSize GetButtonSize(int index) const;
+  // The size of the toolbar's own buttons (a control put in a button's
+  // place may be larger and does not count).
   int GetColumnWidth() const;
   int GetRowHeight() const;
   bool IsDocked() const { return !isFloating(); }
@@ -104,6 +106,7 @@ class CToolBar : public QToolBar, public CCmdUIClient {
     bool visible = true;
     QPointer<CToolBar> group;  // drop-down tools
     UINT current = 0;
+    bool replaced = false;  // a control of its own in the button's place
   };
   class Surface;
 

@@ -4,6 +4,7 @@
 
 #include "core/nrcore.h"
 #include "core/qvfolder.h"
+#include "foundation/pathfunc.h"
 #include "platform/ui/msg_box.h"
 #include "tools/editor/dialogs/layer_dialogs.h"
 #include "tools/editor/dialogs/save_dialogs.h"
@@ -89,18 +90,21 @@ void CMainFrame::ShowWizard(int type) {
 
 bool CMainFrame::SaveProjectAs() {
   CPicEditView* v = GetActiveEditView();
-  if (!v) return false;
-  QString path;
-  const QString title = QString::fromUtf16(v->m_strFileName.c_str());
-  if (!ShowSaveFileDialog(this, Tr(u"Save as"), u"Quorvane Project (*.qvd)|*.qvd||",
-                          QString::fromUtf16(theToolsApp.m_strSaveDir.c_str()),
-                          title.isEmpty() ? Tr(u"Untitled") : title, 1, &path))
+  return v && v->SaveProjectAs();
+}
+
+bool CPicEditView::SaveProjectAs() {
+  const QString filter = Tr(u"QuorvaneTools") + QStringLiteral(" (*.qvd)|*.qvd||");
+  const QString name = m_strFileName.IsEmpty() ? Tr(u"Untitled") : QString::fromUtf16(m_strFileName.c_str());
+  QString chosen;
+  if (!ShowSaveFileDialog(this, Tr(u"Save"), W(filter), QString::fromUtf16(theToolsApp.m_strSaveDir.c_str()), name,
+                          1, &chosen))
     return false;
-  if (!v->GetCanvas().SaveToQVD(W(path))) {
-    qv::UiMessageBox(this, Tr(u"Failed to save the file."), QString(), qv::MB_OK);
-    return false;
-  }
-  v->GetCanvas().GetHistory().Save();
+  // Whatever the name typed, this writes a project.
+  if (!IsFileExtInList(W(chosen), u"QVD;QNIMAGE")) chosen += QStringLiteral(".qvd");
+  theToolsApp.SetSaveDirectory(W(chosen));
+  if (!WriteDocument(chosen)) return false;
+  m_bNewDocument = 0;
   return true;
 }
 

@@ -383,7 +383,6 @@ void CPicEditView::DrawHandles(QPainter& p) {
   p.restore();
 }
 
-void CPicEditView::DrawToolOverlay(QPainter& p) { DrawHandles(p); }
 
 // ---------------------------------------------------------------- crop
 

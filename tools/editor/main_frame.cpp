@@ -29,9 +29,13 @@
 #include "tools/editor/effect_commands.h"
 #include "tools/editor/layer_commands.h"
 #include "tools/editor/layer_bar.h"
+#include "tools/editor/func_panes.h"
+#include "tools/effects/lists/effect_listview.h"
+#include "tools/effects/lists/frame_listview.h"
 #include "tools/editor/material_view.h"
 #include "tools/editor/wizard_page.h"
 #include "tools/editor/pic_edit_view.h"
+#include "tools/shell/color_picker.h"
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"
 #include "tools/shell/start_page.h"
@@ -110,6 +114,7 @@ qv::MenuTable EditorMenu() {
                {{ID_EDITOR_NEW, u"New"},
                 {ID_EDITOR_OPEN, u"Open"},
                 {ID_EDITOR_FROM_CLIPBOARD, u"From Clipboard"},
+                {ID_EDITOR_FROM_CAMERA, u"From Camera"},
                 {0},
                 {ID_EDITOR_SAVE, u"Save"},
                 {ID_EDITOR_SAVE_AS, u"Save as"},
@@ -149,7 +154,19 @@ qv::MenuTable EditorMenu() {
                 {ID_ZOOM_AUTO, u"Automatic"},
                 {0},
                 {ID_VIEW_SHOW_GRID, u"Show grid"},
-                {0, u"Window", {{ID_WINDOW_LIST, u"Windows"}}}}),
+                {0},
+                {ID_VIEW_PAGE, u"Page"},
+                {ID_VIEW_SPLIT, u"Split"},
+                {ID_VIEW_CUTOUT, u"Cutout"},
+                {0},
+                {0, u"Window",
+                 {{ID_WINDOW_LAYER, u"Layer List View"},
+                  {ID_WINDOW_MAIN, u"Light Shadow bar"},
+                  {ID_WINDOW_FILTER, u"Filter bar"},
+                  {ID_WINDOW_MATERIAL, u"Material bar"},
+                  {ID_WINDOW_FRAME, u"Frame bar"},
+                  {0},
+                  {ID_WINDOW_LIST, u"Windows"}}}}),
       MenuItem(0, u"Help", {{ID_HELP_ABOUT, u"About"}}),
   };
 }
@@ -185,6 +202,7 @@ CMainFrame::CMainFrame() {
   setObjectName(QStringLiteral("CMainFrame"));
   RegisterCommands();
   RegisterLayerCommands();
+  RegisterPaneCommands();
 }
 
 CMainFrame::~CMainFrame() {
@@ -201,6 +219,9 @@ int CMainFrame::OnCreate() {
   if (!theToolsApp.m_hIcon.isNull()) setWindowIcon(theToolsApp.m_hIcon);
   m_pMenuBar = qv::LoadMenuBar(this, EditorMenu());
   if (!m_pMenuBar) return -1;
+  // A hand-over item that is off says why when pointed at.
+  for (QAction* top : m_pMenuBar->actions())
+    if (QMenu* m = top->menu()) m->setToolTipsVisible(true);
   if (!CreateCaptionBar() || !CreateToolbars() || !CreateStatusBar()) return -1;
   // The context bar: tool strips join it with their tools; hidden until then.
   m_pContextBar = new QDockWidget(this);
@@ -213,19 +234,7 @@ int CMainFrame::OnCreate() {
   }
   addDockWidget(Qt::TopDockWidgetArea, m_pContextBar);
   m_pContextBar->hide();
-  m_pLayerBar = new CLayerBar(this);
-  if (!m_pLayerBar->Create(Tr(u"Layer List View"), this, QSize(200, 400), ID_BAR_LAYER, Qt::RightDockWidgetArea))
-    return -1;
-  m_pMaterialBar = new CFuncMaterialBar(this);
-  if (!m_pMaterialBar->Create(Tr(u"Material"), this, QSize(200, 400), ID_BAR_MATERIAL, Qt::RightDockWidgetArea))
-    return -1;
-  m_pMaterialBar->AttachToTabWnd(m_pLayerBar, false);
-  m_pFileInfoBar = new CPicFileInfoBar(this);
-  if (!m_pFileInfoBar->Create(Tr(u"File Information"), this, QSize(400, 600), ID_BAR_FILE_INFO,
-                              Qt::RightDockWidgetArea))
-    return -1;
-  m_pFileInfoBar->setAllowedAreas(Qt::RightDockWidgetArea);
-  m_pFileInfoBar->hide();
+  if (!CreatePanes()) return -1;
   SetAccelerators({{QKeySequence(Qt::CTRL + Qt::Key_N), ID_EDITOR_NEW},
                    {QKeySequence(Qt::CTRL + Qt::Key_O), ID_EDITOR_OPEN},
                    {QKeySequence(Qt::CTRL + Qt::Key_S), ID_EDITOR_SAVE},
@@ -278,13 +287,15 @@ bool CMainFrame::CreateToolbars() {
                                  ID_TOOL_PERSPECTIVE, ID_TOOL_TEXT, ID_TOOL_SHAPE, ID_TOOL_LINE, ID_TOOL_BRUSH,
                                  ID_TOOL_PEN, ID_TOOL_ERASER, ID_TOOL_FILL, ID_TOOL_GRADIENT, ID_TOOL_STRAW,
                                  ID_TOOL_STAMP, ID_TOOL_HISTORY, ID_TOOL_RED_EYE, ID_TOOL_MOSAIC, ID_TOOL_BLUR,
-                                 ID_TOOL_LIGHTEN, ID_TOOL_WARP_MOVE, ID_TOOL_WARP_GROW, ID_TOOL_WARP_SHRINK},
+                                 ID_TOOL_LIGHTEN, ID_TOOL_WARP_MOVE, ID_TOOL_WARP_GROW, ID_TOOL_WARP_SHRINK, 0,
+                                 ID_TOOL_COLOR},
                                 IDB_EDITOR_TOOLS, IDB_EDITOR_TOOLS, true, QSize(24, 24)))
     return false;
   m_pToolsBar->setAllowedAreas(Qt::LeftToolBarArea | Qt::RightToolBarArea);
   m_pToolsBar->setWindowTitle(Tr(u"Tools"));
   m_pToolsBar->HideButtons(ID_TOOL_OBJECT_POINT, ID_TOOL_OBJECT_POINT);
   m_pToolsBar->HideButtons(ID_TOOL_PERSPECTIVE, ID_TOOL_PERSPECTIVE);
+  if (!CreateToolGroups()) return false;
   m_pToolsBar->CheckCommand(m_toolSettings.m_nToolCommand);
   return true;
 }
@@ -308,6 +319,11 @@ QWidget* CMainFrame::GetContextBar() const { return m_pContextBar; }
 
 void CMainFrame::TranslateMenuBar() {
   setWindowTitle(Tr(u"Editor"));
+  const std::pair<QWidget*, const char16_t*> captions[] = {{m_pFilterBar, u"Filter"}, {m_pMainBar, u"Light Shadow"},
+                                                           {m_pLayerBar, u"Layer List View"},
+                                                           {m_pMaterialBar, u"Material"}, {m_pFrameBar, u"Frame"}};
+  for (const auto& c : captions)
+    if (c.first) c.first->setWindowTitle(Tr(c.second));
   if (!m_pMenuBar) return;
   const qv::MenuTable table = EditorMenu();
   const QList<QAction*> tops = m_pMenuBar->actions();
@@ -324,6 +340,21 @@ void CMainFrame::ChangeSkin() {
         v->ChangeSkin();
         v->RequestRecompose();
       }
+  // The lists take the window colour halfway to grey.
+  const QColor g = palette().color(QPalette::Window);
+  const QColor back((g.red() + 128) / 2, (g.green() + 128) / 2, (g.blue() + 128) / 2);
+  QWidget* lists[] = {m_pFilterBar ? m_pFilterBar->GetList() : nullptr, m_pFrameBar ? m_pFrameBar->GetList() : nullptr,
+                      m_pMainBar ? m_pMainBar->GetList() : nullptr,
+                      m_pMaterialBar && m_pMaterialBar->GetView() ? m_pMaterialBar->GetView()->GetList() : nullptr,
+                      m_pLayerBar ? m_pLayerBar->GetList() : nullptr};
+  for (QWidget* list : lists) {
+    if (!list) continue;
+    QPalette p = list->palette();
+    p.setColor(QPalette::Base, back);
+    p.setColor(QPalette::Window, back);
+    list->setPalette(p);
+    list->update();
+  }
   if (theToolsApp.m_pStartPage) theToolsApp.m_pStartPage->ChangeSkin();
 }
 
@@ -420,10 +451,7 @@ void ShowOpener(IToolFrame* opener) {
 
 void CMainFrame::OnClose() {
   if (m_bClosing) return;
-  if (m_pWizard) {
-    delete m_pWizard;
-    m_pWizard = nullptr;
-  }
+  StopPanes();
   m_pView = GetActiveEditView();
   // The picture handed back: every layer merged.
   CKXImage merged;
@@ -836,16 +864,6 @@ void CMainFrame::RegisterCommands() {
     QRect r = b->GetScreenRect();
     qv::GetContextMenuManager()->ShowPopupMenu(522, QPoint(r.left(), r.bottom() + 2), this);
   });
-  // The hand-over buttons stay off until the tools they hand to are in the build.
-  auto sendTo = [this, view](qv::CCmdUI* ui) {
-    CPicEditView* v = view();
-    ui->Enable(v && v->GetCanvas().LayerListCount() > 0 &&
-               (m_nOpenMode == TOOL_OPEN_MODE_PLAIN || m_nOpenMode == EDITOR_OPEN_CMDLINE) &&
-               ((ui->m_nID == ID_VIEW_SPLIT && theToolsApp.IsToolAvailable(ToolKind::Split)) ||
-                (ui->m_nID == ID_VIEW_CUTOUT && theToolsApp.IsToolAvailable(ToolKind::Effect))));
-  };
-  OnUpdate(ID_VIEW_SPLIT, sendTo);
-  OnUpdate(ID_VIEW_CUTOUT, sendTo);
   OnCommand(ID_VIEW_CUTOUT, [this] { OnCutoutInEffectTool(); });
 
   // Tools

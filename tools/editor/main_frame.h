@@ -19,12 +19,16 @@ class CQVToolbar;
 class CKXDockToolbar;
 class CLayerBar;
 class CFuncMaterialBar;
+class CFuncMainBar;
+class CFuncFilterBar;
+class CFuncFrameBar;
 class CPicFileInfoBar;
 class CDlgWizardPage;
 class QDockWidget;
 class QMenuBar;
 namespace qv {
 class CStatusBar;
+class CToolBar;
 class CStatusBarPane;
 class CDialogBar;
 }  // namespace qv
@@ -73,6 +77,21 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   QWidget* GetContextBar() const;
   CLayerBar* GetLayerBar() const { return m_pLayerBar; }
   CFuncMaterialBar* GetMaterialBar() const { return m_pMaterialBar; }
+  CFuncMainBar* GetMainBar() const { return m_pMainBar; }
+  CFuncFilterBar* GetFilterBar() const { return m_pFilterBar; }
+  CFuncFrameBar* GetFrameBar() const { return m_pFrameBar; }
+  CQVToolbar* GetAlignBar() const { return m_pAlignBar; }
+  // The drop-down tool groups: 0 selections, 1 effect brushes, 2 blur, 3 light.
+  qv::CToolBar* GetToolGroup(int i) const { return i >= 0 && i < 4 ? m_pToolGroups[i] : nullptr; }
+  // The pane a View > Window item shows and hides (33125 to 33129).
+  QDockWidget* PaneOfCommand(UINT id) const;
+  void OnTogglePane(UINT id);
+  // Width of the pane column on a work area workWidth wide.
+  static int PaneColumnWidth(int workWidth);
+  // The effect and frame lists stop their background work; the wizard goes.
+  void StopPanes();
+  // The function panes follow the active document after its layers changed.
+  void UpdateFunctionPanes();
   CPicFileInfoBar* GetFileInfoBar() const { return m_pFileInfoBar; }
 
   // ---- CEffectHost: the effect dialogs work on the active document ----
@@ -129,6 +148,15 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   bool OnExportShapeToPage();
   bool EditTextLayer();
 
+  // Hand-overs: the canvas picture as a new page of the page tool (mode 8),
+  // the current layer to the crop tool (mode 9); false when nothing was handed.
+  bool OnSendToPage();
+  bool OnSendToCrop();
+  // Why a hand-over command is off (empty when it may run).
+  QString SendToBlockReason(UINT id) const;
+  // A snapshot of the camera dialog opened as a new document.
+  bool OnFromCamera();
+
   // Full window: no frame, maximised a pixel past the work area; again: framed and normal.
   void OnToggleFullScreen();
   bool IsFullWindow() const { return m_bFullScreen; }
@@ -142,6 +170,9 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   bool CreateToolbars();
   bool CreateStatusBar();
   bool CreateCaptionBar();
+  bool CreateToolGroups();
+  bool CreatePanes();
+  void RegisterPaneCommands();
   // Every document asked to close; false when one declined.
   bool CloseAllDocuments();
   void OnZoomSlider();
@@ -164,6 +195,11 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   QPointer<QDockWidget> m_pContextBar;
   CLayerBar* m_pLayerBar = nullptr;
   CFuncMaterialBar* m_pMaterialBar = nullptr;
+  CFuncMainBar* m_pMainBar = nullptr;
+  CFuncFilterBar* m_pFilterBar = nullptr;
+  CFuncFrameBar* m_pFrameBar = nullptr;
+  CQVToolbar* m_pAlignBar = nullptr;
+  qv::CToolBar* m_pToolGroups[4] = {nullptr, nullptr, nullptr, nullptr};
   CPicFileInfoBar* m_pFileInfoBar = nullptr;
   CDlgWizardPage* m_pWizard = nullptr;
   bool m_bClosing = false;

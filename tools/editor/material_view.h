@@ -10,7 +10,7 @@
 
 #include "foundation/tstring.h"
 #include "kxuilib/lists/res_listview.h"
-#include "platform/ui/dock_pane.h"
+#include "kxuilib/base/docking_control_bar.h"
 
 class QComboBox;
 
@@ -52,9 +52,9 @@ class CMaterialView : public QWidget {
   CDownloadResFileList m_folderList;
 };
 
-class CFuncMaterialBar : public qv::CDockablePane {
+class CFuncMaterialBar : public CQVDockingControlBar {
  public:
-  explicit CFuncMaterialBar(QWidget* parent = nullptr) : qv::CDockablePane(parent) {}
+  explicit CFuncMaterialBar(QWidget* parent = nullptr) : CQVDockingControlBar(parent) {}
   CMaterialView* GetView() const { return m_pView; }
   int OnCreate() override;
 

@@ -11,10 +11,12 @@
 #include "kxuilib/shapes/shapeinfo.h"
 #include "kxuilib/wordart/wordartinfo.h"
 #include "kxuilib/view/layered_view_wnd.h"
+#include "platform/ui/menu.h"
 
 class CChildFrame;
 class CWordArtInfo;
 class CMainFrame;
+class QMenu;
 
 class CPicEditView : public CLayeredViewWnd {
  public:
@@ -214,6 +216,8 @@ class CPicEditView : public CLayeredViewWnd {
   // False when nothing was written (cancelled or failed; a failure has been shown).
   bool Save();
   bool SaveAs(const QString& title);
+  // A project (.qvd) under a name the user gives; marks and path as SaveAs.
+  bool SaveProjectAs();
   // The last file written, empty before the first save.
   const QString& GetLastWritten() const { return m_strWritten; }
 
@@ -242,6 +246,17 @@ class CPicEditView : public CLayeredViewWnd {
 
   // ---- status ----
   void ShowStatusInfo(int tool, unsigned flags, QPoint client);
+
+  // ---- overlay and layer menu ----
+  // The handle rectangle and outline are drawn for the current tool.
+  bool IsOverlayShown() const;
+  void DrawLayerFrames(QPainter& p);
+  // The layer menu's items for the current tool and layer (0: a separator).
+  qv::MenuTable LayerContextMenu() const;
+  // The menu shown at screen (null in another tool's window).
+  QMenu* OnLayerContextMenuAt(QPoint screen);
+  void OnLayerContextMenu(QPoint screen) override;
+  void OnUpdateListViewUI() override;
 
   // ---- hooks ----
   void OnUpdateLayerListViewUI() override;

@@ -235,9 +235,12 @@ void CQuorvaneToolsApp::OpenStartWindow() {
 
 // Tool windows -----------------------------------------------------------------
 
+QString ToolNotAvailableText(ToolKind kind) {
+  return Tr(u"%s is not available in this version.").replace(QStringLiteral("%s"), Tr(ToolName(kind)));
+}
+
 void CQuorvaneToolsApp::ShowNotAvailable(ToolKind kind) {
-  QString text = Tr(u"%s is not available in this version.").replace(QStringLiteral("%s"), Tr(ToolName(kind)));
-  MyMessageBox(text, m_pStartPage, QVMB_INFO);
+  MyMessageBox(ToolNotAvailableText(kind), m_pStartPage, QVMB_INFO);
 }
 
 bool CQuorvaneToolsApp::IsToolAvailable(ToolKind kind) const { return GetToolFrameMaker(kind) != nullptr; }

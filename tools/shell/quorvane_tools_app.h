@@ -159,6 +159,8 @@ int CalcThumbnailPaneWidth(int itemWidth);
 int CalcThumbnailPaneWidthFor(int itemWidth, int workAreaWidth, int scrollBarWidth);
 // The notice of a tool that another tool opened.
 void ShowCloseToReturnNotice();
+// "<tool> is not available in this version.", translated.
+QString ToolNotAvailableText(ToolKind kind);
 // Copies the installed Data folder into the user's unless it is current.
 void CheckDataFolder(bool force);
 // The same for given folders; true when the target is current afterwards.

@@ -28,6 +28,10 @@ enum : int {
   SPLIT_OPEN_CMDLINE = 36,
   ANIMATION_OPEN_CMDLINE = 37,
   SPLIT_OPEN_ALONE = 5,  // what the split tool starts with on its own
+  // Opened by the editor's hand-over commands (closing gives the picture back).
+  PAGE_OPEN_FROM_EDITOR = 8,
+  SPLIT_OPEN_FROM_EDITOR = 9,
+  EFFECT_OPEN_FROM_EDITOR = 10,
   // Who opened the editor to have one picture edited and handed back.
   EDITOR_OPEN_FROM_EFFECT = 14,
   EDITOR_OPEN_FROM_PAGE = 18,
@@ -99,6 +103,8 @@ class IPageFrame : public IToolFrame {
   // becomes picture, fitted into its slot; the page's outline is applied
   // again and the box picture control refreshed.
   virtual void SetCurrentPagePicture(const CKXImage& picture) = 0;
+  // The editor's hand-over (open mode 8): picture added as a new page.
+  virtual bool AddImage(const CKXImage& picture) = 0;
   // A page template or scene file the editor's wizard made, opened as a page.
   virtual void OpenTemplate(const WCHAR* path) { (void)path; }
 };

@@ -1,8 +1,10 @@
 // The editor with one of its dialogs open, for looking at it in a skin (not
 // a test): qv_editor_demo SKIN WHAT, WHAT one of new, blank, background,
 // rename, export, options, rotate, shadow, expand, grid, quality, savechanges,
-// shapetopage, text, advanced, wizard, material, pane.
+// shapetopage, text, advanced, wizard, material, pane, layermenu, group;
+// any third argument fills the screen.
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "tools/editor/dialogs/save_dialogs.h"
 #include "tools/effects/window/dlg_save_changes.h"
 #include "tools/editor/dialogs/text_sheet.h"
+#include "tools/editor/dock_toolbar.h"
 #include "tools/editor/material_view.h"
 #include "tools/editor/wizard_page.h"
 #include "tools/editor/tests/editor_test_env.h"
@@ -29,7 +32,11 @@ int main(int argc, char** argv) {
   const std::string which = argv[2];
   auto* frame = new CMainFrame;
   if (!frame->LoadFrame()) return 1;
-  frame->resize(1200, 820);
+  // A third argument: the screen is that wide; the frame fills it.
+  if (argc > 3)
+    frame->showMaximized();
+  else
+    frame->resize(1200, 820);
   frame->show();
   theToolsApp.m_pMainWnd = frame;
   theToolsApp.m_pEditorFrame = frame;
@@ -79,6 +86,13 @@ int main(int argc, char** argv) {
   } else if (which == "material") {
     QTimer::singleShot(300, [frame] {
       if (CFuncMaterialBar* m = frame->GetMaterialBar()) m->ShowPane(true);
+    });
+  } else if (which == "layermenu") {
+    QTimer::singleShot(300, [v] { v->OnLayerContextMenuAt(v->mapToGlobal(QPoint(120, 100))); });
+  } else if (which == "group") {
+    QTimer::singleShot(300, [frame] {
+      CKXDockToolbar* tools = frame->GetToolsBar();
+      if (auto* b = qobject_cast<QToolButton*>(tools->GetButtonWidget(tools->CommandToIndex(31002)))) b->showMenu();
     });
   } else if (which != "pane") {
     auto it = make.find(which);

@@ -89,6 +89,10 @@ class Page : public Frame<IPageFrame> {
  public:
   Page() : Frame(QStringLiteral("Page")) {}
   void SetCurrentPagePicture(const CKXImage& pic) override { Rec(QStringLiteral("SetCurrentPagePicture ") + Size(pic)); }
+  bool AddImage(const CKXImage& pic) override {
+    Rec(QStringLiteral("AddImage ") + Size(pic));
+    return !gOpenFails;
+  }
 };
 
 class Combine : public Frame<ICombineFrame> {
