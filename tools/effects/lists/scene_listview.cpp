@@ -39,6 +39,16 @@ void AddSortMenu() {
               {33146, u"2 Slot"}, {ID_SCENE_SLOT_1, u"1 Slot"}});
 }
 
+// What a layout is called in the list: its title with spaces, without the
+// "R_" mark that keeps it out of the random first choice.
+TStringW DisplayTitle(const TStringW& name) {
+  WCHAR title[kMaxPathChars] = {0};
+  GetFileTitleNoExt(name.c_str(), title);
+  TStringW out(title[0] == u'R' && title[1] == u'_' ? title + 2 : title);
+  out.Replace(u"_", u" ");
+  return out;
+}
+
 }  // namespace
 
 int GetTemplateSlotCount(const WCHAR* layoutPath) {
@@ -123,8 +133,17 @@ void CQVSceneListView::ShowSortMenu() {
     m->ShowPopupMenu(IDR_MENU_SCENE_SORT, QCursor::pos(), this, false, false);
 }
 
+void CQVSceneListView::OnContextMenu(const QPoint&) {
+  if (!IsFreeSceneFolder()) ShowSortMenu();
+}
+
 bool CQVSceneListView::LoadFileList(const WCHAR* folder) {
   if (!CQVResListView::LoadFileList(folder)) return false;
+  {
+    std::lock_guard<ListMutex> lk(GetListMutex());
+    for (auto& f : GetListFolder()->m_files)
+      if (f->m_strText.IsEmpty()) f->m_strText = DisplayTitle(f->m_strName);
+  }
   if (IsFreeSceneFolder() || m_nSlotFilter <= 0) return true;
   {
     std::lock_guard<ListMutex> lk(GetListMutex());

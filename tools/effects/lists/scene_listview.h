@@ -28,6 +28,8 @@ class CQVSceneListView : public CQVResListView {
 
   int OnCreate() override;
   void ShowSortMenu() override;
+  // A right click beside the items offers the slot filter.
+  void OnContextMenu(const QPoint& globalPos) override;
   bool LoadFileList(const WCHAR* folder) override;
   bool OnUserPageFileFound(const WCHAR* path) override;
   void OnResDownloadProgress(int index, int percent) override;

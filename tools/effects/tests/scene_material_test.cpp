@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -28,6 +29,7 @@
 #include "kxuilib/model/qvcanvas.h"
 #include "platform/ui/cmd_target.h"
 #include "platform/ui/frame_wnd.h"
+#include "platform/ui/menu.h"
 #include "tools/editor/material_view.h"
 #include "tools/effects/lists/material_listview.h"
 #include "tools/effects/lists/scene_listview.h"
@@ -161,6 +163,12 @@ TEST_F(SceneList, FilterShowsLayoutsBySlotsAndChecksItsItem) {
            {"A1", 1}, {"B3", 3}, {"C3", 3}, {"D9", 9}, {"E10", 10}, {"F12", 12}, {"G", -1}})
     WriteLayout(Folder("Template"), name, n);
   auto list = Make(CQVSceneListView::SCENE_TEMPLATE, "Template");
+  QMenu* menu = qv::GetContextMenuManager()->GetMenuById(IDR_MENU_SCENE_SORT);
+  ASSERT_NE(menu, nullptr);
+  QStringList items;
+  for (QAction* a : menu->actions()) items << a->text();
+  EXPECT_EQ(items, QStringList({"Show All", "More", "9 Slot", "8 Slot", "7 Slot", "6 Slot", "5 Slot", "4 Slot", "3 Slot",
+                                "2 Slot", "1 Slot"}));
   const struct {
     UINT command;
     QStringList names;
@@ -218,6 +226,7 @@ TEST_F(SceneList, OpeningGoesToThePageToolByKind) {
     EXPECT_EQ(page.calls, QStringList({"reset 1", "begin Party.png", "open Party.png", "loaded", "frames 0"}));
   }
   EXPECT_EQ(scene->m_nOpenCount, 2);
+  EXPECT_EQ(Q(scene->GetListFile(0)->GetDisplayText()), "Party");
 
   auto free = Make(CQVSceneListView::SCENE_FREE, "FreeScene");
   page.calls.clear();
