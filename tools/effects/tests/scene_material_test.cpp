@@ -30,7 +30,10 @@
 #include "platform/ui/cmd_target.h"
 #include "platform/ui/frame_wnd.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/mdi.h"
+#include "tools/editor/main_frame.h"
 #include "tools/editor/material_view.h"
+#include "tools/editor/pic_edit_view.h"
 #include "tools/effects/lists/material_listview.h"
 #include "tools/effects/lists/scene_listview.h"
 #include "tools/effects/view/frame_view.h"
@@ -71,6 +74,7 @@ class FakePage : public qv::CFrameWnd, public IPageFrame {
   void FitCanvasToScene(const CKXImage& pic) override { Rec(QStringLiteral("fit %1").arg(pic.GetWidth())); }
   void ShowFramesPane(bool show) override { Rec(QStringLiteral("frames %1").arg(show)); }
   void ShowEditorWizard(int kind) override { Rec(QStringLiteral("wizard %1").arg(kind)); }
+  void AddPictureFiles(const TStringList& paths) override { Rec(QStringLiteral("pictures %1").arg(paths.GetCount())); }
   bool AddMaterialPicture(const WCHAR* path) override {
     Rec("material " + QFileInfo(QString::fromUtf16(path)).fileName());
     return true;
@@ -304,6 +308,14 @@ TEST_F(SceneList, RandomSceneComesFromBeforeTheFirstRLayout) {
     shelltest::Pump(3);
   }
   for (const QString& o : opened) EXPECT_TRUE(o == "open A.png" || o == "open B.png" || o == "open C.png") << o.toStdString();
+  // Pictures named on the command line follow as pages.
+  theToolsApp.m_cmdUI.m_lstFiles.AddTail(TStringW(u"/p/a.jpg"));
+  theToolsApp.m_cmdUI.m_lstFiles.AddTail(TStringW(u"/p/b.jpg"));
+  page.calls.clear();
+  scene->SelectRandomScene();
+  theToolsApp.m_cmdUI.m_lstFiles.RemoveAll();
+  ASSERT_EQ(page.calls.size(), 6);
+  EXPECT_EQ(page.calls.last(), "pictures 2");
   // An "R_" layout first: nothing is chosen.
   WriteLayout(Folder("Free2"), "R_First", 0);
   WriteLayout(Folder("Free2"), "S", 0);
@@ -439,6 +451,37 @@ TEST_F(Materials, AddCopiesTheChosenFilesIntoTheFolderShown) {
   EXPECT_TRUE(QFile::exists(target + "/Mine.webp"));
   chosen.clear();
   EXPECT_FALSE(list->AddMaterialFiles());
+}
+
+TEST_F(Materials, InTheEditorTheActiveDocumentTakesIt) {
+  shelltest::Boxes boxes;  // no question stops the closing
+  auto* editor = new CMainFrame;
+  ASSERT_TRUE(editor->LoadFrame());
+  editor->show();
+  theToolsApp.m_pMainWnd = editor;
+  theToolsApp.m_pEditorFrame = editor;
+  CQVMaterialListView* list = editor->GetMaterialBar()->GetView()->GetList();
+  list->m_strDataFolder = W(home + "/data/Quorvane");
+  editor->GetMaterialBar()->GetView()->LoadFolders();
+  ASSERT_GE(list->GetFileCount(), 8);
+  // No document: handled, nothing happens.
+  EXPECT_TRUE(list->OnItemDBClicked(0));
+  CKXImage pic;
+  pic.Create(90, 60, 24);
+  ASSERT_TRUE(editor->NewDocumentFromImage(pic));
+  CPicEditView* v = GetActiveEditView();
+  ASSERT_NE(v, nullptr);
+  v->m_nToolType = 15;  // perspective: back to the pointer first
+  EXPECT_TRUE(list->OnItemDBClicked(0));
+  EXPECT_EQ(v->GetCanvas().LayerListCount(), 2);
+  EXPECT_EQ(v->GetCanvas().GetCurrentLayer()->GetWidth(), 30);
+  EXPECT_NE(v->m_nToolType, 15);
+  for (auto* child : editor->findChildren<qv::CMDIChildWnd*>()) {
+    if (auto* cv = dynamic_cast<CPicEditView*>(child->GetActiveView())) cv->GetCanvas().GetHistory().Save();
+    child->DestroyWindow();
+  }
+  editor->DestroyWindow();
+  theToolsApp.m_pEditorFrame = nullptr;
 }
 
 // ---------------------------------------------------------------- folder list refresh
