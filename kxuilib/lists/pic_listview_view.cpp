@@ -98,7 +98,7 @@ void CQVPicListView::DrawListView() {
 void CQVPicListView::RecalclayoutTagSize() { m_nTagSize = std::max(16, std::min(32, m_szThumb.height() / 4)); }
 
 void CQVPicListView::RecalclayoutTagSize(int tagSize, LPCWSTR addIconName, const char* module) {
-  RecalclayoutTagSize();
+  CQVPicListView::RecalclayoutTagSize();
   if (tagSize > 0) m_nTagSize = tagSize;
   if (addIconName && *addIconName) {
     QString path = QString(":/%1/png/%2.png").arg(module ? module : "kxuilib").arg(QString::fromUtf16(addIconName));

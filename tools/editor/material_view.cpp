@@ -11,17 +11,6 @@
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
 
-void CQVMaterialListView::ShowResContent(int index, bool available) {
-  if (!available) return;
-  CPicEditView* v = GetActiveEditView();
-  const TStringW path = GetResItemFileName(index);
-  if (!v || path.IsEmpty() || v->GetCanvas().GetWidth() <= 0) return;
-  if (!v->GetCanvas().AddLayerImage(path.c_str())) return;
-  v->m_bLayersChanged = 1;
-  v->RequestRecompose();
-  v->RequestLayerList();
-}
-
 std::vector<TStringW> ReadMaterialFolders(const WCHAR* path) {
   std::vector<TStringW> out;
   slim::XmlDocument doc;
@@ -66,9 +55,9 @@ TStringW CMaterialView::FileListPath() const {
 }
 
 void CMaterialView::LoadFolders() {
-  const TStringW local = FileListPath();
+  TStringW local = FileListPath();
   m_folderList.SetServer(m_pList->GetServer().c_str());
-  m_folderList.RefreshFile(u"Material/FileList.xml", local.c_str(), m_pList->m_nRefreshHours);
+  RefreshMaterialFileList(m_folderList, m_pList->m_nRefreshHours, local);
   m_folders = ReadMaterialFolders(local.c_str());
   m_pCombo->clear();
   for (const TStringW& name : m_folders) m_pCombo->addItem(qv::UiTr(name.c_str()));

@@ -11,16 +11,9 @@
 #include "foundation/tstring.h"
 #include "kxuilib/lists/res_listview.h"
 #include "kxuilib/base/docking_control_bar.h"
+#include "tools/effects/lists/material_listview.h"
 
 class QComboBox;
-
-// The material list: a click adds the picture to the active editor document.
-class CQVMaterialListView : public CQVResListView {
- public:
-  explicit CQVMaterialListView(QWidget* parent = nullptr) : CQVResListView(parent) {}
-  int m_nRefreshHours = 24;  // how old the folder list may be before it is fetched again
-  void ShowResContent(int index, bool available) override;
-};
 
 // The folder names of a material list file in file order. Names that are not
 // one plain path component (empty, "..", one holding a separator) are skipped.

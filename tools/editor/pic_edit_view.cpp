@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/pathfunc.h"
 #include "kxuilib/notices/qv_msgbox.h"
@@ -382,6 +383,28 @@ int CPicEditView::PasteAsNewLayer() {
   CKXRectF vis = m_canvas.GetVisibleRealRect();
   l->SetReal(CKXPointF(std::floor(vis.x), std::floor(vis.y)));
   m_canvas.UpdateRealToLocation(l);
+  m_bLayersChanged = 1;
+  RequestRecompose();
+  RequestLayerList();
+  return 1;
+}
+
+BOOL CPicEditView::AddMaterialLayer(const WCHAR* path) {
+  if (!hasFocus()) setFocus();
+  if (m_canvas.GetWidth() <= 0) return 1;
+  CKXImage pic;
+  if (!path || !pic.LoadFile(path) || !pic.IsValid()) return 0;
+  pic.RotateExif(0);
+  if (pic.GetBpp() < 24) pic.IncreaseBpp(24);
+  pic.ClearTransColor();
+  if (pic.GetBpp() == 24) pic.Convert24To32();
+  const int third = m_canvas.GetWidth() / 3;
+  if (third > 0 && int(pic.GetWidth()) > third) {
+    const long h = std::max(1L, long(std::lround(double(pic.GetHeight()) * third / pic.GetWidth())));
+    pic.Zoom(third, h);
+  }
+  CLayerInfo* l = m_canvas.AddLayerImage(pic, Tr(u"Material").toStdU16String());
+  if (!l) return 1;
   m_bLayersChanged = 1;
   RequestRecompose();
   RequestLayerList();

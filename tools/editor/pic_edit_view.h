@@ -233,6 +233,9 @@ class CPicEditView : public CLayeredViewWnd {
   // The selection (or the whole current layer) onto the clipboard; 1 when copied.
   int CopySelection();
   int PasteAsNewLayer();
+  // A material picture as a new, centred picture layer (at most a third of
+  // the canvas wide); 0 when the file is not a picture.
+  BOOL AddMaterialLayer(const WCHAR* path);
   // Asks before a pixel operation turns a text or shape layer into a picture
   // layer; true to go on (it converts nothing itself).
   bool ConfirmConvertToImageLayer();

@@ -107,6 +107,36 @@ class IPageFrame : public IToolFrame {
   virtual bool AddImage(const CKXImage& picture) = 0;
   // A page template or scene file the editor's wizard made, opened as a page.
   virtual void OpenTemplate(const WCHAR* path) { (void)path; }
+
+  // What the scene lists of its method bar (CQVSceneListView) ask, in the
+  // order an opening asks it. Whether list is the page its method bar shows.
+  virtual bool IsMethodPageShown(const QWidget* list) const { return (void)list, false; }
+  // The page collection reset for a new layout: render workers stopped and
+  // joined, busy flag cleared, slots, outlines (under the parser lock) and
+  // tasks emptied, its scene kind set (0 free scene, 1 scene, 2 template).
+  virtual void ResetPagesForScene(int sceneKind) { (void)sceneKind; }
+  virtual int GetPagesSceneKind() const { return 0; }
+  // The page view's loading display: state 2 and the animation shown at
+  // percent; progress updates its text and percent; hiding returns state 0.
+  virtual void ShowSceneLoading(int percent) { (void)percent; }
+  virtual void SetSceneLoadingProgress(const WCHAR* text, int percent) { (void)text, (void)percent; }
+  virtual void HideSceneLoading() {}
+  // Modified mark set, document path emptied, the page view's picture file
+  // set, its background picture and kept canvas-layer copy dropped.
+  virtual void BeginSceneOpen(const WCHAR* path) { (void)path; }
+  // CPageView::OpenTemplate, then every page rendered again.
+  virtual void OpenSceneTemplate(const WCHAR* path) { (void)path; }
+  // A later free scene: the canvas fitted to picture, repaint requested.
+  virtual void FitCanvasToScene(const CKXImage& picture) { (void)picture; }
+  // The frames pane shown (free scenes) or hidden, then laid out.
+  virtual void ShowFramesPane(bool show) { (void)show; }
+  // The pictures named on the command line, as pages.
+  virtual void AddPictureFiles(const TStringList& paths) { (void)paths; }
+  // The editor opened with its step wizard for a new layout of kind.
+  virtual void ShowEditorWizard(int kind) { (void)kind; }
+  // A material picture as a new layer of the page view (modified mark,
+  // source list and its buttons updated); false without a picture there.
+  virtual bool AddMaterialPicture(const WCHAR* path) { return (void)path, false; }
 };
 
 // The combine tool, CMainFrameCombine.

@@ -713,7 +713,7 @@ TEST_F(EditorLayerCommandsTest, MaterialFoldersComeFromTheServerOnlyWhenStale) {
   int status = 200;
   LoopbackHttpServer server([&](const std::string& request, int fd, int) {
     // Only the material list; the folders' own lists are not there.
-    if (status != 200 || request.find("/res/Material/FileList.xml") == std::string::npos) {
+    if (status != 200 || request.find("/res/Data/Material/FileList.xml") == std::string::npos) {
       LoopbackHttpServer::Send(fd, LoopbackHttpServer::Header(404, "Not Found", "Content-Length: 0\r\n"));
       return;
     }
@@ -748,7 +748,7 @@ TEST_F(EditorLayerCommandsTest, MaterialFoldersComeFromTheServerOnlyWhenStale) {
   EXPECT_EQ(folders(), QStringList({"Local"}));
   auto askedForList = [&] {
     for (const std::string& r : server.Requests())
-      if (r.find("/res/Material/FileList.xml") != std::string::npos) return true;
+      if (r.find("/res/Data/Material/FileList.xml") != std::string::npos) return true;
     return false;
   };
   EXPECT_FALSE(askedForList());

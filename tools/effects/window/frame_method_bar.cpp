@@ -6,6 +6,7 @@
 #include "kxuilib/model/qvcanvas.h"
 #include "platform/ui/skin.h"
 #include "tools/editor/editor_text.h"
+#include "tools/editor/material_view.h"
 #include "tools/effects/dialogs/all_dialogs.h"
 #include "tools/effects/lists/effect_listview.h"
 #include "tools/effects/lists/frame_listview.h"
@@ -72,6 +73,7 @@ CFrameMethodBar::~CFrameMethodBar() {
   if (m_pLight) m_pLight->StopAll();
   if (m_pFilter) m_pFilter->StopAll();
   if (m_pFrames) m_pFrames->StopAll();
+  if (m_pMaterial) static_cast<CMaterialView*>(m_pMaterial)->GetList()->StopAll();
 }
 
 int CFrameMethodBar::OnCreate() {
@@ -93,6 +95,13 @@ int CFrameMethodBar::OnCreate() {
   if (!m_pFilter->Create(nullptr)) return -1;
   m_pFilter->LoadEffectPresets((filters + u"/Filter.xml").c_str());
   m_nTabOfPage[PAGE_FILTER] = AddTab(m_pFilter, Tr(kTabTexts[3]));
+
+  auto* material = new CMaterialView;
+  if (!material->Create()) {
+    delete material;
+    return -1;
+  }
+  AddMaterialPage(material);
 
   m_pFrames = new CQVFrameListView;
   if (!m_pFrames->Create(nullptr)) return -1;
@@ -148,7 +157,8 @@ void CFrameMethodBar::TranslateTabs() {
 void CFrameMethodBar::ChangeSkin() {
   const QColor g = palette().color(QPalette::Window);
   const QColor back((g.red() + 128) / 2, (g.green() + 128) / 2, (g.blue() + 128) / 2);
-  for (QWidget* list : std::initializer_list<QWidget*>{m_pLight, m_pFilter, m_pFrames}) {
+  QWidget* material = m_pMaterial ? static_cast<CMaterialView*>(m_pMaterial)->GetList() : nullptr;
+  for (QWidget* list : std::initializer_list<QWidget*>{m_pLight, m_pFilter, material, m_pFrames}) {
     if (!list) continue;
     QPalette p = list->palette();
     p.setColor(QPalette::Base, back);

@@ -1,8 +1,7 @@
 // CFrameMethodBar: the effect tool's method bar, an outlook bar on the left
 // with its pages: Tools and Cosmetology (tiles that open the method and
 // make-up dialogs), the Light Shadow and Filter effect lists, and the photo
-// frame list. The material browser joins as a page when the editor's
-// material pane is in the build (AddMaterialPage).
+// frame list, with the material browser between them.
 #pragma once
 
 #include <memory>
@@ -41,8 +40,9 @@ class CFrameMethodBar : public qv::COutlookBar {
   int TabOfPage(int page) const;
   bool ShowPage(int page);
   int GetActivePage() const;
-  // The editor's material browser as page 4 (the bar owns it).
+  // The material browser as page 4 (the bar owns it).
   void AddMaterialPage(QWidget* page);
+  QWidget* GetMaterialPage() const { return m_pMaterial; }
 
   void ShowCutoutDialog() { ShowMethodDialog(0); }
   void ShowInPaintDialog() { ShowMethodDialog(1); }
