@@ -64,6 +64,11 @@ class CxImage {
             bool copyalpha = true, bool copyinfo = true);
   // Moves everything from `from` into this picture and empties `from`.
   bool Transfer(CxImage& from, bool bTransferFrames = true);
+  // As Copy, into this picture's own pixel block, when both pictures have the
+  // same size and depth and neither has an alpha plane, a selection or frames
+  // (a block written before needs no fresh pages); false, nothing changed,
+  // otherwise.
+  bool CopyPixelsFrom(const CxImage& src);
   // Frees pixels, selection, alpha and frames; the state stays.
   bool Destroy();
   bool DestroyFrames();

@@ -10,6 +10,7 @@
 
 #include "kximage/codecs/codec.h"
 #include "kximage/core/dib.h"
+#include "kximage/core/parallel.h"
 
 namespace {
 // Limits that keep w * h * 4 and row arithmetic inside 32-bit sizes.
@@ -45,6 +46,21 @@ BYTE* AllocDib(size_t size, bool zero) {
   pre->magic = magic;
   pre->length = total;
   return base + kPrefix;
+}
+
+// Large blocks are copied in bands over the pool, so the copying and the
+// first writes into the new pages are shared out.
+void CopyBlock(BYTE* dst, const BYTE* src, size_t size) {
+  constexpr size_t kBand = size_t(2) << 20;
+  if (size < 4 * kBand) {
+    std::memcpy(dst, src, size);
+    return;
+  }
+  const long bands = long((size + kBand - 1) / kBand);
+  kx::ParallelFor(bands, [&](long i) {
+    const size_t at = size_t(i) * kBand;
+    std::memcpy(dst + at, src + at, std::min(kBand, size - at));
+  });
 }
 
 void FreeDib(BYTE* p) {
@@ -223,6 +239,19 @@ void CxImage::SetJpegScale(BYTE scale) {
   info.nJpegScale = (scale >= 8) ? 8 : (scale >= 4) ? 4 : (scale >= 2) ? 2 : 1;
 }
 
+bool CxImage::CopyPixelsFrom(const CxImage& src) {
+  if (this == &src) return true;
+  if (!IsValid() || !src.IsValid() || src.GetSize() != GetSize() || src.head.biWidth != head.biWidth ||
+      src.head.biHeight != head.biHeight || src.head.biBitCount != head.biBitCount || pAlpha || src.pAlpha ||
+      pSelection || src.pSelection || !ppFrames.empty() || !src.ppFrames.empty())
+    return false;
+  CopyBlock(pDib, src.pDib, src.GetSize());
+  head = src.head;
+  info = src.info;
+  m_exif = src.m_exif;
+  return true;
+}
+
 bool CxImage::Copy(const CxImage& src, bool copypixels, bool copyselection, bool copyalpha, bool copyinfo) try {
   if (this == &src) return true;
   // The source may be this picture's own frame: copy via a temporary.
@@ -240,7 +269,7 @@ bool CxImage::Copy(const CxImage& src, bool copypixels, bool copyselection, bool
       size_t sz = src.GetSize();
       tmp.pDib = AllocDib(sz, false);
       if (!tmp.pDib) return false;
-      std::memcpy(tmp.pDib, src.pDib, sz);
+      CopyBlock(tmp.pDib, src.pDib, sz);
       tmp.head = src.head;
       tmp.info.dwEffWidth = src.info.dwEffWidth;
     } else {

@@ -91,6 +91,31 @@ TEST(Object, CopyFlagsAndTransfer) {
   EXPECT_TRUE(moved.SelectionIsValid());
 }
 
+TEST(Object, CopyPixelsFromWritesIntoItsOwnBlockOnlyWhenTheyMatch) {
+  // Large enough to be copied in bands.
+  CKXImage a = kxt::Pattern(3000, 1200, 32), b = kxt::Pattern(3000, 1200, 32);
+  a.SetJpegQuality(61);
+  b.SetPixelColor(5, 5, RGBQUAD{1, 2, 3, 4});
+  const BYTE* own = b.GetBits(0);
+  ASSERT_TRUE(b.CopyPixelsFrom(a));
+  EXPECT_EQ(b.GetBits(0), own);
+  EXPECT_EQ(kxt::MaxDiff(a, b, true), 0);
+  EXPECT_EQ(b.GetJpegQuality(), 61);
+  CKXImage big;
+  ASSERT_TRUE(big.Copy(a));
+  EXPECT_EQ(kxt::MaxDiff(a, big, true), 0);
+  // Another size, another depth or an alpha plane: nothing is written.
+  CKXImage other = kxt::Pattern(3000, 1199, 32), rgb = kxt::Pattern(3000, 1200, 24), planed = kxt::Pattern(3000, 1200, 24);
+  const CKXImage keep(other);
+  EXPECT_FALSE(other.CopyPixelsFrom(a));
+  EXPECT_EQ(kxt::MaxDiff(other, keep), 0);
+  EXPECT_FALSE(rgb.CopyPixelsFrom(a));
+  planed.AlphaCreate();
+  CKXImage rgb2 = kxt::Pattern(3000, 1200, 24);
+  EXPECT_FALSE(rgb2.CopyPixelsFrom(planed));
+  EXPECT_FALSE(CKXImage().CopyPixelsFrom(a));
+}
+
 TEST(Pixels, RectColorAlphaFlagAndBottomUpRect) {
   CxImage img;
   img.Create(8, 8, 32);

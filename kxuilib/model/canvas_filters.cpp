@@ -68,6 +68,18 @@ bool CQVCanvas::SetCanvasDPI(long dpi) {
   return true;
 }
 
+BYTE CQVCanvas::GetJpegQuality() const {
+  Guard g(m_mutex);
+  return m_nJpegQuality;
+}
+
+void CQVCanvas::SetJpegQuality(BYTE q) {
+  Guard g(m_mutex);
+  m_nJpegQuality = q;
+  if (CLayerInfo* c = m_layers.GetCanvasLayer()) c->Image().SetJpegQuality(q);
+  m_imgCanvas.SetJpegQuality(q);
+}
+
 bool CQVCanvas::IsOriginalCanvasSize() const {
   Guard g(m_mutex);
   return m_imgCanvas.IsValid() && long(m_imgCanvas.GetWidth()) == m_geom.nWidth &&

@@ -41,7 +41,11 @@ bool CQVCanvas::CreateCanvas(const CxImage& pic) {
   Guard g(m_mutex);
   // Made in full before the layers are cleared: a failure keeps them.
   CKXImage conv;
-  if (!conv.Copy(pic) || !CLayerInfo::MakeBGRA(conv)) return false;
+  // A 24-bit picture without a transparent colour is converted straight into
+  // the layer's form, without copying it first.
+  const bool direct = pic.GetBpp() == 24 && pic.GetTransIndex() < 0;
+  if (direct ? !const_cast<CxImage&>(pic).Convert24To32(&conv) : (!conv.Copy(pic) || !CLayerInfo::MakeBGRA(conv)))
+    return false;
   m_layers.Clear();
   CLayerInfo* c = m_layers.AddLayer();
   if (!c->TakeImage(conv)) return false;

@@ -286,6 +286,10 @@ class CQVCanvas {
   bool Filter(const long* kernel, long ksize, long divisor, long offset);
   // The resolution saved with the canvas.
   bool SetCanvasDPI(long dpi);
+  // The JPEG quality the composed picture and saves carry (from the opened
+  // picture; 90 for a new canvas).
+  BYTE GetJpegQuality() const;
+  void SetJpegQuality(BYTE q);
   // The composed picture exists at the canvas size (no size change since).
   bool IsOriginalCanvasSize() const;
   // The composed picture rebuilt in place, the view left as it is.

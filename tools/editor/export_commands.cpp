@@ -13,23 +13,24 @@
 #include "tools/editor/pic_edit_view.h"
 #include "tools/editor/wizard_page.h"
 #include "tools/shell/file_filters.h"
+#include "tools/editor/layer_commands.h"
 #include "tools/shell/quorvane_tools_app.h"
 
 using editor::Tr;
 using editor::W;
 
-bool CMainFrame::OnFileQuality() {
-  CPicEditView* v = GetActiveEditView();
+bool RunFileQualityDialog(CPicEditView* v) {
   if (!v || v->GetCanvas().LayerListCount() == 0) return false;
   CQVCanvas& c = v->GetCanvas();
   CDlgFileQuality dlg;
-  dlg.m_nQuality = 90;
-  if (CLayerInfo* canvas = c.GetCanvasLayer()) dlg.m_nQuality = canvas->Image().GetJpegQuality();
+  // The canvas's own quality is the one its saves carry.
+  dlg.m_nQuality = c.GetJpegQuality();
   if (dlg.DoModal() != qv::IDOK) return false;
-  CQVCanvasLock lock(c);
-  if (CLayerInfo* canvas = c.GetCanvasLayer()) canvas->Image().SetJpegQuality(BYTE(dlg.m_nQuality));
+  c.SetJpegQuality(BYTE(dlg.m_nQuality));
   return true;
 }
+
+bool CMainFrame::OnFileQuality() { return RunFileQualityDialog(GetActiveEditView()); }
 
 bool CMainFrame::OnExportShapeToPage() {
   CPicEditView* v = GetActiveEditView();

@@ -129,50 +129,60 @@ bool CMainFrame::QuarterTurnLayer(bool left) {
   return true;
 }
 
-bool CMainFrame::OnRotate() {
-  CPicEditView* v = View();
+bool RunCanvasRotateDialog(CPicEditView* v) {
   if (!v) return false;
   CQVCanvas& c = v->GetCanvas();
-  CLayerInfo* l = c.GetCurrentLayer();
-  if (!l || l->GetLocked()) return false;
-  const bool history = v->IsHistoryOn();
-  if (c.IsCanvasLayer()) {
-    c.GetLayeredManage().SetCanvasLayer();
-    const bool recorded = history && c.AddChangeLayerData(c.GetCanvasLayer(), 3);
-    CDlgEditorRotate dlg;
-    const bool grid = v->m_bShowGrid;
-    // The spacings come back exactly as they were.
-    const float gw = v->m_fGridWidth, gh = v->m_fGridHeight;
-    v->m_bShowGrid = true;
-    const CKXImage* pic = c.GetCanvasLayer() ? &c.GetCanvasLayer()->Image() : nullptr;
-    if (pic && pic->IsValid())
-      v->m_fGridWidth = v->m_fGridHeight = float(std::min(pic->GetWidth(), pic->GetHeight()) / 10);
-    v->RequestOverlay();
-    dlg.m_bRefreshCanvas = 1;
-    const bool ok = dlg.DoModal() == qv::IDOK;
-    if (!ok && recorded) c.GetHistory().RemoveLast();
-    v->m_bShowGrid = grid;
-    v->m_fGridWidth = gw;
-    v->m_fGridHeight = gh;
-    if (ok) Relayout(v);
-    v->RequestOverlay();
-    return ok;
-  }
-  return RunLayerRotate(int(CQVCanvas::RadianToAngle(l->GetAngle())));
+  c.GetLayeredManage().SetCanvasLayer();
+  const bool recorded = v->IsHistoryOn() && c.AddChangeLayerData(c.GetCanvasLayer(), 3);
+  CDlgEditorRotate dlg;
+  const bool grid = v->m_bShowGrid;
+  // The spacings come back exactly as they were.
+  const float gw = v->m_fGridWidth, gh = v->m_fGridHeight;
+  v->m_bShowGrid = true;
+  const CKXImage* pic = c.GetCanvasLayer() ? &c.GetCanvasLayer()->Image() : nullptr;
+  if (pic && pic->IsValid())
+    v->m_fGridWidth = v->m_fGridHeight = float(std::min(pic->GetWidth(), pic->GetHeight()) / 10);
+  v->RequestOverlay();
+  dlg.m_bRefreshCanvas = 1;
+  const bool ok = dlg.DoModal() == qv::IDOK;
+  if (!ok && recorded) c.GetHistory().RemoveLast();
+  v->m_bShowGrid = grid;
+  v->m_fGridWidth = gw;
+  v->m_fGridHeight = gh;
+  if (ok) Relayout(v);
+  v->RequestOverlay();
+  return ok;
 }
 
-bool CMainFrame::RunLayerRotate(int startAngle) {
-  CPicEditView* v = View();
+bool RunLayerRotateDialog(CPicEditView* v, int startAngle) {
   if (!v) return false;
   CQVCanvas& c = v->GetCanvas();
   CLayerInfo* l = c.GetCurrentLayer();
   if (!l) return false;
   const bool recorded = v->IsHistoryOn() && c.AddChangeLayerData(l, 3);
   CDlgEditorLayerRotate dlg;
+  dlg.m_pView = v;
   dlg.m_nAngle = startAngle;
   const bool ok = dlg.DoModal() == qv::IDOK;
   if (!ok && recorded) c.GetHistory().RemoveLast();
   return ok;
+}
+
+bool CMainFrame::OnRotate() {
+  CPicEditView* v = View();
+  if (!v) return false;
+  CQVCanvas& c = v->GetCanvas();
+  CLayerInfo* l = c.GetCurrentLayer();
+  if (!l || l->GetLocked()) return false;
+  if (c.IsCanvasLayer()) return RunCanvasRotateDialog(v);
+  return RunLayerRotate(int(CQVCanvas::RadianToAngle(l->GetAngle())));
+}
+
+bool CMainFrame::RunLayerRotate(int startAngle) {
+  CPicEditView* v = View();
+  // The perspective tool lets go of the layer before it turns.
+  if (v && v->m_nToolType == 15) OnToolPoint();
+  return RunLayerRotateDialog(v, startAngle);
 }
 
 bool CMainFrame::OnNewBlankLayer() {
@@ -303,8 +313,7 @@ bool CMainFrame::OnAddShadow() {
   return false;
 }
 
-bool CMainFrame::OnAddOutline() {
-  CPicEditView* v = View();
+bool RunOutlineDialog(CPicEditView* v) {
   if (!v) return false;
   CQVCanvas& c = v->GetCanvas();
   CLayerInfo* l = c.GetCurrentLayer();
@@ -312,6 +321,7 @@ bool CMainFrame::OnAddOutline() {
   const CLayerOutline before = l->Outline();
   const bool recorded = v->IsHistoryOn() && c.AddChangeLayerData(l, 3);
   CDlgOutline dlg;
+  dlg.m_pView = v;
   dlg.m_nShape = before.nIndex;
   dlg.m_nLineStyle = before.nStyle;
   dlg.m_nLayerWidth = l->GetWidth();
@@ -320,19 +330,25 @@ bool CMainFrame::OnAddOutline() {
   dlg.m_rgbColor = before.color;
   dlg.m_nRound = before.nRound;
   dlg.m_bEnable = 1;
-  if (dlg.DoModal() == qv::IDOK) return true;
+  const bool ok = dlg.DoModal() == qv::IDOK;
   {
     CQVCanvasLock lock(c);
     if (c.GetCurrentLayer() == l) {
-      l->Outline() = before;
-      l->Process();
+      if (!ok) {
+        l->Outline() = before;
+        l->Process();
+      }
+      // The shadow follows the outlined shape.
+      l->DestoryImageShadow();
     }
   }
-  if (recorded) c.GetHistory().RemoveLast();
+  if (!ok && recorded) c.GetHistory().RemoveLast();
   c.NotifyChanged();
   v->RequestRecompose();
-  return false;
+  return ok;
 }
+
+bool CMainFrame::OnAddOutline() { return RunOutlineDialog(View()); }
 
 bool CMainFrame::OnInsertBackground(bool transparent) {
   CPicEditView* v = View();
@@ -424,14 +440,15 @@ bool CMainFrame::OnCanvasSize() {
   return true;
 }
 
-bool CMainFrame::OnToolText() {
-  CPicEditView* v = View();
+bool RunNewTextSheet(CPicEditView* v) {
   if (!v || v->GetCanvas().GetWidth() <= 0) return false;
   CQVCanvas& c = v->GetCanvas();
   c.GetLayeredManage().SetCanvasLayer();
   v->m_nToolType = 2;
+  v->DeleteMyCursor();
   const int layers = c.LayerListCount(), steps = c.GetHistory().Count();
   CTextPropSheet sheet;
+  sheet.m_pView = v;
   sheet.m_bNewLayer = 1;
   sheet.m_pageMain.m_bNewText = 1;
   const bool ok = sheet.DoModal() == qv::IDOK;
@@ -445,6 +462,13 @@ bool CMainFrame::OnToolText() {
   }
   v->RequestRecompose();
   v->RequestLayerList();
+  return ok;
+}
+
+bool CMainFrame::OnToolText() {
+  CPicEditView* v = View();
+  if (!v || v->GetCanvas().GetWidth() <= 0) return false;
+  const bool ok = RunNewTextSheet(v);
   OnToolPoint();
   return ok;
 }

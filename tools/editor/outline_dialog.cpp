@@ -120,7 +120,7 @@ void CDlgOutline::ShowRound() {
 }
 
 void CDlgOutline::ApplyToActiveTool() {
-  CPicEditView* v = GetActiveEditView();
+  CPicEditView* v = m_pView ? m_pView : GetActiveEditView();
   if (!v) return;
   CQVCanvas& c = v->GetCanvas();
   {

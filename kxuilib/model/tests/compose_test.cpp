@@ -197,6 +197,42 @@ TEST(CanvasCompose, ExpandLayerCoversTheCanvasFromItsPlace) {
   EXPECT_FALSE(empty.ExpandLayer(Rgb(0, 0, 0), 4, 4));
 }
 
+TEST(CanvasCompose, ATwentyFourBitPictureBecomesTheCanvasLayerAsACopyWouldMakeIt) {
+  for (int kind : {0, 1, 2}) {
+    CKXImage pic;
+    ASSERT_TRUE(pic.Create(40, 30, 24));
+    for (long y = 0; y < 30; ++y)
+      for (long x = 0; x < 40; ++x) pic.SetPixelColor(x, y, RGBQUAD{BYTE(x * 6), BYTE(y * 8), BYTE(x + y), 0});
+    pic.SetJpegQuality(66);
+    pic.SetXDPI(150);
+    if (kind == 1) {
+      pic.AlphaCreate();
+      pic.AlphaSet(3, 4, 17);
+    }
+    if (kind == 2) pic.SetTransColor(RGBQUAD{12, 16, 4, 0});  // the pixel at 2, 2
+    CKXImage expected;
+    ASSERT_TRUE(expected.Copy(pic));
+    ASSERT_TRUE(CLayerInfo::MakeBGRA(expected));
+    CQVCanvas c;
+    ASSERT_TRUE(c.CreateCanvas(pic)) << kind;
+    const CKXImage& got = c.GetCanvasLayer()->Image();
+    EXPECT_TRUE(Same(got, expected)) << kind;
+    EXPECT_EQ(got.GetBpp(), 32);
+    EXPECT_EQ(got.GetJpegQuality(), 66);
+    EXPECT_EQ(got.GetXDPI(), 150);
+    EXPECT_EQ(c.GetJpegQuality(), 66);
+    if (kind == 1) EXPECT_EQ(got.GetPixelColor(3, 4, true).rgbReserved, 17);
+  }
+  // A quality chosen later is the one the composed picture and saves carry.
+  CQVCanvas c;
+  ASSERT_TRUE(c.CreateCanvas(PrintBase(8, 6)));
+  c.SetJpegQuality(40);
+  CKXImage out;
+  ASSERT_TRUE(c.MergeAllLayerToImage(out));
+  EXPECT_EQ(out.GetJpegQuality(), 40);
+  EXPECT_EQ(c.GetImageCanvas().GetJpegQuality(), 40);
+}
+
 TEST(CanvasCompose, SavedPictureKeepsPixelsQualityAndResolution) {
   std::string dir = TempDir();
   ASSERT_FALSE(dir.empty());

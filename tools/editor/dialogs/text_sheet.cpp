@@ -81,10 +81,12 @@ void CTextPropSheet::done(int r) {
   qv::CPropertySheet::done(r);
 }
 
+CPicEditView* CTextPropSheet::TargetView() const { return m_pView ? m_pView : GetActiveEditView(); }
+
 bool CTextPropSheet::ApplyToActiveTool() {
-  CPicEditView* v = GetActiveEditView();
+  CPicEditView* v = TargetView();
   if (!v) return false;
-  if (v->m_nToolType == 15)
+  if (v->m_nToolType == 15 && !m_pView)
     if (CMainFrame* f = GetEditorMainFrame()) f->OnToolPoint();
   return v->UpdateTextLayer(Current(), m_bNewLayer);
 }
@@ -233,7 +235,7 @@ void CDlgTextFuncMain::OnTextChanged() {
   const QString text = m_wndText->toPlainText();
   Current().m_strText = TStringW(reinterpret_cast<const WCHAR*>(text.utf16()));
   if (!m_pOwner->ApplyToActiveTool())
-    if (CPicEditView* v = GetActiveEditView()) v->AddTextLayer(Current());
+    if (CPicEditView* v = m_pOwner->TargetView()) v->AddTextLayer(Current());
 }
 
 void CDlgTextFuncMain::InsertPlaceholder(const QString& tag) {

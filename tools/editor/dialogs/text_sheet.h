@@ -20,6 +20,7 @@ class QListWidgetItem;
 class QPlainTextEdit;
 class QToolButton;
 class CTextPropSheet;
+class CPicEditView;
 
 // Font size in points to a LOGFONTW height at dpi (integer part), and a
 // height back to points (rounded as MulDiv rounds); 0 when it cannot be said.
@@ -108,6 +109,8 @@ class CTextPropSheet : public qv::CPropertySheet {
  public:
   CTextPropSheet();
   int m_bNewLayer = 1;
+  CPicEditView* m_pView = nullptr;  // the view the text goes to; the active editor view when null
+  CPicEditView* TargetView() const;
   CDlgTextFuncMain m_pageMain;
   CDlgTextFuncAdvanced m_pageAdvanced;
 

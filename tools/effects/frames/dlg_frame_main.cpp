@@ -196,7 +196,14 @@ void CDlgFrameMain::RestartPreview() {
 }
 
 void CDlgFrameMain::PreviewThread(int run, float zoom, int kind) {
-  CKXImage work(m_imgSource), frame(m_imgFrame);
+  CKXImage work, frame(m_imgFrame);
+  {
+    // The picture the layer gave up last time is written over: its pages
+    // are in memory already, where a new copy would fault every one in.
+    std::lock_guard<std::mutex> lock(m_mtxResult);
+    work.Transfer(m_imgSpare);
+  }
+  if (!work.CopyPixelsFrom(m_imgSource)) work.Copy(m_imgSource);
   work.SetEscape(0);
   work.SetProgress(0);
   m_pRunning = &work;
@@ -238,7 +245,15 @@ void CDlgFrameMain::OnResult(int run) {
     // A layer shown at the picture's own size takes the result as it is; it
     // becomes the backup too once OK keeps it (Cancel puts both back). The
     // composed picture is made again when drawn.
-    c->TakeLayerPicture(l->GetId(), result, false);
+    CQVCanvasLock lock(*c);
+    CKXImage old;
+    old.Transfer(l->Image());
+    if (!c->TakeLayerPicture(l->GetId(), result, false)) {
+      l->Image().Transfer(old);
+      return;
+    }
+    std::lock_guard<std::mutex> spare(m_mtxResult);
+    m_imgSpare.Transfer(old);
     m_bBackupPending = true;
   } else {
     m_bBackupPending = false;
@@ -274,9 +289,11 @@ void CDlgFrameMain::OnOK() {
   CLayerInfo* l = nullptr;
   if (m_bBackupPending && TargetPicture(&l)) {
     CQVCanvasLock lock(*m_pHost->GetEffectCanvas());
-    l->Backup();
+    // Into the backup's own block when it has the size (it mostly has).
+    if (!l->BackupPicture().CopyPixelsFrom(l->Image())) l->Backup();
   }
   m_bBackupPending = false;
+  m_imgSpare.Destroy();
   m_bClosing = true;
   KillTimer(kProgressTimer);
   CQVDialog::OnOK();
@@ -284,6 +301,7 @@ void CDlgFrameMain::OnOK() {
 
 void CDlgFrameMain::OnCancel() {
   StopPreview();
+  m_imgSpare.Destroy();
   m_bClosing = true;
   KillTimer(kProgressTimer);
   CLayerInfo* l = nullptr;

@@ -79,6 +79,7 @@ class CDlgFrameMain : public CQVDialog {
   std::atomic<CKXImage*> m_pRunning{nullptr};  // the run's work picture, for its escape flag
   std::mutex m_mtxResult;
   CKXImage m_imgResult;
+  CKXImage m_imgSpare;  // the picture the layer gave up, written over by the next run
   int m_nResultRun = -1;
   int m_nRun = 0;
   int m_nApplied = 0;

@@ -43,6 +43,7 @@
 #include "tools/shell/quorvane_tools_app.h"
 #include "tools/shell/tests/fake_tools.h"
 #include "tools/shell/tests/shell_test_env.h"
+#include "tools/effects/tests/effect_frame_fixture.h"
 
 namespace {
 
@@ -108,23 +109,11 @@ class EffectTool : public ::testing::Test {
     const QString bin = qEnvironmentVariable("QV_BIN_DIR");
     CopyData(bin + "/Data/Editor/Filter", home + "/data/Quorvane/Data/Editor/Filter");
     CopyData(bin + "/Data/Frame/Frame", home + "/data/Quorvane/Data/Frame/Frame");
-    frame = new CMainFrameEffect;
-    ASSERT_TRUE(frame->LoadFrame());
-    frame->resize(1000, 700);
-    frame->show();
-    theToolsApp.m_pMainWnd = frame;
-    theToolsApp.m_pEffectFrame = frame;
+    frame = fxt::ShowEffectFrame();
+    ASSERT_NE(frame, nullptr);
     view = frame->GetView();
   }
-  void TearDown() override {
-    if (theToolsApp.m_pEffectFrame == frame) {
-      view->GetCanvas().GetHistory().Save();  // no question on the way out
-      frame->DestroyWindow();
-    }
-    theToolsApp.m_pMainWnd = nullptr;
-    theToolsApp.m_pEffectFrame = nullptr;
-    shelltest::Pump(20);
-  }
+  void TearDown() override { fxt::CloseEffectFrame(frame); }
   QString Temp(const QString& name) const { return dir.path() + "/" + name; }
   // Save dialogs answer with path (empty: cancel).
   void AnswerSaveWith(const QString& path) {
@@ -372,8 +361,9 @@ TEST_F(EffectTool, QuarterTurnsTurnTheKeptPicturesWithTheCanvas) {
   EXPECT_EQ(QSize(int(view->m_imgBase.GetWidth()), int(view->m_imgBase.GetHeight())), QSize(60, 120));
   ASSERT_TRUE(frame->RunCommand(ID_EFFECT_ROTATE_LEFT));
   EXPECT_EQ(Merged(view), before);
-  // Reset image brings back the picture as opened, in the present orientation.
+  // Reset image, once confirmed, reads the file again.
   ASSERT_TRUE(frame->RunCommand(ID_EFFECT_FLIP_H));
+  boxes.answer = qv::IDYES;
   ASSERT_TRUE(frame->RunCommand(ID_EFFECT_RESET_IMAGE));
   EXPECT_EQ(Merged(view), before);
 }

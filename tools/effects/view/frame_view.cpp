@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/pathfunc.h"
+#include "kxuilib/wordart/wordartinfo.h"
+#include "tools/editor/editor_text.h"
 #include "tools/effects/window/main_frame_effect.h"
 #include "tools/shell/quorvane_tools_app.h"
 
@@ -159,6 +162,46 @@ int CFrameView::TurnCanvas(bool right) {
   m_bLayersChanged = 1;
   ZoomFit();
   RequestRecompose();
+  return 1;
+}
+
+int CFrameView::AddDefaultTextLayer() {
+  CQVCanvas& c = GetCanvas();
+  if (!c.GetCurrentLayer() || c.GetWidth() <= 0) return 0;
+  CWordArtInfo w;
+  w.m_strText = u"Quorvane";
+  w.m_nTextEffect = 0;
+  std::memset(&w.m_lfFont, 0, sizeof(w.m_lfFont));
+  w.SetFaceName(u"Arial Black");
+  w.m_lfFont.lfHeight = -(c.GetWidth() * 50 / 1200);
+  w.m_lfFont.lfWeight = 400;
+  w.m_lfFont.lfQuality = 2;
+  w.m_crText = QColor(191, 255, 255);
+  w.m_crOutline1 = QColor(0, 128, 128);
+  w.m_nOutlineThickness1 = 14;
+  w.m_nOutlineAlpha1 = 24;
+  w.m_crOutline2 = QColor(0, 0, 0);
+  w.m_nOutlineThickness2 = 4;
+  w.m_nOutlineAlpha2 = 100;
+  {
+    CQVCanvasLock lock(c);
+    const int current = c.GetLayeredManage().GetCurrentIndex();
+    // Part of the opened picture, not a change the user made.
+    const bool history = c.IsHistoryEnabled();
+    c.SetHistoryEnabled(false);
+    CLayerInfo* l = c.AddLayerText(w, LAYER_WATERMARK);
+    c.SetHistoryEnabled(history);
+    if (!l) return 0;
+    l->SetName((editor::Tr(u"Text") + QStringLiteral(" %1").arg(m_nTextLayerNo++)).toStdU16String());
+    l->SetAlpha(255);
+    l->SetVisible(true);
+    l->SetReal(CKXPointF(float(c.GetWidth() - l->GetWidth()), float(c.GetHeight() - l->GetHeight())));
+    c.UpdateHitData(l);
+    c.GetLayeredManage().SetCurrentLayer(current);
+  }
+  m_bLayersChanged = 1;
+  RequestRecompose();
+  RequestLayerList();
   return 1;
 }
 

@@ -46,6 +46,11 @@ class CFrameView : public CPicEditView {
   int RotateCanvasRight();
   // A quarter turn either way, as RotateCanvasRight.
   int TurnCanvas(bool right);
+  // The watermark: the product's name as a text layer in the picture's
+  // bottom-right corner, sized to the picture's width; the current layer
+  // stays current and no undo step is made. 0 without a current layer.
+  int AddDefaultTextLayer();
+  int m_nTextLayerNo = 1;  // numbers the watermark layers' names
 
   // ---- the opened picture's folder ----
   TStringW m_strFileFilter;

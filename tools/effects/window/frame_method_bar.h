@@ -13,6 +13,7 @@ class CMainFrameEffect;
 class CQVEffectListView;
 class CQVFrameListView;
 class CDlgEditorEffectCutout;
+class QTimer;
 
 class CEffectToolsTile : public CQVTileUI {
  public:
@@ -71,6 +72,16 @@ class CFrameMethodBar : public qv::COutlookBar {
   bool OnBeforeTabActivate(int index) override;
   int m_nAnimationPage = 0;
 
+  // Folding away: the bar narrows by a tenth of its width every 15 ms, ten
+  // times, then hides; ExpandBack shows it again at the width it had.
+  void BeginCollapse();
+  void ExpandBack();
+  bool IsCollapsing() const;
+  void CollapseStep();
+  int m_nCollapseSteps = 0;
+  int m_nCollapseWidth = 0;
+  int m_nCollapseStep = 0;
+
  private:
   void ShowMethodDialog(int kind);
 
@@ -83,4 +94,5 @@ class CFrameMethodBar : public qv::COutlookBar {
   CQVFrameListView* m_pFrames = nullptr;
   int m_nTabOfPage[6] = {-1, -1, -1, -1, -1, -1};
   CDlgEditorEffectCutout* m_pDialogs[3] = {nullptr, nullptr, nullptr};
+  QTimer* m_pCollapseTimer = nullptr;
 };

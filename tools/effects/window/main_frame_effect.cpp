@@ -104,15 +104,6 @@ qv::MenuTable MainMenu() {
           {ID_EFFECT_EXIT, u"Exit"}};
 }
 
-qv::MenuTable CanvasMenu() {
-  return {{ID_EFFECT_RESIZE, u"Resize..."},
-          {ID_EFFECT_CANVAS_SIZE, u"Canvas size..."},
-          {0},
-          {ID_EFFECT_BACKGROUND, u"Blank..."},
-          {0},
-          {ID_EFFECT_ROTATE_CANVAS, u"Rotate 90°"}};
-}
-
 class WaitCursor {
  public:
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -416,6 +407,7 @@ void CMainFrameEffect::OnFileOpen() {
   {
     WaitCursor wait;
     ok = OpenPictureOrProject(W(chosen));
+    if (ok && theToolsApp.m_bAddWatermark) m_pView->AddDefaultTextLayer();
   }
   if (!ok) {
     MyMessageBox(Tr(u"Fail to load !"), this, QVMB_INFO);
@@ -726,7 +718,6 @@ void CMainFrameEffect::OnToolPoint() {
 
 void CMainFrameEffect::RegisterCommands() {
   auto ruleE = [this](qv::CCmdUI* ui) { ui->Enable(m_pView && m_pView->HasPicture() && !m_pView->m_bOverlay); };
-  auto ruleL = [this](qv::CCmdUI* ui) { ui->Enable(m_pView && m_pView->HasPicture()); };
   auto ruleH = [this](qv::CCmdUI* ui) {
     ui->Enable(m_pView && m_pView->HasPicture() && !m_pView->m_bOverlay &&
                (m_nOpenMode == FRAME_OPEN_USER || m_nOpenMode == FRAME_OPEN_CMDLINE) &&
@@ -765,149 +756,6 @@ void CMainFrameEffect::RegisterCommands() {
   OnUpdate(ID_EFFECT_PRINT, ruleE);
   OnCommand(ID_EFFECT_STATUS_PRINT, print);
 
-  // Undo and redo
-  for (const bool undo : {true, false}) {
-    OnCommand(undo ? ID_EFFECT_UNDO : ID_EFFECT_REDO, [this, undo] {
-      if (m_pView && (undo ? m_pView->Undo() : m_pView->Redo())) {
-        m_bFrameApplied = 0;
-        UpdateMethodLists();
-      }
-    });
-    OnUpdate(undo ? ID_EFFECT_UNDO : ID_EFFECT_REDO, [this, undo](qv::CCmdUI* ui) {
-      const CHistoryManage* h = m_pView ? &m_pView->GetCanvas().GetHistory() : nullptr;
-      ui->Enable(h && m_pView->HasPicture() && !m_pView->m_bOverlay && h->Count() > 0 &&
-                 !(undo ? h->IsBegin() : h->IsLast()));
-    });
-  }
-
-  // Whole-picture turns
-  auto turn = [this](bool vertical) {
-    if (RequirePicture()) return;
-    m_pView->GetCanvas().SetCurrentLayer(0);
-    vertical ? m_pView->FlipLayerVertical() : m_pView->FlipLayerHorizontal();
-    m_pView->RequestRecompose();
-    UpdateMethodLists();
-  };
-  OnCommand(ID_EFFECT_FLIP_H, [turn] { turn(false); });
-  OnCommand(ID_EFFECT_FLIP_V, [turn] { turn(true); });
-  OnUpdate(ID_EFFECT_FLIP_H, ruleE);
-  OnUpdate(ID_EFFECT_FLIP_V, ruleE);
-  OnCommand(ID_EFFECT_ROTATE_CANVAS, [this] {
-    if (m_pView && m_pView->RotateCanvasRight()) UpdateMethodLists();
-  });
-  for (const bool right : {false, true}) {
-    const UINT id = right ? ID_EFFECT_ROTATE_RIGHT : ID_EFFECT_ROTATE_LEFT;
-    OnCommand(id, [this, right] {
-      if (!RequirePicture() && m_pView->TurnCanvas(right)) UpdateMethodLists();
-    });
-    OnUpdate(id, ruleE);
-  }
-  OnCommand(ID_EFFECT_CANVAS_MENU, [this] {
-    qv::CQVMenu* menu = qv::BuildMenu(this, CanvasMenu());
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(QCursor::pos());
-  });
-  OnUpdate(ID_EFFECT_CANVAS_MENU, ruleE);
-
-  // Picture commands
-  OnCommand(ID_EFFECT_RESET_IMAGE, [this] {
-    if (RequirePicture()) return;
-    // The picture as it was opened, as one undoable step.
-    if (!m_pView->m_imgBase.IsValid()) return;
-    CQVCanvas& c = m_pView->GetCanvas();
-    if (CLayerInfo* l = c.GetCanvasLayer()) {
-      if (m_pView->IsHistoryOn()) c.AddChangeLayerData(l, 3);
-      c.UpdateCanvas(m_pView->m_imgBase);
-      m_pView->RequestRecompose();
-      m_bFrameApplied = 0;
-      UpdateMethodLists();
-    }
-  });
-  OnUpdate(ID_EFFECT_RESET_IMAGE, ruleE);
-  OnCommand(ID_EFFECT_CLEAR_FRAME, [this] {
-    // The picture from before the first frame comes back (one step).
-    if (RequirePicture() || !m_pView->m_bHasBeforeFrame || !m_pView->m_imgBeforeFrame.IsValid()) return;
-    CQVCanvas& c = m_pView->GetCanvas();
-    if (CLayerInfo* l = c.GetCanvasLayer()) {
-      if (m_pView->IsHistoryOn()) c.AddChangeLayerData(l, 3);
-      c.UpdateCanvas(m_pView->m_imgBeforeFrame);
-      m_pView->m_imgBeforeFrame.Destroy();
-      m_pView->m_bHasBeforeFrame = 0;
-      m_bFrameApplied = 0;
-      m_pView->RequestRecompose();
-      UpdateMethodLists();
-    }
-  });
-  OnUpdate(ID_EFFECT_CLEAR_FRAME, [this, ruleE](qv::CCmdUI* ui) {
-    ruleE(ui);
-    if (!m_bFrameApplied) ui->Enable(false);
-  });
-
-  OnCommand(ID_EFFECT_RESIZE, [this] {
-    if (RequirePicture()) return;
-    CQVCanvas& c = m_pView->GetCanvas();
-    c.SetCurrentLayer(0);
-    int w = c.GetWidth(), h = c.GetHeight(), dpi = int(c.GetGeometry().nXDPI);
-    if (!ShowDlgResize(w, h, dpi, m_bResizeKeepRatio, 0, this)) return;
-    // One step; the base picture keeps the canvas's size for Reset image.
-    if (!c.ResizeCanvas(w, h, dpi)) return;
-    if (m_pView->m_imgBase.IsValid()) m_pView->m_imgBase.Zoom(w, h);
-    m_pView->RefreshCanvas();
-    m_pView->ZoomFit();
-    m_pView->RequestRecompose();
-    UpdateMethodLists();
-  });
-  OnCommand(ID_EFFECT_AUTO_CROP, [this] {
-    if (RequirePicture()) return;
-    CQVCanvas& c = m_pView->GetCanvas();
-    CLayerInfo* l = c.GetCanvasLayer();
-    if (!l) return;
-    const bool step = m_pView->IsHistoryOn() && c.AddChangeLayerData(l, 3);
-    CKXImage trimmed(l->Image());
-    if (!trimmed.AutoExpand(0, 0) || !c.UpdateCanvas(trimmed)) {
-      if (step) c.GetHistory().RemoveLast();
-      return;
-    }
-    m_pView->m_imgBase = trimmed;
-    if (m_pView->m_imgBase.IsValid32bits()) m_pView->m_imgBase.AlphaSet32(255);
-    c.BackupImage(c.GetCanvasLayer());
-    m_pView->SetViewRect();
-    m_pView->ZoomFit();
-    m_pView->RequestRecompose();
-    OnToolPoint();
-    UpdateMethodLists();
-  });
-  OnUpdate(ID_EFFECT_AUTO_CROP, ruleE);
-  OnCommand(ID_EFFECT_DELETE_SELECTION, [this] {
-    if (RequirePicture()) return;
-    CQVCanvas& c = m_pView->GetCanvas();
-    if (!c.IsHaveSelection() || c.GetCurrentLayer() != c.GetCanvasLayer()) return;
-    // The selected part of the picture becomes transparent.
-    if (m_pView->DeleteSelection()) {
-      m_pView->m_bHasTransparency = 1;
-      m_pView->RequestRecompose();
-    }
-  });
-  OnUpdate(ID_EFFECT_DELETE_SELECTION, [this, ruleE](qv::CCmdUI* ui) {
-    ruleE(ui);
-    if (!m_pView || !m_pView->GetCanvas().IsHaveSelection()) ui->Enable(false);
-  });
-  auto email = [this] {
-    if (!m_pView || !m_pView->HasPicture()) return;
-    // A changed picture is saved first; the mail follows in any case.
-    QString written = QString::fromUtf16(m_strFilePath.c_str());
-    if (m_pView->m_bNewDocument || m_pView->GetCanvas().GetHistory().IsSave()) {
-      if (OnFileSave()) written = QString::fromUtf16(m_strFilePath.c_str());
-      else written.clear();
-    }
-    m_pView->Email(written);
-  };
-  OnCommand(ID_EFFECT_EMAIL, email);
-  OnUpdate(ID_EFFECT_EMAIL, ruleE);
-  OnCommand(ID_EFFECT_STATUS_EMAIL, [this, email] {
-    if (m_pView && m_pView->HasPicture() && !m_pView->m_bOverlay) email();
-  });
-
   // Status bar
   OnCommand(ID_EFFECT_GRID, [this] {
     if (m_pView && m_pView->HasPicture()) {
@@ -918,15 +766,6 @@ void CMainFrameEffect::RegisterCommands() {
   OnCommand(ID_EFFECT_HISTOGRAM, [this] {
     if (m_pView && m_pView->HasPicture() && !m_pView->m_bOverlay)
       ShowDlgHistogram(&m_pView->GetCanvas().GetImageCanvas(), this);
-  });
-  OnCommand(ID_EFFECT_COPY_CLIPBOARD, [this] {
-    CKXImage merged;
-    if (!m_pView || !m_pView->HasPicture() || m_pView->m_bOverlay ||
-        !m_pView->GetCanvas().MergeAllLayerToImage(merged))
-      return;
-    auto* data = new QMimeData;
-    data->setImageData(merged.ToQImage());
-    QApplication::clipboard()->setMimeData(data);
   });
 
   // Zoom
@@ -1016,19 +855,7 @@ void CMainFrameEffect::RegisterCommands() {
   OnCommand(ID_EFFECT_BRUSH_SIZE, [sizeBox] { sizeBox(ID_EFFECT_BRUSH_SIZE); });
   OnCommand(ID_EFFECT_MOSAIC_SIZE, [sizeBox] { sizeBox(ID_EFFECT_MOSAIC_SIZE); });
 
-  // The method bar
-  OnCommand(ID_METHOD_COLLAPSE, [this] {
-    if (!m_pMethodBar) return;
-    ShowControlBar(m_pMethodBar, FALSE);
-    m_pToolBar->HideButtons(ID_METHOD_COLLAPSE, ID_METHOD_COLLAPSE);
-    m_pToolBar->ShowButtons(ID_METHOD_EXPAND, ID_METHOD_EXPAND, true);
-  });
-  OnCommand(ID_METHOD_EXPAND, [this] {
-    if (!m_pMethodBar) return;
-    ShowControlBar(m_pMethodBar, TRUE);
-    m_pToolBar->HideButtons(ID_METHOD_EXPAND, ID_METHOD_EXPAND);
-    m_pToolBar->ShowButtons(ID_METHOD_COLLAPSE, ID_METHOD_COLLAPSE, true);
-  });
+  RegisterPictureCommands();
 }
 
 void CMainFrameEffect::PopMenu(UINT menuId, UINT buttonId) {

@@ -64,6 +64,7 @@ class CMainFrameEffect : public qv::CFrameWnd, public IEffectFrame, public CEffe
   // ---- commands used from outside ----
   void OnToolPoint() override;
   void UpdateZoomSlider();
+  void OnPerspective();
   // The notice for a command that needs a picture: true when there is none.
   bool RequirePicture();
   // Both effect lists and the frame list follow the picture.
@@ -132,6 +133,33 @@ class CMainFrameEffect : public qv::CFrameWnd, public IEffectFrame, public CEffe
   void HandToEditor();
   void OpenForMethod(bool cutout);
   void ShowPaneText(UINT id, const QString& text);
+
+  // ---- picture commands (picture_commands.cpp) ----
+ public:
+  void OnUndoRedo(bool undo);
+  void OnFlip(bool vertical);
+  void OnRotate();
+  void OnQuarterTurn(bool right);
+  void OnCollapseMethodBar();
+  void OnExpandMethodBar();
+  void OnResetImage();
+  void RestorePictureWithoutFrame();
+  void OnAutoCrop();
+  void OnFeather();
+  void OnAddOutline();
+  void OnCanvasMenu();
+  void OnBackgroundColor();
+  void OnResize();
+  void OnCanvasSize();
+  void OnFileQuality();
+  void OnText();
+  void OnEmail();
+  void OnCopyToClipboard();
+
+ private:
+  void RegisterPictureCommands();
+  // The base picture becomes the canvas layer's picture as it is now.
+  void TakeBaseFromCanvas();
 
   CFrameView* m_pView = nullptr;
   CFrameMethodBar* m_pMethodBar = nullptr;
