@@ -35,8 +35,21 @@ class CDlgBatchConvert : public CQVDialog {
   void OnOK() override;
   QString DefaultOutputFolder() const;
 
+ protected:
+  // Optimise shares the layout: JPEG and WebP only, its own sizes, "Remove
+  // EXIF Data", the schemes and Test.
+  CDlgBatchConvert(UINT idd, bool optimize, ST_BatchConvertParam& param, QString& outputFolder,
+                   const QString& currentFolder, QWidget* parent);
+  // OK and Test: checks, stores and ends; false keeps the dialog open.
+  bool TakeValues(bool test);
+  void ApplyScheme(int scheme);
+  const bool m_bOptimize;
+
  private:
   void ShowByState();
+  const int* Sizes() const;
+  int SizeCount() const;
+  const WCHAR* Section() const;
   ST_BatchConvertParam& m_param;
   QString& m_strOutput;
   QString m_strCurrent;
@@ -52,6 +65,19 @@ class CDlgBatchConvert : public CQVDialog {
   QRadioButton* m_pOverwrite = nullptr;
   QRadioButton* m_pToFolder = nullptr;
   qv::CBrowseEdit* m_pFolder = nullptr;
+  QCheckBox* m_pRemoveExif = nullptr;
+  QComboBox* m_pScheme = nullptr;
+};
+
+class CDlgOptimize : public CDlgBatchConvert {
+ public:
+  enum { IDD = 279 };
+  CDlgOptimize(ST_BatchConvertParam& param, QString& outputFolder, const QString& currentFolder,
+               QWidget* parent = nullptr)
+      : CDlgBatchConvert(IDD, true, param, outputFolder, currentFolder, parent) {}
+  // Test: measures without keeping outputs (ends with OK, param.bTest set).
+  void OnTest() { TakeValues(true); }
+  void SelectScheme(int scheme) { ApplyScheme(scheme); }
 };
 
 // Rotate: the five turns; gives the batch processor's word and values.

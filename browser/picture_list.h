@@ -12,6 +12,7 @@
 
 #include "foundation/tstring.h"
 #include "kxuilib/lists/pic_listview.h"
+#include "kxuilib/shell/import_engine.h"
 #include "kxuilib/notices/progress.h"
 
 struct ST_FavFolder;
@@ -153,6 +154,9 @@ class CPictureListView : public CQVPicListView {
   // The batch engine and the Batch menu's commands (browser/batch_*.cpp).
   CBatchEngine* GetBatchEngine() const { return m_pBatch.get(); }
   void RegisterBatchCommands();
+  void SaveAsCommand(QWidget* owner);
+  // The import rules the import wizard edits and the import follows.
+  ST_QV_IMPORT_RULE m_importRule;
   // The search filter: the pictures, and the videos when shown.
   void BuildSearchFilter();
 
