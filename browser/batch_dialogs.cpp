@@ -115,7 +115,8 @@ void CDlgBatchConvert::CreateControls() {
   box->addLayout(form);
   QBoxLayout* buttons = MakeOkCancelRow();
   box->addLayout(buttons);
-  if (QWidget* ok = GetDlgItem(qv::IDOK)) ok->setProperty("text", ShowsTr(m_bOptimize ? u"Optimize" : u"Convert"));
+  // A key, so the dialog's own retranslation keeps it.
+  if (QWidget* ok = GetDlgItem(qv::IDOK)) SetCtrlTextKey(ok, m_bOptimize ? QStringLiteral("Optimize") : QStringLiteral("Convert"));
   if (m_bOptimize) {
     auto* test = AddControl(1456, new QPushButton(ShowsTr(u"Test")));
     buttons->insertWidget(buttons->count() - 2, test);

@@ -16,6 +16,7 @@
 #include "core/nrcore.h"
 #include "kxuilib/controls/tile_ui.h"
 #include "platform/ui/color_button.h"
+#include "platform/ui/skin_icons.h"
 
 // ---- Color
 
@@ -110,7 +111,7 @@ void CDlgBatchCosmet::CreateControls() {
   auto* grid = new QGridLayout;
   for (int i = 0; i < 4; ++i) {
     auto* pic = new QLabel;
-    pic->setPixmap(LoadBitmapRes(kBoxes[i].picture));
+    pic->setPixmap(QPixmap::fromImage(qv::PictureForSkin(LoadBitmapRes(kBoxes[i].picture).toImage())));
     pic->setAlignment(Qt::AlignCenter);
     grid->addWidget(pic, 0, i);
     m_pBox[i] = AddControl(kBoxes[i].id, new QCheckBox(ShowsTr(kBoxes[i].text)));

@@ -163,7 +163,7 @@ void CDlgBatchMultiSizeOutput::CreateControls() {
   box->addWidget(sizes);
   box->addWidget(format);
   box->addLayout(MakeOkCancelRow());
-  if (QWidget* ok = GetDlgItem(qv::IDOK)) ok->setProperty("text", ShowsTr(u"Convert"));
+  if (QWidget* ok = GetDlgItem(qv::IDOK)) SetCtrlTextKey(ok, QStringLiteral("Convert"));
 
   OnCommand(1468, [this] { OnAdd(); });
   OnCommand(1470, [this] { OnSave(); });

@@ -8,6 +8,7 @@
 #include "browser/quorvane_shows_app.h"
 #include "kxuilib/notices/popup_notify.h"
 #include "platform/ui/skin.h"
+#include "platform/ui/skin_icons.h"
 
 namespace {
 
@@ -36,7 +37,10 @@ CDockBarBatch::CDockBarBatch(QWidget* parent) : CQVTileUI(parent) {
   const int size = theShowsApp && theShowsApp->m_nTileSize > 0 ? theShowsApp->m_nTileSize : 110;
   SetSquareSize(QSize(size, size));
   const qv::GlobalColors& c = qv::GetGlobalColors();
-  for (const auto& t : kTiles) m_tiles.push_back(AddTile(QString(), t.picture, c.clrTileBk, c.clrTileText, 0, t.number));
+  for (const auto& t : kTiles) {
+    m_tiles.push_back(AddTile(QString(), t.picture, c.clrBarFace, c.clrBtnText, 0, t.number));
+    m_pictures.push_back(m_tiles.back()->m_picture.toImage());
+  }
   onTileClicked = [this](qv::CTile* tile) { OnTileClick(tile); };
   TranslateUI();
   RefreshSkin();
@@ -52,9 +56,12 @@ void CDockBarBatch::TranslateUI() {
 void CDockBarBatch::RefreshSkin() {
   ChangeSkin();
   const qv::GlobalColors& c = qv::GetGlobalColors();
-  for (CQVWinTile* t : m_tiles) {
-    t->m_clrBack = c.clrTileBk;
-    t->m_clrText = c.clrTileText;
+  for (size_t i = 0; i < m_tiles.size(); ++i) {
+    // A shade off the page, so each tile stands out in every skin.
+    m_tiles[i]->m_clrBack = qv::MixColors(c.clrBarFace, c.clrBtnText, 0.07);
+    m_tiles[i]->m_clrText = c.clrBtnText;
+    // Line pictures get light ink on a dark skin.
+    m_tiles[i]->m_picture = QPixmap::fromImage(qv::PictureForSkin(m_pictures[i]));
   }
   update();
 }

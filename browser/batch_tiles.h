@@ -2,6 +2,8 @@
 // batch operation; a click runs the same command as the list's Batch menu.
 #pragma once
 
+#include <QImage>
+
 #include <vector>
 
 #include "kxuilib/controls/tile_ui.h"
@@ -20,4 +22,5 @@ class CDockBarBatch : public CQVTileUI {
 
  private:
   std::vector<CQVWinTile*> m_tiles;
+  std::vector<QImage> m_pictures;  // as drawn for a light skin
 };

@@ -342,8 +342,9 @@ CPropImport::CPropImport(const QString& caption, QWidget* parent)
   SetWizardMode();
   SetNavigationWidth(100);
   SetNavigationIconSize(24);
-  AddPage(&m_pageSrc, QStringLiteral("Please select the import source"));
-  AddPage(&m_pageDes, QStringLiteral("Please select the destination folder"));
+  // The page list is narrow: short names; each page shows its full title.
+  AddPage(&m_pageSrc, QStringLiteral("Source"));
+  AddPage(&m_pageDes, QStringLiteral("Destination"));
 }
 
 BOOL CPropImport::OnInitDialog() {

@@ -103,6 +103,8 @@ void CPropertySheet::CreateControls() {
     top->addLayout(buttons);
     // Pages change only through Back and Next.
     nav_->setSelectionMode(QAbstractItemView::NoSelection);
+    nav_->setWordWrap(true);
+    nav_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     nav_->setFocusPolicy(Qt::NoFocus);
     OnCommand(ID_WIZBACK, [this] { PressBack(); });
     OnCommand(ID_WIZNEXT, [this] { PressNext(); });
