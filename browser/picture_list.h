@@ -66,6 +66,8 @@ class CPictureListView : public CQVPicListView {
   void UpdateCtrlState() override;
   bool OnFileSearched(const WCHAR* path, DWORD& flags) override;
   void OnEndFolderSearch() override;
+  // The Import item of a device's folders runs the import of that device.
+  void OnSpecialItemClicked(int index, void* record) override;
   void OnUpdateView() override;
   void OnFileItemClicked(int fileIndex, bool fullScreen) override;
   void OnHoverItem(int index) override;

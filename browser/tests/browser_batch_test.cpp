@@ -1135,6 +1135,21 @@ TEST_F(ImportTest, WizardImportsFromTheDevice) {
   ASSERT_FALSE(boxes->texts.isEmpty());
   EXPECT_TRUE(boxes->texts.last().contains(QStringLiteral("%1 (1)").arg(ShowsTr(u"Skip Exist Files"))))
       << boxes->texts.last().toStdString();
+
+  // The device's folders end with an Import item that starts its import.
+  ASSERT_TRUE(L()->GoToFolder(W(cam + "/DCIM").c_str(), 0));
+  ASSERT_TRUE(WaitListed(cam + "/DCIM"));
+  const int last = L()->GetItemCount() - 1;
+  ASSERT_GE(last, 0);
+  EXPECT_TRUE(L()->GetItemState(last) & QVLS_SPECIAL);
+  QString preferred;
+  boxes->other = [&](QDialog* d) {
+    if (auto* sheet = dynamic_cast<CPropImport*>(d)) preferred = Q(sheet->m_pageSrc.m_strPreferDevice);
+    return int(QDialog::Rejected);
+  };
+  L()->OnSpecialItemClicked(last, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return !preferred.isEmpty(); }, 10000));
+  EXPECT_EQ(preferred, "CANON:1");
 }
 
 // Without a device the folder is the source; Next waits for a folder that
