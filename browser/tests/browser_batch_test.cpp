@@ -1175,11 +1175,25 @@ TEST_F(ImportTest, FolderSourceNeedsAnExistingFolder) {
     EXPECT_TRUE(sheet->GetWizardButtons() & qv::PSWIZB_NEXT);
     sheet->PressNext();
     EXPECT_EQ(sheet->m_pageDes.findChild<qv::CBrowseEdit*>("1070")->text(), dir + "/imports/trip");
+    // Deleting the sources is asked once for a folder; No keeps the box clear.
+    auto* del = sheet->m_pageDes.findChild<QCheckBox*>("1615");
+    boxes->answer = qv::IDNO;
+    del->setChecked(true);
+    EXPECT_FALSE(del->isChecked());
+    boxes->answer = qv::IDYES;
+    del->setChecked(true);
+    EXPECT_TRUE(del->isChecked());
     sheet->PressFinish();
     return sheet->GetResult();
   };
+  boxes->texts.clear();
   app->ImportCommand(nullptr);
   EXPECT_EQ(Identify(dir + "/imports/trip/day1/a.png", "%w %h"), "300 300");
+  EXPECT_FALSE(QFile::exists(dir + "/trip/day1/a.png"));
+  ASSERT_EQ(boxes->texts.size(), 3);
+  EXPECT_TRUE(boxes->texts[0].contains(ShowsTr(u"Are you sure to delete the file(s) ?")));
+  EXPECT_TRUE(boxes->texts[2].endsWith(QStringLiteral("%1 (1) %2").arg(ShowsTr(u"Delete"), ShowsTr(u"files"))))
+      << boxes->texts[2].toStdString();
 }
 
 }  // namespace
