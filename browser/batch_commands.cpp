@@ -95,7 +95,7 @@ void CPictureListView::RegisterBatchCommands() {
   OnCommand(ID_BATCH_AUTO_CONTRAST, [word] { word("AutoControst"); });
   OnCommand(ID_BATCH_ROTATE, [this, frame] {
     if (IsOperateDisabled(true) || !CheckBatchSelection(this)) return;
-    CDlgBatchRotate dlg(frame());
+    CDlgBatchRotate dlg(SampleOrDefault(this), frame());
     if (dlg.DoModal() != qv::IDOK || !ConfirmModifyFiles(frame())) return;
     m_pBatch->StartBatchTask(dlg.m_strCommand, dlg.m_strExtra);
   });

@@ -261,18 +261,62 @@ bool CDlgBatchConvert::TakeValues(bool test) {
   return true;
 }
 
-CDlgBatchRotate::CDlgBatchRotate(QWidget* parent) : CQVDialog(IDD, parent) {}
+CDlgBatchRotate::CDlgBatchRotate(const QString& sample, QWidget* parent) : CQVDialog(IDD, parent), m_strSample(sample) {}
 
 void CDlgBatchRotate::CreateControls() {
-  setObjectName(QStringLiteral("408"));
+  setObjectName(QStringLiteral("300"));
   SetCaptionKey(QStringLiteral("Rotate"));
-  m_pTurn = AddControl(1501, new QComboBox);
-  m_pTurn->addItems({ShowsTr(u"Rotate Left 90"), ShowsTr(u"Rotate Right 90"), ShowsTr(u"Rotate 180"),
-                     ShowsTr(u"Flip horizontal"), ShowsTr(u"Flip vertical")});
-  m_pTurn->setCurrentIndex(std::clamp(theCfg.GetInt(u"BatchRotate", u"Type", 0), 0, 4));
+  m_pPreview = AddControl(1422, new CKXImageStatic);
+  m_pPreview->setMinimumSize(320, 240);
+  const struct {
+    UINT id;
+    QString text;
+  } kTurns[] = {{1478, ShowsTr(u"Rotate Left") + QStringLiteral(" 90")},
+                {1479, ShowsTr(u"Rotate Right") + QStringLiteral(" 90")},
+                {1481, ShowsTr(u"Rotate") + QStringLiteral(" 180")},
+                {1477, ShowsTr(u"Flip horizontal")},
+                {1480, ShowsTr(u"Flip vertical")}};
+  auto* turns = new QVBoxLayout;
+  for (int i = 0; i < 5; ++i) {
+    m_pTurn[i] = AddControl(kTurns[i].id, new QRadioButton(kTurns[i].text));
+    connect(m_pTurn[i], &QRadioButton::clicked, this, [this, i] { Choose(i); });
+    turns->addWidget(m_pTurn[i]);
+  }
+  turns->addStretch(1);
+  auto* body = new QHBoxLayout;
+  body->addWidget(m_pPreview, 1);
+  body->addLayout(turns);
   auto* box = new QVBoxLayout(this);
-  box->addWidget(m_pTurn);
+  box->addLayout(body);
   box->addLayout(MakeOkCancelRow());
+}
+
+BOOL CDlgBatchRotate::OnInitDialog() {
+  CQVDialog::OnInitDialog();
+  m_pPreview->ShowPic(m_strSample, true);
+  GetDlgItem(qv::IDOK)->setEnabled(false);
+  return TRUE;
+}
+
+const CKXImage& CDlgBatchRotate::GetPreview() const { return m_pPreview->GetImage(); }
+
+// Each choice starts again from the sample, so choosing twice turns once.
+void CDlgBatchRotate::Choose(int turn) {
+  if (turn < 0 || turn > 4) return;
+  m_pTurn[turn]->setChecked(true);
+  m_pPreview->ShowPic(m_strSample, false);
+  CKXImage& pic = m_pPreview->GetImageRef();
+  if (pic.IsValid()) {
+    switch (turn) {
+      case 0: pic.Rotate(-90); break;
+      case 1: pic.Rotate(90); break;
+      case 2: pic.Rotate(180); break;
+      case 3: pic.Mirror(false, true); break;
+      default: pic.Flip(false, true); break;
+    }
+  }
+  m_pPreview->UpdateImage();
+  GetDlgItem(qv::IDOK)->setEnabled(true);
 }
 
 void CDlgBatchRotate::OnOK() {
@@ -281,10 +325,11 @@ void CDlgBatchRotate::OnOK() {
     const char* values;
   } kTurns[] = {{"RotaryZoom", "-90 1 1"}, {"RotaryZoom", "90 1 1"}, {"RotaryZoom", "180 1 1"},
                 {"Mirror", ""},          {"Flip", ""}};
-  const int i = std::clamp(m_pTurn->currentIndex(), 0, 4);
+  int i = 0;
+  while (i < 5 && !m_pTurn[i]->isChecked()) ++i;
+  if (i == 5) return;  // nothing chosen yet
   m_strCommand = QString::fromLatin1(kTurns[i].word);
   m_strExtra = QString::fromLatin1(kTurns[i].values);
-  theCfg.SetInt(u"BatchRotate", u"Type", i);
   CQVDialog::OnOK();
 }
 

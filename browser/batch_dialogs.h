@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "kxuilib/base/qv_dialog.h"
+#include "kxuilib/controls/image_static.h"
 
 class QCheckBox;
 class QComboBox;
@@ -80,18 +81,26 @@ class CDlgOptimize : public CDlgBatchConvert {
   void SelectScheme(int scheme) { ApplyScheme(scheme); }
 };
 
-// Rotate: the five turns; gives the batch processor's word and values.
+// Rotate: the five turns, previewed on the sample; gives the batch
+// processor's word and values. OK waits for a choice.
 class CDlgBatchRotate : public CQVDialog {
  public:
-  enum { IDD = 408 };
-  explicit CDlgBatchRotate(QWidget* parent = nullptr);
+  enum { IDD = 300 };
+  explicit CDlgBatchRotate(const QString& sample = QString(), QWidget* parent = nullptr);
   void CreateControls() override;
+  BOOL OnInitDialog() override;
   void OnOK() override;
+  // As a click on the turn's button does (0 left, 1 right, 2 half, 3 flip
+  // horizontal, 4 flip vertical).
+  void Choose(int turn);
+  const CKXImage& GetPreview() const;
   QString m_strCommand;
   QString m_strExtra;
 
  private:
-  QComboBox* m_pTurn = nullptr;
+  QString m_strSample;
+  CKXImageStatic* m_pPreview = nullptr;
+  QRadioButton* m_pTurn[5] = {};
 };
 
 // Rename: the pattern, its date and number formats, and a preview of the

@@ -252,9 +252,19 @@ TEST_F(BatchTest, BatchProcessorCommandsCountOnlyRealSuccess) {
   for (int i = 0; i < L()->GetItemCount(); ++i)
     if (Q(L()->GetItemFullFileName(i)).endsWith("turn.png")) L()->SelectItem(i, true);
   boxes->other = [](QDialog* d) {
-    if (d->objectName() != "408") return int(QDialog::Rejected);
-    d->findChild<QComboBox*>("1501")->setCurrentIndex(1);
-    static_cast<CDlgBatchRotate*>(d)->OnOK();
+    if (d->objectName() != "300") return int(QDialog::Rejected);
+    auto* dlg = static_cast<CDlgBatchRotate*>(d);
+    // Nothing chosen: OK waits.
+    EXPECT_FALSE(d->findChild<QPushButton*>(QString::number(qv::IDOK))->isEnabled());
+    dlg->OnOK();
+    EXPECT_FALSE(dlg->IsEnded());
+    // Left twice shows the sample turned once; then right.
+    dlg->Choose(0);
+    dlg->Choose(0);
+    EXPECT_EQ(dlg->GetPreview().GetWidth(), 40u);
+    d->findChild<QRadioButton*>("1479")->click();
+    EXPECT_EQ(dlg->GetPreview().GetHeight(), 60u);
+    dlg->OnOK();
     return int(QDialog::Accepted);
   };
   RunAndReport(ID_BATCH_ROTATE);
