@@ -56,6 +56,24 @@ void DeselectOutputFolderItem(CPictureListView* list, const QString& output) {
   }
 }
 
+// Right after a start: when the run writes into a folder inside the current
+// one, a notice points at that folder's item.
+void ShowOutputFolderNotice(CPictureListView* list, const QString& output) {
+  const QString current = QDir::cleanPath(QString::fromStdU16String(list->GetCurrentFolder().c_str()));
+  const QString out = QDir::cleanPath(output);
+  if (out != current && !out.startsWith(current + QLatin1Char('/'))) return;
+  const QString name = QFileInfo(out).fileName();
+  for (int i = 0; i < list->GetFolderCount(); ++i) {
+    if (QFileInfo(QString::fromStdU16String(list->GetItemFullFileName(i).c_str())).fileName() != name) continue;
+    list->EnsureVisible(i, true);
+    const QRect r = list->GetItemRect(i);
+    const QPoint at = list->viewport()->mapToGlobal(r.bottomLeft());
+    PopupNotifyWnd(QStringLiteral("%1\r\n\"%2\"").arg(ShowsTr(u"Output Folder"), name), 5,
+                   theShowsApp ? theShowsApp->m_hIcon : QIcon(), &at);
+    return;
+  }
+}
+
 // The picture dialogs preview on: the first selected file, else the one
 // under the pointer; empty when neither is a file.
 QString SamplePicture(CPictureListView* list) {
@@ -111,6 +129,7 @@ void CPictureListView::RegisterBatchCommands() {
     m_pBatch->m_convert.nCount = 0;
     m_pBatch->m_convert.nSizeBefore = m_pBatch->m_convert.nSizeAfter = 0;
     m_pBatch->StartBatchWithCallback(&CBatchEngine::OnBatchConvertFile);
+    if (m_pBatch->m_convert.nOutputType == 0) ShowOutputFolderNotice(this, m_pBatch->m_strOutputFolder);
   });
   OnCommand(ID_BATCH_OPTIMIZE, [this, frame] {
     if (IsOperateDisabled(true) || !CheckBatchSelection(this)) return;
@@ -129,6 +148,7 @@ void CPictureListView::RegisterBatchCommands() {
       report.DoModal();
     };
     m_pBatch->StartBatchWithCallback(&CBatchEngine::OnBatchOptimizeFile);
+    if (!test && m_pBatch->m_convert.nOutputType == 0) ShowOutputFolderNotice(this, m_pBatch->m_strOutputFolder);
   });
   OnCommand(ID_BATCH_MULTI_SIZE, [this, frame] {
     if (IsOperateDisabled(true) || !CheckBatchSelection(this)) return;
@@ -141,6 +161,7 @@ void CPictureListView::RegisterBatchCommands() {
     m_pBatch->m_nMultiSizeFileType = dlg.m_nFileType;
     DeselectOutputFolderItem(this, dlg.m_strOutputFolder);
     m_pBatch->StartBatchWithCallback(&CBatchEngine::OnBatchMultiSizeFile);
+    ShowOutputFolderNotice(this, dlg.m_strOutputFolder);
   });
   OnCommand(ID_BATCH_COLOR, [this, frame] {
     if (IsOperateDisabled(true) || !CheckBatchSelection(this)) return;
@@ -197,6 +218,7 @@ void CPictureListView::RegisterBatchCommands() {
     m_pBatch->m_nOrganizeTransfer = dlg.m_nTransfer;
     DeselectOutputFolderItem(this, dlg.m_strFolder);
     m_pBatch->StartBatchWithCallback(&CBatchEngine::OnBatchOrganizeFile);
+    ShowOutputFolderNotice(this, dlg.m_strFolder);
   });
 }
 

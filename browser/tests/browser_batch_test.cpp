@@ -159,12 +159,14 @@ class BatchTest : public BrowserTest {
   QString RunAndReport(UINT id) {
     boxes->texts.clear();
     gpMainFrame->RunCommand(id);
+    noticesAtStart = Notices();
     EXPECT_TRUE(E()->WaitFinished(120000));
     WaitUntil([&] { return !boxes->texts.isEmpty() && boxes->texts.last().contains(ShowsTr(u"files")); }, 10000);
     return boxes->texts.isEmpty() ? QString() : boxes->texts.last();
   }
   QString dir;
   QString locked;
+  QStringList noticesAtStart;
 };
 
 // Convert into a new output folder: fitted, automatic quality, sub-folders
@@ -195,8 +197,10 @@ TEST_F(BatchTest, ConvertWritesFittedOutputsAndNamesTheDamagedFile) {
     return int(QDialog::Accepted);
   };
   const QString report = RunAndReport(ID_BATCH_CONVERT);
-  // Into a folder of its own: no question before the run.
+  // Into a folder of its own: no question before the run; the folder's item
+  // is pointed at.
   EXPECT_EQ(boxes->texts.size(), 1) << boxes->texts.join("|").toStdString();
+  EXPECT_TRUE(noticesAtStart.contains(ShowsTr(u"Output Folder") + "\r\n\"out\"")) << noticesAtStart.join("|").toStdString();
   EXPECT_EQ(Identify(dir + "/out/big.jpg", "%m %w %h %Q"), "JPEG 1920 1280 80");
   EXPECT_EQ(Identify(dir + "/out/small~1.jpg", "%m %w %h"), "JPEG 700 500");
   EXPECT_EQ(Identify(dir + "/out/sub/deep.jpg", "%m %w %h"), "JPEG 400 300");
