@@ -1212,3 +1212,27 @@ TEST_F(ImportTest, FolderSourceNeedsAnExistingFolder) {
 
 }  // namespace
 }  // namespace browsertest
+
+namespace browsertest {
+namespace {
+
+// A device that arrives while the wizard is open is offered at once.
+TEST_F(ImportTest, ArrivingDeviceIsOfferedAtOnce) {
+  WriteTable(false);
+  ASSERT_TRUE(Open());
+  bool offered = false;
+  boxes->other = [&](QDialog* d) {
+    if (d->objectName() != "CPropImport") return int(QDialog::Rejected);
+    auto* device = d->findChild<QRadioButton*>("1639");
+    EXPECT_FALSE(device->isEnabled());
+    // The folder tree's watcher has read the table since the start.
+    WriteTable(true);
+    offered = WaitUntil([&] { return device->isEnabled() && device->isChecked(); }, 20000);
+    return int(QDialog::Rejected);
+  };
+  app->ImportCommand(nullptr);
+  EXPECT_TRUE(offered);
+}
+
+}  // namespace
+}  // namespace browsertest
