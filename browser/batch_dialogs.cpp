@@ -24,10 +24,11 @@
 namespace {
 
 const int kSizes[] = {640, 800, 1024, 1280, 1440, 1600, 1920, 2048, 3840};
+const int kOptimizeSizes[] = {640, 800, 1024, 1200, 1600, 1920, 2400};
+constexpr int kOptimizeSizeCount = sizeof(kOptimizeSizes) / sizeof(kOptimizeSizes[0]);
 const int kQualities[] = {0, 40, 50, 60, 70, 80, 90, 100};
 constexpr int kSizeCount = sizeof(kSizes) / sizeof(kSizes[0]);
 constexpr int kQualityCount = sizeof(kQualities) / sizeof(kQualities[0]);
-const WCHAR kSection[] = u"BatchConvert";
 
 QString QualityText(int q) { return q <= 0 ? ShowsTr(u"Automatic") : QString::number(q); }
 
@@ -41,24 +42,40 @@ int SliderIndexForValue(const int* table, int count, int value) {
 
 CDlgBatchConvert::CDlgBatchConvert(ST_BatchConvertParam& param, QString& outputFolder, const QString& currentFolder,
                                    QWidget* parent)
-    : CQVDialog(IDD, parent), m_param(param), m_strOutput(outputFolder), m_strCurrent(currentFolder) {}
+    : CDlgBatchConvert(IDD, false, param, outputFolder, currentFolder, parent) {}
+
+CDlgBatchConvert::CDlgBatchConvert(UINT idd, bool optimize, ST_BatchConvertParam& param, QString& outputFolder,
+                                   const QString& currentFolder, QWidget* parent)
+    : CQVDialog(idd, parent), m_bOptimize(optimize), m_param(param), m_strOutput(outputFolder),
+      m_strCurrent(currentFolder) {}
+
+const int* CDlgBatchConvert::Sizes() const { return m_bOptimize ? kOptimizeSizes : kSizes; }
+int CDlgBatchConvert::SizeCount() const { return m_bOptimize ? kOptimizeSizeCount : kSizeCount; }
+const WCHAR* CDlgBatchConvert::Section() const { return m_bOptimize ? u"BatchOptimize" : u"BatchConvert"; }
 
 QString CDlgBatchConvert::DefaultOutputFolder() const {
-  return QDir::cleanPath(m_strCurrent) + QStringLiteral("/Quorvane_") + ShowsTr(u"Convert");
+  return QDir::cleanPath(m_strCurrent) + QStringLiteral("/Quorvane_") + ShowsTr(m_bOptimize ? u"Optimize" : u"Convert");
 }
 
 void CDlgBatchConvert::CreateControls() {
-  setObjectName(QStringLiteral("406"));
-  SetCaptionKey(QStringLiteral("Convert"));
+  setObjectName(QString::number(GetTemplateId()));
+  SetCaptionKey(m_bOptimize ? QStringLiteral("Optimize") : QStringLiteral("Convert"));
   auto* form = new QFormLayout;
+  if (m_bOptimize) {
+    m_pScheme = AddControl(1482, new QComboBox);
+    for (const char16_t* t : {u"Keep the original resolution", u"Keep the original resolution and quality",
+                              u"Limit the resolution in most mobile devices", u"Limit the resolution in most PC devices"})
+      m_pScheme->addItem(ShowsTr(t));
+    form->addRow(AddControl(1502, new QLabel(ShowsTr(u"Default Scheme"))), m_pScheme);
+  }
   m_pFileType = AddControl(1501, new QComboBox);
-  m_pFileType->addItems({QStringLiteral("JPG"), QStringLiteral("WebP"), QStringLiteral("PNG"), QStringLiteral("BMP"),
-                         QStringLiteral("GIF")});
+  m_pFileType->addItems({QStringLiteral("JPG"), QStringLiteral("WebP")});
+  if (!m_bOptimize) m_pFileType->addItems({QStringLiteral("PNG"), QStringLiteral("BMP"), QStringLiteral("GIF")});
   form->addRow(ShowsTr(u"File Type"), m_pFileType);
   m_pLimit = AddControl(1500, new QCheckBox(ShowsTr(u"Limit the maximum resolution")));
   form->addRow(m_pLimit);
   m_pSize = AddControl(1423, new QSlider(Qt::Horizontal));
-  m_pSize->setRange(0, kSizeCount - 1);
+  m_pSize->setRange(0, SizeCount() - 1);
   m_pSizeLabel = AddControl(1445, new QLabel);
   auto* sizeRow = new QHBoxLayout;
   sizeRow->addWidget(m_pSize, 1);
@@ -83,6 +100,10 @@ void CDlgBatchConvert::CreateControls() {
   qRow->addWidget(m_pQuality);
   auto* qLabel = AddControl(1492, new QLabel(ShowsTr(u"Quality")));
   form->addRow(qLabel, qRow);
+  if (m_bOptimize) {
+    m_pRemoveExif = AddControl(1493, new QCheckBox(ShowsTr(u"Remove EXIF Data")));
+    form->addRow(m_pRemoveExif);
+  }
   m_pOverwrite = AddControl(1510, new QRadioButton(ShowsTr(u"Overwrite original file")));
   m_pToFolder = AddControl(1511, new QRadioButton(ShowsTr(u"Output Folder")));
   form->addRow(m_pOverwrite);
@@ -92,13 +113,22 @@ void CDlgBatchConvert::CreateControls() {
   form->addRow(QString(), m_pFolder);
   auto* box = new QVBoxLayout(this);
   box->addLayout(form);
-  box->addLayout(MakeOkCancelRow());
-  if (QWidget* ok = GetDlgItem(qv::IDOK)) ok->setProperty("text", ShowsTr(u"Convert"));
+  QBoxLayout* buttons = MakeOkCancelRow();
+  box->addLayout(buttons);
+  // A key, so the dialog's own retranslation keeps it.
+  if (QWidget* ok = GetDlgItem(qv::IDOK)) SetCtrlTextKey(ok, m_bOptimize ? QStringLiteral("Optimize") : QStringLiteral("Convert"));
+  if (m_bOptimize) {
+    auto* test = AddControl(1456, new QPushButton(ShowsTr(u"Test")));
+    buttons->insertWidget(buttons->count() - 2, test);
+    OnCommand(1456, [this] { TakeValues(true); });
+    connect(m_pScheme, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { ApplyScheme(i); });
+  }
 
   connect(m_pSize, &QSlider::valueChanged, this, [this](int i) {
-    m_pWidth->setValue(kSizes[i]);
-    m_pHeight->setValue(kSizes[i]);
-    m_pSizeLabel->setText(QString::number(kSizes[i]));
+    const int v = Sizes()[i];
+    m_pWidth->setValue(v);
+    m_pHeight->setValue(v);
+    m_pSizeLabel->setText(QString::number(v));
   });
   connect(m_pQualitySlider, &QSlider::valueChanged, this, [this](int i) {
     m_pQuality->setValue(kQualities[i]);
@@ -123,6 +153,7 @@ void CDlgBatchConvert::ShowByState() {
 
 BOOL CDlgBatchConvert::OnInitDialog() {
   CQVDialog::OnInitDialog();
+  const WCHAR* kSection = Section();
   m_param.nQuality = theCfg.GetInt(kSection, u"Quality", 80);
   m_param.nMaxWidth = theCfg.GetInt(kSection, u"MaxWidth", 1920);
   m_param.nMaxHeight = theCfg.GetInt(kSection, u"MaxHeight", 1920);
@@ -131,15 +162,20 @@ BOOL CDlgBatchConvert::OnInitDialog() {
   const int outType = theCfg.GetInt(kSection, u"OutputType", 0);
   m_param.nOutputType = outType == 1 ? 1 : 0;
   const int fileType = theCfg.GetInt(kSection, u"FileType", 0);
-  m_param.nFileType = fileType >= 0 && fileType <= 4 ? fileType : 0;
+  m_param.nFileType = fileType >= 0 && fileType <= (m_bOptimize ? 1 : 4) ? fileType : 0;
+  if (m_bOptimize) {
+    m_param.bRemoveMetadata = theCfg.GetInt(kSection, u"RemoveEXIF", 0) != 0;
+    m_pRemoveExif->setChecked(m_param.bRemoveMetadata);
+    m_pScheme->setCurrentIndex(-1);
+  }
 
   m_pFileType->setCurrentIndex(m_param.nFileType);
   m_pLimit->setChecked(m_param.bLimit);
   {
     const QSignalBlocker b(m_pSize);
-    m_pSize->setValue(SliderIndexForValue(kSizes, kSizeCount, std::max(m_param.nMaxWidth, m_param.nMaxHeight)));
+    m_pSize->setValue(SliderIndexForValue(Sizes(), SizeCount(), std::max(m_param.nMaxWidth, m_param.nMaxHeight)));
   }
-  m_pSizeLabel->setText(QString::number(kSizes[m_pSize->value()]));
+  m_pSizeLabel->setText(QString::number(Sizes()[m_pSize->value()]));
   m_pWidth->setValue(m_param.nMaxWidth);
   m_pHeight->setValue(m_param.nMaxHeight);
   {
@@ -154,11 +190,36 @@ BOOL CDlgBatchConvert::OnInitDialog() {
   return TRUE;
 }
 
-void CDlgBatchConvert::OnOK() {
+void CDlgBatchConvert::OnOK() { TakeValues(false); }
+
+void CDlgBatchConvert::ApplyScheme(int scheme) {
+  if (!m_bOptimize || scheme < 0 || scheme > 3) return;
+  static const struct {
+    int quality;
+    bool limit;
+    int size;
+  } kSchemes[] = {{0, false, 0}, {100, false, 0}, {0, true, 1200}, {0, true, 1920}};
+  const auto& s = kSchemes[scheme];
+  m_pScheme->setCurrentIndex(scheme);
+  m_pQualitySlider->setValue(SliderIndexForValue(kQualities, kQualityCount, s.quality));
+  m_pQuality->setValue(s.quality);
+  m_pQualityLabel->setText(QualityText(kQualities[m_pQualitySlider->value()]));
+  m_pLimit->setChecked(s.limit);
+  if (s.limit) {
+    m_pSize->setValue(SliderIndexForValue(Sizes(), SizeCount(), s.size));
+    m_pWidth->setValue(s.size);
+    m_pHeight->setValue(s.size);
+  }
+  m_pRemoveExif->setChecked(false);
+  ShowByState();
+}
+
+bool CDlgBatchConvert::TakeValues(bool test) {
+  const WCHAR* kSection = Section();
   const bool limit = m_pLimit->isChecked();
   if (limit && (m_pWidth->value() <= 0 || m_pHeight->value() <= 0)) {
     qv::UiMessageBox(this, ShowsTr(u"Invalid Value"), windowTitle(), qv::MB_OK | qv::MB_ICONWARNING);
-    return;
+    return false;
   }
   const int outType = m_pOverwrite->isChecked() ? 1 : 0;
   const QString folder = QDir::cleanPath(m_pFolder->text().trimmed());
@@ -166,15 +227,15 @@ void CDlgBatchConvert::OnOK() {
     const QFileInfo fi(folder);
     if (m_pFolder->text().trimmed().isEmpty() || !QDir::isAbsolutePath(folder) || (fi.exists() && !fi.isDir())) {
       qv::UiMessageBox(this, ShowsTr(u"Invalid Value"), windowTitle(), qv::MB_OK | qv::MB_ICONWARNING);
-      return;
+      return false;
     }
     if (fi.isDir() && !fi.isWritable()) {
       qv::UiMessageBox(this, ShowsTr(u"Folder is readonly"), windowTitle(), qv::MB_OK | qv::MB_ICONWARNING);
-      return;
+      return false;
     }
-    if (!fi.exists() && !QDir().mkpath(folder)) {
+    if (!test && !fi.exists() && !QDir().mkpath(folder)) {
       qv::UiMessageBox(this, ShowsTr(u"Folder is readonly"), windowTitle(), qv::MB_OK | qv::MB_ICONWARNING);
-      return;
+      return false;
     }
   }
   m_strOutput = folder;
@@ -184,6 +245,12 @@ void CDlgBatchConvert::OnOK() {
   m_param.bLimit = limit;
   m_param.nOutputType = outType;
   m_param.nFileType = std::max(0, m_pFileType->currentIndex());
+  m_param.bTest = test;
+  if (!m_bOptimize) m_param.bRemoveMetadata = false;
+  if (m_bOptimize) {
+    m_param.bRemoveMetadata = m_pRemoveExif->isChecked();
+    theCfg.SetInt(kSection, u"RemoveEXIF", m_param.bRemoveMetadata ? 1 : 0);
+  }
   theCfg.SetInt(kSection, u"Quality", m_param.nQuality);
   theCfg.SetInt(kSection, u"MaxWidth", m_param.nMaxWidth);
   theCfg.SetInt(kSection, u"MaxHeight", m_param.nMaxHeight);
@@ -191,20 +258,65 @@ void CDlgBatchConvert::OnOK() {
   theCfg.SetInt(kSection, u"OutputType", outType);
   theCfg.SetInt(kSection, u"FileType", m_param.nFileType);
   CQVDialog::OnOK();
+  return true;
 }
 
-CDlgBatchRotate::CDlgBatchRotate(QWidget* parent) : CQVDialog(IDD, parent) {}
+CDlgBatchRotate::CDlgBatchRotate(const QString& sample, QWidget* parent) : CQVDialog(IDD, parent), m_strSample(sample) {}
 
 void CDlgBatchRotate::CreateControls() {
-  setObjectName(QStringLiteral("408"));
+  setObjectName(QStringLiteral("300"));
   SetCaptionKey(QStringLiteral("Rotate"));
-  m_pTurn = AddControl(1501, new QComboBox);
-  m_pTurn->addItems({ShowsTr(u"Rotate Left 90"), ShowsTr(u"Rotate Right 90"), ShowsTr(u"Rotate 180"),
-                     ShowsTr(u"Flip horizontal"), ShowsTr(u"Flip vertical")});
-  m_pTurn->setCurrentIndex(std::clamp(theCfg.GetInt(u"BatchRotate", u"Type", 0), 0, 4));
+  m_pPreview = AddControl(1422, new CKXImageStatic);
+  m_pPreview->setMinimumSize(320, 240);
+  const struct {
+    UINT id;
+    QString text;
+  } kTurns[] = {{1478, ShowsTr(u"Rotate Left") + QStringLiteral(" 90")},
+                {1479, ShowsTr(u"Rotate Right") + QStringLiteral(" 90")},
+                {1481, ShowsTr(u"Rotate") + QStringLiteral(" 180")},
+                {1477, ShowsTr(u"Flip horizontal")},
+                {1480, ShowsTr(u"Flip vertical")}};
+  auto* turns = new QVBoxLayout;
+  for (int i = 0; i < 5; ++i) {
+    m_pTurn[i] = AddControl(kTurns[i].id, new QRadioButton(kTurns[i].text));
+    connect(m_pTurn[i], &QRadioButton::clicked, this, [this, i] { Choose(i); });
+    turns->addWidget(m_pTurn[i]);
+  }
+  turns->addStretch(1);
+  auto* body = new QHBoxLayout;
+  body->addWidget(m_pPreview, 1);
+  body->addLayout(turns);
   auto* box = new QVBoxLayout(this);
-  box->addWidget(m_pTurn);
+  box->addLayout(body);
   box->addLayout(MakeOkCancelRow());
+}
+
+BOOL CDlgBatchRotate::OnInitDialog() {
+  CQVDialog::OnInitDialog();
+  m_pPreview->ShowPic(m_strSample, true);
+  GetDlgItem(qv::IDOK)->setEnabled(false);
+  return TRUE;
+}
+
+const CKXImage& CDlgBatchRotate::GetPreview() const { return m_pPreview->GetImage(); }
+
+// Each choice starts again from the sample, so choosing twice turns once.
+void CDlgBatchRotate::Choose(int turn) {
+  if (turn < 0 || turn > 4) return;
+  m_pTurn[turn]->setChecked(true);
+  m_pPreview->ShowPic(m_strSample, false);
+  CKXImage& pic = m_pPreview->GetImageRef();
+  if (pic.IsValid()) {
+    switch (turn) {
+      case 0: pic.Rotate(-90); break;
+      case 1: pic.Rotate(90); break;
+      case 2: pic.Rotate(180); break;
+      case 3: pic.Mirror(false, true); break;
+      default: pic.Flip(false, true); break;
+    }
+  }
+  m_pPreview->UpdateImage();
+  GetDlgItem(qv::IDOK)->setEnabled(true);
 }
 
 void CDlgBatchRotate::OnOK() {
@@ -213,10 +325,11 @@ void CDlgBatchRotate::OnOK() {
     const char* values;
   } kTurns[] = {{"RotaryZoom", "-90 1 1"}, {"RotaryZoom", "90 1 1"}, {"RotaryZoom", "180 1 1"},
                 {"Mirror", ""},          {"Flip", ""}};
-  const int i = std::clamp(m_pTurn->currentIndex(), 0, 4);
+  int i = 0;
+  while (i < 5 && !m_pTurn[i]->isChecked()) ++i;
+  if (i == 5) return;  // nothing chosen yet
   m_strCommand = QString::fromLatin1(kTurns[i].word);
   m_strExtra = QString::fromLatin1(kTurns[i].values);
-  theCfg.SetInt(u"BatchRotate", u"Type", i);
   CQVDialog::OnOK();
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "kxuilib/base/qv_dialog.h"
+#include "kxuilib/controls/image_static.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,8 +36,21 @@ class CDlgBatchConvert : public CQVDialog {
   void OnOK() override;
   QString DefaultOutputFolder() const;
 
+ protected:
+  // Optimise shares the layout: JPEG and WebP only, its own sizes, "Remove
+  // EXIF Data", the schemes and Test.
+  CDlgBatchConvert(UINT idd, bool optimize, ST_BatchConvertParam& param, QString& outputFolder,
+                   const QString& currentFolder, QWidget* parent);
+  // OK and Test: checks, stores and ends; false keeps the dialog open.
+  bool TakeValues(bool test);
+  void ApplyScheme(int scheme);
+  const bool m_bOptimize;
+
  private:
   void ShowByState();
+  const int* Sizes() const;
+  int SizeCount() const;
+  const WCHAR* Section() const;
   ST_BatchConvertParam& m_param;
   QString& m_strOutput;
   QString m_strCurrent;
@@ -52,20 +66,41 @@ class CDlgBatchConvert : public CQVDialog {
   QRadioButton* m_pOverwrite = nullptr;
   QRadioButton* m_pToFolder = nullptr;
   qv::CBrowseEdit* m_pFolder = nullptr;
+  QCheckBox* m_pRemoveExif = nullptr;
+  QComboBox* m_pScheme = nullptr;
 };
 
-// Rotate: the five turns; gives the batch processor's word and values.
+class CDlgOptimize : public CDlgBatchConvert {
+ public:
+  enum { IDD = 279 };
+  CDlgOptimize(ST_BatchConvertParam& param, QString& outputFolder, const QString& currentFolder,
+               QWidget* parent = nullptr)
+      : CDlgBatchConvert(IDD, true, param, outputFolder, currentFolder, parent) {}
+  // Test: measures without keeping outputs (ends with OK, param.bTest set).
+  void OnTest() { TakeValues(true); }
+  void SelectScheme(int scheme) { ApplyScheme(scheme); }
+};
+
+// Rotate: the five turns, previewed on the sample; gives the batch
+// processor's word and values. OK waits for a choice.
 class CDlgBatchRotate : public CQVDialog {
  public:
-  enum { IDD = 408 };
-  explicit CDlgBatchRotate(QWidget* parent = nullptr);
+  enum { IDD = 300 };
+  explicit CDlgBatchRotate(const QString& sample = QString(), QWidget* parent = nullptr);
   void CreateControls() override;
+  BOOL OnInitDialog() override;
   void OnOK() override;
+  // As a click on the turn's button does (0 left, 1 right, 2 half, 3 flip
+  // horizontal, 4 flip vertical).
+  void Choose(int turn);
+  const CKXImage& GetPreview() const;
   QString m_strCommand;
   QString m_strExtra;
 
  private:
-  QComboBox* m_pTurn = nullptr;
+  QString m_strSample;
+  CKXImageStatic* m_pPreview = nullptr;
+  QRadioButton* m_pTurn[5] = {};
 };
 
 // Rename: the pattern, its date and number formats, and a preview of the

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "browser/quorvane_shows_app.h"
 #include "foundation/pathfunc.h"
 #include "kximage/kximage.h"
+#include "kxuilib/controls/watermark_frame.h"
 #include "kxuilib/lists/exif_info.h"
 #include "kxuilib/shell/shell_browser.h"
 #include "kxuilib/notices/progress.h"
@@ -257,28 +259,6 @@ bool CBatchEngine::RunBatchProcessor(const QString& command, const QString& inpu
                                : QCoreApplication::applicationDirPath() + QLatin1Char('/');
     program = QDir::cleanPath(folder + QStringLiteral("/QVBatchX64"));
   }
-  // The batch processor's own parser cannot carry a double quote inside a
-  // value: such a file goes through a link of a plain name in its folder
-  // (the processor writes a new file over the link; the link then takes the
-  // file's name, so a failure leaves the original as it was).
-  if (input == output && input.contains(QLatin1Char('"'))) {
-    const QFileInfo fi(input);
-    const QString link = fi.absolutePath() + QStringLiteral("/.qvbatch-link-%1.%2")
-                                                 .arg(QCoreApplication::applicationPid())
-                                                 .arg(fi.suffix().remove(QLatin1Char('"')));
-    QFile::remove(link);
-    if (::link(QFile::encodeName(input).constData(), QFile::encodeName(link).constData()) != 0) {
-      m_strReason = ShowsTr(u"not saved");
-      return false;
-    }
-    const bool ok = RunBatchProcessor(command, link, link, extra);
-    if (!ok || std::rename(QFile::encodeName(link).constData(), QFile::encodeName(input).constData()) != 0) {
-      QFile::remove(link);
-      if (ok) m_strReason = ShowsTr(u"not saved");
-      return false;
-    }
-    return true;
-  }
   QStringList args{command, input, output};
   args << extra.split(QLatin1Char(' '), Qt::SkipEmptyParts);
   QProcess proc;
@@ -372,6 +352,13 @@ bool CBatchEngine::OnBatchConvertFile(int index, const QString& path) {
   }
   m_bUpdateIcon = false;
   const int ft = (m_convert.nFileType >= 0 && m_convert.nFileType <= 4) ? m_convert.nFileType : 0;
+  const QString output = ConvertOutputPath(path, ft);
+  return !output.isEmpty() && SaveConvertedPicture(path, output, m_convert);
+}
+
+// Beside the input ("Overwrite original file") or below the output folder
+// with its sub-path; empty, with the reason, when that would be the input.
+QString CBatchEngine::ConvertOutputPath(const QString& path, int ft) {
   const QFileInfo fi(path);
   const QString title = fi.completeBaseName();
   QString output;
@@ -380,16 +367,15 @@ bool CBatchEngine::OnBatchConvertFile(int index, const QString& path) {
     // Only the input itself is written over (the user chose and confirmed
     // that); another file of that name is kept.
     if (QDir::cleanPath(output) != QDir::cleanPath(fi.absoluteFilePath())) output = UniquePath(output);
-  } else {
-    output = QDir::cleanPath(m_strOutputFolder + SubPath(fi.absolutePath())) + QLatin1Char('/') + title +
-             QLatin1Char('.') + kExt[ft];
-    if (QDir::cleanPath(output) == QDir::cleanPath(fi.absoluteFilePath())) {
-      m_strReason = ShowsTr(u"the output is the input");
-      return false;
-    }
-    output = UniquePath(output);
+    return output;
   }
-  return SaveConvertedPicture(path, output, m_convert);
+  output = QDir::cleanPath(m_strOutputFolder + SubPath(fi.absolutePath())) + QLatin1Char('/') + title +
+           QLatin1Char('.') + kExt[ft];
+  if (QDir::cleanPath(output) == QDir::cleanPath(fi.absoluteFilePath())) {
+    m_strReason = ShowsTr(u"the output is the input");
+    return QString();
+  }
+  return UniquePath(output);
 }
 
 ST_BatchResult CBatchEngine::GetResult() const {
@@ -499,4 +485,188 @@ bool CBatchEngine::OnBatchOrganizeFile(int index, const QString& path) {
     return false;
   }
   return true;
+}
+
+// The list shows a new output folder and refreshes an existing one; then
+// the current folder is read again for new files.
+void CBatchEngine::RefreshOutputFolder(bool showNew) {
+  CPictureListView* list = m_pList;
+  const std::u16string out = W(m_strOutputFolder);
+  QMetaObject::invokeMethod(
+      list,
+      [list, out, showNew] {
+        if (!out.empty() && list->UpdateSubFolderIcon(out.c_str(), true)) return;
+        if (showNew || !out.empty()) list->Refresh(0);
+      },
+      Qt::QueuedConnection);
+}
+
+// Optimise: convert into JPEG or WebP; a test run writes each file to one
+// temporary file, measures it and deletes it, and keeps the items selected.
+bool CBatchEngine::OnBatchOptimizeFile(int index, const QString& path) {
+  (void)index;
+  if (path.isEmpty()) {
+    if (m_fnOptimizeReport) {
+      // Shown on the list's thread; the worker waits for it unless the run
+      // is being stopped (the window thread then waits for the worker).
+      auto closed = std::make_shared<std::atomic<bool>>(false);
+      const ST_BatchConvertParam totals = m_convert;
+      auto report = m_fnOptimizeReport;
+      QMetaObject::invokeMethod(
+          m_pList,
+          [report, totals, closed] {
+            report(totals);
+            *closed = true;
+          },
+          Qt::QueuedConnection);
+      while (!closed->load() && !m_bStop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!m_convert.bTest) RefreshOutputFolder(false);
+    return true;
+  }
+  m_bUpdateIcon = false;
+  const int ft = m_convert.nFileType == 1 ? 1 : 0;
+  const QFileInfo fi(path);
+  if (m_convert.bTest) {
+    m_bDeselect = false;
+    const QString temp = QDir::tempPath() + QStringLiteral("/_QVOptimized_%1.%2").arg(QCoreApplication::applicationPid()).arg(kExt[ft]);
+    ST_BatchConvertParam param = m_convert;
+    param.nFileType = ft;
+    const bool ok = SaveConvertedPicture(path, temp, param);
+    QFile::remove(temp);
+    m_convert.nCount = param.nCount;
+    m_convert.nSizeBefore = param.nSizeBefore;
+    m_convert.nSizeAfter = param.nSizeAfter;
+    return ok;
+  }
+  const QString output = ConvertOutputPath(path, ft);
+  if (output.isEmpty()) return false;
+  ST_BatchConvertParam param = m_convert;
+  param.nFileType = ft;
+  const bool ok = SaveConvertedPicture(path, output, param);
+  m_convert.nCount = param.nCount;
+  m_convert.nSizeBefore = param.nSizeBefore;
+  m_convert.nSizeAfter = param.nSizeAfter;
+  return ok;
+}
+
+// Multi-size output: one fitted copy per size entry, each in a folder named
+// by the size; files from selected sub-folders keep their sub-path below it,
+// so equal names from different folders never meet.
+bool CBatchEngine::OnBatchMultiSizeFile(int index, const QString& path) {
+  (void)index;
+  if (path.isEmpty()) {
+    RefreshOutputFolder(true);
+    return true;
+  }
+  m_bUpdateIcon = false;
+  const int ft = (m_nMultiSizeFileType >= 0 && m_nMultiSizeFileType <= 4) ? m_nMultiSizeFileType : 0;
+  const QFileInfo fi(path);
+  const QString sub = SubPath(fi.absolutePath());
+  bool all = !m_multiSize.empty();
+  QString reason;
+  for (const auto& kv : m_multiSize) {
+    const ST_MultiSizeEntry& e = kv.second;
+    ST_BatchConvertParam param;
+    param.nFileType = ft;
+    param.bRemoveMetadata = true;
+    // 0 is automatic: no bound in that direction.
+    param.bLimit = e.nWidth > 0 || e.nHeight > 0;
+    param.nMaxWidth = e.nWidth > 0 ? e.nWidth : 1 << 30;
+    param.nMaxHeight = e.nHeight > 0 ? e.nHeight : 1 << 30;
+    param.nQuality = e.nQuality;
+    const QString sizeFolder =
+        param.bLimit ? QStringLiteral("%1x%2").arg(e.nWidth).arg(e.nHeight) : QStringLiteral("_x_");
+    const QString output = UniquePath(QDir::cleanPath(m_strOutputFolder + QLatin1Char('/') + sizeFolder + sub) +
+                                      QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('.') + kExt[ft]);
+    if (!SaveConvertedPicture(path, output, param)) {
+      all = false;
+      if (reason.isEmpty()) reason = m_strReason;
+    }
+  }
+  if (!all) m_strReason = reason.isEmpty() ? ShowsTr(u"no size to write") : reason;
+  return all;
+}
+
+// Save as: the picture in the chosen format beside itself; a taken name
+// gets "~1", so no file is ever replaced.
+bool CBatchEngine::OnBatchSaveAsFile(int index, const QString& path) {
+  (void)index;
+  if (path.isEmpty()) {
+    CPictureListView* list = m_pList;
+    QMetaObject::invokeMethod(list, [list] { list->Refresh(0); }, Qt::QueuedConnection);
+    return true;
+  }
+  m_bUpdateIcon = false;
+  static const struct {
+    const char* name;
+    DWORD type;
+  } kTypes[] = {{"JPG", CXIMAGE_FORMAT_JPG}, {"WebP", CXIMAGE_FORMAT_WEBP}, {"PNG", CXIMAGE_FORMAT_PNG}, {"BMP", CXIMAGE_FORMAT_BMP}};
+  DWORD type = 0;
+  for (const auto& t : kTypes)
+    if (m_strSaveAsExt.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0) type = t.type;
+  if (!type) {
+    m_strReason = ShowsTr(u"not saved");
+    return false;
+  }
+  CKXImage pic;
+  if (!pic.LoadFile(W(path).c_str())) {
+    m_strReason = ShowsTr(u"not loaded");
+    return false;
+  }
+  const QFileInfo fi(path);
+  const QString output =
+      UniquePath(fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('.') + m_strSaveAsExt.toLower());
+  if (!pic.SaveFile(W(output).c_str(), type)) {
+    m_strReason = ShowsTr(u"not saved");
+    return false;
+  }
+  return true;
+}
+
+// Colour: brightness/contrast and hue/saturation in place.
+bool CBatchEngine::OnBatchColorFile(int index, const QString& path) {
+  (void)index;
+  if (path.isEmpty()) return true;
+  const DWORD type = CxImage::GetTypeFromFileName(W(path).c_str());
+  CKXImage pic;
+  if (!pic.LoadFile(W(path).c_str())) {
+    m_strReason = ShowsTr(u"not loaded");
+    return false;
+  }
+  if (m_nBrightness || m_nContrast) pic.EffectBrightnessContrast(m_nBrightness, m_nContrast);
+  if (m_nSaturation || m_nHue) pic.EffectHueSaturation(m_nHue, m_nSaturation);
+  if (!pic.SaveFile(W(path).c_str(), type)) {
+    m_strReason = ShowsTr(u"not saved");
+    return false;
+  }
+  return true;
+}
+
+// Watermark: the editor's text drawn onto the picture, in place.
+bool CBatchEngine::OnBatchWatermarkFile(int index, const QString& path) {
+  (void)index;
+  if (path.isEmpty()) return true;
+  CKXImage pic;
+  if (!pic.LoadFile(W(path).c_str())) {
+    m_strReason = ShowsTr(u"not loaded");
+    return false;
+  }
+  if (!GenerateWaterMarkFile(pic, m_strWatermark)) {
+    m_strReason = ShowsTr(u"the watermark cannot be drawn");
+    return false;
+  }
+  if (!pic.Save(W(path).c_str(), 0)) {
+    m_strReason = ShowsTr(u"not saved");
+    return false;
+  }
+  return true;
+}
+
+// Cosmetology through the batch processor, the ticked steps as a mask.
+bool CBatchEngine::OnBatchCosmetFile(int index, const QString& path) {
+  (void)index;
+  if (path.isEmpty()) return true;
+  const int mask = (m_bSkinSanding ? 1 : 0) | (m_bAdjustLight ? 2 : 0) | (m_bFaceLift ? 4 : 0) | (m_bEyeEnlarge ? 8 : 0);
+  return RunBatchProcessor(QStringLiteral("AutoCosmet"), path, path, QString::number(mask));
 }

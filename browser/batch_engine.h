@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,10 +27,23 @@ struct ST_BatchConvertParam {
   int nQuality = 80;  // 0 automatic, else 40..100
   bool bLimit = true;
   bool bRemoveMetadata = false;
+  bool bTest = false;  // optimise only: measure, keep no output
   int nCount = 0;
   int64_t nSizeBefore = 0;
   int64_t nSizeAfter = 0;
 };
+
+// One size of multi-size output; 0 in a field means automatic.
+struct ST_MultiSizeEntry {
+  int nWidth = 0;
+  int nHeight = 0;
+  int nQuality = 0;
+};
+// Keyed by width * 2^32 + height: width first, then height, ascending.
+using MultiSizeList = std::map<uint64_t, ST_MultiSizeEntry>;
+inline uint64_t MultiSizeKey(int w, int h) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(w)) << 32) | static_cast<uint32_t>(h);
+}
 
 // One file: (index of the list item or -1 inside a folder, path) -> success.
 // The closing call after the last file has index -1 and an empty path. A
@@ -70,6 +86,12 @@ class CBatchEngine {
   bool OnBatchConvertFile(int index, const QString& path);
   bool OnBatchRenameFile(int index, const QString& path);
   bool OnBatchOrganizeFile(int index, const QString& path);
+  bool OnBatchOptimizeFile(int index, const QString& path);
+  bool OnBatchMultiSizeFile(int index, const QString& path);
+  bool OnBatchSaveAsFile(int index, const QString& path);
+  bool OnBatchColorFile(int index, const QString& path);
+  bool OnBatchWatermarkFile(int index, const QString& path);
+  bool OnBatchCosmetFile(int index, const QString& path);
 
   ST_BatchResult GetResult() const;
   // The failure lines the end report adds; empty when nothing failed.
@@ -80,6 +102,15 @@ class CBatchEngine {
   ST_BatchConvertParam m_convert;
   int m_nOrganizeKind = 0;      // 0 by shooting date, 1 by resolution
   int m_nOrganizeTransfer = 0;  // 0 copy, 1 move
+  MultiSizeList m_multiSize;
+  int m_nMultiSizeFileType = 0;
+  int m_nBrightness = 0, m_nContrast = 0, m_nSaturation = 0, m_nHue = 0;  // -100..100
+  bool m_bFaceLift = true, m_bEyeEnlarge = true, m_bSkinSanding = true, m_bAdjustLight = true;
+  QString m_strWatermark;          // the watermark editor's definition
+  QString m_strSaveAsExt = QStringLiteral("JPG");
+  // Shows the optimisation report on the list's thread (the totals of the
+  // run); the closing call waits until it is closed.
+  std::function<void(const ST_BatchConvertParam&)> m_fnOptimizeReport;
   // The batch processor; empty for the one beside this program.
   QString m_strBatchProgram;
   // Why the current file failed.
@@ -101,6 +132,8 @@ class CBatchEngine {
   bool ProcessFile(int index, const QString& path);
   bool IsPicture(const QString& path) const;
   QString SubPath(const QString& inputFolder) const;
+  QString ConvertOutputPath(const QString& path, int fileType);
+  void RefreshOutputFolder(bool showNew);
 
   CPictureListView* m_pList;
   std::thread m_worker;

@@ -6,6 +6,7 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include "browser/batch_tiles.h"
 #include "browser/folder_tree.h"
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
@@ -143,8 +144,7 @@ bool CPaneView::CreatePages(bool batchFirst) {
   if (!icons.Load(high ? 397 : 333)) return false;
   m_pFolderBar = new CBrowserMainBar;
   if (!m_pFolderBar->Create(this, true)) return false;
-  m_pBatchPage = new QWidget;
-  m_pBatchPage->setObjectName(QStringLiteral("116"));
+  m_pBatchPage = new CDockBarBatch;
   AddTab(m_pBatchPage, ShowsTr(u"Batch"), icons.GetIcon(0));
   AddTab(m_pFolderBar, ShowsTr(u"Folder"), icons.GetIcon(1));
   SetActiveTab(batchFirst ? 0 : 1);
@@ -156,6 +156,7 @@ bool CPaneView::IsFolderPageVisible() const { return isVisible() && GetActiveTab
 void CPaneView::TranslateUI() {
   SetTabText(0, ShowsTr(u"Batch"));
   SetTabText(1, ShowsTr(u"Folder"));
+  if (m_pBatchPage) m_pBatchPage->TranslateUI();
   if (m_pFolderBar) m_pFolderBar->TranslateUI();
 }
 

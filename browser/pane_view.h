@@ -1,5 +1,5 @@
 // The folder pane on the left (CPaneView, gpPaneView): an outlook bar with
-// the pages "Batch" (filled by the batch side) and "Folder", the folder bar
+// the pages "Batch" (the batch tiles) and "Folder", the folder bar
 // CBrowserMainBar (gpFolderBar) with the folder tree, the favourite buttons,
 // "Import" and the place of the picture detail panel. The pane hides with a
 // short slide.
@@ -9,6 +9,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/outlook_bar.h"
 
+class CDockBarBatch;
 class CQVShellTree;
 class CQVFlatButton;
 class QTreeWidgetItem;
@@ -61,8 +62,8 @@ class CPaneView : public qv::COutlookBar {
   bool IsSliding() const { return m_nStepsLeft > 0; }
   bool IsFolderPageVisible() const;
   CBrowserMainBar* GetFolderBar() const { return m_pFolderBar; }
-  // The "Batch" page: empty until the batch side gives it its tiles.
-  QWidget* GetBatchPage() const { return m_pBatchPage; }
+  // The "Batch" page: the batch tiles.
+  CDockBarBatch* GetBatchPage() const { return m_pBatchPage; }
 
  protected:
   void timerEvent(QTimerEvent* e) override;
@@ -70,7 +71,7 @@ class CPaneView : public qv::COutlookBar {
  private:
   int m_nStepsLeft = 0;
   CBrowserMainBar* m_pFolderBar = nullptr;
-  QWidget* m_pBatchPage = nullptr;
+  CDockBarBatch* m_pBatchPage = nullptr;
   int m_nSavedWidth = 0;
   int m_nSlideStep = 0;
   int m_nTimer = 0;

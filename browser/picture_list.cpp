@@ -462,6 +462,10 @@ void CPictureListView::OnEndFolderSearch() {
     gThumbnailCache.RemoveCache(GetCurrentFolder().c_str(), true);
     ShowSplash(ShowsTr(u"There is no picture"), QImage(QStringLiteral(":/bitmap/227.png")));
   }
+  // Every folder of a connected device or removable volume can be imported.
+  ST_ShellDevice device;
+  if (!m_bOnlineMode && FindShellDevice(GetCurrentFolder().c_str(), &device))
+    AddSpecialItem(reinterpret_cast<const WCHAR*>(ShowsTr(u"Import").utf16()), GetImportImage(), nullptr);
   if (theShowsApp && !theShowsApp->m_strCmdLineFile.IsEmpty()) {
     // Until the viewer opens it, the named picture is shown selected.
     const TStringW wanted = theShowsApp->m_strCmdLineFile;
@@ -475,6 +479,16 @@ void CPictureListView::OnEndFolderSearch() {
     theShowsApp->m_strCmdLineFile.Empty();
   }
   if (gpMainFrame) gpMainFrame->UpdateStatusText();
+}
+
+void CPictureListView::OnSpecialItemClicked(int index, void* record) {
+  (void)index;
+  (void)record;
+  ST_ShellDevice device;
+  if (!theShowsApp || !FindShellDevice(GetCurrentFolder().c_str(), &device)) return;
+  // Posted: the click ends before the wizard's loop starts.
+  QMetaObject::invokeMethod(
+      this, [key = device.strKey] { if (theShowsApp) theShowsApp->ImportCommand(key.c_str()); }, Qt::QueuedConnection);
 }
 
 void CPictureListView::OnUpdateView() {

@@ -12,6 +12,7 @@
 
 #include "foundation/tstring.h"
 #include "kxuilib/lists/pic_listview.h"
+#include "kxuilib/shell/import_engine.h"
 #include "kxuilib/notices/progress.h"
 
 struct ST_FavFolder;
@@ -65,6 +66,8 @@ class CPictureListView : public CQVPicListView {
   void UpdateCtrlState() override;
   bool OnFileSearched(const WCHAR* path, DWORD& flags) override;
   void OnEndFolderSearch() override;
+  // The Import item of a device's folders runs the import of that device.
+  void OnSpecialItemClicked(int index, void* record) override;
   void OnUpdateView() override;
   void OnFileItemClicked(int fileIndex, bool fullScreen) override;
   void OnHoverItem(int index) override;
@@ -153,6 +156,9 @@ class CPictureListView : public CQVPicListView {
   // The batch engine and the Batch menu's commands (browser/batch_*.cpp).
   CBatchEngine* GetBatchEngine() const { return m_pBatch.get(); }
   void RegisterBatchCommands();
+  void SaveAsCommand(QWidget* owner);
+  // The import rules the import wizard edits and the import follows.
+  ST_QV_IMPORT_RULE m_importRule;
   // The search filter: the pictures, and the videos when shown.
   void BuildSearchFilter();
 

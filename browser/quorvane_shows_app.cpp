@@ -518,12 +518,6 @@ void CQuorvaneShowsApp::ShowOptions() {
   sheet.DoModal();
 }
 
-void CQuorvaneShowsApp::ImportCommand(const WCHAR*) {
-  // The import wizard comes with the batch side; until then "Import" says so.
-  QPoint at = QCursor::pos();
-  PopupNotifyWnd(ShowsTr(u"Import is not available in this version."), 2, m_hIcon, &at);
-}
-
 bool CQuorvaneShowsApp::ShowAddFavoriteDialog(const WCHAR* folder) { return RunAddFavorite(folder, gpMainFrame); }
 
 bool CQuorvaneShowsApp::ShowEditFavoriteDialog(QTreeWidgetItem* item) { return RunEditFavorite(item, gpMainFrame); }

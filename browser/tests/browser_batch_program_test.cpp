@@ -77,11 +77,13 @@ TEST_F(BatchProgramTest, ConvertEveryPictureIntoTheOutputFolder) {
   Key("ctrl+a");
 
   // The list's menu from the keyboard: View, Full Screen, Open With,
-  // Process, Wallpaper, Batch; in Batch the first command that runs is Convert.
+  // Process, Wallpaper, Batch; in Batch: Cosmetology, Color, Convert.
   Key("Menu");
   QThread::msleep(500);
   for (int i = 0; i < 6; ++i) Key("Down");
   Key("Right");
+  Key("Down");
+  Key("Down");
   Key("Return");
   QThread::msleep(1000);
   // The convert dialog's defaults: Return is its Convert button.

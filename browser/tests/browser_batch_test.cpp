@@ -3,6 +3,7 @@
 // that failed, Stop, and outputs checked with ImageMagick.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,24 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QToolButton>
+#include <QTreeWidget>
+
 #include "browser/batch_dialogs.h"
+#include "browser/batch_effect_dialogs.h"
+#include "browser/batch_output_dialogs.h"
+#include "browser/batch_tiles.h"
+#include "browser/import_wizard.h"
+#include "core/qvfolder.h"
+#include "kxuilib/shell/shell_browser.h"
+#include "platform/ui/prop_sheet.h"
+#include "browser/pane_view.h"
+#include "core/rzdialog.h"
+#include "kxuilib/controls/watermark_frame.h"
+#include "kxuilib/notices/popup_notify.h"
+#include "kxuilib/shell/shell_breadcrumb.h"
 #include "browser/batch_engine.h"
 #include "browser/batch_rename.h"
 #include "browser/browser_toolbar.h"
@@ -94,6 +112,22 @@ bool MakeCameraJpeg(const QString& path, int w, int h, const char* taken) {
   return img.SaveFile(W(path).c_str(), CXIMAGE_FORMAT_JPG);
 }
 
+// Pixels that differ between two pictures (ImageMagick), or -1.
+long DifferentPixels(const QString& a, const QString& b, const QString& fuzz = "1%") {
+  QProcess cmp;
+  cmp.start("compare", {"-metric", "AE", "-fuzz", fuzz, a, b, "null:"});
+  cmp.waitForFinished(60000);
+  bool ok = false;
+  const long n = QString::fromUtf8(cmp.readAllStandardError()).trimmed().toLong(&ok);
+  return ok ? n : -1;
+}
+
+// A region of a picture as its own file, by ImageMagick.
+QString Crop(const QString& path, const QString& geometry, const QString& out) {
+  QProcess::execute("convert", {path, "-crop", geometry, "+repage", out});
+  return out;
+}
+
 class BatchTest : public BrowserTest {
  protected:
   void SetUp() override {
@@ -125,12 +159,14 @@ class BatchTest : public BrowserTest {
   QString RunAndReport(UINT id) {
     boxes->texts.clear();
     gpMainFrame->RunCommand(id);
+    noticesAtStart = Notices();
     EXPECT_TRUE(E()->WaitFinished(120000));
     WaitUntil([&] { return !boxes->texts.isEmpty() && boxes->texts.last().contains(ShowsTr(u"files")); }, 10000);
     return boxes->texts.isEmpty() ? QString() : boxes->texts.last();
   }
   QString dir;
   QString locked;
+  QStringList noticesAtStart;
 };
 
 // Convert into a new output folder: fitted, automatic quality, sub-folders
@@ -161,8 +197,10 @@ TEST_F(BatchTest, ConvertWritesFittedOutputsAndNamesTheDamagedFile) {
     return int(QDialog::Accepted);
   };
   const QString report = RunAndReport(ID_BATCH_CONVERT);
-  // Into a folder of its own: no question before the run.
+  // Into a folder of its own: no question before the run; the folder's item
+  // is pointed at.
   EXPECT_EQ(boxes->texts.size(), 1) << boxes->texts.join("|").toStdString();
+  EXPECT_TRUE(noticesAtStart.contains(ShowsTr(u"Output Folder") + "\r\n\"out\"")) << noticesAtStart.join("|").toStdString();
   EXPECT_EQ(Identify(dir + "/out/big.jpg", "%m %w %h %Q"), "JPEG 1920 1280 80");
   EXPECT_EQ(Identify(dir + "/out/small~1.jpg", "%m %w %h"), "JPEG 700 500");
   EXPECT_EQ(Identify(dir + "/out/sub/deep.jpg", "%m %w %h"), "JPEG 400 300");
@@ -218,9 +256,19 @@ TEST_F(BatchTest, BatchProcessorCommandsCountOnlyRealSuccess) {
   for (int i = 0; i < L()->GetItemCount(); ++i)
     if (Q(L()->GetItemFullFileName(i)).endsWith("turn.png")) L()->SelectItem(i, true);
   boxes->other = [](QDialog* d) {
-    if (d->objectName() != "408") return int(QDialog::Rejected);
-    d->findChild<QComboBox*>("1501")->setCurrentIndex(1);
-    static_cast<CDlgBatchRotate*>(d)->OnOK();
+    if (d->objectName() != "300") return int(QDialog::Rejected);
+    auto* dlg = static_cast<CDlgBatchRotate*>(d);
+    // Nothing chosen: OK waits.
+    EXPECT_FALSE(d->findChild<QPushButton*>(QString::number(qv::IDOK))->isEnabled());
+    dlg->OnOK();
+    EXPECT_FALSE(dlg->IsEnded());
+    // Left twice shows the sample turned once; then right.
+    dlg->Choose(0);
+    dlg->Choose(0);
+    EXPECT_EQ(dlg->GetPreview().GetWidth(), 40u);
+    d->findChild<QRadioButton*>("1479")->click();
+    EXPECT_EQ(dlg->GetPreview().GetHeight(), 60u);
+    dlg->OnOK();
     return int(QDialog::Accepted);
   };
   RunAndReport(ID_BATCH_ROTATE);
@@ -616,6 +664,574 @@ TEST_F(BatchTest, RenameGivesNumberedNamesInSelectionOrder) {
   L()->SelectItem(IndexOfName(today + "-002.png"), true);
   gpMainFrame->RunCommand(ID_LIST_RENAME);
   EXPECT_EQ(opened, "255");
+}
+
+}  // namespace
+}  // namespace browsertest
+
+namespace browsertest {
+namespace {
+
+// Optimise: Test measures without writing or asking and keeps the items
+// selected; a real run writes WebP with EXIF gone when asked, and the report
+// shows the totals.
+TEST_F(BatchTest, OptimizeTestsThenWritesWebpWithoutExif) {
+  ASSERT_TRUE(MakeCameraJpeg(dir + "/cam.jpg", 1800, 1200, "2021:07:04 10:20:30"));
+  QDir().mkpath(dir + "/sub");
+  ASSERT_TRUE(MakeJpeg(dir + "/sub/deep.jpg", 900, 600, 95));
+  ASSERT_FALSE(Identify(dir + "/cam.jpg", "%[EXIF:DateTimeOriginal]").isEmpty());
+  const QByteArray camHash = Hash(dir + "/cam.jpg");
+  ASSERT_TRUE(Open());
+  SelectAll();
+  QStringList report;
+  bool test = true;
+  boxes->other = [&](QDialog* d) {
+    if (d->objectName() == "302") {
+      for (UINT id : {1496, 1497, 1498, 1505}) report << d->findChild<QLabel*>(QString::number(id))->text();
+      return int(QDialog::Accepted);
+    }
+    if (d->objectName() != "279") return int(QDialog::Rejected);
+    auto* dlg = static_cast<CDlgOptimize*>(d);
+    dlg->SelectScheme(3);  // limit to 1920, automatic quality
+    EXPECT_EQ(d->findChild<QSpinBox*>("1072")->value(), 1920);
+    EXPECT_TRUE(d->findChild<QCheckBox*>("1500")->isChecked());
+    d->findChild<QComboBox*>("1501")->setCurrentIndex(1);
+    d->findChild<QRadioButton*>("1511")->setChecked(true);
+    d->findChild<qv::CBrowseEdit*>("1499")->setText(dir + "/opt");
+    d->findChild<QCheckBox*>("1493")->setChecked(true);
+    if (test) dlg->OnTest(); else dlg->OnOK();
+    return int(QDialog::Accepted);
+  };
+  RunAndReport(ID_BATCH_OPTIMIZE);
+  EXPECT_EQ(boxes->texts.size(), 1) << "no question before a test";
+  EXPECT_FALSE(QFileInfo(dir + "/opt").exists());
+  ASSERT_EQ(report.size(), 4);
+  EXPECT_TRUE(report[3].endsWith(" 2")) << report[3].toStdString();
+  EXPECT_TRUE(report[2].startsWith(ShowsTr(u"Reduce file size"))) << report[2].toStdString();
+  int selected = 0;
+  for (int i = 0; i < L()->GetItemCount(); ++i) selected += (L()->GetItemState(i) & QVLS_SELECTED) ? 1 : 0;
+  EXPECT_EQ(selected, L()->GetItemCount());
+  EXPECT_TRUE(QDir::temp().entryList({"_QVOptimized_*"}).isEmpty());
+
+  test = false;
+  report.clear();
+  RunAndReport(ID_BATCH_OPTIMIZE);
+  EXPECT_EQ(Identify(dir + "/opt/cam.webp", "%m %w %h"), "WEBP 1800 1200");
+  EXPECT_EQ(Identify(dir + "/opt/cam.webp", "%[EXIF:*]"), "");
+  EXPECT_EQ(Identify(dir + "/opt/sub/deep.webp", "%m %w %h"), "WEBP 900 600");
+  EXPECT_EQ(Hash(dir + "/cam.jpg"), camHash);
+  ASSERT_EQ(report.size(), 4);
+  EXPECT_EQ(ShowsInt(u"BatchOptimize", u"RemoveEXIF"), 1);
+  EXPECT_EQ(ShowsInt(u"BatchOptimize", u"FileType"), 1);
+}
+
+TEST(OptimizeReport, SavingLine) {
+  const QString r = ShowsTr(u"Reduce file size");
+  struct Case {
+    int64_t before, after;
+    const char* tail;
+  } cases[] = {
+      {0, 0, "0.00%"},             // nothing measured
+      {800, 200, "75.00%"},        // under a kilobyte: from the bytes
+      {10240, 5120, "50.00%"},
+      {4096, 8192, "-100.00%"},    // grew: minus before the size and the percentage
+  };
+  for (const Case& c : cases) {
+    const QString line = OptimizeReportLine(c.before, c.after);
+    EXPECT_TRUE(line.startsWith(r)) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(c.tail)) << line.toStdString();
+    EXPECT_EQ(line.contains(" -"), c.after > c.before) << line.toStdString();
+  }
+}
+
+// Multi-size: every size its folder, files of selected folders keep their
+// sub-path (equal names never meet), 0 x 0 keeps the size in "_x_"; the
+// dialog's list is kept, an existing size is not added twice, and an emptied
+// list gives the defaults back.
+TEST_F(BatchTest, MultiSizeKeepsSubPathsAndSizes) {
+  ASSERT_TRUE(MakePicture(dir + "/a.png", 400, 200));
+  QDir().mkpath(dir + "/sub");
+  ASSERT_TRUE(MakePicture(dir + "/sub/a.png", 300, 300));
+  ASSERT_TRUE(Open());
+  SelectAll();
+  boxes->other = [&](QDialog* d) {
+    if (d->objectName() != "407") return int(QDialog::Rejected);
+    auto* dlg = static_cast<CDlgBatchMultiSizeOutput*>(d);
+    EXPECT_EQ(dlg->m_list.size(), 3u);  // the defaults
+    dlg->m_list.clear();
+    auto add = [&](int w, int h, int q) {
+      d->findChild<QSpinBox*>("1628")->setValue(w);
+      d->findChild<QSpinBox*>("1629")->setValue(h);
+      d->findChild<QSpinBox*>("1070")->setValue(q);
+      dlg->OnAdd();
+    };
+    add(100, 100, 70);
+    add(0, 0, 0);
+    add(100, 100, 90);  // taken: unchanged
+    EXPECT_EQ(dlg->m_list.size(), 2u);
+    EXPECT_EQ(dlg->m_list.at(MultiSizeKey(100, 100)).nQuality, 70);
+    EXPECT_EQ(d->findChild<QTreeWidget*>("1627")->topLevelItemCount(), 2);
+    d->findChild<QComboBox*>("1501")->setCurrentIndex(0);
+    d->findChild<qv::CBrowseEdit*>("1499")->setText(dir + "/ms");
+    dlg->OnOK();
+    return int(QDialog::Accepted);
+  };
+  RunAndReport(ID_BATCH_MULTI_SIZE);
+  EXPECT_EQ(Identify(dir + "/ms/100x100/a.jpg", "%m %w %h %Q"), "JPEG 100 50 70");
+  EXPECT_EQ(Identify(dir + "/ms/100x100/sub/a.jpg", "%w %h"), "100 100");
+  EXPECT_EQ(Identify(dir + "/ms/_x_/a.jpg", "%w %h"), "400 200");
+  EXPECT_EQ(Identify(dir + "/ms/_x_/sub/a.jpg", "%w %h"), "300 300");
+  EXPECT_EQ(E()->GetResult().nSucceeded, 2);
+  EXPECT_EQ(LoadMultiSizeList().size(), 2u);
+  StoreMultiSizeList({});
+  EXPECT_EQ(LoadMultiSizeList().count(MultiSizeKey(3840, 3840)), 1u);
+}
+
+// Colour: the dialog's edits beyond the sliders' ends, all zeros runs
+// nothing, and the run's pixels equal the batch processor's own effects
+// (ImageMagick's compare).
+TEST_F(BatchTest, ColorMatchesTheBatchProcessorsEffects) {
+  ASSERT_TRUE(MakePicture(dir + "/c.png", 120, 80));
+  QFile::copy(dir + "/c.png", Home() + "/expected.png");
+  const QString batch = qEnvironmentVariable("QV_BIN_DIR") + "/QVBatchX64";
+  ASSERT_EQ(QProcess::execute(batch, {"BrightnessContrast", Home() + "/expected.png", Home() + "/expected.png", "20", "0"}), 0);
+  ASSERT_EQ(QProcess::execute(batch, {"HueSaturation", Home() + "/expected.png", Home() + "/expected.png", "30", "0"}), 0);
+  const QByteArray before = Hash(dir + "/c.png");
+  ASSERT_TRUE(Open());
+  SelectAll();
+  int values[4] = {0, 0, 0, 0};
+  boxes->other = [&](QDialog* d) {
+    if (d->objectName() != "339") return int(QDialog::Rejected);
+    auto* dlg = static_cast<CDlgBatchColor*>(d);
+    EXPECT_TRUE(dlg->GetPreview().IsValid());
+    const char* edits[] = {"1515", "1518", "1143", "1210"};
+    for (int i = 0; i < 4; ++i) d->findChild<QSpinBox*>(edits[i])->setValue(values[i]);
+    dlg->OnOK();
+    return int(QDialog::Accepted);
+  };
+  boxes->answer = qv::IDYES;
+  gpMainFrame->RunCommand(ID_BATCH_COLOR);
+  EXPECT_FALSE(L()->HasRunningBatch());
+  EXPECT_TRUE(boxes->texts.isEmpty()) << "all zeros: no question, no run";
+  EXPECT_EQ(Hash(dir + "/c.png"), before);
+
+  {
+    CDlgBatchColor dlg(dir + "/c.png");
+    boxes->other = [&](QDialog* d) {
+      d->findChild<QSpinBox*>("1515")->setValue(150);
+      EXPECT_EQ(d->findChild<QSlider*>("1603")->value(), 100);
+      dlg.OnOK();
+      return int(QDialog::Accepted);
+    };
+    dlg.DoModal();
+    EXPECT_EQ(dlg.m_nValue[0], 150);
+  }
+  values[0] = 20;
+  values[3] = 30;
+  boxes->other = [&](QDialog* d) {
+    if (d->objectName() != "339") return int(QDialog::Rejected);
+    const char* edits[] = {"1515", "1518", "1143", "1210"};
+    for (int i = 0; i < 4; ++i) d->findChild<QSpinBox*>(edits[i])->setValue(values[i]);
+    static_cast<CDlgBatchColor*>(d)->OnOK();
+    return int(QDialog::Accepted);
+  };
+  RunAndReport(ID_BATCH_COLOR);
+  EXPECT_TRUE(boxes->texts.first().contains(ShowsTr(u"This operation will modify your files")));
+  EXPECT_EQ(DifferentPixels(dir + "/c.png", Home() + "/expected.png"), 0);
+  EXPECT_EQ(E()->GetResult().nSucceeded, 1);
+}
+
+// Watermark: the editor's definition drawn in the chosen corner only, at
+// full opacity, the rest of the picture untouched; a bad definition fails.
+TEST_F(BatchTest, WatermarkDrawsInTheChosenCorner) {
+  QImage plain(400, 300, QImage::Format_RGB32);
+  plain.fill(QColor(40, 90, 160));
+  ASSERT_TRUE(plain.save(dir + "/w.png"));
+  ASSERT_TRUE(plain.save(Home() + "/orig.png"));
+  ASSERT_TRUE(Open());
+  SelectAll();
+  boxes->answer = qv::IDYES;
+  boxes->other = [&](QDialog* d) {
+    if (d->objectName() != "420") return int(QDialog::Rejected);
+    d->findChild<QLineEdit*>("1070")->setText("QUORVANE");
+    d->findChild<QRadioButton*>("1478")->setChecked(true);  // bottom right
+    d->findChild<QSlider*>("1603")->setValue(40);
+    d->findChild<QSlider*>("1604")->setValue(100);
+    static_cast<qv::CDialog*>(d)->OnOK();
+    return int(QDialog::Accepted);
+  };
+  RunAndReport(ID_BATCH_WATERMARK);
+  EXPECT_EQ(E()->GetResult().nSucceeded, 1);
+  EXPECT_EQ(Identify(dir + "/w.png", "%w %h"), "400 300");
+  const QString h = Home();
+  EXPECT_GT(DifferentPixels(Crop(dir + "/w.png", "200x100+200+200", h + "/br.png"),
+                            Crop(h + "/orig.png", "200x100+200+200", h + "/br0.png")), 200);
+  EXPECT_EQ(DifferentPixels(Crop(dir + "/w.png", "200x150+0+0", h + "/tl.png"),
+                            Crop(h + "/orig.png", "200x150+0+0", h + "/tl0.png")), 0);
+  CKXImage pic;
+  pic.Create(10, 10, 24);
+  EXPECT_FALSE(GenerateWaterMarkFile(pic, "<Watermark/>"));
+  EXPECT_FALSE(GenerateWaterMarkFile(pic, "not xml"));
+}
+
+// Cosmetology and background replacement run through the batch processor
+// with the dialogs' values; the colours are stored, "Default" at once.
+TEST_F(BatchTest, CosmetologyAndBackgroundReplaceRunTheBatchProcessor) {
+  ASSERT_TRUE(MakePicture(dir + "/face.png", 90, 120));
+  ASSERT_TRUE(Open());
+  SelectAll();
+  boxes->answer = qv::IDYES;
+  boxes->other = [&](QDialog* d) {
+    if (d->objectName() != "384") return int(QDialog::Rejected);
+    for (const char* id : {"1613", "1614", "1615", "1616"}) {
+      EXPECT_TRUE(d->findChild<QCheckBox*>(id)->isChecked());
+      d->findChild<QCheckBox*>(id)->setChecked(false);
+    }
+    static_cast<qv::CDialog*>(d)->OnOK();
+    return int(QDialog::Accepted);
+  };
+  const QString report = RunAndReport(ID_BATCH_COSMET);
+  EXPECT_EQ(E()->GetResult().nSucceeded, 1) << report.toStdString();
+  EXPECT_EQ(Identify(dir + "/face.png", "%w %h"), "90 120");
+
+  {
+    CDlgAutoBGReplace dlg;
+    boxes->other = [&](QDialog* d) {
+      EXPECT_EQ(d->findChild<QLabel*>("1636")->text(), "RGB:65,105,225");
+      EXPECT_FALSE(d->findChild<QWidget*>("1464")->isVisibleTo(d));
+      dlg.OnDefault();
+      return int(QDialog::Rejected);
+    };
+    dlg.DoModal();
+    EXPECT_EQ(ShowsInt(u"BatchAutoBGReplace", u"Color"), 14772545);
+  }
+  QString values;
+  boxes->other = [&](QDialog* d) {
+    if (d->objectName() != "356") return int(QDialog::Rejected);
+    auto* dlg = static_cast<CDlgAutoBGReplace*>(d);
+    EXPECT_TRUE(d->findChild<CKXImageStatic*>("1635")->HasImage()) << "the generated sample";
+    d->findChild<QCheckBox*>("1613")->setChecked(true);
+    EXPECT_TRUE(d->findChild<QWidget*>("1464")->isVisibleTo(d));
+    values = dlg->BatchValues();
+    dlg->OnOK();
+    return int(QDialog::Accepted);
+  };
+  SelectAll();
+  RunAndReport(ID_BATCH_BG_REPLACE);
+  EXPECT_EQ(values, "FF4169E1 FF87CDFA");
+  EXPECT_EQ(ShowsInt(u"BatchAutoBGReplace", u"Gradient"), 1);
+  EXPECT_EQ(E()->GetResult().nSucceeded, 1);
+  EXPECT_EQ(Identify(dir + "/face.png", "%w %h"), "90 120");
+}
+
+// Save as: the chooser's title counts the files; each is written beside
+// itself in the chosen format, a taken name gets "~1", inputs stay.
+TEST_F(BatchTest, SaveAsWritesBesideWithoutReplacing) {
+  ASSERT_TRUE(MakePicture(dir + "/a.png", 30, 20));
+  ASSERT_TRUE(MakePicture(dir + "/b.jpg", 30, 20, "JPG"));
+  ASSERT_TRUE(MakePicture(dir + "/c.bmp", 30, 20, "BMP"));
+  const QByteArray aHash = Hash(dir + "/a.png");
+  ASSERT_TRUE(Open());
+  SelectAll();
+  QString title;
+  boxes->other = [&](QDialog* d) {
+    auto* rz = dynamic_cast<RZDialog*>(d);
+    if (!rz) return int(QDialog::Rejected);
+    title = rz->titleBar()->text();
+    d->findChild<QComboBox*>("cbItems")->setCurrentIndex(2);
+    d->findChild<QPushButton*>("pbtOK")->click();
+    return int(QDialog::Accepted);
+  };
+  RunAndReport(ID_SAVE_AS);
+  EXPECT_EQ(title, QStringLiteral("\"3 (%1)\" %2").arg(ShowsTr(u"Files"), ShowsTr(u"Save as")));
+  EXPECT_EQ(Identify(dir + "/a~1.png", "%m"), "PNG");
+  EXPECT_EQ(Identify(dir + "/b.png", "%m %w %h"), "PNG 30 20");
+  EXPECT_EQ(Identify(dir + "/c.png", "%m"), "PNG");
+  EXPECT_EQ(Hash(dir + "/a.png"), aHash);
+  EXPECT_EQ(Q(ShowsString(nullptr, u"SaveAsExt")), "PNG");
+}
+
+// The tile panel: thirteen tiles dispatched by tile (two share a number);
+// the gallery and a running batch refuse; Gray with nothing to work on only
+// says so.
+TEST_F(BatchTest, TilePanelRunsCommandsByTile) {
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(MakePicture(dir + QStringLiteral("/p%1.png").arg(i), 200, 200));
+  ASSERT_TRUE(Open());
+  CDockBarBatch* tiles = gpPaneView->GetBatchPage();
+  ASSERT_TRUE(tiles);
+  ASSERT_EQ(tiles->GetTiles().size(), 13u);
+  EXPECT_EQ(tiles->CommandOf(tiles->GetTiles()[0]), UINT(ID_BATCH_COSMET));
+  EXPECT_EQ(tiles->CommandOf(tiles->GetTiles()[7]), UINT(ID_BATCH_COLOR));
+  EXPECT_EQ(tiles->GetTiles()[0]->m_nNumber, tiles->GetTiles()[7]->m_nNumber);
+  for (CQVWinTile* t : tiles->GetTiles()) EXPECT_FALSE(t->m_picture.isNull()) << t->m_strName.toStdString();
+  CQVWinTile* gray = tiles->GetTiles()[10];
+  EXPECT_EQ(gray->m_strName, ShowsTr(u"Gray"));
+
+  L()->Deselect();
+  boxes->texts.clear();
+  tiles->OnTileClick(gray);
+  EXPECT_TRUE(boxes->texts.isEmpty());
+  EXPECT_TRUE(Notices().contains(ShowsTr(u"Please select a picture file")));
+
+  L()->m_bOnlineMode = true;
+  tiles->OnTileClick(tiles->GetTiles()[3]);
+  EXPECT_TRUE(Notices().contains(ShowsTr(u"Only support local files")));
+  L()->m_bOnlineMode = false;
+
+  SelectAll();
+  boxes->answer = qv::IDYES;
+  tiles->OnTileClick(gray);
+  ASSERT_TRUE(L()->HasRunningBatch());
+  int dialogs = 0;
+  boxes->other = [&](QDialog*) { ++dialogs; return int(QDialog::Rejected); };
+  tiles->OnTileClick(tiles->GetTiles()[3]);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_TRUE(Notices().contains(ShowsTr(u"Batch task is running")));
+  ASSERT_TRUE(E()->WaitFinished(120000));
+  EXPECT_EQ(E()->GetResult().nSucceeded, 30);
+}
+
+// After a run the address bar is refreshed; while the end report is up (a
+// modal loop) its crumbs show once, not twice.
+TEST_F(BatchTest, EndReportLeavesTheCrumbsOnce) {
+  ASSERT_TRUE(MakePicture(dir + "/p.png", 20, 20));
+  ASSERT_TRUE(Open());
+  auto visibleCrumbs = [] {
+    int n = 0;
+    for (QToolButton* b : gpAddressBar->findChildren<QToolButton*>())
+      if (b->isVisibleTo(gpAddressBar) && b->text() != QStringLiteral("›")) ++n;
+    return n;
+  };
+  Pump(200);
+  const int shown = visibleCrumbs();
+  ASSERT_GT(shown, 0);
+  int during = -1;
+  boxes->onBox = [&](QMessageBox* box) {
+    if (!box->text().contains(ShowsTr(u"files"))) return;
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    during = visibleCrumbs();
+  };
+  SelectAll();
+  boxes->answer = qv::IDYES;
+  RunAndReport(ID_BATCH_GRAY);
+  boxes->onBox = nullptr;
+  EXPECT_EQ(during, shown);
+}
+
+TEST(BatchSamples, BackgroundSampleHasTransparency) {
+  const QString sample = qEnvironmentVariable("QV_BIN_DIR") + "/Data/Sample/AutoBGSample.webp";
+  EXPECT_EQ(Identify(sample, "%m %[opaque]").toLower(), "webp false");
+}
+
+}  // namespace
+}  // namespace browsertest
+
+namespace browsertest {
+namespace {
+
+TEST(ImportRules, SaveLoadAndDateFolders) {
+  CCfg cfg;
+  cfg.SetSubKey(u"Nortaven\\Quorvane\\QuorvaneShowsImportRuleTest");
+  ST_QV_IMPORT_RULE rule;
+  EXPECT_TRUE(rule.skipExistFiles);
+  EXPECT_EQ(rule.smallFileSizeKB, 200);
+  rule.keepFolderTree = true;
+  rule.smallFileSizeKB = 7;
+  rule.importFolders = u"Camera;DCIM";
+  ASSERT_TRUE(rule.Save(cfg));
+  ST_QV_IMPORT_RULE back;
+  back.Load(cfg);
+  EXPECT_TRUE(back.keepFolderTree);
+  EXPECT_EQ(back.smallFileSizeKB, 7);
+  EXPECT_EQ(Q(back.importFolders), "Camera;DCIM");
+  const int64_t t = QDateTime(QDate(2021, 7, 4), QTime(10, 0)).toSecsSinceEpoch();
+  const char* expected[] = {"2021-07-04", "2021/07/04", "2021/07", "2021-07", "2021"};
+  ASSERT_EQ(GetFNTypeCount(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Q(FormatFNType(i, t)), expected[i]);
+  EXPECT_TRUE(FormatFNType(5, t).IsEmpty());
+}
+
+// The wizard over a folder standing in for a camera: the device is offered
+// and chosen, the destination proposed from its name, one that cannot be made
+// refused; the import takes only pictures below DCIM into month folders, adds
+// the favourite, and a second import skips what is there.
+class ImportTest : public BatchTest {
+ protected:
+  void SetUp() override {
+    BatchTest::SetUp();
+    media = dir + "/media";
+    QDir().mkpath(media + "/CANON:1/DCIM/100CANON");
+    QDir().mkpath(media + "/CANON:1/misc");
+    SetMountInfoPath(W(dir + "/mountinfo").c_str());
+    std::vector<TStringW> folders{W(media)};
+    SetRemovableMediaFolders(&folders);
+    QDir().mkpath(dir + "/imports");
+    SetQVFolder(W(dir + "/imports").c_str(), 5);
+  }
+  void TearDown() override {
+    SetMountInfoPath(nullptr);
+    SetRemovableMediaFolders(nullptr);
+    BatchTest::TearDown();
+  }
+  void WriteTable(bool camera) {
+    QByteArray t = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw\n";
+    if (camera) t += "40 22 8:17 / " + media.toUtf8() + "/CANON:1 rw,nosuid shared:9 - vfat /dev/sdx1 rw\n";
+    ASSERT_TRUE(WriteBytes(dir + "/mountinfo", t));
+  }
+  QString media;
+};
+
+TEST_F(ImportTest, WizardImportsFromTheDevice) {
+  WriteTable(true);
+  const QString cam = media + "/CANON:1";
+  ASSERT_TRUE(MakeCameraJpeg(cam + "/DCIM/100CANON/IMG_0001.jpg", 640, 480, "2021:07:04 10:20:30"));
+  ASSERT_TRUE(MakeCameraJpeg(cam + "/misc/other.jpg", 640, 480, "2021:07:04 10:20:30"));
+  ASSERT_TRUE(WriteBytes(cam + "/DCIM/100CANON/tiny.jpg", "x"));  // below the small-file size
+  ASSERT_TRUE(Open());
+  QDir().mkpath(dir + "/ro");
+  const bool lockable = LockFolder(dir + "/ro", true);
+  if (lockable) locked = dir + "/ro";
+  L()->m_importRule.skipSmallFiles = true;
+  L()->m_importRule.smallFileSizeKB = 1;
+  int finishRefusals = 0;
+  boxes->other = [&](QDialog* d) {
+    if (d->objectName() != "CPropImport") return int(QDialog::Rejected);
+    auto* sheet = static_cast<CPropImport*>(d);
+    auto* list = d->findChild<QListWidget*>("1484");
+    EXPECT_TRUE(d->findChild<QRadioButton*>("1639")->isChecked());
+    EXPECT_EQ(list->currentItem() ? list->currentItem()->text() : QString(), "CANON:1");
+    sheet->PressNext();
+    EXPECT_EQ(sheet->GetActiveIndex(), 1);
+    // A ":" in the device's name is not taken into the folder name.
+    auto* edit = sheet->m_pageDes.findChild<qv::CBrowseEdit*>("1070");
+    EXPECT_EQ(edit->text(), dir + "/imports/CANON_1");
+    sheet->m_pageDes.findChild<QCheckBox*>("1614")->setChecked(true);
+    sheet->m_pageDes.findChild<QComboBox*>("1643")->setCurrentIndex(2);
+    if (lockable) {
+      edit->setText(dir + "/ro/sub");
+      sheet->PressFinish();
+      finishRefusals += sheet->IsEnded() ? 0 : 1;
+    }
+    edit->setText(dir + "/imports/CANON_1");
+    sheet->PressFinish();
+    return sheet->GetResult();
+  };
+  boxes->texts.clear();
+  app->ImportCommand(nullptr);
+  if (lockable) {
+    EXPECT_EQ(finishRefusals, 1);
+    EXPECT_TRUE(boxes->texts.contains(ShowsTr(u"Fail to create this folder")));
+  }
+  const QString dest = dir + "/imports/CANON_1";
+  EXPECT_TRUE(QFileInfo(dest + "/2021/07/IMG_0001.jpg").isFile());
+  EXPECT_FALSE(QFileInfo(dest + "/2021/07/other.jpg").exists()) << "outside DCIM";
+  EXPECT_FALSE(QFileInfo(dest + "/2021/07/tiny.jpg").exists());
+  EXPECT_TRUE(QFileInfo(cam + "/DCIM/100CANON/IMG_0001.jpg").isFile()) << "kept without delete";
+  ASSERT_FALSE(boxes->texts.isEmpty());
+  EXPECT_TRUE(boxes->texts.last().contains(QStringLiteral("%1 (1) %2").arg(ShowsTr(u"Import"), ShowsTr(u"files"))))
+      << boxes->texts.last().toStdString();
+  EXPECT_TRUE(gpFolderTree->GetFavorites().GetFavFolder(W(dest).c_str()));
+  EXPECT_EQ(ShowsInt(u"ImportRule", u"Organize"), 1);
+  EXPECT_EQ(ShowsInt(u"ImportRule", u"FileNameType"), 2);
+  EXPECT_TRUE(WaitListed(dest));
+
+  // Again: the favourite of that name is proposed, the picture skipped.
+  boxes->other = [&](QDialog* d) {
+    if (d->objectName() != "CPropImport") return int(QDialog::Rejected);
+    auto* sheet = static_cast<CPropImport*>(d);
+    sheet->PressNext();
+    EXPECT_TRUE(sheet->m_pageDes.findChild<QCheckBox*>("1614")->isChecked()) << "kept";
+    sheet->PressFinish();
+    return sheet->GetResult();
+  };
+  boxes->texts.clear();
+  app->ImportCommand(nullptr);
+  ASSERT_FALSE(boxes->texts.isEmpty());
+  EXPECT_TRUE(boxes->texts.last().contains(QStringLiteral("%1 (1)").arg(ShowsTr(u"Skip Exist Files"))))
+      << boxes->texts.last().toStdString();
+
+  // The device's folders end with an Import item that starts its import.
+  ASSERT_TRUE(L()->GoToFolder(W(cam + "/DCIM").c_str(), 0));
+  ASSERT_TRUE(WaitListed(cam + "/DCIM"));
+  const int last = L()->GetItemCount() - 1;
+  ASSERT_GE(last, 0);
+  EXPECT_TRUE(L()->GetItemState(last) & QVLS_SPECIAL);
+  QString preferred;
+  boxes->other = [&](QDialog* d) {
+    if (auto* sheet = dynamic_cast<CPropImport*>(d)) preferred = Q(sheet->m_pageSrc.m_strPreferDevice);
+    return int(QDialog::Rejected);
+  };
+  L()->OnSpecialItemClicked(last, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return !preferred.isEmpty(); }, 10000));
+  EXPECT_EQ(preferred, "CANON:1");
+}
+
+// Without a device the folder is the source; Next waits for a folder that
+// exists; the folder's tree is kept when the rule says so.
+TEST_F(ImportTest, FolderSourceNeedsAnExistingFolder) {
+  WriteTable(false);
+  QDir().mkpath(dir + "/trip/day1");
+  ASSERT_TRUE(MakePicture(dir + "/trip/day1/a.png", 300, 300));
+  ASSERT_TRUE(Open());
+  L()->m_importRule.keepFolderTree = true;
+  L()->m_importRule.skipSmallFiles = false;
+  boxes->other = [&](QDialog* d) {
+    if (d->objectName() != "CPropImport") return int(QDialog::Rejected);
+    auto* sheet = static_cast<CPropImport*>(d);
+    EXPECT_FALSE(d->findChild<QRadioButton*>("1639")->isEnabled());
+    EXPECT_TRUE(d->findChild<QRadioButton*>("1640")->isChecked());
+    auto* edit = sheet->m_pageSrc.findChild<qv::CBrowseEdit*>("1070");
+    edit->setText(dir + "/nowhere");
+    EXPECT_FALSE(sheet->GetWizardButtons() & qv::PSWIZB_NEXT);
+    sheet->PressNext();
+    EXPECT_EQ(sheet->GetActiveIndex(), 0);
+    edit->setText(dir + "/trip");
+    EXPECT_TRUE(sheet->GetWizardButtons() & qv::PSWIZB_NEXT);
+    sheet->PressNext();
+    EXPECT_EQ(sheet->m_pageDes.findChild<qv::CBrowseEdit*>("1070")->text(), dir + "/imports/trip");
+    // Deleting the sources is asked once for a folder; No keeps the box clear.
+    auto* del = sheet->m_pageDes.findChild<QCheckBox*>("1615");
+    boxes->answer = qv::IDNO;
+    del->setChecked(true);
+    EXPECT_FALSE(del->isChecked());
+    boxes->answer = qv::IDYES;
+    del->setChecked(true);
+    EXPECT_TRUE(del->isChecked());
+    sheet->PressFinish();
+    return sheet->GetResult();
+  };
+  boxes->texts.clear();
+  app->ImportCommand(nullptr);
+  EXPECT_EQ(Identify(dir + "/imports/trip/day1/a.png", "%w %h"), "300 300");
+  EXPECT_FALSE(QFile::exists(dir + "/trip/day1/a.png"));
+  ASSERT_EQ(boxes->texts.size(), 3);
+  EXPECT_TRUE(boxes->texts[0].contains(ShowsTr(u"Are you sure to delete the file(s) ?")));
+  EXPECT_TRUE(boxes->texts[2].endsWith(QStringLiteral("%1 (1) %2").arg(ShowsTr(u"Delete"), ShowsTr(u"files"))))
+      << boxes->texts[2].toStdString();
+}
+
+}  // namespace
+}  // namespace browsertest
+
+namespace browsertest {
+namespace {
+
+// A device that arrives while the wizard is open is offered at once.
+TEST_F(ImportTest, ArrivingDeviceIsOfferedAtOnce) {
+  WriteTable(false);
+  ASSERT_TRUE(Open());
+  bool offered = false;
+  boxes->other = [&](QDialog* d) {
+    if (d->objectName() != "CPropImport") return int(QDialog::Rejected);
+    auto* device = d->findChild<QRadioButton*>("1639");
+    EXPECT_FALSE(device->isEnabled());
+    // The folder tree's watcher has read the table since the start.
+    WriteTable(true);
+    offered = WaitUntil([&] { return device->isEnabled() && device->isChecked(); }, 20000);
+    return int(QDialog::Rejected);
+  };
+  app->ImportCommand(nullptr);
+  EXPECT_TRUE(offered);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "browser/tests/browser_fixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 
@@ -7,9 +8,19 @@
 #include "browser/picture_list.h"
 #include "foundation/cfg.h"
 #include "foundation/regpath.h"
+#include "kxuilib/notices/popup_notify.h"
 #include "platform/win/registry.h"
 
 namespace browsertest {
+
+QStringList Notices() {
+  QStringList texts;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* n = dynamic_cast<CPopupNotifyWnd*>(w))
+      if (n->isVisible()) texts << n->GetText();
+  return texts;
+}
+
 
 QString Q(const TStringW& s) { return QString::fromUtf16(s.c_str()); }
 TStringW W(const QString& s) { return TStringW(reinterpret_cast<const WCHAR*>(s.utf16())); }

@@ -29,6 +29,9 @@ QString Pictures();
 // Writes a picture of the given size.
 bool MakePicture(const QString& path, int width, int height, const char* format = nullptr);
 
+// The texts of the popup notices now showing.
+QStringList Notices();
+
 // Empties the browser's key and the shared values it reads.
 void ClearSettings();
 int ShowsInt(const WCHAR* section, const WCHAR* name, int missing = -12345);

@@ -32,14 +32,6 @@
 namespace browsertest {
 namespace {
 
-QStringList Notices() {
-  QStringList texts;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* n = dynamic_cast<CPopupNotifyWnd*>(w))
-      if (n->isVisible()) texts << n->GetText();
-  return texts;
-}
-
 QSize Identify(const QString& path) {
   QProcess p;
   p.start("identify", {"-format", "%w %h", path});

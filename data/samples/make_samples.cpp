@@ -1,6 +1,7 @@
 // Writes the start page's backgrounds (Data/StartPage/BK*.webp, one per
 // skin), the two sample pictures effects preview on (Data/Sample/Sample.webp
-// and Effect.webp, painted landscapes), and an empty effect-presets file
+// and Effect.webp, painted landscapes), the background-replace sample (a
+// figure on transparency, Data/Sample/AutoBGSample.webp), and an empty effect-presets file
 // where none exists yet. Usage: qv_make_samples <Data folder>
 #include <QColor>
 #include <QDir>
@@ -77,6 +78,63 @@ bool SaveWebp(const QImage& img, const QString& path, int quality) {
   pic.SetJpegQuality(static_cast<BYTE>(quality));
   const std::u16string p = path.toStdU16String();
   return pic.SaveFile(p.c_str(), CXIMAGE_FORMAT_WEBP);
+}
+
+// A picture with its alpha kept (lossless WebP, so the edge stays clean).
+bool SaveWebpAlpha(const QImage& img, const QString& path) {
+  QDir().mkpath(QFileInfo(path).path());
+  CKXImage pic;
+  if (!pic.CreateFromQImage(img.convertToFormat(QImage::Format_ARGB32))) return false;
+  pic.SetJpegQuality(100);
+  const std::u16string p = path.toStdU16String();
+  return pic.SaveFile(p.c_str(), CXIMAGE_FORMAT_WEBP);
+}
+
+// The background-replace sample: a portrait's head and shoulders, softly
+// lit, on transparency (the dialog paints the chosen background under it).
+QImage Figure(int w, int h) {
+  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  const double cx = w / 2.0;
+  // Shoulders and chest: a rounded trapezoid, a sweater with a light side.
+  QPainterPath body;
+  body.moveTo(cx - w * 0.12, h * 0.60);
+  body.cubicTo(cx - w * 0.30, h * 0.63, cx - w * 0.44, h * 0.72, cx - w * 0.46, h * 1.0);
+  body.lineTo(cx + w * 0.46, h * 1.0);
+  body.cubicTo(cx + w * 0.44, h * 0.72, cx + w * 0.30, h * 0.63, cx + w * 0.12, h * 0.60);
+  body.closeSubpath();
+  QLinearGradient sweater(cx - w * 0.45, 0, cx + w * 0.45, 0);
+  sweater.setColorAt(0, QColor(150, 40, 50));
+  sweater.setColorAt(0.45, QColor(196, 64, 70));
+  sweater.setColorAt(1, QColor(110, 28, 40));
+  p.fillPath(body, sweater);
+  // Neck.
+  QRadialGradient skin(QPointF(cx - w * 0.05, h * 0.30), w * 0.28);
+  skin.setColorAt(0, QColor(244, 206, 176));
+  skin.setColorAt(0.7, QColor(222, 172, 140));
+  skin.setColorAt(1, QColor(180, 130, 104));
+  p.setBrush(skin);
+  p.drawRoundedRect(QRectF(cx - w * 0.07, h * 0.44, w * 0.14, h * 0.19), w * 0.04, w * 0.04);
+  // Head.
+  p.drawEllipse(QPointF(cx, h * 0.33), w * 0.16, h * 0.15);
+  // Hair over the top of the head.
+  QPainterPath hair;
+  hair.moveTo(cx - w * 0.17, h * 0.36);
+  hair.cubicTo(cx - w * 0.20, h * 0.12, cx + w * 0.20, h * 0.10, cx + w * 0.17, h * 0.36);
+  hair.cubicTo(cx + w * 0.12, h * 0.22, cx - w * 0.08, h * 0.20, cx - w * 0.17, h * 0.36);
+  p.fillPath(hair, QColor(70, 44, 30));
+  // Eyes and a smile.
+  p.setBrush(QColor(50, 36, 30));
+  p.drawEllipse(QPointF(cx - w * 0.055, h * 0.32), w * 0.014, h * 0.010);
+  p.drawEllipse(QPointF(cx + w * 0.055, h * 0.32), w * 0.014, h * 0.010);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(160, 80, 70), w * 0.008, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(QRectF(cx - w * 0.05, h * 0.34, w * 0.10, h * 0.05), 200 * 16, 140 * 16);
+  p.end();
+  return img;
 }
 
 // Start-page backgrounds ----------------------------------------------------
@@ -256,6 +314,7 @@ int main(int argc, char** argv) {
                           QColor(40, 90, 120),   0.25, 0.18, 0.48, true};
   ok = SaveWebp(Landscape(1920, 1280, evening, 5), data + "/Sample/Sample.webp", 88) && ok;
   ok = SaveWebp(Landscape(640, 480, day, 9), data + "/Sample/Effect.webp", 90) && ok;
+  ok = SaveWebpAlpha(Figure(480, 600), data + "/Sample/AutoBGSample.webp") && ok;
 
   return ok ? 0 : 1;
 }

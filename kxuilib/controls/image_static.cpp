@@ -23,6 +23,28 @@ void CKXImageStatic::SetImage(const QImage& image) {
 
 void CKXImageStatic::ClearImage() { SetImage(static_cast<const CxImage*>(nullptr)); }
 
+bool CKXImageStatic::ShowPic(const QString& path, bool redraw) {
+  const bool ok = !path.isEmpty() && image_.LoadFile(reinterpret_cast<const WCHAR*>(path.utf16()));
+  if (!ok) image_.Destroy();
+  else image_.ResampleInFrame(1600, 1600, true);
+  shown_ = image_.IsValid() ? image_.ToQImage() : QImage();
+  if (redraw) update();
+  return ok;
+}
+
+bool CKXImageStatic::ShowPNGPic(UINT resId, bool redraw) {
+  const QImage png(QStringLiteral(":/bitmap/%1.png").arg(resId));
+  if (png.isNull() || !image_.CreateFromQImage(png.convertToFormat(QImage::Format_ARGB32))) image_.Destroy();
+  shown_ = image_.IsValid() ? image_.ToQImage() : QImage();
+  if (redraw) update();
+  return image_.IsValid();
+}
+
+void CKXImageStatic::UpdateImage() {
+  shown_ = image_.IsValid() ? image_.ToQImage() : QImage();
+  update();
+}
+
 void CKXImageStatic::SetEnlarge(bool on) {
   enlarge_ = on;
   update();

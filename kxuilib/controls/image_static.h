@@ -19,6 +19,15 @@ class CKXImageStatic : public QWidget {
   const CKXImage& GetImage() const { return image_; }
   bool HasImage() const { return image_.IsValid(); }
   void ClearImage();
+  // Loads a picture file (shrunk to at most the screen's size: a preview);
+  // false leaves the control empty. redraw false defers the repaint to the
+  // caller (which changes the picture first).
+  bool ShowPic(const QString& path, bool redraw = true);
+  // A PNG of the program's resources (":/bitmap/<id>.png").
+  bool ShowPNGPic(UINT resId, bool redraw = true);
+  // The picture to change in place; call UpdateImage after changing it.
+  CKXImage& GetImageRef() { return image_; }
+  void UpdateImage();
   // Small pictures grow to fill the window when true.
   void SetEnlarge(bool on);
   // Where the picture is drawn (window coordinates); empty without one.

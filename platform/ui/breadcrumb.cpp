@@ -72,8 +72,15 @@ bool CBreadcrumb::SelectPath(const QString& path) {
 }
 
 void CBreadcrumb::Rebuild() {
-  for (QToolButton* b : buttons_) b->deleteLater();
-  for (QToolButton* b : arrows_) b->deleteLater();
+  // Out of the row and hidden at once: a modal loop (a message box right
+  // after a refresh) never runs the deferred deletes, and the old crumbs
+  // would show beside the new ones until it ends.
+  for (std::vector<QToolButton*>* list : {&buttons_, &arrows_})
+    for (QToolButton* b : *list) {
+      row_->removeWidget(b);
+      b->hide();
+      b->deleteLater();
+    }
   buttons_.clear();
   arrows_.clear();
   crumbs_ = source_ ? source_->GetCrumbs(path_) : QStringList();

@@ -88,18 +88,44 @@ void CPropertySheet::CreateControls() {
   right->addWidget(stack_, 1);
   body->addLayout(right, 1);
   top->addLayout(body, 1);
-  QBoxLayout* buttons = MakeOkCancelRow();
-  apply_ = AddControl(ID_APPLY_NOW, new QPushButton(this));
-  SetCtrlTextKey(apply_, QStringLiteral("Apply"));
-  apply_->setEnabled(false);
-  buttons->addWidget(apply_);
-  top->addLayout(buttons);
+  if (wizard_) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    back_ = AddControl(ID_WIZBACK, new QPushButton(this));
+    SetCtrlTextKey(back_, QStringLiteral("< Back"));
+    next_ = AddControl(ID_WIZNEXT, new QPushButton(this));
+    SetCtrlTextKey(next_, QStringLiteral("Next >"));
+    finish_ = AddControl(ID_WIZFINISH, new QPushButton(this));
+    SetCtrlTextKey(finish_, QStringLiteral("Finish"));
+    auto* cancel = AddControl(IDCANCEL, new QPushButton(this));
+    SetCtrlTextKey(cancel, QStringLiteral("Cancel"));
+    for (QPushButton* b : {back_, next_, finish_, cancel}) buttons->addWidget(b);
+    top->addLayout(buttons);
+    // Pages change only through Back and Next.
+    nav_->setSelectionMode(QAbstractItemView::NoSelection);
+    nav_->setWordWrap(true);
+    nav_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    nav_->setFocusPolicy(Qt::NoFocus);
+    OnCommand(ID_WIZBACK, [this] { PressBack(); });
+    OnCommand(ID_WIZNEXT, [this] { PressNext(); });
+    OnCommand(ID_WIZFINISH, [this] { PressFinish(); });
+    SetWizardButtons(wizButtons_);
+  } else {
+    QBoxLayout* buttons = MakeOkCancelRow();
+    apply_ = AddControl(ID_APPLY_NOW, new QPushButton(this));
+    SetCtrlTextKey(apply_, QStringLiteral("Apply"));
+    apply_->setEnabled(false);
+    buttons->addWidget(apply_);
+    top->addLayout(buttons);
+  }
   for (int i = 0; i < GetPageCount(); ++i) {
     auto* holder = new QWidget(stack_);
     (new QVBoxLayout(holder))->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(holder);
   }
-  QObject::connect(nav_, &QListWidget::currentRowChanged, this, [this](int row) { SetActivePage(row); });
+  QObject::connect(nav_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (!wizard_) SetActivePage(row);
+  });
   OnCommand(ID_APPLY_NOW, [this] {
     if (ApplyBuiltPages()) EnableApply(false);
   });
@@ -121,11 +147,19 @@ bool CPropertySheet::SetActivePage(int index) {
   }
   active_ = index;
   stack_->setCurrentIndex(index);
-  if (nav_->currentRow() != index) {
+  if (wizard_) {
+    // The current step in bold, the others plain.
+    for (int i = 0; i < nav_->count(); ++i) {
+      QFont f = nav_->font();
+      f.setBold(i == index);
+      nav_->item(i)->setFont(f);
+    }
+  } else if (nav_->currentRow() != index) {
     QSignalBlocker block(nav_);
     nav_->setCurrentRow(index);
   }
   header_->setText(UiTr(pages_[index].textKey));
+  if (wizard_) SetWizardButtons(wizButtons_);
   page->OnSetActive();
   return true;
 }
@@ -143,7 +177,46 @@ bool CPropertySheet::ApplyBuiltPages() {
 }
 
 void CPropertySheet::OnOK() {
+  if (wizard_) {
+    // Enter presses the button offered.
+    if (finish_ && finish_->isVisible() && finish_->isEnabled()) PressFinish();
+    else if (next_ && next_->isVisible() && next_->isEnabled()) PressNext();
+    return;
+  }
   if (ApplyBuiltPages()) EndDialog(IDOK);
+}
+
+void CPropertySheet::SetWizardButtons(DWORD flags) {
+  wizButtons_ = flags;
+  if (!next_) return;
+  const bool last = active_ == GetPageCount() - 1;
+  const bool finish = (flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) != 0;
+  back_->setEnabled((flags & PSWIZB_BACK) && active_ > 0);
+  next_->setVisible(!finish);
+  next_->setEnabled((flags & PSWIZB_NEXT) && !last);
+  finish_->setVisible(finish);
+  finish_->setEnabled((flags & PSWIZB_FINISH) != 0);
+  (finish ? finish_ : next_)->setDefault(true);
+}
+
+void CPropertySheet::PressBack() {
+  CPropertyPage* page = GetPage(active_);
+  if (!page || active_ == 0 || (back_ && !back_->isEnabled())) return;
+  if (page->OnWizardBack() == -1) return;
+  SetActivePage(active_ - 1);
+}
+
+void CPropertySheet::PressNext() {
+  CPropertyPage* page = GetPage(active_);
+  if (!page || active_ >= GetPageCount() - 1 || (next_ && !next_->isEnabled())) return;
+  if (page->OnWizardNext() == -1) return;
+  SetActivePage(active_ + 1);
+}
+
+void CPropertySheet::PressFinish() {
+  CPropertyPage* page = GetPage(active_);
+  if (!page || (finish_ && !finish_->isEnabled())) return;
+  if (page->OnWizardFinish()) EndDialog(static_cast<int>(ID_WIZFINISH));
 }
 
 void CPropertySheet::EnableApply(bool on) {

@@ -18,6 +18,14 @@ class QStackedWidget;
 namespace qv {
 
 constexpr UINT ID_APPLY_NOW = 0x3021;
+// Wizard buttons and results.
+constexpr UINT ID_WIZBACK = 0x3023;
+constexpr UINT ID_WIZNEXT = 0x3024;
+constexpr UINT ID_WIZFINISH = 0x3025;  // also the sheet's result after Finish
+constexpr DWORD PSWIZB_BACK = 0x1;
+constexpr DWORD PSWIZB_NEXT = 0x2;
+constexpr DWORD PSWIZB_FINISH = 0x4;
+constexpr DWORD PSWIZB_DISABLEDFINISH = 0x8;
 
 class CPropertySheet;
 
@@ -31,6 +39,11 @@ class CPropertyPage : public CDialog {
   // Takes the controls' values; false keeps the sheet open on this page.
   virtual BOOL OnApply() { return UpdateData(TRUE); }
   virtual BOOL OnSetActive() { return TRUE; }
+  // Wizard steps: 0 goes on to the neighbouring page, -1 stays; Finish ends
+  // the sheet when it returns true.
+  virtual LRESULT OnWizardNext() { return 0; }
+  virtual LRESULT OnWizardBack() { return 0; }
+  virtual BOOL OnWizardFinish() { return TRUE; }
   // Enables or disables the sheet's Apply button.
   void SetModified(bool changed = true);
 
@@ -61,6 +74,18 @@ class CPropertySheet : public CDialog {
   // A header above the page with the page's icon and name; 0 hides it.
   void EnablePageHeader(int height) { headerHeight_ = height; }
   void SetStartPage(int index) { start_ = index; }
+  // Wizard form (before the sheet is built): Back, Next or Finish, and
+  // Cancel; the page list only shows where the user is.
+  void SetWizardMode() { wizard_ = true; }
+  bool IsWizardMode() const { return wizard_; }
+  // PSWIZB_* flags: which of Back, Next and Finish are offered. Next and
+  // Finish share a place; Finish shows when asked for (enabled or not).
+  void SetWizardButtons(DWORD flags);
+  DWORD GetWizardButtons() const { return wizButtons_; }
+  // As the buttons do.
+  void PressBack();
+  void PressNext();
+  void PressFinish();
 
   QIcon GetPageIcon(int index) const { return GetPage(index) ? pages_[index].icon : QIcon(); }
   QString GetPageTextKey(int index) const { return GetPage(index) ? pages_[index].textKey : QString(); }
@@ -97,6 +122,11 @@ class CPropertySheet : public CDialog {
   int headerHeight_ = 0;
   int active_ = -1;
   int start_ = 0;
+  bool wizard_ = false;
+  DWORD wizButtons_ = PSWIZB_NEXT;
+  QPushButton* back_ = nullptr;
+  QPushButton* next_ = nullptr;
+  QPushButton* finish_ = nullptr;
 };
 
 }  // namespace qv

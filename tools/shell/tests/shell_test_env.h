@@ -62,10 +62,13 @@ struct Boxes {
   QStringList texts;
   int answer = qv::IDOK;
   std::function<int(QDialog*)> other;
+  // Runs while a message box is up, before it is answered.
+  std::function<void(QMessageBox*)> onBox;
   Boxes() {
     qv::SetDialogHook([this](QDialog* dlg) {
       if (auto* box = qobject_cast<QMessageBox*>(dlg)) {
         texts << box->text();
+        if (onBox) onBox(box);
         return answer;
       }
       return other ? other(dlg) : static_cast<int>(QDialog::Rejected);
