@@ -1,5 +1,5 @@
 // Copies a region of the X screen with the cursor and the watermark drawn in,
-// as a packed 24-bit bottom-up DIB.
+// as a packed 24-bit bottom-up DIB or as the encoder's I420 planes.
 #pragma once
 
 #include <memory>
