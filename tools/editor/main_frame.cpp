@@ -917,7 +917,7 @@ void CMainFrame::OnCutoutInEffectTool() {
   if (!effect) return;
   hide();
   // Closing the effect tool in this mode puts its picture into m_pView's layer.
-  effect->SetOpenMode(10);
+  effect->SetOpenMode(EFFECT_OPEN_FROM_EDITOR);
   if (qv::CFrameWnd* f = effect->GetFrame())
     if (auto* caption = f->findChild<CQVRibbonBar*>()) caption->hide();
   effect->CreateCanvasFromImage(picture);
