@@ -1,9 +1,10 @@
 // Looking at the layout and material lists in a skin (not a test):
-// qv_layout_lists_demo SKIN material|scenes [PICTURE]
+// qv_layout_lists_demo SKIN material|scenes|menu [PICTURE]
 // material: the effect tool with a picture, its Material page shown and two
 // materials added; scenes: the template, scene and free-scene lists side by side.
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QTimer>
 
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
   const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
   const TStringW data(reinterpret_cast<const WCHAR*>(bin.utf16()));
   CQVResListView::SetDefaultDataFolder(data.c_str());
-  if (which == "scenes") {
+  if (which == "scenes" || which == "menu") {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
     const struct {
@@ -42,6 +43,14 @@ int main(int argc, char** argv) {
     }
     w->resize(1200, 800);
     w->show();
+    // menu: "3 Slot" chosen on the template list, then its menu shown.
+    if (which == "menu")
+      QTimer::singleShot(500, [w] {
+        auto* t = w->findChild<CQVSceneListView*>();
+        t->OnCmdMsg(ID_SCENE_SLOT_1 + 2, nullptr);
+        QCursor::setPos(t->mapToGlobal(QPoint(200, 300)));
+        t->ShowSortMenu();
+      });
     return app.exec();
   }
   if (which != "material") return 2;
