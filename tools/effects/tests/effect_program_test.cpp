@@ -206,12 +206,12 @@ TEST_F(EffectProgramTest, CutOutFromTheCommandLineMarksOkAndSavesAPngWithTranspa
     }
     xs.Run("xdotool", {"mouseup", "1"});
   };
-  ClickAt(QPoint(138, 146));  // "Reserved area"
+  ClickAt(QPoint(138, 251));  // "Reserved area", under the two illustrations
   drag({{1000, 505}, {1030, 535}, {1000, 535}});
-  ClickAt(QPoint(138, 177));  // "Remove area"
+  ClickAt(QPoint(138, 282));  // "Remove area"
   drag({{640, 245}, {1390, 245}, {1390, 795}, {640, 795}, {640, 245}});
   const int windows = VisibleCount(p);
-  ClickAt(QPoint(69, 365));  // "Ok"
+  ClickAt(QPoint(69, 470));  // "Ok"
   ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) < windows; }, 120000));
   // Save proposes PNG for a picture with transparent parts.
   const QString out = tmp.path() + "/cut.png";
