@@ -16,6 +16,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -32,7 +33,7 @@ class Pool {
  public:
   Pool() {
     Start(ChoosePoolSize(std::getenv("KX_THREADS"), UsableProcessors()));
-    pthread_atfork(&Pool::BeforeFork, &Pool::AfterForkParent, &Pool::AfterForkChild);
+    pthread_atfork(&Pool::BeforeFork, &Pool::AfterForkInParent, &Pool::AfterForkInChild);
   }
   ~Pool() { Stop(); }
   void Resize(int n) {
@@ -74,6 +75,7 @@ class Pool {
 
  private:
   void Start(int n) {
+    s_live = this;
     m_stop = false;
     for (int i = 1; i < n; ++i) m_threads.emplace_back([this] { Work(); });
     m_size = n;
@@ -87,6 +89,28 @@ class Pool {
     for (auto& t : m_threads) t.join();
     m_threads.clear();
   }
+  // A forked child has none of the workers, and a worker may have held the
+  // queue's lock at the moment of the fork: the lock is taken across the
+  // fork, and the child runs every job on its own thread.
+  static Pool* s_live;
+  static void BeforeFork() {
+    if (s_live) s_live->m_mutex.lock();
+  }
+  static void AfterForkInParent() {
+    if (s_live) s_live->m_mutex.unlock();
+  }
+  static void AfterForkInChild() {
+    if (!s_live) return;
+    s_live->m_mutex.unlock();
+    // The thread objects name threads the child does not have: they are set
+    // aside unjoined (moving a vector allocates nothing), never destroyed.
+    static std::aligned_storage_t<sizeof(std::vector<std::thread>), alignof(std::vector<std::thread>)> gone;
+    new (&gone) std::vector<std::thread>(std::move(s_live->m_threads));
+    s_live->m_threads.clear();
+    s_live->m_jobs.clear();
+    s_live->m_size = 1;
+  }
+
   static void Drain(Job& job) {
     for (;;) {
       long i = job.next.fetch_add(1);
@@ -126,15 +150,6 @@ class Pool {
     }
   }
 
-  // A child of fork has none of the workers: a worker holding the lock at
-  // that moment would leave it locked for good, and the condition variable
-  // would wait for waiters that are gone. The lock is taken across the
-  // fork, and the child gets a fresh lock and condition, no workers and runs
-  // every job on its calling thread.
-  static void BeforeFork();
-  static void AfterForkParent();
-  static void AfterForkChild();
-
   std::vector<std::thread> m_threads;
   std::deque<std::shared_ptr<Job>> m_jobs;
   std::mutex m_mutex;
@@ -143,24 +158,11 @@ class Pool {
   int m_size = 1;
 };
 
+Pool* Pool::s_live = nullptr;
+
 Pool& ThePool() {
   static Pool pool;
   return pool;
-}
-
-void Pool::BeforeFork() { ThePool().m_mutex.lock(); }
-void Pool::AfterForkParent() { ThePool().m_mutex.unlock(); }
-void Pool::AfterForkChild() {
-  Pool& p = ThePool();
-  // The parent's workers do not exist here: their handles are let go
-  // unjoined, and the jobs they may still have held with them.
-  new std::vector<std::thread>(std::move(p.m_threads));
-  new std::deque<std::shared_ptr<Job>>(std::move(p.m_jobs));
-  p.m_threads.clear();
-  p.m_jobs.clear();
-  new (&p.m_mutex) std::mutex;
-  new (&p.m_cv) std::condition_variable;
-  p.m_size = 1;
 }
 
 std::string ReadLine(const std::string& path) {

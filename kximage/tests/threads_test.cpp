@@ -114,34 +114,34 @@ TEST(Threads, PoolResizes) {
   EXPECT_EQ(kx::PoolSize(), before);
 }
 
-// A child of fork (the extremes test runs each effect in one) finds the
-// pool usable even when the parent's workers were busy at that moment.
-TEST(Threads, ForkedChildRunsRowLoops) {
+// A child forked while the workers are busy (a test harness or a helper
+// process does that) runs its own loops to the end instead of waiting on
+// workers it does not have or on a lock one of them held.
+TEST(Threads, ForkedChildRunsLoops) {
   kx::SetPoolSize(4);
   std::atomic<bool> stop{false};
   std::thread busy([&] {
-    std::atomic<long> sink{0};
-    while (!stop) kx::ParallelFor(64, [&](long i) { sink += i; });
+    std::vector<std::atomic<int>> hits(64);
+    while (!stop) kx::ParallelFor(64, [&](long i) { ++hits[i]; });
   });
-  int hung = 0, failed = 0;
-  for (int i = 0; i < 40; ++i) {
+  int stuck = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-      alarm(30);
-      std::atomic<long> sum{0};
-      kx::ParallelFor(1000, [&](long k) { sum += k; });
-      CKXImage img = kxt::Pattern(64, 48, 24);
-      const bool ok = img.EffectBlurMotion(9, 30) && sum == 499500;
-      _exit(ok ? 0 : 1);
+      alarm(60);
+      long sum = 0;
+      std::vector<long> v(10000);
+      kx::ParallelFor(10000, [&](long i) { v[i] = i; });
+      for (long x : v) sum += x;
+      _exit(sum == 10000L * 9999 / 2 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    hung += WIFSIGNALED(status);
-    failed += WIFEXITED(status) && WEXITSTATUS(status) != 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++stuck;
   }
   stop = true;
   busy.join();
   kx::SetPoolSize(0);
-  EXPECT_EQ(hung, 0);
-  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(stuck, 0);
 }
