@@ -53,12 +53,20 @@ int CQVLayerListView::GetItemCount() {
 
 void CQVLayerListView::RefreshLayers() {
   // The current layer's thumbnail is made again; the others are kept while
-  // their pixels stay the same block of the same size.
+  // the history has not moved and their pixels stay the same block.
   std::map<uint64_t, Thumb> fresh;
   if (CPicEditView* v = View()) {
     CQVCanvas& c = v->GetCanvas();
     CQVCanvasLock lock(c);
     const CLayerInfo* current = c.GetCurrentLayer();
+    CHistoryManage& h = c.GetHistory();
+    if (m_pCanvas != &c || m_pHistoryStep != h.GetCurrent() || m_nHistoryPos != h.GetPosition() ||
+        m_nHistoryCount != h.Count())
+      m_thumbs.clear();
+    m_pCanvas = &c;
+    m_pHistoryStep = h.GetCurrent();
+    m_nHistoryPos = h.GetPosition();
+    m_nHistoryCount = h.Count();
     for (int i = 0; i < c.LayerListCount(); ++i) {
       CLayerInfo* l = c.GetLayeredManage().GetLayer(i);
       if (!l) continue;

@@ -62,4 +62,9 @@ class CQVLayerListView : public CQVPicListView, public CQVPLVToolBar {
     QImage img;
   };
   std::map<uint64_t, Thumb> m_thumbs;  // by layer id
+  // The history as the thumbnails saw it: a step or its undo may have
+  // written any layer in place.
+  const void* m_pCanvas = nullptr;
+  const void* m_pHistoryStep = nullptr;
+  int m_nHistoryPos = -1, m_nHistoryCount = -1;
 };
