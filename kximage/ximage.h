@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,6 +63,16 @@ class CxImage {
   // quality, transparency, frames, escape flag cleared).
   bool Copy(const CxImage& src, bool copypixels = true, bool copyselection = true,
             bool copyalpha = true, bool copyinfo = true);
+  // As Copy, but 24- and 32-bit pixel rows are shared with src until either
+  // picture is written: the first non-const GetBits of a sharing picture
+  // copies its rows then (pointers taken before the share see both).
+  // Without copyinfo this picture keeps its own state (type, DPI, EXIF ...).
+  bool CopyShared(const CxImage& src, bool copyinfo = true);
+  // The pixel rows are shared with another picture.
+  bool IsShared() const;
+  // Names the pixel block: new when the pixels are made, replaced or
+  // unshared, the same while they are written in place; 0 without pixels.
+  uint64_t GetPixelsId() const;
   // Moves everything from `from` into this picture and empties `from`.
   bool Transfer(CxImage& from, bool bTransferFrames = true);
   // As Copy, into this picture's own pixel block, when both pictures have the
@@ -101,6 +112,10 @@ class CxImage {
   // 1, 2, 4 or 8: JPEG decoding at that reduction (DCT scaling).
   BYTE GetJpegScale() const { return info.nJpegScale; }
   void SetJpegScale(BYTE scale);
+  // Loads into this picture decode colour JPEG straight to 32-bit BGRA
+  // (opaque); other formats load as they are.
+  void SetDecodeBGRA(bool b) { info.bDecodeBGRA = b; }
+  bool GetDecodeBGRA() const { return info.bDecodeBGRA; }
   DWORD GetFrameDelay() const { return info.dwFrameDelay; }  // 1/100 s
   void SetFrameDelay(DWORD d) { info.dwFrameDelay = d; }
   long GetXOffset() const { return info.xOffset; }
@@ -347,6 +362,7 @@ class CxImage {
     BYTE dispmeth = 0;
     bool bGetAllFrames = false;
     BYTE nExifOrientation = 0;
+    bool bDecodeBGRA = false;
     char szLastError[256] = {0};
   };
 
@@ -362,6 +378,9 @@ class CxImage {
   // Hands alpha (as a plane) and selection to a same-size picture.
   void MovePlanesTo(CxImage& tmp);
   bool LoadFromBuffer(const BYTE* buffer, size_t size, DWORD imagetype);
+  bool CopyImpl(const CxImage& src, bool copypixels, bool copyselection, bool copyalpha, bool copyinfo, bool share);
+  // The pixel block, made this picture's own first when it is shared.
+  BYTE* OwnDib();
 
   BYTE* pDib = nullptr;        // header + palette + rows
   BITMAPINFOHEADER head{};

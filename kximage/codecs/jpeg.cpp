@@ -61,10 +61,12 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   // volatile: read after the decoder may have jumped back.
   volatile const bool gray = cinfo.jpeg_color_space == JCS_GRAYSCALE;
   const bool isCmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-  cinfo.out_color_space = gray ? JCS_GRAYSCALE : isCmyk ? JCS_CMYK : JCS_EXT_BGR;
+  // Colour asked for as BGRA comes with opaque alpha from the decoder itself.
+  const bool bgra = !gray && !isCmyk && img.GetDecodeBGRA();
+  cinfo.out_color_space = gray ? JCS_GRAYSCALE : isCmyk ? JCS_CMYK : bgra ? JCS_EXT_BGRA : JCS_EXT_BGR;
   jpeg_start_decompress(&cinfo);
   const DWORD w = cinfo.output_width, h = cinfo.output_height;
-  if (!img.Create(w, h, gray ? 8 : 24, CXIMAGE_FORMAT_JPG)) longjmp(err.jump, 1);
+  if (!img.Create(w, h, gray ? 8 : bgra ? 32 : 24, CXIMAGE_FORMAT_JPG)) longjmp(err.jump, 1);
   if (gray) img.SetGrayPalette();
   if (isCmyk) cmyk.resize(static_cast<size_t>(w) * 4);
   JSAMPROW rows[16];

@@ -78,6 +78,8 @@ DWORD CxImage::Dump(BYTE* dst) const {
   reinterpret_cast<BITMAPINFOHEADER*>(p)->biHeight = head.biHeight;
   reinterpret_cast<BITMAPINFOHEADER*>(p)->biBitCount = head.biBitCount;
   reinterpret_cast<BITMAPINFOHEADER*>(p)->biClrUsed = head.biClrUsed;
+  reinterpret_cast<BITMAPINFOHEADER*>(p)->biXPelsPerMeter = head.biXPelsPerMeter;
+  reinterpret_cast<BITMAPINFOHEADER*>(p)->biYPelsPerMeter = head.biYPelsPerMeter;
   p += h.dibSize;
   size_t n = static_cast<size_t>(head.biWidth) * head.biHeight;
   if (pAlpha) {

@@ -100,6 +100,7 @@ bool CxImage::LoadFromBuffer(const BYTE* d, size_t n, DWORD imagetype) try {
   tmp.info.nFrame = info.nFrame;
   tmp.info.nJpegScale = info.nJpegScale;
   tmp.info.nQuality = info.nQuality;
+  tmp.info.bDecodeBGRA = info.bDecodeBGRA;
   bool ok;
   {
     kx::DecodeRoom room(n);
@@ -115,6 +116,7 @@ bool CxImage::LoadFromBuffer(const BYTE* d, size_t n, DWORD imagetype) try {
   tmp.info.dwType = codec->type;
   tmp.info.bGetAllFrames = info.bGetAllFrames;
   tmp.info.nFrame = info.nFrame;
+  tmp.info.bDecodeBGRA = info.bDecodeBGRA;
   Transfer(tmp);
   return true;
 } catch (...) {

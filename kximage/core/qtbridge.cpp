@@ -9,12 +9,24 @@
 #include <cstring>
 
 #include "kximage/core/dib.h"
+#include "kximage/core/parallel.h"
 #include "kximage/kximage.h"
 
 QImage CxImage::ToQImage() const {
   if (!IsValid()) return QImage();
   const long w = head.biWidth, h = head.biHeight;
   const bool alpha = AlphaIsValid() || (IsTransparent() && head.biBitCount <= 24);
+  if (head.biBitCount == 32 && !pAlpha) {
+    // BGRA rows are ARGB32 rows in memory: copied whole, flipped.
+    QImage out(w, h, QImage::Format_ARGB32);
+    if (out.isNull()) return out;
+    uchar* const base = out.bits();
+    const size_t line = size_t(out.bytesPerLine());
+    kx::ParallelFor(h, [&](long y) {
+      std::memcpy(base + size_t(h - 1 - y) * line, GetBits(DWORD(y)), static_cast<size_t>(w) * 4);
+    });
+    return out;
+  }
   if (head.biBitCount == 32 || alpha) {
     QImage out(w, h, QImage::Format_ARGB32);
     if (out.isNull()) return out;

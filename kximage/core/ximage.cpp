@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "kximage/codecs/codec.h"
@@ -19,14 +20,21 @@ constexpr uint64_t kMaxPixels = 400ull * 1000 * 1000;
 // Pixel blocks carry a small prefix saying how they were got. Large ones
 // are mapped straight from the system (zeroed, given back whole on free)
 // and marked for huge pages: a 24 MP picture then costs a few dozen page
-// faults while it is first written instead of tens of thousands.
+// faults while it is first written instead of tens of thousands. The prefix
+// also counts the pictures sharing the block (CopyShared) and names it.
 constexpr size_t kPrefix = 64;
 constexpr size_t kMapFrom = size_t(4) << 20;
 constexpr uint64_t kMagicHeap = 0x4b58486561704d6bull, kMagicMap = 0x4b584d61704d656dull;
 struct Prefix {
   uint64_t magic;
   size_t length;
+  std::atomic<long> refs;
+  uint64_t serial;
 };
+static_assert(sizeof(Prefix) <= kPrefix, "prefix too large");
+std::atomic<uint64_t> g_nextSerial{1};
+
+Prefix* PrefixOf(const BYTE* p) { return reinterpret_cast<Prefix*>(const_cast<BYTE*>(p) - kPrefix); }
 
 BYTE* AllocDib(size_t size, bool zero) {
   const size_t total = size + kPrefix;
@@ -42,9 +50,11 @@ BYTE* AllocDib(size_t size, bool zero) {
   }
   if (!base) base = static_cast<BYTE*>(zero ? std::calloc(1, total) : std::malloc(total));
   if (!base) return nullptr;
-  Prefix* pre = reinterpret_cast<Prefix*>(base);
+  Prefix* pre = new (base) Prefix;
   pre->magic = magic;
   pre->length = total;
+  pre->refs.store(1);
+  pre->serial = g_nextSerial.fetch_add(1);
   return base + kPrefix;
 }
 
@@ -63,12 +73,26 @@ void CopyBlock(BYTE* dst, const BYTE* src, size_t size) {
   });
 }
 
+// One sharer less; the block goes with the last.
 void FreeDib(BYTE* p) {
   if (!p) return;
+  Prefix* pre = PrefixOf(p);
+  if (pre->refs.fetch_sub(1) != 1) return;
   BYTE* base = p - kPrefix;
-  const Prefix* pre = reinterpret_cast<const Prefix*>(base);
-  if (pre->magic == kMagicMap) munmap(base, pre->length);
+  const bool mapped = pre->magic == kMagicMap;
+  const size_t length = pre->length;
+  pre->~Prefix();
+  if (mapped) munmap(base, length);
   else std::free(base);
+}
+
+BYTE* LoadDib(BYTE* const& p) { return __atomic_load_n(&p, __ATOMIC_SEQ_CST); }
+
+// Unsharing is rare and short next to the copy it makes; one lock for all
+// pictures keeps rows written from several threads on one copy.
+std::mutex& UnshareLock() {
+  static std::mutex m;
+  return m;
 }
 
 }  // namespace
@@ -210,27 +234,65 @@ DWORD CxImage::GetSize() const {
   return IsValid() ? static_cast<DWORD>(sizeof(BITMAPINFOHEADER) + GetPaletteSize() + head.biSizeImage) : 0;
 }
 
+BYTE* CxImage::OwnDib() {
+  for (;;) {
+    BYTE* p = LoadDib(pDib);
+    if (!p) return nullptr;
+    if (PrefixOf(p)->refs.load() == 1) {
+      // Still ours: another thread's unsharing may have just replaced it.
+      if (LoadDib(pDib) == p) return p;
+      continue;
+    }
+    std::lock_guard<std::mutex> g(UnshareLock());
+    if (LoadDib(pDib) != p) continue;  // unshared meanwhile by another row's thread
+    const size_t sz = GetSize();
+    BYTE* own = AllocDib(sz, false);
+    if (!own) {
+      SetLastError("out of memory");
+      return nullptr;
+    }
+    std::memcpy(own, p, sz);
+    // The shared header may not carry this picture's resolution.
+    std::memcpy(own, &head, sizeof(head));
+    __atomic_store_n(&pDib, own, __ATOMIC_SEQ_CST);
+    FreeDib(p);
+    return own;
+  }
+}
+
 BYTE* CxImage::GetBits(DWORD row) {
-  if (!pDib) return nullptr;
-  BYTE* bits = pDib + sizeof(BITMAPINFOHEADER) + GetPaletteSize();
+  BYTE* dib = OwnDib();
+  if (!dib) return nullptr;
+  BYTE* bits = dib + sizeof(BITMAPINFOHEADER) + GetPaletteSize();
   if (row >= static_cast<DWORD>(head.biHeight)) return row == 0 ? bits : nullptr;
   return bits + static_cast<size_t>(row) * info.dwEffWidth;
 }
 
-const BYTE* CxImage::GetBits(DWORD row) const { return const_cast<CxImage*>(this)->GetBits(row); }
+const BYTE* CxImage::GetBits(DWORD row) const {
+  const BYTE* dib = LoadDib(pDib);
+  if (!dib) return nullptr;
+  const BYTE* bits = dib + sizeof(BITMAPINFOHEADER) + GetPaletteSize();
+  if (row >= static_cast<DWORD>(head.biHeight)) return row == 0 ? bits : nullptr;
+  return bits + static_cast<size_t>(row) * info.dwEffWidth;
+}
+
+bool CxImage::IsShared() const { return pDib && PrefixOf(pDib)->refs.load() > 1; }
+
+uint64_t CxImage::GetPixelsId() const { return pDib ? PrefixOf(pDib)->serial : 0; }
 
 void CxImage::SetXDPI(long dpi) {
   if (dpi <= 0) dpi = 96;
   info.xDPI = dpi;
   head.biXPelsPerMeter = static_cast<LONG>(dpi * 10000 / 254);
-  if (pDib) reinterpret_cast<BITMAPINFOHEADER*>(pDib)->biXPelsPerMeter = head.biXPelsPerMeter;
+  // A shared header is left alone; unsharing writes this picture's.
+  if (pDib && !IsShared()) reinterpret_cast<BITMAPINFOHEADER*>(pDib)->biXPelsPerMeter = head.biXPelsPerMeter;
 }
 
 void CxImage::SetYDPI(long dpi) {
   if (dpi <= 0) dpi = 96;
   info.yDPI = dpi;
   head.biYPelsPerMeter = static_cast<LONG>(dpi * 10000 / 254);
-  if (pDib) reinterpret_cast<BITMAPINFOHEADER*>(pDib)->biYPelsPerMeter = head.biYPelsPerMeter;
+  if (pDib && !IsShared()) reinterpret_cast<BITMAPINFOHEADER*>(pDib)->biYPelsPerMeter = head.biYPelsPerMeter;
 }
 
 void CxImage::SetJpegQuality(BYTE q) { info.nQuality = std::max<BYTE>(1, std::min<BYTE>(q, 100)); }
@@ -241,7 +303,8 @@ void CxImage::SetJpegScale(BYTE scale) {
 
 bool CxImage::CopyPixelsFrom(const CxImage& src) {
   if (this == &src) return true;
-  if (!IsValid() || !src.IsValid() || src.GetSize() != GetSize() || src.head.biWidth != head.biWidth ||
+  // A block shared with another picture is never written in place.
+  if (IsShared() || !IsValid() || !src.IsValid() || src.GetSize() != GetSize() || src.head.biWidth != head.biWidth ||
       src.head.biHeight != head.biHeight || src.head.biBitCount != head.biBitCount || pAlpha || src.pAlpha ||
       pSelection || src.pSelection || !ppFrames.empty() || !src.ppFrames.empty())
     return false;
@@ -252,7 +315,14 @@ bool CxImage::CopyPixelsFrom(const CxImage& src) {
   return true;
 }
 
-bool CxImage::Copy(const CxImage& src, bool copypixels, bool copyselection, bool copyalpha, bool copyinfo) try {
+bool CxImage::Copy(const CxImage& src, bool copypixels, bool copyselection, bool copyalpha, bool copyinfo) {
+  return CopyImpl(src, copypixels, copyselection, copyalpha, copyinfo, false);
+}
+
+bool CxImage::CopyShared(const CxImage& src, bool copyinfo) { return CopyImpl(src, true, true, true, copyinfo, true); }
+
+bool CxImage::CopyImpl(const CxImage& src, bool copypixels, bool copyselection, bool copyalpha, bool copyinfo,
+                       bool share) try {
   if (this == &src) return true;
   // The source may be this picture's own frame: copy via a temporary.
   CxImage tmp;
@@ -265,7 +335,13 @@ bool CxImage::Copy(const CxImage& src, bool copypixels, bool copyselection, bool
   }
   tmp.info.dwEffWidth = 0;
   if (src.IsValid()) {
-    if (copypixels) {
+    if (copypixels && share && src.head.biClrUsed == 0) {
+      // Palettes stay apart: their writers do not unshare.
+      tmp.pDib = src.pDib;
+      PrefixOf(tmp.pDib)->refs.fetch_add(1);
+      tmp.head = src.head;
+      tmp.info.dwEffWidth = src.info.dwEffWidth;
+    } else if (copypixels) {
       size_t sz = src.GetSize();
       tmp.pDib = AllocDib(sz, false);
       if (!tmp.pDib) return false;

@@ -114,6 +114,73 @@ TEST(Object, CopyPixelsFromWritesIntoItsOwnBlockOnlyWhenTheyMatch) {
   CKXImage rgb2 = kxt::Pattern(3000, 1200, 24);
   EXPECT_FALSE(rgb2.CopyPixelsFrom(planed));
   EXPECT_FALSE(CKXImage().CopyPixelsFrom(a));
+  // Nor into a block shared with another picture.
+  CKXImage sharer;
+  ASSERT_TRUE(sharer.CopyShared(other));
+  EXPECT_FALSE(sharer.CopyPixelsFrom(a.GetHeight() == other.GetHeight() ? a : keep));
+}
+
+// A shared copy costs no pixels until one side writes; whichever side
+// writes (also from the row pool's threads at once) leaves the other as it was.
+TEST(Object, SharedCopyUnsharesOnWrite) {
+  for (int bpp : {24, 32}) {
+    CKXImage a = kxt::Pattern(640, 480, bpp);
+    a.SetXDPI(300);
+    CKXImage keep;
+    ASSERT_TRUE(keep.Copy(a));
+    CKXImage b;
+    ASSERT_TRUE(b.CopyShared(a));
+    EXPECT_TRUE(a.IsShared() && b.IsShared()) << bpp;
+    EXPECT_EQ(a.GetPixelsId(), b.GetPixelsId());
+    EXPECT_EQ(static_cast<const CKXImage&>(a).GetBits(), static_cast<const CKXImage&>(b).GetBits());
+    // The resolution is each picture's own, also in the exchange formats.
+    b.SetXDPI(72);
+    EXPECT_EQ(a.GetXDPI(), 300);
+    EXPECT_EQ(reinterpret_cast<const BITMAPINFOHEADER*>(b.CopyToHandle().data())->biXPelsPerMeter, 72 * 10000 / 254);
+    // A filter runs its rows on several threads; one copy is made.
+    ASSERT_TRUE(b.Negative());
+    EXPECT_FALSE(a.IsShared());
+    EXPECT_FALSE(b.IsShared());
+    EXPECT_NE(a.GetPixelsId(), b.GetPixelsId());
+    EXPECT_EQ(kxt::MaxDiff(a, keep, true), 0) << bpp;
+    CKXImage back;
+    ASSERT_TRUE(back.Copy(b));
+    ASSERT_TRUE(back.Negative());
+    EXPECT_EQ(kxt::MaxDiff(back, keep, true), 0) << bpp;
+    // Writing in place keeps the block's name; the original may go first.
+    const uint64_t id = b.GetPixelsId();
+    b.SetPixelColor(1, 1, RGBQUAD{1, 2, 3, 255});
+    EXPECT_EQ(b.GetPixelsId(), id);
+    CKXImage c;
+    ASSERT_TRUE(c.CopyShared(b));
+    b.Destroy();
+    EXPECT_FALSE(c.IsShared());
+    EXPECT_EQ(c.GetPixelColor(1, 1).rgbGreen, 2);
+  }
+  // Palette pictures are copied at once.
+  CKXImage p = kxt::Pattern(16, 16, 8), q;
+  ASSERT_TRUE(q.CopyShared(p));
+  EXPECT_FALSE(p.IsShared());
+  EXPECT_NE(p.GetPixelsId(), q.GetPixelsId());
+}
+
+// JPEG asked for as BGRA decodes to the same colours at 32 bits, opaque.
+TEST(Object, JpegDecodesStraightToBgra) {
+  CKXImage src = kxt::Pattern(40, 30, 24);
+  std::vector<BYTE> jpg;
+  ASSERT_TRUE(src.Encode(jpg, CXIMAGE_FORMAT_JPG));
+  CKXImage rgb, bgra;
+  ASSERT_TRUE(rgb.Decode(jpg.data(), jpg.size(), CXIMAGE_FORMAT_JPG));
+  bgra.SetDecodeBGRA(true);
+  ASSERT_TRUE(bgra.Decode(jpg.data(), jpg.size(), CXIMAGE_FORMAT_JPG));
+  EXPECT_EQ(rgb.GetBpp(), 24);
+  ASSERT_EQ(bgra.GetBpp(), 32);
+  for (long y = 0; y < 30; ++y)
+    for (long x = 0; x < 40; ++x) {
+      RGBQUAD a = rgb.GetPixelColor(x, y), b = bgra.GetPixelColor(x, y);
+      ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue && b.rgbReserved == 255)
+          << x << "," << y;
+    }
 }
 
 TEST(Pixels, RectColorAlphaFlagAndBottomUpRect) {

@@ -100,6 +100,8 @@ bool CQVCanvas::UpdateCanvasRect(const RECT& in) {
   RECT rc{std::max<LONG>(0, in.left), std::max<LONG>(0, in.top), std::min<LONG>(m_geom.nWidth, in.right),
           std::min<LONG>(m_geom.nHeight, in.bottom)};
   if (IsEmptyRect(rc)) return true;
+  // The whole canvas: composed afresh, which may share a lone layer's pixels.
+  if (rc.left == 0 && rc.top == 0 && rc.right == m_geom.nWidth && rc.bottom == m_geom.nHeight) return UpdateCanvas();
   const long w = rc.right - rc.left, h = rc.bottom - rc.top;
   CxImage part;
   if (!part.Create(DWORD(w), DWORD(h), 32)) return false;

@@ -1,6 +1,7 @@
 #include "kxuilib/model/compose.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -99,16 +100,45 @@ RECT LayerPixelBounds(const CLayerInfo& l) {
   return RECT{b.left - 1, b.top - 1, b.right + 1, b.bottom + 1};
 }
 
+namespace {
+// No pixel of the picture is fully clear (rows in parallel).
+bool NoClearPixel(const CxImage& pic) {
+  const long w = long(pic.GetWidth());
+  std::atomic<bool> clear{false};
+  kx::ParallelFor(long(pic.GetHeight()), [&](long y) {
+    if (clear.load(std::memory_order_relaxed)) return;
+    const BYTE* s = static_cast<const CxImage&>(pic).GetBits(DWORD(y)) + 3;
+    BYTE all = 255;
+    for (long x = 0; x < w; ++x, s += 4) all &= *s ? 255 : 0;
+    if (!all) clear = true;
+  });
+  return !clear;
+}
+}  // namespace
+
 bool ComposeLayers(CxImage& dst, const CLayeredManage& mgr, int w, int h) {
   if (w <= 0 || h <= 0) return false;
   CxImage out;
-  if (!out.Create(DWORD(w), DWORD(h), 32)) return false;
   int first = 0;
   // A bottom layer that covers the picture as it is (upright, unscaled, at
   // 0,0, fully opaque, no shadow) is its own composition over nothing: its
   // rows are copied in one pass, with what "over" makes of clear pixels.
+  // Without clear pixels the composition is the layer's picture itself,
+  // shared until the layer or the composition is written.
   const CLayerInfo* b = mgr.GetCount() ? mgr.GetLayer(0) : nullptr;
+  bool shared = false;
   if (b && b->GetVisible() && b->Image().IsValid32bits()) {
+    const CLayerAttributes& a = b->Attr();
+    const CxImage& pic = b->Image();
+    if (a.fAngle == 0.f && !a.shadow.bOn && a.nAlpha == 255 && a.ptReal.x == 0.f && a.ptReal.y == 0.f &&
+        a.nWidth == w && a.nHeight == h && long(pic.GetWidth()) == w && long(pic.GetHeight()) == h &&
+        !pic.SelectionIsValid() && NoClearPixel(pic) && out.CopyShared(pic, false)) {
+      first = 1;
+      shared = true;
+    }
+  }
+  if (!shared && !out.Create(DWORD(w), DWORD(h), 32)) return false;
+  if (!shared && b && b->GetVisible() && b->Image().IsValid32bits()) {
     const CLayerAttributes& a = b->Attr();
     const CxImage& pic = b->Image();
     if (a.fAngle == 0.f && !a.shadow.bOn && a.nAlpha == 255 && a.ptReal.x == 0.f && a.ptReal.y == 0.f &&

@@ -3,12 +3,175 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+
+#include "kximage/core/parallel.h"
+
+size_t CPixelTiles::ByteSize() const {
+  size_t n = tiles.size() * sizeof(Tile);
+  for (const Tile& t : tiles) n += t.px.size();
+  return n;
+}
 
 size_t CHistoryEntry::ByteSize() const {
   size_t n = sizeof(*this);
   for (const auto& l : m_layers) n += l->ByteSize();
   for (const auto& l : m_list) n += l->ByteSize();
+  for (const CLayerPixels& p : m_pixels) n += sizeof(p) + p.image.ByteSize() + p.backup.ByteSize();
   return n;
+}
+
+namespace {
+
+// The tiles in which kept differs from live (same size and depth), copied
+// from kept into out. False when they are more than half of the picture:
+// the whole picture then stays, to be swapped without copying.
+// Two pictures of the same size agree on everything but their pixel rows:
+// state, selection, alpha plane.
+bool SameBesidesPixels(const CKXImage& a, const CKXImage& b) {
+  const size_t n = size_t(a.GetWidth()) * a.GetHeight();
+  auto samePlane = [n](const BYTE* p, const BYTE* q) { return p == q || (p && q && std::memcmp(p, q, n) == 0); };
+  RECT ra, rb;
+  a.SelectionGetBox(ra);
+  b.SelectionGetBox(rb);
+  const RGBQUAD ta = a.GetTransColor(), tb = b.GetTransColor();
+  return a.GetXDPI() == b.GetXDPI() && a.GetYDPI() == b.GetYDPI() && a.GetJpegQuality() == b.GetJpegQuality() &&
+         a.GetType() == b.GetType() && a.GetTransIndex() == b.GetTransIndex() &&
+         std::memcmp(&ta, &tb, sizeof(ta)) == 0 && std::memcmp(&ra, &rb, sizeof(ra)) == 0 &&
+         a.GetNumFrames() == b.GetNumFrames() && a.GetFrameDelay() == b.GetFrameDelay() &&
+         a.GetXOffset() == b.GetXOffset() && a.GetYOffset() == b.GetYOffset() && a.GetExifData() == b.GetExifData() &&
+         samePlane(a.GetSelectionMask(), b.GetSelectionMask()) && samePlane(a.GetAlphaPlane(), b.GetAlphaPlane());
+}
+
+bool CutToChangedTiles(const CKXImage& kept, const CKXImage& live, CPixelTiles& out) {
+  if (!kept.IsValid() || !live.IsValid() || kept.GetBpp() < 24 || kept.GetBpp() != live.GetBpp() ||
+      kept.GetWidth() != live.GetWidth() || kept.GetHeight() != live.GetHeight() || !SameBesidesPixels(kept, live))
+    return false;
+  const long W = long(kept.GetWidth()), H = long(kept.GetHeight());
+  const int bpp = kept.GetBpp() / 8, T = CHistoryManage::kTile;
+  out = CPixelTiles();
+  out.nWidth = W;
+  out.nHeight = H;
+  out.nBpp = bpp;
+  out.bOn = true;
+  if (kept.GetPixelsId() == live.GetPixelsId()) return true;  // the very same pixels
+  const long cols = (W + T - 1) / T, rows = (H + T - 1) / T;
+  std::vector<char> changed(size_t(cols * rows), 0);
+  kx::ParallelFor(rows, [&](long ty) {
+    const long y0 = ty * T, y1 = std::min(H, y0 + T);
+    for (long tx = 0; tx < cols; ++tx) {
+      const size_t x0 = size_t(tx * T) * bpp, n = size_t(std::min(W, tx * T + T) - tx * T) * bpp;
+      for (long y = y0; y < y1; ++y)
+        if (std::memcmp(kept.GetBits(DWORD(y)) + x0, live.GetBits(DWORD(y)) + x0, n) != 0) {
+          changed[size_t(ty * cols + tx)] = 1;
+          break;
+        }
+    }
+  });
+  size_t bytes = 0;
+  for (long ty = 0; ty < rows; ++ty)
+    for (long tx = 0; tx < cols; ++tx)
+      if (changed[size_t(ty * cols + tx)]) {
+        CPixelTiles::Tile t;
+        t.x = int(tx * T);
+        t.y = int(ty * T);
+        t.w = int(std::min(W, tx * T + T) - tx * T);
+        t.h = int(std::min(H, ty * T + T) - ty * T);
+        bytes += size_t(t.w) * t.h * bpp;
+        out.tiles.push_back(std::move(t));
+      }
+  if (bytes * 2 > size_t(W) * H * bpp) {
+    out = CPixelTiles();
+    return false;
+  }
+  kx::ParallelFor(long(out.tiles.size()), [&](long k) {
+    CPixelTiles::Tile& t = out.tiles[size_t(k)];
+    const size_t n = size_t(t.w) * bpp;
+    t.px.resize(n * t.h);
+    for (int r = 0; r < t.h; ++r) std::memcpy(t.px.data() + n * r, kept.GetBits(DWORD(t.y + r)) + size_t(t.x) * bpp, n);
+  });
+  return true;
+}
+
+bool TilesFit(const CKXImage& img, const CPixelTiles& t) {
+  return img.IsValid() && long(img.GetWidth()) == t.nWidth && long(img.GetHeight()) == t.nHeight &&
+         img.GetBpp() == t.nBpp * 8;
+}
+
+// The tiles' pixels and the picture's under them change places.
+void SwapTiles(CKXImage& img, CPixelTiles& t) {
+  if (t.tiles.empty()) return;
+  const int bpp = t.nBpp;
+  img.GetBits();  // made the picture's own once, before the tiles run in parallel
+  kx::ParallelFor(long(t.tiles.size()), [&](long k) {
+    CPixelTiles::Tile& tile = t.tiles[size_t(k)];
+    const size_t n = size_t(tile.w) * bpp;
+    for (int r = 0; r < tile.h; ++r) {
+      BYTE* row = img.GetBits(DWORD(tile.y + r)) + size_t(tile.x) * bpp;
+      std::swap_ranges(row, row + n, tile.px.data() + n * r);
+    }
+  });
+}
+
+void SwapPictures(CKXImage& a, CKXImage& b) {
+  CKXImage t;
+  t.Transfer(a);
+  a.Transfer(b);
+  b.Transfer(t);
+}
+
+bool SharesPixels(const CKXImage& backup, const CKXImage& image) {
+  return backup.IsValid() && image.IsValid() && backup.GetPixelsId() == image.GetPixelsId();
+}
+
+}  // namespace
+
+void CHistoryManage::Seal(CHistoryEntry& e, const CLayeredManage& mgr) {
+  if (e.m_bSealed || e.m_bWholeList || !e.m_bPictures) return;
+  if (e.m_nAction != HISTORY_CHANGE_LAYER && e.m_nAction != HISTORY_LAYER_OPTION &&
+      e.m_nAction != HISTORY_MULTI_OUTLINE)
+    return;
+  e.m_bSealed = true;
+  e.m_pixels.assign(e.m_layers.size(), CLayerPixels());
+  for (size_t i = 0; i < e.m_layers.size(); ++i) {
+    CLayerInfo& s = *e.m_layers[i];
+    const CLayerInfo* live = mgr.FindById(s.m_nId);
+    if (!live) continue;
+    CLayerPixels& px = e.m_pixels[i];
+    CutToChangedTiles(s.m_image, live->m_image, px.image);
+    px.bBackupIsImage = SharesPixels(s.m_backup, s.m_image) && SharesPixels(live->m_backup, live->m_image);
+    if (!px.bBackupIsImage) CutToChangedTiles(s.m_backup, live->m_backup, px.backup);
+    if (px.image.bOn) s.m_image.Destroy();
+    if (px.bBackupIsImage || px.backup.bOn) s.m_backup.Destroy();
+  }
+}
+
+void CHistoryManage::SealLast(const CLayeredManage& mgr) {
+  if (m_nPos > 0) Seal(*m_entries[size_t(m_nPos - 1)], mgr);
+}
+
+bool CHistoryManage::ApplySealed(CHistoryEntry& e, size_t i, CLayerInfo& live) {
+  CLayerInfo& s = *e.m_layers[i];
+  CLayerPixels& px = e.m_pixels[i];
+  if ((px.image.bOn && !TilesFit(live.m_image, px.image)) || (px.backup.bOn && !TilesFit(live.m_backup, px.backup)))
+    return false;
+  std::swap(live.m_attr, s.m_attr);
+  std::swap(live.m_record, s.m_record);
+  // A backup that follows the picture is let go first, so that writing the
+  // picture back does not copy it.
+  if (px.bBackupIsImage) live.m_backup.Destroy();
+  if (px.image.bOn) SwapTiles(live.m_image, px.image);
+  else SwapPictures(live.m_image, s.m_image);
+  if (px.bBackupIsImage) {
+    if (live.m_image.IsValid()) live.m_backup.CopyShared(live.m_image);
+  } else if (px.backup.bOn) {
+    SwapTiles(live.m_backup, px.backup);
+  } else {
+    SwapPictures(live.m_backup, s.m_backup);
+  }
+  live.DropCaches();
+  s.DropCaches();
+  return true;
 }
 
 CHistoryManage::CHistoryManage() : m_nBudget(MachineBudget()) {}
@@ -25,8 +188,9 @@ std::unique_ptr<CLayerInfo> CHistoryManage::Snapshot(const CLayerInfo& l, bool p
   s->m_nId = l.m_nId;
   s->m_attr = l.m_attr;
   if (pictures) {
-    if (l.m_image.IsValid()) s->m_image.Copy(l.m_image);
-    if (l.m_backup.IsValid()) s->m_backup.Copy(l.m_backup);
+    // Shared until the step paints on the layer; sealing keeps only what changed.
+    if (l.m_image.IsValid()) s->m_image.CopyShared(l.m_image);
+    if (l.m_backup.IsValid()) s->m_backup.CopyShared(l.m_backup);
     s->m_record = l.m_record ? l.m_record->Clone() : nullptr;
   }
   return s;
@@ -60,6 +224,7 @@ bool CHistoryManage::AddChangeLayerData(const CLayeredManage& mgr, const CLayerI
   if (!layer || mgr.IndexOf(layer) < 0) return false;
   if (action != HISTORY_CHANGE_LAYER && action != HISTORY_LAYER_OPTION && action != HISTORY_ATTRIBUTES)
     return false;
+  SealLast(mgr);
   auto e = std::make_unique<CHistoryEntry>();
   e->m_nAction = action;
   e->m_bPictures = action != HISTORY_ATTRIBUTES;
@@ -72,6 +237,7 @@ bool CHistoryManage::AddLayerInfoData(const CLayeredManage& mgr, const CLayerInf
                                       uint64_t prevCurrent) {
   int index = mgr.IndexOf(layer);
   if (index < 0 || (action != HISTORY_ADD_LAYER && action != HISTORY_REMOVE_LAYER)) return false;
+  SealLast(mgr);
   auto e = std::make_unique<CHistoryEntry>();
   e->m_nAction = action;
   e->m_nLayerId = layer->m_nId;
@@ -103,6 +269,7 @@ bool CHistoryManage::AddRemovedLayer(std::unique_ptr<CLayerInfo> layer, int inde
 bool CHistoryManage::AddMultipleNoImageData(const CLayeredManage& mgr, int action) {
   if (action != HISTORY_MULTI_SHADOW && action != HISTORY_MULTI_OUTLINE && action != HISTORY_MULTI_ATTRIBUTES)
     return false;
+  SealLast(mgr);
   auto e = std::make_unique<CHistoryEntry>();
   e->m_nAction = action;
   // An outline is drawn into the pixels, so its step keeps them.
@@ -127,20 +294,26 @@ std::unique_ptr<CHistoryEntry> CHistoryManage::WholeList(const CLayeredManage& m
 }
 
 bool CHistoryManage::AddCropData(const CLayeredManage& mgr, const CCanvasGeometry& g) {
-  return mgr.GetCount() > 0 && Push(WholeList(mgr, g, HISTORY_CROP));
+  if (mgr.GetCount() <= 0) return false;
+  SealLast(mgr);
+  return Push(WholeList(mgr, g, HISTORY_CROP));
 }
 
 bool CHistoryManage::AddResizeData(const CLayeredManage& mgr, const CCanvasGeometry& g) {
-  return mgr.GetCount() > 0 && Push(WholeList(mgr, g, HISTORY_RESIZE));
+  if (mgr.GetCount() <= 0) return false;
+  SealLast(mgr);
+  return Push(WholeList(mgr, g, HISTORY_RESIZE));
 }
 
 bool CHistoryManage::AddDocumentData(const CLayeredManage& mgr, const CCanvasGeometry& g) {
+  SealLast(mgr);
   return Push(WholeList(mgr, g, HISTORY_DOCUMENT));
 }
 
 bool CHistoryManage::AddOrderData(const CLayeredManage& mgr, int from, int to) {
   const CLayerInfo* l = mgr.GetLayer(from);
   if (!l || !mgr.GetLayer(to)) return false;
+  SealLast(mgr);
   auto e = std::make_unique<CHistoryEntry>();
   e->m_nAction = HISTORY_ORDER;
   e->m_nLayerId = l->m_nId;
@@ -196,7 +369,12 @@ bool CHistoryManage::ApplyContent(CHistoryEntry& e, CLayeredManage& mgr, CCanvas
       for (auto& s : e.m_layers) {
         CLayerInfo* live = mgr.FindById(s->m_nId);
         if (!live) { ok = false; continue; }
-        live->SwapState(*s, e.m_bPictures);
+        const size_t i = size_t(&s - e.m_layers.data());
+        if (e.m_bSealed && i < e.m_pixels.size()) {
+          if (!ApplySealed(e, i, *live)) { ok = false; continue; }
+        } else {
+          live->SwapState(*s, e.m_bPictures);
+        }
         if (live == mgr.GetCanvasLayer() && (live->GetWidth() != s->GetWidth() || live->GetHeight() != s->GetHeight()))
           e.m_nSubKind = 11;
       }
@@ -207,6 +385,8 @@ bool CHistoryManage::ApplyContent(CHistoryEntry& e, CLayeredManage& mgr, CCanvas
 
 bool CHistoryManage::Undo(CLayeredManage& mgr, CCanvasGeometry& geom) {
   if (m_nPos <= 0) return false;
+  // The live layers still show this step's result: what it changed is known now.
+  SealLast(mgr);
   bool ok = Apply(*m_entries[size_t(m_nPos - 1)], mgr, geom);
   --m_nPos;
   return ok;

@@ -1,5 +1,8 @@
 // CHistoryManage: the canvas's undo history. Entries refer to layers by id;
 // each entry holds one snapshot that undo and redo swap with the live state.
+// A snapshot shares the layer's pixels when it is taken; once the step is
+// over (the next step, or its undo) a picture step keeps only the tiles its
+// step changed, or the whole picture when most of it changed.
 // The history does not lock: the canvas calls it under its own lock.
 #pragma once
 
@@ -36,6 +39,27 @@ struct CCanvasGeometry {
   }
 };
 
+// One picture of a history snapshot kept as only the tiles that differ
+// from the live picture after the step (rows bottom-up, as the picture's).
+struct CPixelTiles {
+  struct Tile {
+    int x = 0, y = 0, w = 0, h = 0;
+    std::vector<BYTE> px;  // w * bytes per pixel, h rows
+  };
+  bool bOn = false;  // the tiles stand for the picture
+  long nWidth = 0, nHeight = 0;
+  int nBpp = 0;
+  std::vector<Tile> tiles;
+  size_t ByteSize() const;
+};
+
+// The sealed pixels of one snapshot layer.
+struct CLayerPixels {
+  CPixelTiles image;
+  CPixelTiles backup;
+  bool bBackupIsImage = false;  // the backup shares the picture's pixels, before and after
+};
+
 class CHistoryEntry {
  public:
   int GetAction() const { return m_nAction; }
@@ -56,6 +80,8 @@ class CHistoryEntry {
   int m_nCurrent = -1;
   CCanvasGeometry m_geom;
   bool m_bWholeList = false;
+  bool m_bSealed = false;
+  std::vector<CLayerPixels> m_pixels;  // beside m_layers once sealed
 };
 
 class CHistoryManage {
@@ -79,6 +105,9 @@ class CHistoryManage {
   bool AddDocumentData(const CLayeredManage& mgr, const CCanvasGeometry& geom);
   // The layer at from is about to move to index to.
   bool AddOrderData(const CLayeredManage& mgr, int from, int to);
+
+  // Tile side of the pixels a picture step keeps.
+  static constexpr int kTile = 128;
 
   // ---- stepping ----
   // Restores the last applied entry and moves back; false at the beginning.
@@ -113,6 +142,11 @@ class CHistoryManage {
 
  private:
   bool Push(std::unique_ptr<CHistoryEntry> e);
+  // The last applied entry's pictures cut down to what its step changed,
+  // compared with the live layers (which show the state after it).
+  void SealLast(const CLayeredManage& mgr);
+  static void Seal(CHistoryEntry& e, const CLayeredManage& mgr);
+  static bool ApplySealed(CHistoryEntry& e, size_t i, CLayerInfo& live);
   void Trim();
   bool Apply(CHistoryEntry& e, CLayeredManage& mgr, CCanvasGeometry& geom);
   bool ApplyContent(CHistoryEntry& e, CLayeredManage& mgr, CCanvasGeometry& geom);

@@ -8,19 +8,22 @@
 
 #include "kxuilib/model/pixels.h"
 
+// Copies share the pixels until one of them is painted on.
 CLayerInfo::CLayerInfo(const CLayerInfo& o)
     : m_nId(o.m_nId), m_attr(o.m_attr), m_ptLocation(o.m_ptLocation), m_hit(o.m_hit),
-      m_image(o.m_image), m_backup(o.m_backup),
-      m_record(o.m_record ? o.m_record->Clone() : nullptr) {}
+      m_record(o.m_record ? o.m_record->Clone() : nullptr) {
+  m_image.CopyShared(o.m_image);
+  m_backup.CopyShared(o.m_backup);
+}
 
 CLayerInfo& CLayerInfo::operator=(const CLayerInfo& o) {
   if (this == &o) return *this;
   m_attr = o.m_attr;
   m_ptLocation = o.m_ptLocation;
   m_hit = o.m_hit;
-  m_image.Copy(o.m_image);
+  m_image.CopyShared(o.m_image);
   if (!o.m_image.IsValid()) m_image.Destroy();
-  m_backup.Copy(o.m_backup);
+  m_backup.CopyShared(o.m_backup);
   if (!o.m_backup.IsValid()) m_backup.Destroy();
   m_cache.Destroy();
   m_shadowCache.Destroy();
@@ -74,8 +77,10 @@ bool CLayerInfo::TakeImage(CxImage& pic) {
   return true;
 }
 
+// The backup shares the picture's pixels until either is written, so a
+// backup equal to its picture costs nothing.
 void CLayerInfo::Backup() {
-  if (m_image.IsValid()) m_backup.Copy(m_image);
+  if (m_image.IsValid()) m_backup.CopyShared(m_image);
   else m_backup.Destroy();
 }
 
@@ -273,5 +278,8 @@ void CLayerInfo::SwapState(CLayerInfo& o, bool withPictures) {
 }
 
 size_t CLayerInfo::ByteSize() const {
-  return sizeof(*this) + m_image.GetSize() + m_backup.GetSize() + m_cache.GetSize() + m_shadowCache.GetSize();
+  // A backup sharing the picture's pixels is counted once.
+  const bool same = m_backup.IsValid() && m_backup.GetPixelsId() == m_image.GetPixelsId();
+  return sizeof(*this) + m_image.GetSize() + (same ? 0 : m_backup.GetSize()) + m_cache.GetSize() +
+         m_shadowCache.GetSize();
 }

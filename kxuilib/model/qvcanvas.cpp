@@ -38,28 +38,35 @@ bool CQVCanvas::StartCanvas(CLayerInfo* c) {
 }
 
 bool CQVCanvas::CreateCanvas(const CxImage& pic) {
-  Guard g(m_mutex);
-  // Made in full before the layers are cleared: a failure keeps them.
+  // Made in full before the layers are cleared: a failure keeps them. A
+  // 32-bit picture is shared with the caller's until either is painted on.
   CKXImage conv;
-  // A 24-bit picture without a transparent colour is converted straight into
-  // the layer's form, without copying it first.
-  const bool direct = pic.GetBpp() == 24 && pic.GetTransIndex() < 0;
-  if (direct ? !const_cast<CxImage&>(pic).Convert24To32(&conv) : (!conv.Copy(pic) || !CLayerInfo::MakeBGRA(conv)))
-    return false;
+  return conv.CopyShared(pic) && TakeCanvas(conv);
+}
+
+bool CQVCanvas::TakeCanvas(CKXImage& conv) {
+  Guard g(m_mutex);
+  const BYTE quality = conv.GetJpegQuality();
+  const long xdpi = conv.GetXDPI(), ydpi = conv.GetYDPI();
+  if (!CLayerInfo::MakeBGRA(conv)) return false;
   m_layers.Clear();
   CLayerInfo* c = m_layers.AddLayer();
   if (!c->TakeImage(conv)) return false;
-  c->Image().SetJpegQuality(pic.GetJpegQuality());
-  c->Image().SetXDPI(pic.GetXDPI());
-  c->Image().SetYDPI(pic.GetYDPI());
+  c->Image().SetJpegQuality(quality);
+  c->Image().SetXDPI(xdpi);
+  c->Image().SetYDPI(ydpi);
   return StartCanvas(c);
 }
 
 bool CQVCanvas::CreateCanvas(const WCHAR* path) {
+  // Decoded once, at the layers' 32 bits where the format allows, and taken
+  // over without a copy.
   CKXImage pic;
+  pic.SetDecodeBGRA(true);
   if (!path || !pic.LoadFile(path) || !pic.IsValid()) return false;
+  pic.SetDecodeBGRA(false);
   pic.RotateExif(0);
-  return CreateCanvas(pic);
+  return TakeCanvas(pic);
 }
 
 bool CQVCanvas::CreateCanvas(RGBQUAD color, int w, int h, int dpi, int alpha) {
@@ -698,7 +705,11 @@ bool CQVCanvas::AddResizeData() {
 
 bool CQVCanvas::Undo() {
   Guard g(m_mutex);
-  if (!IsHistoryOn() || !m_history.Undo(m_layers, m_geom)) return false;
+  if (!IsHistoryOn() || m_history.IsBegin()) return false;
+  // The composed picture goes first, so that it does not hold on to pixels
+  // the step writes back.
+  DestoryImageCanvas();
+  if (!m_history.Undo(m_layers, m_geom)) return false;
   SyncGeometry();
   UpdateAllLayersRealToLocation();
   DestoryImageCanvas();
@@ -708,7 +719,9 @@ bool CQVCanvas::Undo() {
 
 bool CQVCanvas::Redo() {
   Guard g(m_mutex);
-  if (!IsHistoryOn() || !m_history.Redo(m_layers, m_geom)) return false;
+  if (!IsHistoryOn() || m_history.IsLast()) return false;
+  DestoryImageCanvas();
+  if (!m_history.Redo(m_layers, m_geom)) return false;
   SyncGeometry();
   UpdateAllLayersRealToLocation();
   DestoryImageCanvas();

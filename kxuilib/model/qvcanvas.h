@@ -318,6 +318,8 @@ class CQVCanvas {
 
  private:
   bool StartCanvas(CLayerInfo* c);
+  // A canvas of one layer taking conv's pixels (made 32-bit first).
+  bool TakeCanvas(CKXImage& conv);
   void SyncGeometry();
   bool AlignLayers(int side);
   bool SetOutline(std::vector<CKXPointF> pts);

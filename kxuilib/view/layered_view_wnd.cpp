@@ -40,10 +40,9 @@ QImage CopyRegion(const CxImage& pic, const QRect& r) {
   return out;
 }
 
-// Part of a 32-bit picture reduced by a whole factor (f x f blocks averaged,
-// alpha-weighted) into a top-down QImage: one pass over the pixels, rows in
-// parallel, before the finer scaling of the much smaller result.
-QImage ReduceRegion(const CxImage& pic, const QRect& r, int f) {
+}  // namespace
+
+QImage ReducePictureRegion(const CxImage& pic, const QRect& r, int f) {
   const int w = r.width() / f, h = r.height() / f;
   QImage out(std::max(1, w), std::max(1, h), QImage::Format_ARGB32);
   if (out.isNull() || w <= 0 || h <= 0) return QImage();
@@ -71,7 +70,42 @@ QImage ReduceRegion(const CxImage& pic, const QRect& r, int f) {
   return out;
 }
 
-}  // namespace
+QImage PictureThumbnail(const CxImage& pic, int side) {
+  if (!pic.IsValid() || side <= 0) return QImage();
+  const int w = int(pic.GetWidth()), h = int(pic.GetHeight());
+  // Reduced to no less than twice the thumbnail, each block averaged from
+  // a grid of up to 4 x 4 of its pixels (a thumbnail needs no more), then
+  // filtered down.
+  const int f = std::max(1, std::max(w, h) / (2 * side));
+  QImage part;
+  if (pic.IsValid32bits() && f >= 2 && std::min(w, h) >= f) {
+    const int tw = w / f, th = h / f, n = std::min(f, 4);
+    part = QImage(tw, th, QImage::Format_ARGB32);
+    if (!part.isNull()) {
+      uchar* const base = part.bits();
+      const size_t line = size_t(part.bytesPerLine());
+      kx::ParallelFor(th, [&](long y) {
+        auto* d = reinterpret_cast<QRgb*>(base + size_t(y) * line);
+        for (int x = 0; x < tw; ++x) {
+          unsigned long sb = 0, sg = 0, sr = 0, sa = 0;
+          for (int j = 0; j < n; ++j) {
+            const BYTE* row = kxm::RowTop(pic, long(y) * f + (j * f) / n);
+            for (int i = 0; i < n; ++i) {
+              const BYTE* s = row + size_t(x * f + (i * f) / n) * 4;
+              sb += s[0] * s[3];
+              sg += s[1] * s[3];
+              sr += s[2] * s[3];
+              sa += s[3];
+            }
+          }
+          d[x] = sa ? qRgba(int(sr / sa), int(sg / sa), int(sb / sa), int(sa / (unsigned long)(n * n))) : 0;
+        }
+      });
+    }
+  }
+  if (part.isNull()) part = pic.ToQImage();
+  return part.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
 
 CLayeredViewWnd::CLayeredViewWnd(QWidget* parent)
     : CQVPrintWnd(parent), m_hScroll(new QScrollBar(Qt::Horizontal, this)), m_vScroll(new QScrollBar(Qt::Vertical, this)) {
@@ -294,7 +328,7 @@ void CLayeredViewWnd::RebuildCache(const RECT& dirty) {
     src.setHeight(src.height() - src.height() % factor);
     if (src.width() < factor || src.height() < factor) return;
   }
-  QImage part = factor >= 2 ? ReduceRegion(full, src, factor) : CopyRegion(full, src);
+  QImage part = factor >= 2 ? ReducePictureRegion(full, src, factor) : CopyRegion(full, src);
   if (part.isNull()) return;
   QPainter p(&m_viewCache);
   p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -347,14 +381,21 @@ void CLayeredViewWnd::paintEvent(QPaintEvent*) {
   const CKXPointF o = m_canvas.GetOrigin();
   const QPoint at(m_cacheRect.left() + int(o.x) - s.x, m_cacheRect.top() + int(o.y) - s.y);
   const QRect area(at, m_viewCache.size());
-  // Transparent parts over a checker board.
-  p.save();
-  p.setClipRect(area);
-  const int cell = 8;
-  for (int y = area.top(); y < area.bottom() + 1; y += cell)
-    for (int x = area.left(); x < area.right() + 1; x += cell)
-      p.fillRect(x, y, cell, cell, (((x - area.left()) / cell + (y - area.top()) / cell) & 1) ? QColor(204, 204, 204) : Qt::white);
-  p.restore();
+  // Transparent parts over a checker board of 8-pixel cells, white first,
+  // filled in one go from a two-by-two cell pattern.
+  {
+    static const QImage cells = [] {
+      QImage c(16, 16, QImage::Format_RGB32);
+      c.fill(Qt::white);
+      QPainter cp(&c);
+      cp.fillRect(8, 0, 8, 8, QColor(204, 204, 204));
+      cp.fillRect(0, 8, 8, 8, QColor(204, 204, 204));
+      return c;
+    }();
+    QBrush checker(cells);
+    checker.setTransform(QTransform::fromTranslate(area.left(), area.top()));
+    p.fillRect(area, checker);
+  }
   p.drawImage(at, m_viewCache);
   // A thin edge, so a picture as light as the background still shows where it ends.
   {

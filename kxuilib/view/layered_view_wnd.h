@@ -20,6 +20,14 @@
 class QScrollBar;
 class QCursor;
 
+// Part r of a 32-bit picture reduced by a whole factor f (f x f blocks
+// averaged, alpha-weighted) as a top-down QImage, rows in parallel; a null
+// QImage when r holds no whole block.
+QImage ReducePictureRegion(const CxImage& pic, const QRect& r, int f);
+// The picture fitted into side x side (proportions kept), reduced by whole
+// factors first so that the fine scaling works on a small picture.
+QImage PictureThumbnail(const CxImage& pic, int side);
+
 class CLayeredViewWnd : public CQVPrintWnd, public ICanvasObserver {
  public:
   // Cursor kinds of SetCurCursor.

@@ -273,3 +273,60 @@ TEST(CanvasHistory, HistorySwitchOffRecordsNothing) {
   EXPECT_FALSE(c.AddChangeLayerData(nullptr, HISTORY_CHANGE_LAYER));
   EXPECT_FALSE(c.AddChangeLayerData(c.GetCurrentLayer(), 77));
 }
+
+// A filter on a region of a large picture: once the step is over it keeps
+// only the tiles it changed, and undo and redo give back every pixel of the
+// layer, its backup and the composition, among steps that change little or
+// everything.
+TEST(CanvasHistory, RegionStepsKeepOnlyTheChangedTiles) {
+  const int W = 1000, H = 700;
+  CKXImage noise;
+  ASSERT_TRUE(noise.Create(W, H, 32));
+  unsigned seed = 7;
+  for (int y = 0; y < H; ++y) {
+    BYTE* p = noise.GetBits(DWORD(y));
+    for (int x = 0; x < W * 4; ++x) p[x] = BYTE((seed = seed * 1103515245u + 12345u) >> 24);
+  }
+  noise.AlphaSet32(255);
+  CQVCanvas c;
+  ASSERT_TRUE(c.CreateCanvas(noise));
+  CLayerInfo* l = c.GetCanvasLayer();
+  const size_t full = size_t(W) * H * 4;
+  std::vector<std::vector<BYTE>> states{Fingerprint(c)};
+  // Edge inside a selected 200 x 150 rectangle (rows from the bottom).
+  l->Image().SelectionAddRect(RECT{100, 600, 300, 450}, 255);
+  ASSERT_TRUE(c.Edge(2));
+  states.push_back(Fingerprint(c));
+  // A few pixels far from it, the backup left as it was.
+  c.AddChangeLayerData(l, HISTORY_CHANGE_LAYER);
+  for (int i = 0; i < 10; ++i) l->Image().SetPixelColor(900 + i, 20, Rgb(1, 2, 3), true);
+  states.push_back(Fingerprint(c));
+  ASSERT_NE(states[1], states[0]);
+  ASSERT_NE(states[2], states[1]);
+  ASSERT_TRUE(c.Undo());
+  EXPECT_EQ(Fingerprint(c), states[1]);
+  // Both steps now hold a few tiles, not the picture.
+  EXPECT_LT(c.GetHistory().ByteSize(), full / 4);
+  ASSERT_TRUE(c.Undo());
+  EXPECT_EQ(Fingerprint(c), states[0]);
+  ASSERT_TRUE(c.Redo());
+  EXPECT_EQ(Fingerprint(c), states[1]);
+  ASSERT_TRUE(c.Redo());
+  EXPECT_EQ(Fingerprint(c), states[2]);
+  // Edge on all of it keeps the whole picture, swapped back and forth.
+  l->Image().SelectionDelete();
+  ASSERT_TRUE(c.Edge(2));
+  states.push_back(Fingerprint(c));
+  ASSERT_TRUE(c.Undo());
+  EXPECT_GE(c.GetHistory().ByteSize(), full);
+  EXPECT_EQ(Fingerprint(c), states[2]);
+  for (int i = 2; i >= 0; --i) {
+    if (i < 2) ASSERT_TRUE(c.Undo());
+    EXPECT_EQ(Fingerprint(c), states[size_t(i)]) << i;
+  }
+  for (size_t i = 1; i < states.size(); ++i) {
+    ASSERT_TRUE(c.Redo());
+    EXPECT_EQ(Fingerprint(c), states[i]) << i;
+  }
+  EXPECT_FALSE(c.Redo());
+}

@@ -593,6 +593,18 @@ TEST_F(EditorLayerCommandsTest, LayerPaneListsTheLayersAndItsMenuFollowsTheClick
   ASSERT_TRUE(list->GetItem(0, &item));
   ASSERT_NE(item.pShown, nullptr);
   EXPECT_FALSE(item.pShown->isNull());
+  // The thumbnail follows a filter on the picture and its undo.
+  const QImage shown = *item.pShown;
+  list->OnItemClicked(0, 0);
+  ASSERT_TRUE(v->ApplyEdge());
+  shelltest::Pump(30);
+  ASSERT_TRUE(list->GetItem(0, &item));
+  EXPECT_NE(*item.pShown, shown);
+  list->OnItemClicked(2, 0);
+  ASSERT_TRUE(v->Undo());
+  shelltest::Pump(30);
+  ASSERT_TRUE(list->GetItem(0, &item));
+  EXPECT_EQ(*item.pShown, shown);
   list->OnItemClicked(1, 0);
   EXPECT_TRUE(v->GetCanvas().IsCurrentLayer(1));
   for (UINT id : {33026u, 33098u, 33097u, 33166u, 32997u}) EXPECT_TRUE(list->IsCommandEnabled(id)) << id;

@@ -5,6 +5,7 @@
 #include "kxuilib/model/layerinfo.h"
 #include "kxuilib/model/qvcanvas.h"
 #include "kxuilib/view/canvas_clipboard.h"
+#include "kxuilib/view/layered_view_wnd.h"
 #include "tools/editor/editor_text.h"
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
@@ -51,13 +52,37 @@ int CQVLayerListView::GetItemCount() {
 }
 
 void CQVLayerListView::RefreshLayers() {
-  std::map<uint64_t, QImage> fresh;
+  // The current layer's thumbnail is made again; the others are kept while
+  // the history has not moved and their pixels stay the same block.
+  std::map<uint64_t, Thumb> fresh;
   if (CPicEditView* v = View()) {
     CQVCanvas& c = v->GetCanvas();
     CQVCanvasLock lock(c);
-    for (int i = 0; i < c.LayerListCount(); ++i)
-      if (CLayerInfo* l = c.GetLayeredManage().GetLayer(i))
-        fresh[l->GetId()] = l->Image().ToQImage().scaled(kThumb, kThumb, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const CLayerInfo* current = c.GetCurrentLayer();
+    CHistoryManage& h = c.GetHistory();
+    if (m_pCanvas != &c || m_pHistoryStep != h.GetCurrent() || m_nHistoryPos != h.GetPosition() ||
+        m_nHistoryCount != h.Count())
+      m_thumbs.clear();
+    m_pCanvas = &c;
+    m_pHistoryStep = h.GetCurrent();
+    m_nHistoryPos = h.GetPosition();
+    m_nHistoryCount = h.Count();
+    for (int i = 0; i < c.LayerListCount(); ++i) {
+      CLayerInfo* l = c.GetLayeredManage().GetLayer(i);
+      if (!l) continue;
+      const CKXImage& pic = l->Image();
+      auto it = m_thumbs.find(l->GetId());
+      if (l != current && it != m_thumbs.end() && it->second.nPixels == pic.GetPixelsId() &&
+          it->second.nWidth == long(pic.GetWidth()) && it->second.nHeight == long(pic.GetHeight())) {
+        fresh[l->GetId()] = std::move(it->second);
+        continue;
+      }
+      Thumb& t = fresh[l->GetId()];
+      t.nPixels = pic.GetPixelsId();
+      t.nWidth = long(pic.GetWidth());
+      t.nHeight = long(pic.GetHeight());
+      t.img = PictureThumbnail(pic, kThumb);
+    }
   }
   m_thumbs.swap(fresh);
   viewport()->update();
@@ -69,7 +94,7 @@ bool CQVLayerListView::GetItem(int index, QV_PIC_LIST_ITEM* item) {
   if (!l) return false;
   auto it = m_thumbs.find(l->GetId());
   item->pImage = nullptr;
-  item->pShown = it != m_thumbs.end() ? &it->second : nullptr;
+  item->pShown = it != m_thumbs.end() ? &it->second.img : nullptr;
   item->strText = l->GetName().c_str();
   item->nState = GetItemState(index);
   return true;

@@ -56,5 +56,15 @@ class CQVLayerListView : public CQVPicListView, public CQVPLVToolBar {
  private:
   CPicEditView* View() const;
   bool ValidIndex(int i);
-  std::map<uint64_t, QImage> m_thumbs;
+  struct Thumb {
+    uint64_t nPixels = 0;  // the picture's pixel block it was made from
+    long nWidth = 0, nHeight = 0;
+    QImage img;
+  };
+  std::map<uint64_t, Thumb> m_thumbs;  // by layer id
+  // The history as the thumbnails saw it: a step or its undo may have
+  // written any layer in place.
+  const void* m_pCanvas = nullptr;
+  const void* m_pHistoryStep = nullptr;
+  int m_nHistoryPos = -1, m_nHistoryCount = -1;
 };
