@@ -8,6 +8,7 @@
 #include "browser/quorvane_shows_app.h"
 #include "browser/viewer/pic_full_frame.h"
 #include "browser/viewer/pic_full_wnd.h"
+#include "platform/ui/skin_icons.h"
 
 namespace {
 
@@ -97,6 +98,8 @@ void CNavigationToolbarButton::paintEvent(QPaintEvent*) {
   QImage img = strip.GetImage2x(look);
   if (img.isNull()) img = strip.GetImage(look);
   if (img.isNull()) return;
+  // Dark skins get the light-ink form of the line icons.
+  img = qv::PictureForSkin(img);
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   QRect target(QPoint(), size_);

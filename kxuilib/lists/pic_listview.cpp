@@ -925,6 +925,14 @@ void CQVPicListView::UpdatePreviewThread() {
   NotifyThumbPriority();
 }
 
+void CQVPicListView::UpdatePreviewImageList(int first, int count, bool restart) {
+  if (count <= 0) return;
+  const int folders = GetFolderCount();
+  StartLoader();
+  m_pLoader->SetPriority(folders + first, folders + first + count - 1, count, StoreItemCount());
+  if (restart) m_pLoader->Wake();
+}
+
 void CQVPicListView::TrimThumbnails() {
   if (m_nThumbBytes.load() <= m_nThumbBudget) return;
   std::lock_guard<ListMutex> lk(m_mutexList);

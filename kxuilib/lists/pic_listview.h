@@ -238,6 +238,9 @@ class CQVPicListView : public QAbstractScrollArea, public qv::CWnd {
   // Reloads every thumbnail.
   void ReloadAllListItemImage();
   void UpdatePreviewThread();
+  // Thumbnails of the files first .. first + count - 1 (file indices) are
+  // made before any other; restart wakes the loader for them at once.
+  void UpdatePreviewImageList(int first, int count, bool restart);
   // Fits a thumbnail to the present icon box (aspect mode 0 fitted, 1 filled);
   // any thread.
   void PrepareThumbnail(CQVImageFile* image);
