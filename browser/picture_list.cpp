@@ -90,6 +90,7 @@ int CPictureListView::OnCreate() {
   // The gallery mirror lives in the cache folder; no server is known until one is set.
   m_pGallery->SetLocalFolder(GetQVFolder(QV_FOLDER_CACHE, false, false, true /* made when missing */).c_str());
   m_pGallery->SetBaseURL(theCfg.GetString(u"Gallery", u"BaseURL", u"").c_str());
+  m_pGallery->SetUI(GalleryClientUI());
   LoadViewSettings();
   BuildSearchFilter();
   RecalclayoutTagSize();

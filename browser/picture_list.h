@@ -55,6 +55,9 @@ struct ST_ListViewSetting {
 // The default icon size for a primary screen this many pixels wide.
 int DefaultIconSizeForWidth(int screenWidth);
 
+// What the gallery client reports to the browser (the list opens the folder it names).
+CQuorvaneClientUI* GalleryClientUI();
+
 class CPictureListView : public CQVPicListView {
   Q_OBJECT
  public:

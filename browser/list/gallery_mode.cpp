@@ -29,7 +29,23 @@ QString FileNameOf(const TStringW& serverPath) {
   return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+constexpr UINT kMsgGalleryShowFolder = 3076;
+
+// The client's refresh runs on its own thread: the folder it reports is
+// opened on the list's thread, after the refresh let go of the client.
+class CQuorvaneShowsQuorvaneClientUI : public CQuorvaneClientUI {
+ public:
+  bool OnShowFolder(const WCHAR* localFolder) override {
+    if (gpPictureList && localFolder)
+      gpPictureList->PostMessage(kMsgGalleryShowFolder, 0, reinterpret_cast<LPARAM>(new TStringW(localFolder)));
+    return true;
+  }
+};
+CQuorvaneShowsQuorvaneClientUI gGalleryUI;
+
 }  // namespace
+
+CQuorvaneClientUI* GalleryClientUI() { return &gGalleryUI; }
 
 void CPictureListView::StopGalleryListing() {
   m_bListStopped = true;
@@ -210,6 +226,11 @@ LRESULT CPictureListView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     // A listing of a folder left meanwhile is dropped.
     if (GetBrowseMode() == QVBM_ONLINE && !m_bListStopped) OnGalleryListed(path ? path->c_str() : u"");
     else m_bListing = false;
+    return 0;
+  }
+  if (msg == kMsgGalleryShowFolder) {
+    std::unique_ptr<TStringW> path(reinterpret_cast<TStringW*>(lParam));
+    if (path && !path->IsEmpty()) GoToFolder(path->c_str(), 0);
     return 0;
   }
   if (msg == kMsgGalleryBusy) return 0;

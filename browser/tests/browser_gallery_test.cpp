@@ -277,8 +277,14 @@ class GalleryListTest : public browsertest::BrowserTest {
 TEST_F(GalleryListTest, FoldersPagesThumbnailsAndDownloadMore) {
   ASSERT_TRUE(Start());
   gpMainFrame->resize(1000, 700);
+  // The refresh the folder tree starts runs on its own thread; the list then shows the gallery's root.
+  L()->GetGalleryClient().StartRefreshThread(24);
+  ASSERT_TRUE(WaitUntil([&] { return L()->GetBrowseMode() == QVBM_ONLINE && !L()->IsGalleryListing() &&
+                                     L()->GetFolderCount() == 1; }, 30000));
+  EXPECT_TRUE(L()->GetGalleryClient().GetLastResult());
+  EXPECT_EQ(Q(L()->GetListFolderItem(0)->m_strName), "Nature");
   const QString nature = Q(CQVShellTree::GalleryDirRoot()) + "/Nature";
-  QDir().mkpath(nature);
+  ASSERT_TRUE(QFileInfo(nature).isDir());
   ASSERT_TRUE(L()->GoToFolder(W(nature).c_str(), 0));
   ASSERT_TRUE(Listed(5));
   EXPECT_EQ(L()->GetBrowseMode(), QVBM_ONLINE);

@@ -610,14 +610,18 @@ TEST_F(ViewerTest, NavigationBarIconsReadInLightAndDarkSkins) {
     ASSERT_TRUE(OpenAndWait("a.png"));
     CNavigationBar* bar = gpFullScreenFrame->GetNavigationBar();
     ASSERT_NE(bar, nullptr);
-    const QColor face = bar->palette().color(QPalette::Window);
-    for (UINT id : {UINT(ID_VIEW_ROTATE_LEFT), UINT(ID_VIEW_DELETE), UINT(ID_VIEW_CLOSE)}) {
+    EXPECT_EQ(qv::IsDarkSkin(), skin == 1);
+    // Each icon against what lies under it (the bar, or the plate under Previous and Next).
+    const QImage whole = bar->grab().toImage();
+    for (UINT id : {UINT(ID_VIEW_ROTATE_LEFT), UINT(ID_VIEW_DELETE), UINT(ID_VIEW_PREV)}) {
       CNavigationToolbarButton* b = bar->GetNavButton(id);
       ASSERT_NE(b, nullptr) << id;
-      const QImage shot = b->grab().toImage();
+      const QRect r = b->geometry() & whole.rect();
+      ASSERT_FALSE(r.isEmpty()) << id;
+      const QColor under = whole.pixelColor(r.left(), r.top());
       double best = 1;
-      for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) best = std::max(best, qv::ContrastRatio(shot.pixelColor(x, y), face));
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) best = std::max(best, qv::ContrastRatio(whole.pixelColor(x, y), under));
       EXPECT_GE(best, 4.5) << id;
     }
   }
