@@ -162,6 +162,7 @@ class CPictureListView : public CQVPicListView {
   void OnGalleryListed(const WCHAR* path);
   void SwitchBrowseMode(int mode) override;
   bool LoadPreviewImage(int fileIndex) override;
+  bool OnShowFolderPreviewImage(int folderIndex) override;
   void OnSpecialItemClicked(int index, void* record) override;
   // Online: the downloaded picture of a file item (largest variant here).
   TStringW GetItemFullFileName(int index) override;

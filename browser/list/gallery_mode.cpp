@@ -206,6 +206,39 @@ bool CPictureListView::LoadPreviewImage(int fileIndex) {
   return LoadImageIcon(rec.get(), local.c_str(), fileIndex);
 }
 
+bool CPictureListView::OnShowFolderPreviewImage(int folderIndex) {
+  if (GetBrowseMode() != QVBM_ONLINE) return true;
+  TStringW name, curPath, remote, local;
+  bool hasPreview = false;
+  {
+    std::lock_guard<ListMutex> lk(GetListMutex());
+    CQVListFolder* item = GetListFolderItem(folderIndex);
+    if (!item || item->m_nPictureCount >= 0) return true;
+    name = item->m_strName;
+    // The client's records are only read under its lock (a listing may be under way).
+    std::unique_lock<std::recursive_mutex> hold(m_pGallery->GetLock(), std::try_to_lock);
+    if (!hold.owns_lock()) return false;
+    const ST_GalleryFolder* cur = m_pGallery->GetCurrentFolder();
+    if (!cur) return false;
+    auto it = cur->folders.find(std::u16string(name.c_str()));
+    if (it == cur->folders.end()) return true;
+    hasPreview = Q(it->second->strAttr).contains(QLatin1Char('P'), Qt::CaseInsensitive);
+    curPath = m_pGallery->GetCurrentPath();
+  }
+  // Only folders that say they have one ask the server for "<folder>.webp".
+  if (hasPreview && IsSafeServerName(name.c_str())) {
+    const QString file = Q(name) + QStringLiteral(".webp");
+    const QString sub = curPath.IsEmpty() ? Q(name) : Q(curPath) + QLatin1Char('/') + Q(name);
+    remote = W(sub + QLatin1Char('/') + file);
+    local = W(Q(m_pGallery->GetDirRoot()) + QLatin1Char('/') + sub + QLatin1Char('/') + file);
+    const int rc = m_pGallery->DownloadFile(remote.c_str(), -1, local.c_str());
+    // 404: none there; the folder is not asked again in this listing.
+    if (rc == 404) return true;
+    if (rc != 0) return false;
+  }
+  return LoadFolderPreviewImage(folderIndex);
+}
+
 TStringW CPictureListView::GetItemFullFileName(int index) {
   if (GetBrowseMode() != QVBM_ONLINE) return CQVPicListView::GetItemFullFileName(index);
   std::lock_guard<ListMutex> lk(GetListMutex());

@@ -26,6 +26,7 @@ namespace {
 
 using browsertest::Q;
 using browsertest::W;
+using browsertest::Pump;
 using browsertest::WaitUntil;
 
 bool Write(const QString& path, const QByteArray& data) {
@@ -71,10 +72,15 @@ class Server {
     proc_->waitForFinished(10000);
     proc_.reset();
   }
+  // What the server logged so far (one line a request).
+  QString Log() {
+    if (proc_) log_ += QString::fromUtf8(proc_->readAll());
+    return log_;
+  }
   QString Url() const { return QStringLiteral("http://127.0.0.1:%1/gallery/").arg(port_); }
 
  private:
-  QString root_;
+  QString root_, log_;
   std::unique_ptr<QProcess> proc_;
   int port_ = 0;
 };
@@ -248,7 +254,11 @@ class GalleryListTest : public browsertest::BrowserTest {
     ASSERT_TRUE(tmp.isValid());
     const QString site = tmp.path() + "/gallery";
     ASSERT_TRUE(Write(site + "/PicDir.xml",
-                      "<Root FLC=\"0\"><D Name=\"Nature\" FLC=\"3\"><D Name=\"Birds\" FLC=\"0\"/></D></Root>"));
+                      "<Root FLC=\"0\"><D Name=\"Nature\" Attr=\"P\" FLC=\"3\"><D Name=\"Birds\" FLC=\"0\"/></D>"
+                      "<D Name=\"Plain\" FLC=\"0\"/></Root>"));
+    // Nature's preview picture (it says so with "P"); Plain has none and says nothing.
+    QDir().mkpath(site + "/Nature");
+    ASSERT_TRUE(browsertest::MakePicture(site + "/Nature/Nature.webp", 80, 60, "WEBP"));
     ASSERT_TRUE(Write(site + "/Nature/FileList2.xml", Page("first", 2)));
     ASSERT_TRUE(Write(site + "/Nature/FileList1.xml", Page("second", 2)));
     ASSERT_TRUE(Write(site + "/Nature/FileList.xml", Page("third", 1)));
@@ -280,9 +290,15 @@ TEST_F(GalleryListTest, FoldersPagesThumbnailsAndDownloadMore) {
   // The refresh the folder tree starts runs on its own thread; the list then shows the gallery's root.
   L()->GetGalleryClient().StartRefreshThread(24);
   ASSERT_TRUE(WaitUntil([&] { return L()->GetBrowseMode() == QVBM_ONLINE && !L()->IsGalleryListing() &&
-                                     L()->GetFolderCount() == 1; }, 30000));
+                                     L()->GetFolderCount() == 2; }, 30000));
   EXPECT_TRUE(L()->GetGalleryClient().GetLastResult());
   EXPECT_EQ(Q(L()->GetListFolderItem(0)->m_strName), "Nature");
+  // The folder preview comes down for Nature only.
+  const QString dirRoot = Q(CQVShellTree::GalleryDirRoot());
+  EXPECT_TRUE(WaitUntil([&] { return QFileInfo::exists(dirRoot + "/Nature/Nature.webp"); }, 30000));
+  Pump(300);
+  EXPECT_TRUE(server->Log().contains("GET /gallery/Nature/Nature.webp"));
+  EXPECT_FALSE(server->Log().contains("Plain.webp"));
   const QString nature = Q(CQVShellTree::GalleryDirRoot()) + "/Nature";
   ASSERT_TRUE(QFileInfo(nature).isDir());
   ASSERT_TRUE(L()->GoToFolder(W(nature).c_str(), 0));
