@@ -79,6 +79,8 @@ CPictureListView::CPictureListView(QWidget* parent) : CQVPicListView(parent) {
 }
 
 CPictureListView::~CPictureListView() {
+  // The workers call this class's hooks: they end before its members go.
+  StopThreads();
   if (m_pBatch) m_pBatch->Stop();
   StopGalleryListing();
   SaveViewSettings();

@@ -74,7 +74,9 @@ CQVPicListView::CQVPicListView(QWidget* parent)
   connect(qv::GetSkinNotifier(), &qv::SkinNotifier::skinChanged, this, [this](int skin) { OnSkinChanged(skin); });
 }
 
-CQVPicListView::~CQVPicListView() {
+CQVPicListView::~CQVPicListView() { StopThreads(); }
+
+void CQVPicListView::StopThreads() {
   m_bStop = 1;
   m_pSearch->Stop();
   m_pLoader->Stop();

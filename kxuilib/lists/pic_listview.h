@@ -113,6 +113,9 @@ class CQVPicListView : public QAbstractScrollArea, public qv::CWnd {
   virtual void DrawFocusRect(QPainter& p, const QRect& rect, int index);
   // Stops the search and the loader and forgets pending thumbnails.
   virtual void StopAll();
+  // Ends the search and the thumbnail workers for good (joined). A subclass
+  // whose hooks the workers call runs it first in its destructor.
+  void StopThreads();
   virtual void Recalclayout();
   virtual void RecalclayoutIcon(bool redraw);
   // The sizes of the item buttons and marks at the present icon size.
