@@ -10,9 +10,15 @@ function(qv_add_test)
     BUILD_RPATH "${QV_BIN_DIR}"
     INSTALL_RPATH "${QV_BIN_DIR}")
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   if(NOT T_LABELS)
     set(T_LABELS unit)
+  endif()
+  if("x11" IN_LIST T_LABELS)
+    # Each X test on a server of its own: no other test's input reaches it.
+    add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/cmake/private_display.sh $<TARGET_FILE:${T_NAME}>
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

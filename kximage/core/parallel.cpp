@@ -1,5 +1,6 @@
 #include "kximage/core/parallel.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <type_traits>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -28,7 +31,10 @@ thread_local bool t_inPool = false;
 // A fixed pool; a job is a counter of chunks that callers and workers share.
 class Pool {
  public:
-  Pool() { Start(ChoosePoolSize(std::getenv("KX_THREADS"), UsableProcessors())); }
+  Pool() {
+    Start(ChoosePoolSize(std::getenv("KX_THREADS"), UsableProcessors()));
+    pthread_atfork(&Pool::BeforeFork, &Pool::AfterForkInParent, &Pool::AfterForkInChild);
+  }
   ~Pool() { Stop(); }
   void Resize(int n) {
     Stop();
@@ -69,6 +75,7 @@ class Pool {
 
  private:
   void Start(int n) {
+    s_live = this;
     m_stop = false;
     for (int i = 1; i < n; ++i) m_threads.emplace_back([this] { Work(); });
     m_size = n;
@@ -82,6 +89,28 @@ class Pool {
     for (auto& t : m_threads) t.join();
     m_threads.clear();
   }
+  // A forked child has none of the workers, and a worker may have held the
+  // queue's lock at the moment of the fork: the lock is taken across the
+  // fork, and the child runs every job on its own thread.
+  static Pool* s_live;
+  static void BeforeFork() {
+    if (s_live) s_live->m_mutex.lock();
+  }
+  static void AfterForkInParent() {
+    if (s_live) s_live->m_mutex.unlock();
+  }
+  static void AfterForkInChild() {
+    if (!s_live) return;
+    s_live->m_mutex.unlock();
+    // The thread objects name threads the child does not have: they are set
+    // aside unjoined (moving a vector allocates nothing), never destroyed.
+    static std::aligned_storage_t<sizeof(std::vector<std::thread>), alignof(std::vector<std::thread>)> gone;
+    new (&gone) std::vector<std::thread>(std::move(s_live->m_threads));
+    s_live->m_threads.clear();
+    s_live->m_jobs.clear();
+    s_live->m_size = 1;
+  }
+
   static void Drain(Job& job) {
     for (;;) {
       long i = job.next.fetch_add(1);
@@ -128,6 +157,8 @@ class Pool {
   bool m_stop = false;
   int m_size = 1;
 };
+
+Pool* Pool::s_live = nullptr;
 
 Pool& ThePool() {
   static Pool pool;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <new>
@@ -110,4 +112,36 @@ TEST(Threads, PoolResizes) {
   }
   kx::SetPoolSize(0);
   EXPECT_EQ(kx::PoolSize(), before);
+}
+
+// A child forked while the workers are busy (a test harness or a helper
+// process does that) runs its own loops to the end instead of waiting on
+// workers it does not have or on a lock one of them held.
+TEST(Threads, ForkedChildRunsLoops) {
+  kx::SetPoolSize(4);
+  std::atomic<bool> stop{false};
+  std::thread busy([&] {
+    std::vector<std::atomic<int>> hits(64);
+    while (!stop) kx::ParallelFor(64, [&](long i) { ++hits[i]; });
+  });
+  int stuck = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      alarm(60);
+      long sum = 0;
+      std::vector<long> v(10000);
+      kx::ParallelFor(10000, [&](long i) { v[i] = i; });
+      for (long x : v) sum += x;
+      _exit(sum == 10000L * 9999 / 2 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++stuck;
+  }
+  stop = true;
+  busy.join();
+  kx::SetPoolSize(0);
+  EXPECT_EQ(stuck, 0);
 }

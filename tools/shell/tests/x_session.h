@@ -61,7 +61,8 @@ class XSession {
 
   bool StartWindowManager() {
     if (!Spawn("openbox", {"--sm-disable"})) return false;
-    return WaitFor([this] { return !Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("not found"); },
+    // Before the manager is up xprop says "not found" or "no such atom".
+    return WaitFor([this] { return Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
                    kStartMs);
   }
   bool StartTray() {
@@ -73,15 +74,25 @@ class XSession {
                                  "--height", "28", "--SetDockType", "true", "--SetPartialStrut", "true"});
       if (!trayer_) continue;
       // Up when the panel has taken its strip off the work area.
-      if (WaitFor([this] {
-            QRect work = WorkArea();
-            return work.isValid() && work.height() < screen_.height() && !TrayWindow().isEmpty();
-          }, kStartMs / 2 + attempt * kStartMs / 2))
-        return true;
+      auto docked = [this] {
+        QRect work = WorkArea();
+        return work.isValid() && work.height() < screen_.height() && !TrayWindow().isEmpty();
+      };
+      if (WaitFor(docked, 5000)) return true;
+      // Now and then trayer leaves its panel unmapped; mapping it is what it meant to do.
+      MapUnmappedPanels();
+      if (WaitFor(docked, kStartMs / 2 + attempt * kStartMs / 2)) return true;
     }
     return false;
   }
   void StopTray() { Kill(trayer_); }
+  void MapUnmappedPanels() const {
+    for (const QString& id : Xdotool({"search", "--class", "trayer"})) {
+      if (Run("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"}).contains("_NET_WM_WINDOW_TYPE_DOCK") &&
+          Run("xwininfo", {"-id", id}).contains("IsUnMapped"))
+        Run("xdotool", {"windowmap", id});
+    }
+  }
   // Whether it took over compositing shows in the client (QX11Info).
   bool StartCompositor() {
     compositor_ = Spawn("xcompmgr", {});
