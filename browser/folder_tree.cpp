@@ -8,6 +8,7 @@
 #include "browser/main_frame.h"
 #include "browser/pane_view.h"
 #include "browser/picture_list.h"
+#include "core/nrcore.h"
 #include "browser/quorvane_shows_app.h"
 #include "core/qvfolder.h"
 #include "foundation/pathfunc.h"
@@ -109,8 +110,11 @@ bool CQVShellTree::OnItemExpanding(QTreeWidgetItem* item, bool expanding) {
   if (item == m_pServerNode) {
     TStringW index = GalleryDirRoot();
     index += u"/PicDir.xml";
-    // The gallery client refreshes its folder list once it is in the build.
-    if (!IsFile(index.c_str()) && theShowsApp) theShowsApp->m_bGalleryRefreshAsked = true;
+    // Without a folder list yet the gallery client fetches one, and the list opens it.
+    if (!IsFile(index.c_str()) && theShowsApp) {
+      theShowsApp->m_bGalleryRefreshAsked = true;
+      if (gpPictureList) gpPictureList->GetGalleryClient().StartRefreshThread(theCfg.GetInt(u"Gallery", u"MaxAge", 24));
+    }
   }
   return false;
 }

@@ -16,7 +16,9 @@
 #include "browser/folder_tree.h"
 #include "browser/main_frame.h"
 #include "browser/quorvane_shows_app.h"
+#include "browser/viewer/pic_full_wnd.h"
 #include "core/nrcore.h"
+#include "core/qvfolder.h"
 #include "foundation/cfg.h"
 #include "foundation/pathfunc.h"
 #include "foundation/sysfunc.h"
@@ -72,17 +74,25 @@ CPictureListView::CPictureListView(QWidget* parent) : CQVPicListView(parent) {
   GetShellBrowser().SetCB(&m_shellCB);
   setAcceptDrops(true);
   m_pBatch = std::make_unique<CBatchEngine>(this);
+  m_pGallery = std::make_unique<CQuorvaneClient>();
   RegisterCommands();
 }
 
 CPictureListView::~CPictureListView() {
+  // The workers call this class's hooks: they end before its members go.
+  StopThreads();
   if (m_pBatch) m_pBatch->Stop();
+  StopGalleryListing();
   SaveViewSettings();
   if (gpPictureList == this) gpPictureList = nullptr;
 }
 
 int CPictureListView::OnCreate() {
   if (CQVPicListView::OnCreate() == -1) return -1;
+  // The gallery mirror lives in the cache folder; no server is known until one is set.
+  m_pGallery->SetLocalFolder(GetQVFolder(QV_FOLDER_CACHE, false, false, true /* made when missing */).c_str());
+  m_pGallery->SetBaseURL(theCfg.GetString(u"Gallery", u"BaseURL", u"").c_str());
+  m_pGallery->SetUI(GalleryClientUI());
   LoadViewSettings();
   BuildSearchFilter();
   RecalclayoutTagSize();
@@ -93,6 +103,7 @@ int CPictureListView::OnCreate() {
 
 void CPictureListView::StopAll() {
   CQVPicListView::StopAll();
+  StopGalleryListing();
   m_bSelectAllToggle = false;
 }
 
@@ -134,6 +145,11 @@ bool CPictureListView::LoadImageIcon(CQVListFile* item, const WCHAR* path, int i
 }
 
 // ---- hover and its buttons
+
+void CPictureListView::OnIconLoadedUpdate(int index) {
+  // The viewer's columns draw the same thumbnails.
+  if (gpPicFullWnd) gpPicFullWnd->OnThumbnailReady(index - GetFolderCount());
+}
 
 void CPictureListView::OnHoverItem(int index) {
   if (index < 0 || index >= GetItemCount()) return;
@@ -347,7 +363,6 @@ bool CPictureListView::IsGalleryPath(const WCHAR* path) const {
 
 DWORD CPictureListView::GetFolderAttr(const WCHAR* path) { return IsGalleryPath(path) ? 0x600 : 0x300; }
 
-bool CPictureListView::EnterGalleryFolder(const WCHAR*, DWORD) { return false; }
 
 bool CPictureListView::IsOperateDisabled(bool notify) {
   if (!m_bBatchRunning) return false;

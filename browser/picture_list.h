@@ -10,6 +10,12 @@
 
 #include <memory>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "browser/gallery/quorvane_client.h"
+#include "kxuilib/lists/download_list.h"
 #include "foundation/tstring.h"
 #include "kxuilib/lists/pic_listview.h"
 #include "kxuilib/shell/import_engine.h"
@@ -50,6 +56,9 @@ struct ST_ListViewSetting {
 // The default icon size for a primary screen this many pixels wide.
 int DefaultIconSizeForWidth(int screenWidth);
 
+// What the gallery client reports to the browser (the list opens the folder it names).
+CQuorvaneClientUI* GalleryClientUI();
+
 class CPictureListView : public CQVPicListView {
   Q_OBJECT
  public:
@@ -71,6 +80,7 @@ class CPictureListView : public CQVPicListView {
   void OnUpdateView() override;
   void OnFileItemClicked(int fileIndex, bool fullScreen) override;
   void OnHoverItem(int index) override;
+  void OnIconLoadedUpdate(int index) override;
   void DrawFocusRect(QPainter& p, const QRect& rect, int index) override;
   void RecalclayoutTagSize() override;
   bool TestItemBTClicked(int index, const QPoint& pt) override;
@@ -146,8 +156,24 @@ class CPictureListView : public CQVPicListView {
   bool GoToFolder(const WCHAR* path, DWORD flags);
   // The gallery's mirrored folders: the root and everything below it.
   bool IsGalleryPath(const WCHAR* path) const;
-  // Entered by the gallery client once it lands; false until then.
+  // ---- gallery mode (browser/list/gallery_mode.cpp)
+  // Enters a gallery folder (its pages are listed on a thread), or with an
+  // empty path reads one more page of the present one.
   virtual bool EnterGalleryFolder(const WCHAR* path, DWORD flags);
+  void RequestGalleryListing(const WCHAR* path, int wantedPages, DWORD flags);
+  // The listing thread's result becomes items (message 3075).
+  void OnGalleryListed(const WCHAR* path);
+  void SwitchBrowseMode(int mode) override;
+  bool LoadPreviewImage(int fileIndex) override;
+  bool OnShowFolderPreviewImage(int folderIndex) override;
+  void OnSpecialItemClicked(int index, void* record) override;
+  // Online: the downloaded picture of a file item (largest variant here).
+  TStringW GetItemFullFileName(int index) override;
+  CQuorvaneClient& GetGalleryClient() { return *m_pGallery; }
+  // The Download More item's index, -1 when there is none.
+  int GetDownloadMoreIndex() const { return m_nDownloadMore; }
+  bool IsGalleryListing() const { return m_bListing.load(); }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // True while a batch run is going (the batch side sets it).
   bool HasRunningBatch() const { return m_bBatchRunning; }
   void SetBatchRunning(bool running) { m_bBatchRunning = running; }
@@ -214,6 +240,17 @@ class CPictureListView : public CQVPicListView {
   int64_t m_nLastSelSize = 0;
   int m_nLastSelCount = 0;
   CQuorvaneShowsShellCB m_shellCB{&m_bCopyCancel};
+
+  // Gallery mode.
+  void StopGalleryListing();
+  std::unique_ptr<CQuorvaneClient> m_pGallery;
+  std::thread m_listThread;
+  std::atomic<bool> m_bListStopped{false}, m_bListing{false};
+  TStringW m_strListingPath;
+  DWORD m_dwListFlags = 0;
+  bool m_bHasListing = false;
+  int m_nDownloadMore = -1;
+  std::vector<std::unique_ptr<CQVOnlineFile>> m_onlineRecords;
 };
 
 // Button pictures of the hover item by the icon height: the resource ids and

@@ -26,8 +26,11 @@
 #include "browser/viewer/pic_full_frame.h"
 #include "browser/viewer/pic_full_wnd.h"
 #include "browser/viewer/tools_offer.h"
+#include "foundation/cfg.h"
 #include "kxuilib/lists/list_items.h"
 #include "kxuilib/notices/popup_notify.h"
+#include "platform/ui/skin.h"
+#include "foundation/regpath.h"
 
 namespace browsertest {
 namespace {
@@ -110,7 +113,9 @@ TEST_F(ViewerTest, OpensFittedStepsThroughTheFolderAndPrefetches) {
   // Wider than the window: fitted across its width, centred vertically.
   ASSERT_TRUE(WaitUntil([&] { return V()->width() > 0 && V()->IsExactFit(); }, 5000));
   const ST_PicSlot& s = V()->GetSlot();
-  EXPECT_EQ(s.dispWidth, V()->width());
+  // The columns take their room at both sides.
+  EXPECT_EQ(V()->GetFitRect().width(), V()->width() - 2 * (120 + 30));
+  EXPECT_EQ(s.dispWidth, V()->GetFitRect().width());
   EXPECT_LT(V()->GetScale(), 1.0f);
   EXPECT_EQ(s.top, (V()->height() - s.dispHeight) / 2);
   EXPECT_TRUE(gpFullScreenFrame->windowTitle().contains("1600 x 800"));
@@ -174,7 +179,8 @@ TEST_F(ViewerTest, ZoomLimitsModesAndTurns) {
 
   // Full extent enlarges the small picture into the window; automatic is 100 % again.
   V()->SetModeFullExtent();
-  EXPECT_TRUE(V()->GetSlot().dispWidth == V()->width() || V()->GetSlot().dispHeight == V()->height());
+  EXPECT_TRUE(V()->GetSlot().dispWidth == V()->GetFitRect().width() ||
+              V()->GetSlot().dispHeight == V()->GetFitRect().height());
   EXPECT_GT(V()->GetScale(), 1.0f);
   V()->SetModeAutomatic();
   EXPECT_FLOAT_EQ(V()->GetScale(), 1.0f);
@@ -238,8 +244,8 @@ TEST_F(ViewerTest, WheelDragsAndZones) {
   QTest::mouseRelease(V(), Qt::LeftButton, {}, QPoint(w / 2 + w / 10, 400));
   Pump(300);
   EXPECT_TRUE(Q(V()->GetCurrentPath()).endsWith("/c.jpg"));
-  // A click in the left fifth steps back.
-  QTest::mouseClick(V(), Qt::LeftButton, {}, QPoint(w / 10, mid.y()));
+  // A click in the previous zone (beside the left column) steps back.
+  QTest::mouseClick(V(), Qt::LeftButton, {}, V()->PrevZone().center());
   ASSERT_TRUE(WaitShown("b.png"));
   // A double click in the middle goes full screen, and never back.
   QTest::mouseDClick(V(), Qt::LeftButton, {}, mid);
@@ -427,6 +433,190 @@ TEST_F(ViewerTest, AnimatedPicturePlaysAtItsDelays) {
   ASSERT_TRUE(V()->ShowPicture(0, kShowNoAnimation));
   ASSERT_TRUE(WaitShown("a.png"));
   EXPECT_FALSE(V()->GetAnimationBar()->isVisible());
+}
+
+// Fixtures made at run time with ImageMagick (and img2webp for the animated WebP).
+TEST_F(ViewerTest, AnimatedWebPAndMultiPageTiff) {
+  const QString webp = dir + "/w.webp", tif = dir + "/t.tif";
+  const QString red = dir + "/r.png", blue = dir + "/u.png";
+  if (QProcess::execute("convert", {"-size", "40x30", "xc:red", red}) != 0 ||
+      QProcess::execute("convert", {"-size", "40x30", "xc:blue", blue}) != 0)
+    GTEST_SKIP() << "no convert";
+  // Frames of 0.3 s and 3.5 s: the long one must be kept, not clipped.
+  if (QProcess::execute("img2webp", {"-loop", "0", "-lossless", "-d", "300", red, "-d", "3500", blue, "-o", webp}) != 0)
+    GTEST_SKIP() << "no img2webp";
+  ASSERT_EQ(QProcess::execute("convert", {"-size", "40x30", "xc:red", "xc:lime", "xc:blue", tif}), 0);
+  QFile::remove(red);
+  QFile::remove(blue);
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("w.webp"));
+  ASSERT_TRUE(V()->IsAnimated());
+  const CKXCacheImage* c = V()->GetCachedImage();
+  ASSERT_EQ(c->GetNumFrames(), 2);
+  EXPECT_EQ(c->GetFrame(0)->GetFrameDelay(), 30u);
+  EXPECT_EQ(c->GetFrame(1)->GetFrameDelay(), 350u);
+  EXPECT_TRUE(V()->IsFramePlaying());
+  const QRgb first = V()->GetSlot().shown.pixel(20, 15);
+  EXPECT_EQ(qRed(first), 255);
+  ASSERT_TRUE(WaitUntil([&] { return V()->GetSlot().shown.pixel(20, 15) != first; }, 10000));
+  EXPECT_EQ(qBlue(V()->GetSlot().shown.pixel(20, 15)), 255);
+
+  // A multi-page TIFF steps at the slideshow speed.
+  app->m_setting.browse.iPlaySpeedTime = 2;
+  ASSERT_TRUE(V()->ShowFile(W(tif).c_str()));
+  ASSERT_TRUE(WaitShown("t.tif"));
+  ASSERT_TRUE(V()->IsAnimated());
+  EXPECT_EQ(V()->GetCachedImage()->GetNumFrames(), 3);
+  EXPECT_EQ(V()->GetCachedImage()->GetFrameDelay(), 200u);
+  std::vector<QRgb> seen{V()->GetSlot().shown.pixel(20, 15)};
+  V()->FrameCommand(ID_VIEW_ANI_NEXT);
+  seen.push_back(V()->GetSlot().shown.pixel(20, 15));
+  V()->FrameCommand(ID_VIEW_ANI_NEXT);
+  seen.push_back(V()->GetSlot().shown.pixel(20, 15));
+  EXPECT_EQ(seen, (std::vector<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)}));
+}
+
+// The thumbnail columns: which files they hold, where, what a click and a
+// hover do, and how they come and go.
+TEST_F(ViewerTest, ThumbnailColumnsFollowTheCurrentPicture) {
+  const QString many = Home() + "/Many";
+  QDir().mkpath(many);
+  const int files = 30;
+  for (int i = 0; i < files; ++i)
+    ASSERT_TRUE(MakePicture(many + QStringLiteral("/p%1.png").arg(i, 2, 10, QChar('0')), 200, 150));
+  ASSERT_TRUE(Start());
+  gpMainFrame->resize(1000, 700);
+  ASSERT_TRUE(gpPictureList->GoToFolder(W(many).c_str(), 0));
+  ASSERT_TRUE(WaitListed(many));
+  dir = many;
+  ASSERT_TRUE(OpenAndWait("p00.png"));
+  ASSERT_TRUE(V()->IsPreviewVisible());
+  EXPECT_EQ(V()->GetPreviewCellSize(), QSize(120, 100));
+  const int perColumn = V()->height() / (22 + 100);
+  ASSERT_GE(perColumn, 2);
+  auto indices = [&] {
+    std::vector<int> out;
+    for (const auto& c : V()->GetPreviewCells()) out.push_back(c.index);
+    return out;
+  };
+  auto cellOf = [&](int index) {
+    for (const auto& c : V()->GetPreviewCells())
+      if (c.index == index) return c.rect;
+    return QRect();
+  };
+  // Forward from the first: the current picture heads the left column, enlarged toward the picture.
+  std::vector<int> want;
+  for (int i = 0; i < 2 * perColumn; ++i) want.push_back(i);
+  EXPECT_EQ(indices(), want);
+  EXPECT_EQ(V()->GetPreviewSplit(), perColumn);
+  const QRect top = cellOf(0);
+  EXPECT_EQ(top.left(), 15);
+  EXPECT_EQ(top.size(), QSize(120 + 30, 100 + 2 * 12));
+  EXPECT_EQ(cellOf(perColumn).left(), V()->width() - 15 - 120);
+  EXPECT_EQ(cellOf(1).top() - cellOf(2).top(), -(22 + 100));
+
+  // The current picture draws its orange frame once the thumbnails are in.
+  ASSERT_TRUE(WaitUntil([&] {
+    V()->Redraw();
+    const QImage& img = V()->GetMemImage();
+    for (int y = top.top(); y <= top.bottom(); ++y)
+      for (int x = top.left(); x <= top.right(); ++x)
+        if (img.pixel(x, y) == qRgb(255, 128, 0)) return true;
+    return false;
+  }, 20000));
+
+  // Stepping past the window moves it: forward puts the picture at the top left.
+  for (int i = 1; i <= 2 * perColumn; ++i) {
+    QTest::keyClick(V(), Qt::Key_Right);
+    ASSERT_TRUE(WaitShown(QStringLiteral("p%1.png").arg(i, 2, 10, QChar('0'))));
+  }
+  EXPECT_EQ(indices().front(), 2 * perColumn);
+  EXPECT_EQ(cellOf(2 * perColumn).left(), 15);
+  EXPECT_EQ(cellOf(2 * perColumn).top(), top.top());
+  // Backward out of it puts the picture in the last cell of the right column.
+  QTest::keyClick(V(), Qt::Key_Left);
+  ASSERT_TRUE(WaitShown(QStringLiteral("p%1.png").arg(2 * perColumn - 1, 2, 10, QChar('0'))));
+  EXPECT_EQ(indices().back(), 2 * perColumn - 1);
+  EXPECT_EQ(indices().front(), 0);
+
+  // A click on the cell at the edge shows it and leaves the window where it is.
+  const std::vector<int> before = indices();
+  const QRect edge = cellOf(0);
+  QTest::mouseClick(V(), Qt::LeftButton, {}, edge.center());
+  ASSERT_TRUE(WaitShown("p00.png"));
+  EXPECT_EQ(indices(), before);
+  // Hovering highlights a cell; the gap between the columns, the margins and the picture hit nothing.
+  const QPoint over = cellOf(3).center();
+  QTest::mouseMove(V(), over);
+  EXPECT_EQ(V()->GetPreviewHover(), 3);
+  EXPECT_EQ(V()->HitTestPreviewStrip(over), 3);
+  EXPECT_EQ(V()->HitTestPreviewStrip(V()->rect().center()), -1);
+  EXPECT_EQ(V()->HitTestPreviewStrip(QPoint(5, over.y())), -1);
+  EXPECT_EQ(V()->HitTestPreviewStrip(QPoint(15 + 120 + 1, over.y())), -1);
+  EXPECT_EQ(V()->HitTestPreviewStrip(QPoint(over.x(), top.top() - 5)), -1);
+  // The zones start beside the columns.
+  EXPECT_EQ(V()->PrevZone().left(), 120 + 15);
+  EXPECT_EQ(V()->NextZone().right(), V()->width() - 120 - 15 - 1);
+
+  // "Preview List" turns them off (and remembers it); the picture gets the whole width.
+  gpFullScreenFrame->RunCommand(ID_VIEW_PREVIEW_LIST);
+  EXPECT_FALSE(V()->IsPreviewVisible());
+  EXPECT_EQ(ShowsInt(nullptr, u"ShowPreviewList", 1), 0);
+  EXPECT_EQ(V()->HitTestPreviewStrip(over), -1);
+  EXPECT_EQ(V()->GetFitRect().width(), V()->width());
+  gpFullScreenFrame->RunCommand(ID_VIEW_PREVIEW_LIST);
+  EXPECT_TRUE(V()->IsPreviewVisible());
+  EXPECT_EQ(ShowsInt(nullptr, u"ShowPreviewList", 0), 1);
+  // Full screen, in and out, leaves them hidden.
+  gpFullScreenFrame->ToggleFullScreen();
+  EXPECT_FALSE(V()->IsPreviewVisible());
+  gpFullScreenFrame->ToggleFullScreen();
+  EXPECT_FALSE(V()->IsPreviewVisible());
+}
+
+TEST_F(ViewerTest, ThumbnailColumnsWithFewFilesShowThemAll) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("c.jpg"));
+  std::vector<int> got;
+  for (const auto& c : V()->GetPreviewCells()) got.push_back(c.index);
+  EXPECT_EQ(got, (std::vector<int>{0, 1, 2}));
+  // Opened by path from outside the list: no columns.
+  const QString other = Home() + "/elsewhere.png";
+  ASSERT_TRUE(MakePicture(other, 50, 40));
+  ASSERT_TRUE(V()->ShowFile(W(other).c_str()));
+  ASSERT_TRUE(WaitUntil([&] { return V()->GetCachedImage() && Q(V()->GetCachedImage()->m_strPath) == other; }, 15000));
+  EXPECT_TRUE(V()->GetPreviewCells().empty());
+}
+
+// The bar's icons stand out from the bar in a light and a dark skin.
+TEST_F(ViewerTest, NavigationBarIconsReadInLightAndDarkSkins) {
+  const WCHAR* own = u"HKCU\\Software\\Nortaven\\Quorvane\\QuorvaneShows\\Skin";
+  for (int skin : {0, 1}) {
+    SCOPED_TRACE(skin);
+    if (skin) {
+      TearDown();
+      SetUp();
+    }
+    RegSetDWordByPath(own, skin);
+    ASSERT_TRUE(StartIn());
+    ASSERT_TRUE(OpenAndWait("a.png"));
+    CNavigationBar* bar = gpFullScreenFrame->GetNavigationBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(qv::IsDarkSkin(), skin == 1);
+    // Each icon against what lies under it (the bar, or the plate under Previous and Next).
+    const QImage whole = bar->grab().toImage();
+    for (UINT id : {UINT(ID_VIEW_ROTATE_LEFT), UINT(ID_VIEW_DELETE), UINT(ID_VIEW_PREV)}) {
+      CNavigationToolbarButton* b = bar->GetNavButton(id);
+      ASSERT_NE(b, nullptr) << id;
+      const QRect r = b->geometry() & whole.rect();
+      ASSERT_FALSE(r.isEmpty()) << id;
+      const QColor under = whole.pixelColor(r.left(), r.top());
+      double best = 1;
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) best = std::max(best, qv::ContrastRatio(whole.pixelColor(x, y), under));
+      EXPECT_GE(best, 4.5) << id;
+    }
+  }
 }
 
 TEST_F(ViewerTest, CommandLinePictureOpensTheViewerAloneAndCloseEnds) {

@@ -8,6 +8,8 @@
 #include "browser/quorvane_shows_app.h"
 #include "browser/viewer/pic_full_frame.h"
 #include "browser/viewer/pic_full_wnd.h"
+#include "platform/ui/skin.h"
+#include "platform/ui/skin_icons.h"
 
 namespace {
 
@@ -97,6 +99,8 @@ void CNavigationToolbarButton::paintEvent(QPaintEvent*) {
   QImage img = strip.GetImage2x(look);
   if (img.isNull()) img = strip.GetImage(look);
   if (img.isNull()) return;
+  // Dark skins get the light-ink form of the line icons.
+  img = qv::PictureForSkin(img);
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   QRect target(QPoint(), size_);
@@ -246,7 +250,8 @@ void CNavigationBar::paintEvent(QPaintEvent*) {
   const int plateH = static_cast<int>(62 * s);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(pal.color(QPalette::Midlight));
+  // In a dark skin the plate stays dark, under the light-ink icons.
+  p.setBrush(qv::IsDarkSkin() ? pal.color(QPalette::Window).lighter(160) : pal.color(QPalette::Midlight));
   p.drawRoundedRect(QRectF(d - P / 2.0, (H - plateH) / 2.0, P, plateH), plateH / 2.0, plateH / 2.0);
   p.setPen(QPen(pal.color(QPalette::Mid), 1));
   const int gap = static_cast<int>((kSeparator + 20) * s);

@@ -46,6 +46,7 @@ void RegisterViewerMenus() {
                  {{ID_VIEW_MODE_AUTO, u"Automatic"},
                   {ID_VIEW_MODE_FULL, u"Full Extent"},
                   {ID_VIEW_MODE_TILE, u"Tile"},
+                  {ID_VIEW_PREVIEW_LIST, u"Preview List"},
                   {0},
                   {ID_VIEW_MODE_LOCK, u"Lock"},
                   {ID_VIEW_ZOOM_FIRST, u"25%"},
@@ -260,6 +261,8 @@ void CPicFullScreenFrame::ToggleFullScreen() {
     m_pNavBar->setVisible(!m_bFullScreen);
     m_pNavBar->UpdateLooks();
   }
+  // Either way the columns are off until the bar or the menu brings them back.
+  if (m_pPicWnd) m_pPicWnd->ShowPreviewStrip(false, false);
   if (m_pPicWnd) m_pPicWnd->setFocus();
 }
 
@@ -267,6 +270,7 @@ void CPicFullScreenFrame::ToggleNavigationBar() {
   if (!m_bFullScreen || !m_pNavBar) return;
   m_pNavBar->setVisible(!m_pNavBar->isVisible());
   m_pNavBar->UpdateLooks();
+  if (m_pPicWnd) m_pPicWnd->ShowPreviewStrip(m_pNavBar->isVisible(), false);
 }
 
 void CPicFullScreenFrame::PlaceNavigationBar(bool atTop) {
@@ -510,6 +514,10 @@ void CPicFullScreenFrame::RegisterCommands() {
   OnCommand(ID_VIEW_MODE_TILE, [wnd] {
     if (wnd()) wnd()->ToggleTile();
   });
+  OnCommand(ID_VIEW_PREVIEW_LIST, [wnd] {
+    if (wnd()) wnd()->ShowPreviewStrip(!wnd()->IsPreviewVisible(), true);
+  });
+  OnUpdate(ID_VIEW_PREVIEW_LIST, [wnd](qv::CCmdUI* ui) { ui->SetCheck(wnd() && wnd()->IsPreviewVisible()); });
   OnCommand(ID_VIEW_MODE_LOCK, [wnd] {
     if (wnd()) wnd()->ToggleLock();
   });

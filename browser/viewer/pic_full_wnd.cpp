@@ -43,6 +43,9 @@ constexpr UINT_PTR kFrameTimer = 3;
 constexpr UINT_PTR kSlideTimer = 1;
 constexpr UINT_PTR kGrowTimer = 2;
 constexpr UINT kSwitchMs = 30;
+// Thumbnail columns: the space between a column and the window edge, and between two cells.
+constexpr int kStripMargin = 15;
+constexpr int kStripGap = 22;
 
 CQVImageCache* Cache() { return theShowsApp ? &theShowsApp->m_imageCache : nullptr; }
 CPictureListView* List() { return gpPictureList; }
@@ -108,6 +111,21 @@ CPicFullWnd::CPicFullWnd(CPicFullScreenFrame* frame, QWidget* parent)
   modeRead_ = mode_ = qBound(0, theCfg.GetInt(nullptr, u"ShowMode", 0), 3);
   modeBefore_ = mode_;
   lockZoomRead_ = lockZoom_ = qBound(0.2f, theCfg.GetInt(nullptr, u"fLockZoom", 100) / 100.0f, 10.0f);
+  previewRead_ = previewVisible_ = theCfg.GetInt(nullptr, u"ShowPreviewList", 1) != 0;
+  {
+    // Cells grow with very wide screens only (twice from 3840 pixels on).
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int x = std::max(1, (screen ? screen->availableGeometry().width() : 1920) / 1920);
+    cellW_ = x * 120;
+    cellH_ = x * 100;
+  }
+  checker_ = QImage(16, 16, QImage::Format_RGB32);
+  checker_.fill(QColor(255, 255, 255));
+  {
+    QPainter cp(&checker_);
+    cp.fillRect(0, 0, 8, 8, QColor(204, 204, 204));
+    cp.fillRect(8, 8, 8, 8, QColor(204, 204, 204));
+  }
   BeginNewPicture();
   if (frame) aniBar_ = new CAniCtrlToolbar(frame, frame);
   if (Cache()) Cache()->SetCB(this);
@@ -139,6 +157,166 @@ QColor CPicFullWnd::BackColor() const {
 
 void CPicFullWnd::UpdateFitRect() {
   fitRect_ = QRect(0, 0, width_, height_);
+  // Windowed, fitted pictures leave room for the columns; in full screen they lie over it.
+  const int side = cellW_ + 2 * kStripMargin;
+  if (previewVisible_ && !IsFullScreen() && width_ > 2 * side) fitRect_.adjust(side, 0, -side, 0);
+  if (Cache()) Cache()->SetFitBox(fitRect_.width(), fitRect_.height());
+}
+
+// ---- thumbnail columns
+
+void CPicFullWnd::ShowPreviewStrip(bool on, bool store) {
+  previewVisible_ = on;
+  if (store) {
+    theCfg.SetInt(nullptr, u"ShowPreviewList", on ? 1 : 0);
+    previewRead_ = on;
+  }
+  stripDirty_ = true;
+  hover_ = -1;
+  UpdateFitRect();
+  if (mode_ == MODE_AUTO && !manualView_) cur_->scale = 1.0f;
+  LayoutPreviewStrip();
+  RenderPicture(false);
+  Redraw();
+}
+
+void CPicFullWnd::LayoutPreviewStrip() {
+  CPictureListView* list = List();
+  const int files = list && list->GetListFolder() ? list->GetFileCount() : 0;
+  int avail = height_;
+  CNavigationBar* bar = frame_ ? frame_->GetNavigationBar() : nullptr;
+  if (IsFullScreen() && previewVisible_ && bar) avail -= bar->GetRowHeight();
+  const int c = std::max(0, avail / (kStripGap + cellH_));
+  perColumn_ = c;
+  if (index_ < stripFirst_ || index_ >= stripLast_) stripDirty_ = true;
+  const int oldFirst = stripFirst_, oldLast = stripLast_;
+  if (index_ < 0 || files == 0 || !previewVisible_) {
+    // Nothing of the list is shown (a picture opened by path that is not in it).
+    stripFirst_ = stripLast_ = stripSplit_ = 0;
+    stripDirty_ = true;
+    cellCount_ = 0;
+    LayoutPicture();
+    return;
+  }
+  if (stripDirty_) {
+    const int n = 2 * c;
+    if (direction_ > 0) {
+      stripLast_ = std::min(index_ + n, files);
+      stripFirst_ = std::max(0, stripLast_ - n);
+    } else {
+      stripFirst_ = std::max(0, index_ - n + 1);
+      stripLast_ = std::min(stripFirst_ + n, files);
+    }
+    stripDirty_ = false;
+    stripSplit_ = stripFirst_ + (stripLast_ - stripFirst_) / 2;
+  }
+  stripLast_ = std::min(stripLast_, files);
+  stripFirst_ = std::min(stripFirst_, stripLast_);
+  stripSplit_ = qBound(stripFirst_, stripSplit_, stripLast_);
+  const int folders = list->GetFolderCount();
+  std::lock_guard<CQVPicListView::ListMutex> hold(list->GetListMutex());
+  if (stripFirst_ != oldFirst || stripLast_ != oldLast) {
+    for (int i = stripFirst_; i < stripLast_; ++i) {
+      const CQVListFile* item = list->GetListFile(i + folders);
+      if (item && !item->m_pImage && item->m_nLoadState != QVLOAD_FAILED) {
+        list->UpdatePreviewImageList(stripFirst_, stripLast_ - stripFirst_, true);
+        break;
+      }
+    }
+  }
+  cellCount_ = stripLast_ - stripFirst_;
+  if (static_cast<int>(cells_.size()) < cellCount_) cells_.resize(cellCount_);
+  const int step = kStripGap + cellH_;
+  const int y0 = (kStripGap + avail - step * c) / 2;
+  for (int i = stripFirst_; i < stripLast_; ++i) {
+    PreviewCell& cell = cells_[i - stripFirst_];
+    const bool left = i < stripSplit_;
+    const int k = left ? i - stripFirst_ : i - stripSplit_;
+    const int x = left ? kStripMargin : width_ - kStripMargin - cellW_;
+    cell.index = i;
+    cell.rect = QRect(x, y0 + k * step, cellW_, cellH_);
+    if (i == index_) {
+      // The current picture's cell stands out toward the picture.
+      cell.rect.adjust(0, -(cellH_ / 8), 0, cellH_ / 8);
+      if (left) cell.rect.setRight(cell.rect.right() + cellW_ / 4);
+      else cell.rect.setLeft(cell.rect.left() - cellW_ / 4);
+    }
+  }
+  LayoutPicture();
+}
+
+void CPicFullWnd::OnThumbnailReady(int index) {
+  if (previewVisible_ && index >= stripFirst_ && index < stripLast_) PostMessage(WM_QV_FULLWND_REFRESH, 0, 0);
+}
+
+std::vector<CPicFullWnd::PreviewCell> CPicFullWnd::GetPreviewCells() const {
+  return std::vector<PreviewCell>(cells_.begin(), cells_.begin() + std::min<size_t>(cellCount_, cells_.size()));
+}
+
+int CPicFullWnd::HitTestPreviewStrip(const QPoint& pt) const {
+  if (!previewVisible_ || cellCount_ <= 0) return -1;
+  const int x = pt.x();
+  if (x < kStripMargin || x > width_ - kStripMargin) return -1;
+  if (x >= kStripMargin + cellW_ && x <= width_ - kStripMargin - cellW_) return -1;
+  for (int i = 0; i < cellCount_; ++i)
+    if (cells_[i].rect.contains(pt)) return cells_[i].index;
+  return -1;
+}
+
+void CPicFullWnd::DrawPreviewCell(QPainter& p, const PreviewCell& cell) {
+  CPictureListView* list = List();
+  if (!list || cell.index < 0 || cell.index >= list->GetFileCount()) return;
+  CQVListFile* item = list->GetListFile(cell.index + list->GetFolderCount());
+  if (!item) return;
+  const QRect& r = cell.rect;
+  const RECT rc{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+  QRect framed;
+  if (item->m_pImage && item->m_pImage->IsValid()) {
+    const RECT fit = item->m_pImage->GetAutoFitRect(rc);
+    framed = QRect(fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top).adjusted(-5, -5, 5, 5);
+    if (item->m_pImage->IsTransparent()) p.drawTiledPixmap(framed, QPixmap::fromImage(checker_));
+    else p.fillRect(framed, Qt::white);
+    item->m_pImage->DrawAutoFit(&p, rc);
+    // A soft shadow to the right and below.
+    for (int i = 1; i <= 5; ++i) {
+      const QColor shade(0, 0, 0, 90 - i * 15);
+      p.fillRect(framed.right() + i, framed.top() + i, 1, framed.height(), shade);
+      p.fillRect(framed.left() + i, framed.bottom() + i, framed.width() - 1, 1, shade);
+    }
+  } else {
+    static const QImage placeholder(QStringLiteral(":/bitmap/181.png"));
+    if (!placeholder.isNull()) {
+      const QSize sz = placeholder.size().scaled(r.size(), Qt::KeepAspectRatio).boundedTo(placeholder.size());
+      p.drawImage(QRect(r.center() - QPoint(sz.width() / 2, sz.height() / 2), sz), placeholder);
+    }
+  }
+  if (!framed.isEmpty()) {
+    const int d = static_cast<int>(std::lround(std::hypot(framed.width(), framed.height())));
+    QRect edge = framed;
+    p.setBrush(Qt::NoBrush);
+    auto ring = [&](const QColor& colour, int n) {
+      p.setPen(colour);
+      for (int i = 0; i < n && edge.width() > 2 && edge.height() > 2; ++i) {
+        p.drawRect(edge.adjusted(0, 0, -1, -1));
+        edge.adjust(1, 1, -1, -1);
+      }
+    };
+    if (cell.index == index_) {
+      ring(QColor(255, 128, 0), d / 50);
+    } else if (cell.index == hover_) {
+      const int m = d / 60;
+      ring(palette().color(QPalette::Highlight), m);
+      ring(palette().color(QPalette::Dark), m / 2);
+    }
+  }
+  if (item->m_nState & QVLS_SHELL_THUMB) {
+    static const QImage mark(QStringLiteral(":/bitmap/396.png"));
+    p.drawImage(QPoint(r.right() + 1 - mark.width(), r.top()), mark);
+  }
+  if (item->m_nState & QVLS_NOT_LOCAL) {
+    static const QImage cloud(QStringLiteral(":/bitmap/strip-cloud.png"));
+    p.drawImage(QPoint(r.left(), r.top()), cloud);
+  }
 }
 
 void CPicFullWnd::UpdateAnchor(const QPoint* point) {
@@ -166,7 +344,8 @@ void CPicFullWnd::LayoutPicture() {
     std::swap(srcW, srcH);
   }
   if (manualView_) return;
-  const bool fits = s.dispWidth <= width_ && s.dispHeight <= height_;
+  // Measured against the fit rectangle: beside the columns when they are shown.
+  const bool fits = s.dispWidth <= fitRect_.width() && s.dispHeight <= fitRect_.height();
   if ((mode_ == MODE_AUTO && (fits || rotating_)) || mode_ == MODE_LOCK || mode_ == MODE_TILE) {
     s.left = (width_ - s.dispWidth) / 2;
     s.top = (height_ - s.dispHeight) / 2;
@@ -177,23 +356,16 @@ void CPicFullWnd::LayoutPicture() {
       s.anchorX = srcW / 2;
       s.anchorY = srcH / 2;
     }
-    exactFit_ = s.dispWidth == width_ || s.dispHeight == height_;
+    exactFit_ = s.dispWidth == fitRect_.width() || s.dispHeight == fitRect_.height();
     return;
   }
-  // Fitted into the fit rectangle.
-  if (srcH == 0 || fitRect_.height() <= 0) return;
-  const float ratio = static_cast<float>(srcW) / srcH;
-  if (ratio > static_cast<float>(fitRect_.width()) / fitRect_.height()) {
-    s.dispWidth = fitRect_.width();
-    s.dispHeight = static_cast<int>(fitRect_.width() / ratio);
-    s.left = 0;
-    s.top = (fitRect_.height() - s.dispHeight) / 2;
-  } else {
-    s.dispHeight = fitRect_.height();
-    s.dispWidth = static_cast<int>(fitRect_.height() * ratio);
-    s.left = (fitRect_.width() - s.dispWidth) / 2;
-    s.top = 0;
-  }
+  // Fitted into the fit rectangle (as the cache fits pictures while they load).
+  const QSize fit = CQVImageCache::FitInBox(srcW, srcH, fitRect_.width(), fitRect_.height());
+  if (fit.isEmpty()) return;
+  s.dispWidth = fit.width();
+  s.dispHeight = fit.height();
+  s.left = (fitRect_.width() - s.dispWidth) / 2;
+  s.top = (fitRect_.height() - s.dispHeight) / 2;
   s.left += fitRect_.left();
   s.top += fitRect_.top();
   manualView_ = false;
@@ -204,6 +376,19 @@ void CPicFullWnd::LayoutPicture() {
 void CPicFullWnd::RenderPicture(bool forceLayout) {
   ST_PicSlot& s = *cur_;
   if (!s.cached || !s.cached->IsValid() || s.scale == 0) return;
+  const int rot = NormRotation(rotation_);
+  if (s.scale < 1.0f && rot == 0 && !s.cached->m_fitted.isNull()) {
+    // Shrunk already on the loading thread: only drawn here.
+    const QSize size = CQVImageCache::ScaledSize(static_cast<int>(s.cached->GetWidth()),
+                                                 static_cast<int>(s.cached->GetHeight()), s.scale);
+    if (s.cached->m_fitted.size() == size) {
+      delete s.rendered;
+      s.rendered = nullptr;
+      s.shown = s.cached->m_fitted;
+      LayoutPicture();
+      return;
+    }
+  }
   if (!s.rendered) {
     s.rendered = new CKXImage;
     s.rendered->SetRetreiveAllFrames(true);
@@ -216,12 +401,11 @@ void CPicFullWnd::RenderPicture(bool forceLayout) {
   }
   s.rendered->Copy(*source, true, true, true);
   if (s.scale < 1.0f) {
-    const long w = std::max(1L, static_cast<long>(source->GetWidth() * s.scale));
-    const long h = std::max(1L, static_cast<long>(source->GetHeight() * s.scale));
-    s.rendered->Zoom(w, h);
+    const QSize size = CQVImageCache::ScaledSize(static_cast<int>(source->GetWidth()),
+                                                 static_cast<int>(source->GetHeight()), s.scale);
+    s.rendered->Zoom(size.width(), size.height());
     forceLayout = true;
   }
-  const int rot = NormRotation(rotation_);
   if (rot == 90) s.rendered->RotateRight();
   else if (rot == 180) s.rendered->Rotate180();
   else if (rot == 270) s.rendered->RotateLeft();
@@ -230,8 +414,10 @@ void CPicFullWnd::RenderPicture(bool forceLayout) {
 }
 
 void CPicFullWnd::Redraw() {
+  // Before the first resize the window has no size and the memory picture none either.
+  if (width_ <= 0 || height_ <= 0) return;
   if (memDC_.GetWidth() != width_ || memDC_.GetHeight() != height_) {
-    if (width_ <= 0 || height_ <= 0 || !memDC_.AdjustGDIBitmap(width_, height_, 32)) return;
+    if (!memDC_.AdjustGDIBitmap(width_, height_, 32)) return;
   }
   QImage& img = memDC_.GetImage();
   QPainter p(&img);
@@ -243,9 +429,19 @@ void CPicFullWnd::Redraw() {
     if (mode_ == MODE_TILE) {
       p.drawTiledPixmap(QRect(0, 0, width_, height_), QPixmap::fromImage(s.shown));
     } else if (s.dispWidth > 0 && s.dispHeight > 0) {
-      p.setRenderHint(QPainter::SmoothPixmapTransform, s.scale < 4.0f);
-      p.drawImage(QRect(s.left, s.top, s.dispWidth, s.dispHeight), s.shown);
+      const QRect to(s.left, s.top, s.dispWidth, s.dispHeight);
+      // Drawn 1:1 when rendered at the shown size (the usual fitted case).
+      if (to.size() == s.shown.size()) {
+        p.drawImage(to.topLeft(), s.shown);
+      } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, s.scale < 4.0f);
+        p.drawImage(to, s.shown);
+      }
     }
+  }
+  if (previewVisible_ && cellCount_ > 0 && List()) {
+    std::lock_guard<CQVPicListView::ListMutex> hold(List()->GetListMutex());
+    for (int i = 0; i < cellCount_; ++i) DrawPreviewCell(p, cells_[i]);
   }
   p.end();
   if (frame_) frame_->ShowFirstTime();
@@ -381,12 +577,15 @@ QString CPicFullWnd::GetLockItemText() const {
 
 QRect CPicFullWnd::PrevZone() const {
   if (panning_) return QRect();
-  return QRect(0, 0, width_ / 5, height_);
+  // With the columns shown the zones begin beside them.
+  const int skip = previewVisible_ && cellCount_ > 0 ? cellW_ + kStripMargin : 0;
+  return QRect(skip, 0, width_ / 5, height_);
 }
 
 QRect CPicFullWnd::NextZone() const {
   if (panning_) return QRect();
-  return QRect(width_ - width_ / 5, 0, width_ / 5, height_);
+  const int skip = previewVisible_ && cellCount_ > 0 ? cellW_ + kStripMargin : 0;
+  return QRect(width_ - skip - width_ / 5, 0, width_ / 5, height_);
 }
 
 // ---- loading
@@ -598,7 +797,7 @@ void CPicFullWnd::OnPictureReady(CKXCacheImage* image) {
   }
   // Laid out first, so a fitted picture is reduced once here and not at every paint.
   StopSwitch();
-  LayoutPicture();
+  LayoutPreviewStrip();
   UpdateAnimationBar();
   RenderPicture(true);
   UpdateTitle();
@@ -906,6 +1105,7 @@ void CPicFullWnd::RemoveListItem(int index) {
   if (!list) return;
   list->DeleteItem(index + list->GetFolderCount(), true, true);
   list->Recalclayout();
+  stripDirty_ = true;
   if (index == index_) {
     const int count = list->GetFileCount();
     if (count == 0) return;
@@ -914,6 +1114,8 @@ void CPicFullWnd::RemoveListItem(int index) {
   } else if (index < index_) {
     --index_;
   }
+  LayoutPreviewStrip();
+  Redraw();
 }
 
 // ---- events
@@ -933,10 +1135,11 @@ void CPicFullWnd::resizeEvent(QResizeEvent*) {
   width_ = w;
   height_ = h;
   UpdateFitRect();
+  stripDirty_ = true;
   memDC_.AdjustGDIBitmap(w, h, 32);
   memDC_.GetImage().fill(BackColor());
   if (mode_ == MODE_AUTO) cur_->scale = 1.0f;
-  LayoutPicture();
+  LayoutPreviewStrip();
   RenderPicture(false);
   UpdateTitle();
   Redraw();
@@ -963,8 +1166,15 @@ void CPicFullWnd::mouseMoveEvent(QMouseEvent* e) {
       if (pt.y() >= height_ - bar->GetRowHeight()) frame_->PlaceNavigationBar(false);
       else if (pt.y() < bar->GetRowHeight()) frame_->PlaceNavigationBar(true);
     }
+    const int hit = HitTestPreviewStrip(pt);
+    if (hit != hover_) {
+      hover_ = hit;
+      PostMessage(WM_QV_FULLWND_REFRESH, 0, 0);
+    }
     const QRect pic(s.left, s.top, s.dispWidth, s.dispHeight);
-    if (s.dispWidth > width_ || s.dispHeight > height_ || (!exactFit_ && pic.contains(pt) && manualView_)) {
+    if (hit >= 0) {
+      cursorKind_ = CURSOR_DEFAULT;
+    } else if (s.dispWidth > width_ || s.dispHeight > height_ || (!exactFit_ && pic.contains(pt) && manualView_)) {
       cursorKind_ = CURSOR_HAND;
     } else if (PrevZone().contains(pt)) {
       cursorKind_ = CURSOR_PREV;
@@ -1004,7 +1214,13 @@ void CPicFullWnd::mousePressEvent(QMouseEvent* e) {
   downPoint_ = animate_.IsVisible() ? QPoint(-1, -1) : pt;
   ST_PicSlot& s = *cur_;
   const bool fits = s.dispWidth <= width_ && s.dispHeight <= height_;
-  if (!touchInProgress_ && fits && PrevZone().contains(pt)) {
+  const int cell = HitTestPreviewStrip(pt);
+  if (cell >= 0) {
+    // The columns keep their files: the clicked one is inside them.
+    if (cell != index_) ShowPicture(cell, kShowNoAnimation);
+    stripDirty_ = false;
+    downPoint_ = QPoint(-1, -1);
+  } else if (!touchInProgress_ && fits && PrevZone().contains(pt)) {
     ShowPicture(kShowPrev, kShowNoAnimation);
     downPoint_ = QPoint(-1, -1);
   } else if (!touchInProgress_ && fits && NextZone().contains(pt)) {
@@ -1033,9 +1249,10 @@ void CPicFullWnd::mouseReleaseEvent(QMouseEvent* e) {
     } else if (IsFullScreen() && frame_) {
       // A click in full screen hides the bar, or brings it back at the bottom.
       CNavigationBar* bar = frame_->GetNavigationBar();
-      if (bar && bar->isVisible()) bar->hide();
+      const bool show = !(bar && bar->isVisible());
+      if (!show) bar->hide();
       else frame_->PlaceNavigationBar(false);
-      Redraw();
+      ShowPreviewStrip(show, false);
     }
   }
   downPoint_ = QPoint(-1, -1);

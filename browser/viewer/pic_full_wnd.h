@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <mutex>
+#include <vector>
 
 #include "foundation/tstring.h"
 #include "kxuilib/controls/rect_tracker.h"
@@ -75,6 +76,27 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   void SetFixedZoom(int percent);
   // The Lock item of the display menu.
   QString GetLockItemText() const;
+
+  // ---- thumbnail columns at the left and right edges
+  struct PreviewCell {
+    QRect rect;
+    int index = -1;  // file index in the list's sequence
+  };
+  // Chooses the files the columns show and places their cells; ends with LayoutPicture.
+  void LayoutPreviewStrip();
+  void DrawPreviewCell(QPainter& p, const PreviewCell& cell);
+  // The file index of the cell under point, or -1.
+  int HitTestPreviewStrip(const QPoint& point) const;
+  bool IsPreviewVisible() const { return previewVisible_; }
+  // The columns on or off (stored when store is set), laid out again.
+  void ShowPreviewStrip(bool on, bool store);
+  QSize GetPreviewCellSize() const { return QSize(cellW_, cellH_); }
+  // The cells in use, left column first.
+  std::vector<PreviewCell> GetPreviewCells() const;
+  int GetPreviewSplit() const { return stripSplit_; }
+  int GetPreviewHover() const { return hover_; }
+  // The list made the thumbnail of file index: drawn when a cell shows it.
+  void OnThumbnailReady(int index);
 
   // ---- loading
   bool ShowPicture(int index, int flags);
@@ -210,6 +232,15 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   CAniCtrlToolbar* aniBar_ = nullptr;
   bool sliding_ = false, growing_ = false;
   bool firstPicture_ = true;
+
+  // Thumbnail columns.
+  bool previewVisible_ = true, previewRead_ = true;
+  int cellW_ = 120, cellH_ = 100;
+  int stripFirst_ = 0, stripLast_ = 0, stripSplit_ = 0, perColumn_ = 0, cellCount_ = 0;
+  bool stripDirty_ = true;
+  int hover_ = -1;
+  std::vector<PreviewCell> cells_;  // grows, never shrinks; cellCount_ in use
+  QImage checker_;
 };
 
 extern CPicFullWnd* gpPicFullWnd;

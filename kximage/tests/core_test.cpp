@@ -117,7 +117,7 @@ TEST(Object, CopyPixelsFromWritesIntoItsOwnBlockOnlyWhenTheyMatch) {
   // Nor into a block shared with another picture.
   CKXImage sharer;
   ASSERT_TRUE(sharer.CopyShared(other));
-  EXPECT_FALSE(sharer.CopyPixelsFrom(a.GetHeight() == other.GetHeight() ? a : keep));
+  EXPECT_FALSE(sharer.CopyPixelsFrom(keep));
 }
 
 // A shared copy costs no pixels until one side writes; whichever side

@@ -117,6 +117,38 @@ void CQVImageCache::ChangeMaxTaskCount(int count) {
   cv_.notify_all();
 }
 
+void CQVImageCache::SetFitBox(int w, int h) {
+  std::lock_guard<std::mutex> lk(mutex_);
+  fitW_ = std::max(0, w);
+  fitH_ = std::max(0, h);
+}
+
+QSize CQVImageCache::FitInBox(int srcW, int srcH, int boxW, int boxH) {
+  if (srcW <= 0 || srcH <= 0 || boxW <= 0 || boxH <= 0) return QSize();
+  const float ratio = static_cast<float>(srcW) / srcH;
+  if (ratio > static_cast<float>(boxW) / boxH) return QSize(boxW, static_cast<int>(boxW / ratio));
+  return QSize(static_cast<int>(boxH * ratio), boxH);
+}
+
+QSize CQVImageCache::ScaledSize(int srcW, int srcH, float scale) {
+  return QSize(std::max(1, static_cast<int>(srcW * scale)), std::max(1, static_cast<int>(srcH * scale)));
+}
+
+void CQVImageCache::MakeFitted(CKXCacheImage* image, int boxW, int boxH) {
+  const int w = static_cast<int>(image->GetWidth()), h = static_cast<int>(image->GetHeight());
+  if (boxW <= 0 || boxH <= 0 || image->GetNumFrames() > 1 || (w <= boxW && h <= boxH)) return;
+  // The same steps as a window fitting it: the fitted width gives the scale.
+  const QSize shown = FitInBox(w, h, boxW, boxH);
+  if (shown.isEmpty()) return;
+  const QSize size = ScaledSize(w, h, static_cast<float>(shown.width()) / w);
+  CKXImage small;
+  if (!image->Zoom(size.width(), size.height(), &small)) return;
+  const QImage q = small.ToQImage();
+  image->m_fitted = q.convertToFormat(q.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+int64_t CQVImageCache::Bytes(const CKXCacheImage* e) { return e->GetSize() + e->m_fitted.sizeInBytes(); }
+
 int CQVImageCache::GetCount() {
   std::lock_guard<std::mutex> lk(mutex_);
   return static_cast<int>(entries_.size());
@@ -125,7 +157,7 @@ int CQVImageCache::GetCount() {
 int64_t CQVImageCache::GetMemoryBytes() {
   std::lock_guard<std::mutex> lk(mutex_);
   int64_t total = 0;
-  for (CKXCacheImage* e : entries_) total += e->GetSize();
+  for (CKXCacheImage* e : entries_) total += Bytes(e);
   return total;
 }
 
@@ -142,13 +174,13 @@ CKXCacheImage* CQVImageCache::Find(const TStringW& path, int64_t size, int64_t t
 
 void CQVImageCache::Trim() {
   int64_t bytes = 0;
-  for (CKXCacheImage* e : entries_) bytes += e->GetSize();
+  for (CKXCacheImage* e : entries_) bytes += Bytes(e);
   // From the least recently used end; held pictures stay whatever it costs.
   for (auto it = entries_.end(); it != entries_.begin();) {
     --it;
     if (static_cast<int>(entries_.size()) <= count_ && bytes <= budget_) break;
     if ((*it)->GetRef() > 0) continue;
-    bytes -= (*it)->GetSize();
+    bytes -= Bytes(*it);
     delete *it;
     it = entries_.erase(it);
   }
@@ -290,11 +322,18 @@ void CQVImageCache::Run() {
       running_.push_back(t.path);
     }
     WithCB([&](CQVImageCacheCB* cb) { cb->OnTaskStart(t.path.c_str()); });
+    int boxW, boxH;
+    {
+      std::lock_guard<std::mutex> lk(mutex_);
+      boxW = fitW_;
+      boxH = fitH_;
+    }
     QString error;
     CKXCacheImage* img = Load(t.path, 0, 0, &error);
     if (img) {
       img->m_bShellItem = t.shell;
       WithCB([&](CQVImageCacheCB* cb) { cb->OnImageLoaded(img, t.path.c_str()); });
+      MakeFitted(img, boxW, boxH);
     }
     {
       std::lock_guard<std::mutex> lk(mutex_);

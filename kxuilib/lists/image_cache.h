@@ -6,6 +6,8 @@
 // reference-counted CKXCacheImage pictures.
 #pragma once
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -36,6 +38,9 @@ class CKXCacheImage : public CQVImageFile {
   int64_t m_nFileTime = 0;  // last write, seconds since 1970
   int m_nUserType = 0;      // what the owner stores with it (a frame's type bits)
   bool m_bShellItem = false;
+  // The first frame shrunk into the cache's fit box, made on the loading
+  // thread so a window fitting it only draws; null when none was made.
+  QImage m_fitted;
 
  private:
   friend class CQVImageCache;
@@ -76,6 +81,13 @@ class CQVImageCache {
   void SetMemoryBudget(int64_t bytes);
   // 1: one load at a time (devices); 0: the default two.
   void ChangeMaxTaskCount(int count);
+  // The window size pictures larger than it are fitted into as they load
+  // (0 x 0: none). Pictures already here keep the fit they have.
+  void SetFitBox(int w, int h);
+  // The displayed size of a w x h picture fitted into box w x h, proportions kept.
+  static QSize FitInBox(int srcW, int srcH, int boxW, int boxH);
+  // The pixel size of a w x h picture drawn at scale.
+  static QSize ScaledSize(int srcW, int srcH, float scale);
 
   // Asks for the picture of path (for the list item, which may be null):
   // true when it is here and was answered at once, false when it is loading.
@@ -109,6 +121,8 @@ class CQVImageCache {
   void Trim();                                  // under mutex_
   CKXCacheImage* Find(const TStringW& path, int64_t size, int64_t time);  // under mutex_
   static CKXCacheImage* Load(const TStringW& path, int w, int h, QString* error);
+  static void MakeFitted(CKXCacheImage* image, int boxW, int boxH);
+  static int64_t Bytes(const CKXCacheImage* e);
 
   // Calls fn with the callback when one is set; SetCB waits for such calls,
   // so a window can unhook itself and be destroyed safely.
@@ -122,6 +136,7 @@ class CQVImageCache {
   std::vector<std::thread> threads_;
   CQVImageCacheCB* cb_ = nullptr;
   int count_ = 20;
+  int fitW_ = 0, fitH_ = 0;
   int64_t budget_ = int64_t(1) << 30;
   std::atomic<int> maxTasks_{2};
   uint64_t clock_ = 0;

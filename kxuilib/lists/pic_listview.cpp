@@ -74,7 +74,9 @@ CQVPicListView::CQVPicListView(QWidget* parent)
   connect(qv::GetSkinNotifier(), &qv::SkinNotifier::skinChanged, this, [this](int skin) { OnSkinChanged(skin); });
 }
 
-CQVPicListView::~CQVPicListView() {
+CQVPicListView::~CQVPicListView() { StopThreads(); }
+
+void CQVPicListView::StopThreads() {
   m_bStop = 1;
   m_pSearch->Stop();
   m_pLoader->Stop();
@@ -923,6 +925,14 @@ void CQVPicListView::ReloadAllListItemImage() {
 void CQVPicListView::UpdatePreviewThread() {
   StartLoader();
   NotifyThumbPriority();
+}
+
+void CQVPicListView::UpdatePreviewImageList(int first, int count, bool restart) {
+  if (count <= 0) return;
+  const int folders = GetFolderCount();
+  StartLoader();
+  m_pLoader->SetPriority(folders + first, folders + first + count - 1, count, StoreItemCount());
+  if (restart) m_pLoader->Wake();
 }
 
 void CQVPicListView::TrimThumbnails() {

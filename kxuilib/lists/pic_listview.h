@@ -113,6 +113,9 @@ class CQVPicListView : public QAbstractScrollArea, public qv::CWnd {
   virtual void DrawFocusRect(QPainter& p, const QRect& rect, int index);
   // Stops the search and the loader and forgets pending thumbnails.
   virtual void StopAll();
+  // Ends the search and the thumbnail workers for good (joined). A subclass
+  // whose hooks the workers call runs it first in its destructor.
+  void StopThreads();
   virtual void Recalclayout();
   virtual void RecalclayoutIcon(bool redraw);
   // The sizes of the item buttons and marks at the present icon size.
@@ -238,6 +241,9 @@ class CQVPicListView : public QAbstractScrollArea, public qv::CWnd {
   // Reloads every thumbnail.
   void ReloadAllListItemImage();
   void UpdatePreviewThread();
+  // Thumbnails of the files first .. first + count - 1 (file indices) are
+  // made before any other; restart wakes the loader for them at once.
+  void UpdatePreviewImageList(int first, int count, bool restart);
   // Fits a thumbnail to the present icon box (aspect mode 0 fitted, 1 filled);
   // any thread.
   void PrepareThumbnail(CQVImageFile* image);

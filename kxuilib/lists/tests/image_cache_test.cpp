@@ -173,3 +173,41 @@ TEST_F(ImageCacheTest, FailuresComeWithATextAndReducedLoadsStay) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures larger than the fit box come with their fitted copy, made as a
+// window fitting them would make it; smaller ones and a box set later don't.
+TEST_F(ImageCacheTest, LargePicturesArriveFittedToTheWindow) {
+  ASSERT_TRUE(WritePicture(dir / "wide.jpg", 400, 100, 1));
+  ASSERT_TRUE(WritePicture(dir / "tall.jpg", 120, 300, 2));
+  cache.SetFitBox(150, 100);
+  struct Case {
+    std::string file;
+    QSize fitted;  // empty: none made
+  // p0 (200 x 150) is shown 133 x 100 and rendered at the width's scale, 133 x 99, as a window does.
+  } cases[] = {{dir / "wide.jpg", QSize(150, 37)}, {dir / "tall.jpg", QSize(40, 100)}, {Pic(0), QSize(133, 99)}};
+  for (const Case& c : cases) {
+    const size_t before = rec.Answers();
+    cache.LoadRealImage(nullptr, W(c.file).c_str());
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return rec.Answers() > before; }));
+    CKXCacheImage* img = cache.GetImage(W(c.file).c_str());
+    ASSERT_NE(img, nullptr) << c.file;
+    EXPECT_EQ(img->m_fitted.size(), c.fitted) << c.file;
+    // The same pixels as shrinking the whole picture on the spot.
+    CKXImage direct;
+    ASSERT_TRUE(img->Zoom(c.fitted.width(), c.fitted.height(), &direct));
+    const QImage want = direct.ToQImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(img->m_fitted.convertToFormat(QImage::Format_RGB32), want) << c.file;
+  }
+  // The fitted copies count toward the memory the cache holds.
+  int64_t pixels = 0;
+  for (const Case& c : cases) pixels += cache.GetImage(W(c.file).c_str())->GetSize();
+  EXPECT_GT(cache.GetMemoryBytes(), pixels);
+  // Small enough already: nothing extra.
+  cache.SetFitBox(1000, 1000);
+  ASSERT_TRUE(LoadAndWait(3));
+  EXPECT_TRUE(cache.GetImage(W(Pic(3)).c_str())->m_fitted.isNull());
+}
+
+}  // namespace

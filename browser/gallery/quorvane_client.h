@@ -1,0 +1,130 @@
+// CQuorvaneClient: the online gallery's client. It mirrors the server's
+// folder tree ("PicDir.xml") as local folders below its dir root, fetches a
+// folder's file-list pages ("FileList<n>.xml") over HTTP, keeps the files for
+// a maximum age and holds what they say as folder records with their
+// picture entries. Every name from the server is checked before it becomes
+// part of a local path; the mirror never deletes anything outside its dir
+// root. Refresh and ListFolder take one lock, so a refresh never replaces
+// the records a listing walks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "foundation/httpdownload.h"
+#include "foundation/tstring.h"
+
+namespace slim {
+class XmlNode;
+}
+
+struct ST_GalleryFile {
+  TStringW strPath;  // the server path, "/" separated
+  TStringW strName;  // display name
+  int32_t nWidth = 0, nHeight = 0;
+  int64_t nSize[4] = {0, 0, 0, 0};  // bytes of the S, M, L and F variants
+};
+
+struct ST_GalleryFolder {
+  ST_GalleryFolder* pParent = nullptr;
+  int32_t nDate = 0;
+  TStringW strName;
+  TStringW strAttr;
+  // Sub-folders by name (code-unit order) and the entries in page order.
+  std::map<std::u16string, std::unique_ptr<ST_GalleryFolder>> folders;
+  std::map<int32_t, ST_GalleryFile> entries;
+  int32_t nPageCount = 0;  // file-list pages on the server
+};
+
+// Progress and results of the client; the refresh calls come on its thread.
+class CQuorvaneClientUI {
+ public:
+  virtual ~CQuorvaneClientUI() = default;
+  virtual bool OnBegin(const WCHAR* title) { return true; }
+  virtual void OnRefreshBegin(int a, int b, int c) {}
+  virtual void OnRefreshEnd() {}
+  virtual bool OnShowFolder(const WCHAR* localFolder) { return true; }
+  virtual void OnFoldersReady() {}
+};
+
+class CQuorvaneClient {
+ public:
+  // Flags of Refresh and ListFolder.
+  enum : DWORD { kShowDirRoot = 1, kRefreshNow = 2 };
+  // ListFolder's wanted pages beyond this read every page there is.
+  static constexpr int kAllPages = 999999;
+
+  CQuorvaneClient();
+  ~CQuorvaneClient();
+  CQuorvaneClient(const CQuorvaneClient&) = delete;
+  CQuorvaneClient& operator=(const CQuorvaneClient&) = delete;
+
+  // "http://host[:port]/path/"; anything else (https, no scheme) is refused and
+  // leaves no server, so only cached files serve. A missing final "/" is added.
+  bool SetBaseURL(const WCHAR* url);
+  const TStringW& GetBaseURL() const { return base_; }
+  // File root = root/File, dir root = root/Dir, both made when missing.
+  bool SetLocalFolder(const WCHAR* root);
+  const TStringW& GetFileRoot() const { return fileRoot_; }
+  const TStringW& GetDirRoot() const { return dirRoot_; }
+  void SetUI(CQuorvaneClientUI* ui) { ui_ = ui; }
+
+  // 0 when the local copy is fresh enough or was just fetched; otherwise the
+  // HTTP status (404...) or the downloader's state; -1 without a server or
+  // for a name that would leave the folder.
+  int DownloadFile(const WCHAR* relative, int maxAge, const WCHAR* local);
+  // maxAge < 0: never replaced; 0: always; up to 10,000,000: hours; above: a date yyyymmdd.
+  static bool IsLocalCopyStale(const WCHAR* path, int maxAge);
+
+  // Refresh on a thread of its own (joined by StopAll or the destructor).
+  void StartRefreshThread(int maxAge);
+  void RefreshThreadProc(int maxAge, DWORD flags);
+  bool Refresh(int maxAge, DWORD flags);
+  bool GetLastResult() const { return lastResult_.load(); }
+  // Selects the folder of a local path below the dir root (null: the current
+  // one, reading further pages) and reads up to wantedPages of its pages.
+  bool ListFolder(const WCHAR* path, int wantedPages, int maxAge, DWORD flags);
+  // Whether the picture's file is in one of the size folders S, M, L, F.
+  bool LocalPictureExists(const WCHAR* picturePath) const;
+  // Cancels the transfers under way and waits for the refresh thread; the
+  // next Refresh or ListFolder lets transfers run again.
+  void StopAll();
+
+  // The name of a folder's page with file index i ("FileList.xml" for 0).
+  static TStringW PageName(int index);
+  // Under GetLock() while another thread may list or refresh.
+  std::recursive_mutex& GetLock() { return lock_; }
+  const ST_GalleryFolder& GetRootFolder() const { return root_; }
+  ST_GalleryFolder* GetCurrentFolder() const { return current_; }
+  const TStringW& GetCurrentPath() const { return curPath_; }
+  int GetPagesLoaded() const { return pagesLoaded_; }
+
+ private:
+  bool LoadDirList(int maxAge, DWORD flags);
+  void ReadDirNode(const slim::XmlNode* node, ST_GalleryFolder* folder);
+  bool SyncLocalFolders(const TStringW& local, const ST_GalleryFolder& folder);
+  ST_GalleryFolder* FindFolder(const TStringW& path);
+  bool LoadFileListPage(const TStringW& relative, ST_GalleryFolder* folder, int maxAge);
+  bool ParseFileListPage(const TStringW& local, ST_GalleryFolder* folder);
+  static bool ReadFileItem(const slim::XmlNode* node, ST_GalleryFile* file);
+  // Whether path lies strictly below the dir root (after resolving links).
+  bool IsBelowDirRoot(const TStringW& path) const;
+
+  TStringW base_, fileRoot_, dirRoot_;
+  int pagesLoaded_ = 0;
+  ST_GalleryFolder* current_ = nullptr;
+  CQuorvaneClientUI* ui_ = nullptr;
+  ST_GalleryFolder root_;
+  std::atomic<BYTE> cancel_{0};
+  std::string agent_;
+  TStringW curPath_;
+  std::atomic<bool> lastResult_{false};
+  std::recursive_mutex lock_;
+  std::thread refresh_;
+  std::mutex threadMutex_;
+};

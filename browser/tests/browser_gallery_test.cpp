@@ -1,0 +1,350 @@
+// The gallery client against a real HTTP server on the loopback (python's
+// http.server): the folder tree and its local mirror, pages in their order,
+// cached pages while the server is away, ages of local copies, and names
+// from the server that must not reach outside the cache.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <ctime>
+#include <memory>
+#include <utime.h>
+
+#include "browser/folder_tree.h"
+#include "browser/gallery/quorvane_client.h"
+#include "browser/main_frame.h"
+#include "browser/picture_list.h"
+#include "browser/tests/browser_fixture.h"
+#include "kxuilib/lists/list_items.h"
+
+namespace {
+
+using browsertest::Q;
+using browsertest::W;
+using browsertest::Pump;
+using browsertest::WaitUntil;
+
+bool Write(const QString& path, const QByteArray& data) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+// A page of n entries named <prefix><i>.jpg.
+QByteArray Page(const QString& prefix, int n, const QString& extra = QString()) {
+  QString xml = "<FileList>";
+  for (int i = 0; i < n; ++i)
+    xml += QStringLiteral("<F Path=\"Nature/%1%2.jpg\" Name=\"%1%2\" Width=\"640\" Height=\"480\" SizeS=\"100\" "
+                          "SizeM=\"200\" SizeL=\"300\" SizeF=\"400\"/>")
+               .arg(prefix)
+               .arg(i);
+  return (xml + extra + "</FileList>").toUtf8();
+}
+
+class Server {
+ public:
+  explicit Server(const QString& root) : root_(root) {}
+  ~Server() { Stop(); }
+  bool Start() {
+    proc_ = std::make_unique<QProcess>();
+    proc_->setProcessChannelMode(QProcess::MergedChannels);
+    proc_->start("python3", {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", root_});
+    if (!proc_->waitForStarted(20000)) return false;
+    // "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ..."
+    QByteArray out;
+    for (int i = 0; i < 300 && !out.contains(") ..."); ++i) {
+      proc_->waitForReadyRead(100);
+      out += proc_->readAll();
+    }
+    const int at = out.indexOf(" port ");
+    if (at < 0) return false;
+    port_ = out.mid(at + 6).split(' ').value(0).toInt();
+    return port_ > 0;
+  }
+  void Stop() {
+    if (!proc_) return;
+    proc_->kill();
+    proc_->waitForFinished(10000);
+    proc_.reset();
+  }
+  // What the server logged so far (one line a request).
+  QString Log() {
+    if (proc_) log_ += QString::fromUtf8(proc_->readAll());
+    return log_;
+  }
+  QString Url() const { return QStringLiteral("http://127.0.0.1:%1/gallery/").arg(port_); }
+
+ private:
+  QString root_, log_;
+  std::unique_ptr<QProcess> proc_;
+  int port_ = 0;
+};
+
+class GalleryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp.isValid());
+    site = tmp.path() + "/site/gallery";
+    cache = tmp.path() + "/cache";
+    // Nature has three pages, Single one, Empty none; the bad names must be refused.
+    ASSERT_TRUE(Write(site + "/PicDir.xml",
+                      "<Root Name=\"\" FLC=\"1\">"
+                      "<D Name=\"Nature\" Date=\"20240102\" Attr=\"P\" FLC=\"3\"><D Name=\"Birds\" FLC=\"0\"/></D>"
+                      "<D Name=\"Single\" FLC=\"1\"/><D Name=\"Empty\" FLC=\"0\"/>"
+                      "<D Name=\"..\" FLC=\"1\"/><D Name=\".\" FLC=\"1\"/><D Name=\"a/b\" FLC=\"1\"/>"
+                      "<D Name=\"c:d\" FLC=\"1\"/><D Name=\"e\\f\" FLC=\"1\"/></Root>"));
+    ASSERT_TRUE(Write(site + "/FileList.xml", Page("root", 1)));
+    ASSERT_TRUE(Write(site + "/Nature/FileList2.xml", Page("first", 2)));
+    ASSERT_TRUE(Write(site + "/Nature/FileList1.xml",
+                      Page("second", 2, "<F Path=\"../../evil.jpg\" Name=\"evil\"/><F Path=\"Nature/x.jpg\" Name=\"a/b\"/>")));
+    ASSERT_TRUE(Write(site + "/Nature/FileList.xml", Page("third", 1)));
+    ASSERT_TRUE(Write(site + "/Single/FileList.xml", Page("single", 3)));
+    server = std::make_unique<Server>(tmp.path() + "/site");
+    ASSERT_TRUE(server->Start());
+    ASSERT_TRUE(client.SetBaseURL(W(server->Url()).c_str()));
+    ASSERT_TRUE(client.SetLocalFolder(W(cache).c_str()));
+  }
+  QString Dir() const { return Q(client.GetDirRoot()); }
+  std::vector<QString> Names() {
+    std::vector<QString> out;
+    if (client.GetCurrentFolder())
+      for (const auto& kv : client.GetCurrentFolder()->entries) out.push_back(Q(kv.second.strName));
+    return out;
+  }
+  QTemporaryDir tmp;
+  QString site, cache;
+  std::unique_ptr<Server> server;
+  CQuorvaneClient client;
+};
+
+TEST_F(GalleryTest, RefreshMirrorsTheTreeAndRefusesBadNames) {
+  // Beside the dir root, and linked from inside it: neither may be touched.
+  const QString outside = cache + "/Outside";
+  ASSERT_TRUE(Write(outside + "/keep.txt", "keep"));
+  ASSERT_TRUE(QFile::link(outside, Dir() + "/Gone"));  // a link out: only the link may go
+  ASSERT_TRUE(Write(Dir() + "/Old/FileList.xml", Page("old", 1)));  // no longer on the server
+  ASSERT_TRUE(client.Refresh(0, 0));
+  const ST_GalleryFolder& root = client.GetRootFolder();
+  std::vector<QString> names;
+  for (const auto& kv : root.folders) names.push_back(Q(TStringW(kv.first.c_str())));
+  EXPECT_EQ(names, (std::vector<QString>{"Empty", "Nature", "Single"}));
+  EXPECT_EQ(root.folders.at(u"Nature")->nPageCount, 3);
+  EXPECT_EQ(Q(root.folders.at(u"Nature")->strAttr), "P");
+  EXPECT_EQ(root.folders.at(u"Nature")->nDate, 20240102);
+  EXPECT_TRUE(QFileInfo(Dir() + "/Nature/Birds").isDir());
+  EXPECT_TRUE(QFileInfo(Dir() + "/Single").isDir());
+  EXPECT_FALSE(QFileInfo::exists(Dir() + "/Old"));
+  EXPECT_TRUE(QFileInfo::exists(outside + "/keep.txt"));
+  EXPECT_FALSE(QFileInfo::exists(Dir() + "/a"));
+  EXPECT_FALSE(QFileInfo::exists(Dir() + "/c:d"));
+  // A folder the server dropped loses its cached pages at the next refresh.
+  ASSERT_TRUE(Write(site + "/PicDir.xml", "<Root FLC=\"0\"><D Name=\"Nature\" FLC=\"3\"/></Root>"));
+  ASSERT_TRUE(client.Refresh(0, 0));
+  EXPECT_FALSE(QFileInfo::exists(Dir() + "/Single"));
+  EXPECT_TRUE(QFileInfo::exists(Dir() + "/Nature"));
+  EXPECT_FALSE(QFileInfo::exists(Dir() + "/Nature/Birds"));
+}
+
+TEST_F(GalleryTest, PagesInTheirOrderAndWithoutUnsafeEntries) {
+  ASSERT_TRUE(client.ListFolder(W(Dir() + "/Nature").c_str(), 1000000, 0, 0));
+  EXPECT_EQ(client.GetPagesLoaded(), 3);
+  EXPECT_EQ(Names(), (std::vector<QString>{"first0", "first1", "second0", "second1", "third0"}));
+  const ST_GalleryFile& f = client.GetCurrentFolder()->entries.at(0);
+  EXPECT_EQ(Q(f.strPath), "Nature/first0.jpg");
+  EXPECT_EQ(f.nWidth, 640);
+  EXPECT_EQ(f.nSize[3], 400);
+  // One page at a time, then the next without a path.
+  ASSERT_TRUE(client.ListFolder(W(Dir() + "/Nature/").c_str(), 1, 0, 0));
+  EXPECT_EQ(Names().size(), 2u);
+  ASSERT_TRUE(client.ListFolder(nullptr, 2, 0, 0));
+  EXPECT_EQ(Names().size(), 4u);
+  // One page: "FileList.xml"; none: nothing fetched and still fine.
+  ASSERT_TRUE(client.ListFolder(W(Dir() + "/Single").c_str(), 1000000, 0, 0));
+  EXPECT_EQ(Names(), (std::vector<QString>{"single0", "single1", "single2"}));
+  ASSERT_TRUE(client.ListFolder(W(Dir() + "/Empty").c_str(), 1000000, 0, 0));
+  EXPECT_TRUE(Names().empty());
+  EXPECT_TRUE(QDir(Dir() + "/Empty").entryList(QDir::Files).isEmpty());
+  // The root's own page sits in the dir root.
+  ASSERT_TRUE(client.ListFolder(W(Dir()).c_str(), 1000000, 0, 0));
+  EXPECT_EQ(Names(), (std::vector<QString>{"root0"}));
+  // Paths that are not the dir root or below it, and folders the server does not have.
+  for (const QString& bad : {Dir() + "x", Dir() + "/../Dir/Nature", Dir() + "/Nowhere", tmp.path()})
+    EXPECT_FALSE(client.ListFolder(W(bad).c_str(), 1, 0, 0)) << qPrintable(bad);
+}
+
+TEST_F(GalleryTest, CachedPagesServeWhenTheServerIsGone) {
+  ASSERT_TRUE(client.ListFolder(W(Dir() + "/Nature").c_str(), 1000000, 0, 0));
+  server->Stop();
+  // Always download: fails, and the copies serve.
+  ASSERT_TRUE(client.ListFolder(W(Dir() + "/Nature").c_str(), 1000000, 0, 0));
+  EXPECT_EQ(Names().size(), 5u);
+  // A page that never came stays missing.
+  EXPECT_FALSE(client.ListFolder(W(Dir() + "/Single").c_str(), 1000000, 0, 0));
+}
+
+TEST_F(GalleryTest, MissingPagesAndReadingEverythingStopsAtTheFirstUncached) {
+  ASSERT_TRUE(Write(site + "/PicDir.xml", "<Root><D Name=\"Big\" FLC=\"5\"/><D Name=\"Holes\" FLC=\"2\"/></Root>"));
+  ASSERT_TRUE(Write(site + "/Big/FileList4.xml", Page("a", 60)));
+  ASSERT_TRUE(Write(site + "/Big/FileList3.xml", Page("b", 60)));
+  ASSERT_TRUE(Write(site + "/Holes/FileList1.xml", Page("h", 1)));
+  ASSERT_TRUE(client.ListFolder(W(Dir() + "/Big").c_str(), 2, 0, 0));
+  // 404 for the missing page of Holes.
+  EXPECT_FALSE(client.ListFolder(W(Dir() + "/Holes").c_str(), 1000000, 0, 0));
+  EXPECT_EQ(client.DownloadFile(u"Holes/FileList.xml", 0, W(Dir() + "/Holes/FileList.xml").c_str()), 404);
+  // Without the server: pages 1 and 2 from the cache, the third is not there.
+  client.SetBaseURL(u"");
+  EXPECT_FALSE(client.ListFolder(W(Dir() + "/Big").c_str(), 1000000, 5, 0));
+  EXPECT_EQ(client.GetPagesLoaded(), 2);
+  EXPECT_EQ(Names().size(), 120u);
+}
+
+TEST(GalleryAges, LocalCopiesAgeByHoursOrByDate) {
+  QTemporaryDir tmp;
+  const QString path = tmp.path() + "/p.xml";
+  ASSERT_TRUE(Write(path, "x"));
+  auto age = [&](int64_t seconds) {
+    struct utimbuf t;
+    t.actime = t.modtime = static_cast<time_t>(std::time(nullptr) - seconds);
+    utime(path.toUtf8().constData(), &t);
+  };
+  const TStringW p = W(path);
+  age(24 * 3600 + 59 * 60);
+  EXPECT_FALSE(CQuorvaneClient::IsLocalCopyStale(p.c_str(), 24));
+  age(25 * 3600);
+  EXPECT_TRUE(CQuorvaneClient::IsLocalCopyStale(p.c_str(), 24));
+  EXPECT_FALSE(CQuorvaneClient::IsLocalCopyStale(p.c_str(), -1));
+  EXPECT_TRUE(CQuorvaneClient::IsLocalCopyStale(p.c_str(), 0));
+  // A date one day after the copy's day makes it stale; its own day does not.
+  age(0);
+  const QDate today = QDateTime::currentDateTimeUtc().date();
+  auto ymd = [](const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); };
+  EXPECT_TRUE(CQuorvaneClient::IsLocalCopyStale(p.c_str(), ymd(today.addDays(1))));
+  EXPECT_FALSE(CQuorvaneClient::IsLocalCopyStale(p.c_str(), ymd(today)));
+  EXPECT_TRUE(CQuorvaneClient::IsLocalCopyStale(W(tmp.path() + "/none").c_str(), -1));
+  EXPECT_EQ(Q(CQuorvaneClient::PageName(0)), "FileList.xml");
+  EXPECT_EQ(Q(CQuorvaneClient::PageName(2)), "FileList2.xml");
+}
+
+TEST(GalleryAges, OnlyPlainHttpAddressesAreTaken) {
+  CQuorvaneClient c;
+  EXPECT_TRUE(c.SetBaseURL(u"http://127.0.0.1:8000/g"));
+  EXPECT_EQ(Q(c.GetBaseURL()), "http://127.0.0.1:8000/g/");
+  for (const WCHAR* bad : {u"https://example.org/", u"ftp://x/", u"127.0.0.1/", u"http://"}) {
+    EXPECT_FALSE(c.SetBaseURL(bad));
+    EXPECT_TRUE(c.GetBaseURL().IsEmpty());
+  }
+  // No server: nothing is fetched.
+  QTemporaryDir tmp;
+  EXPECT_EQ(c.DownloadFile(u"PicDir.xml", 0, W(tmp.path() + "/PicDir.xml").c_str()), -1);
+  EXPECT_FALSE(c.Refresh(0, 0));
+}
+
+// The list in gallery mode, on the same kind of server: folders and files
+// of every page, thumbnails downloaded, Download More for the pages left,
+// and the gallery's own view values.
+class GalleryListTest : public browsertest::BrowserTest {
+ protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    ASSERT_TRUE(tmp.isValid());
+    const QString site = tmp.path() + "/gallery";
+    ASSERT_TRUE(Write(site + "/PicDir.xml",
+                      "<Root FLC=\"0\"><D Name=\"Nature\" Attr=\"P\" FLC=\"3\"><D Name=\"Birds\" FLC=\"0\"/></D>"
+                      "<D Name=\"Plain\" FLC=\"0\"/></Root>"));
+    // Nature's preview picture (it says so with "P"); Plain has none and says nothing.
+    QDir().mkpath(site + "/Nature");
+    ASSERT_TRUE(browsertest::MakePicture(site + "/Nature/Nature.webp", 80, 60, "WEBP"));
+    ASSERT_TRUE(Write(site + "/Nature/FileList2.xml", Page("first", 2)));
+    ASSERT_TRUE(Write(site + "/Nature/FileList1.xml", Page("second", 2)));
+    ASSERT_TRUE(Write(site + "/Nature/FileList.xml", Page("third", 1)));
+    // Small variants of all but the last picture.
+    QDir().mkpath(site + "/S/Nature");
+    for (const char* n : {"first0", "first1", "second0", "second1"})
+      ASSERT_TRUE(browsertest::MakePicture(site + "/S/Nature/" + n + ".jpg", 64, 48));
+    server = std::make_unique<Server>(tmp.path());
+    ASSERT_TRUE(server->Start());
+    browsertest::SetShowsString(u"Gallery", u"BaseURL", server->Url());
+    browsertest::SetShowsInt(nullptr, u"IconSize", 3);
+    browsertest::SetShowsInt(nullptr, u"Online_IconSize", 1);
+  }
+  void TearDown() override {
+    server.reset();
+    BrowserTest::TearDown();
+  }
+  CPictureListView* L() { return gpPictureList; }
+  bool Listed(int files) {
+    return WaitUntil([&] { return !L()->IsGalleryListing() && L()->GetFileCount() == files; }, 30000);
+  }
+  QTemporaryDir tmp;
+  std::unique_ptr<Server> server;
+};
+
+TEST_F(GalleryListTest, FoldersPagesThumbnailsAndDownloadMore) {
+  ASSERT_TRUE(Start());
+  gpMainFrame->resize(1000, 700);
+  // The refresh the folder tree starts runs on its own thread; the list then shows the gallery's root.
+  L()->GetGalleryClient().StartRefreshThread(24);
+  ASSERT_TRUE(WaitUntil([&] { return L()->GetBrowseMode() == QVBM_ONLINE && !L()->IsGalleryListing() &&
+                                     L()->GetFolderCount() == 2; }, 30000));
+  EXPECT_TRUE(L()->GetGalleryClient().GetLastResult());
+  EXPECT_EQ(Q(L()->GetListFolderItem(0)->m_strName), "Nature");
+  // The folder preview comes down for Nature only.
+  const QString dirRoot = Q(CQVShellTree::GalleryDirRoot());
+  EXPECT_TRUE(WaitUntil([&] { return QFileInfo::exists(dirRoot + "/Nature/Nature.webp"); }, 30000));
+  Pump(300);
+  EXPECT_TRUE(server->Log().contains("GET /gallery/Nature/Nature.webp"));
+  EXPECT_FALSE(server->Log().contains("Plain.webp"));
+  const QString nature = Q(CQVShellTree::GalleryDirRoot()) + "/Nature";
+  ASSERT_TRUE(QFileInfo(nature).isDir());
+  ASSERT_TRUE(L()->GoToFolder(W(nature).c_str(), 0));
+  ASSERT_TRUE(Listed(5));
+  EXPECT_EQ(L()->GetBrowseMode(), QVBM_ONLINE);
+  EXPECT_EQ(L()->GetIconSize(), 1);
+  ASSERT_EQ(L()->GetFolderCount(), 1);
+  EXPECT_EQ(Q(L()->GetListFolderItem(0)->m_strName), "Birds");
+  // Every page at once: no Download More.
+  EXPECT_EQ(L()->GetDownloadMoreIndex(), -1);
+  EXPECT_EQ(L()->GetItemCount(), 6);
+  // Thumbnails come down as the small variants; the one the server lacks keeps its mark.
+  auto file = [&](int i) { return L()->GetListFile(L()->GetFolderCount() + i); };
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<CQVPicListView::ListMutex> lk(L()->GetListMutex());
+    return file(0)->m_pImage && file(3)->m_pImage && file(4)->m_nLoadState == QVLOAD_FAILED;
+  }, 30000));
+  EXPECT_EQ(Q(file(0)->m_strText), "first0");
+  EXPECT_FALSE(file(0)->m_nState & QVLS_NOT_LOCAL);
+  EXPECT_TRUE(file(4)->m_nState & QVLS_NOT_LOCAL);
+  EXPECT_TRUE(QFileInfo::exists(Q(L()->GetGalleryClient().GetFileRoot()) + "/S/first0.jpg"));
+  EXPECT_TRUE(Q(L()->GetItemFullFileName(L()->GetFolderCount())).endsWith("/S/first0.jpg"));
+
+  // Part of the pages: Download More after the files, each click one page more.
+  L()->RemoveAllItem();
+  L()->RequestGalleryListing(W(nature).c_str(), 1, 0);
+  ASSERT_TRUE(Listed(2));
+  EXPECT_EQ(L()->GetDownloadMoreIndex(), L()->GetFolderCount() + 2);
+  L()->OnSpecialItemClicked(L()->GetDownloadMoreIndex(), nullptr);
+  ASSERT_TRUE(Listed(4));
+  EXPECT_EQ(Q(file(2)->m_strText), "second0");
+  EXPECT_EQ(L()->GetDownloadMoreIndex(), L()->GetFolderCount() + 4);
+  L()->OnSpecialItemClicked(L()->GetDownloadMoreIndex(), nullptr);
+  ASSERT_TRUE(Listed(5));
+  EXPECT_EQ(L()->GetDownloadMoreIndex(), -1);
+  EXPECT_EQ(L()->GetItemCount(), L()->GetFolderCount() + 5);
+
+  // A local folder brings the local view values back, the gallery its own.
+  ASSERT_TRUE(L()->GoToFolder(W(browsertest::Pictures()).c_str(), 0));
+  EXPECT_NE(L()->GetBrowseMode(), QVBM_ONLINE);
+  EXPECT_EQ(L()->GetIconSize(), 3);
+  server->Stop();
+  // With the server gone the cached pages still show.
+  ASSERT_TRUE(L()->GoToFolder(W(nature).c_str(), 0));
+  ASSERT_TRUE(Listed(5));
+  EXPECT_EQ(L()->GetIconSize(), 1);
+}
+
+}  // namespace
