@@ -281,6 +281,8 @@ TEST_F(CopyTest, AFolderNeverGoesIntoItself) {
 TEST_F(CopyTest, DeletesGoToTheTrashOrForGoodAndReportWhatStayed) {
   ASSERT_TRUE(WriteBytes(src / "old.jpg", "old"));
   ASSERT_TRUE(WriteBytes(src / "gone.jpg", "gone"));
+  // The trash of a private data folder, never the user's own.
+  if (!std::getenv("XDG_DATA_HOME")) setenv("XDG_DATA_HOME", (src / "data").c_str(), 1);
   CCopyResult r;
   ASSERT_TRUE(DeleteItems(Paths({src / "old.jpg"}), true, &r));
   EXPECT_NE(access((src / "old.jpg").c_str(), F_OK), 0);

@@ -253,7 +253,7 @@ TEST_F(EditorFrameTest, ClosingAChangedDocumentAsks) {
   frame->RunCommand(ID_FILTER_EDGE);
   boxes.answer = qv::IDCANCEL;
   child->close();
-  shelltest::Pump(20);
+  ASSERT_TRUE(shelltest::WaitUntil([&] { return !boxes.texts.isEmpty(); }, 30000));
   EXPECT_EQ(boxes.texts.value(0), "Save changes before continuing ?");
   EXPECT_FALSE(child->IsDestroyed());
   // Yes, and the save dialog is cancelled: the window stays.
@@ -266,8 +266,7 @@ TEST_F(EditorFrameTest, ClosingAChangedDocumentAsks) {
   // Yes with a save that works: written, then closed.
   AnswerSaveWith(TempPath("c_saved.png"));
   child->close();
-  shelltest::Pump(20);
-  EXPECT_TRUE(child->IsDestroyed());
+  EXPECT_TRUE(shelltest::WaitUntil([&] { return child->IsDestroyed(); }, 30000));
   EXPECT_TRUE(QFileInfo::exists(TempPath("c_saved.png")));
   // No: closed without writing.
   CPicEditView* w = Open(WritePicture(TempPath("d.png")));
@@ -275,8 +274,7 @@ TEST_F(EditorFrameTest, ClosingAChangedDocumentAsks) {
   boxes.answer = qv::IDNO;
   CChildFrame* second = w->GetChildFrame();
   second->close();
-  shelltest::Pump(20);
-  EXPECT_TRUE(second->IsDestroyed());
+  EXPECT_TRUE(shelltest::WaitUntil([&] { return second->IsDestroyed(); }, 30000));
 }
 
 TEST_F(EditorFrameTest, ClosingTheEditorFromTheCommandLineEndsUnlessADocumentStays) {
