@@ -441,8 +441,7 @@ bool CBatchEngine::OnBatchRenameFile(int index, const QString& path) {
 bool CBatchEngine::OnBatchOrganizeFile(int index, const QString& path) {
   (void)index;
   if (path.isEmpty()) {
-    CPictureListView* list = m_pList;
-    QMetaObject::invokeMethod(list, [list] { list->Refresh(0); }, Qt::QueuedConnection);
+    PostListRefresh();
     return true;
   }
   m_bUpdateIcon = false;
@@ -485,6 +484,12 @@ bool CBatchEngine::OnBatchOrganizeFile(int index, const QString& path) {
     return false;
   }
   return true;
+}
+
+// The list reads its folder again (new files of the run).
+void CBatchEngine::PostListRefresh() {
+  CPictureListView* list = m_pList;
+  QMetaObject::invokeMethod(list, [list] { list->Refresh(0); }, Qt::QueuedConnection);
 }
 
 // The list shows a new output folder and refreshes an existing one; then
@@ -593,8 +598,7 @@ bool CBatchEngine::OnBatchMultiSizeFile(int index, const QString& path) {
 bool CBatchEngine::OnBatchSaveAsFile(int index, const QString& path) {
   (void)index;
   if (path.isEmpty()) {
-    CPictureListView* list = m_pList;
-    QMetaObject::invokeMethod(list, [list] { list->Refresh(0); }, Qt::QueuedConnection);
+    PostListRefresh();
     return true;
   }
   m_bUpdateIcon = false;

@@ -134,6 +134,7 @@ class CBatchEngine {
   QString SubPath(const QString& inputFolder) const;
   QString ConvertOutputPath(const QString& path, int fileType);
   void RefreshOutputFolder(bool showNew);
+  void PostListRefresh();
 
   CPictureListView* m_pList;
   std::thread m_worker;
