@@ -496,9 +496,7 @@ void CPictureListView::OnEndFolderSearch() {
   if (gpMainFrame) gpMainFrame->UpdateStatusText();
 }
 
-void CPictureListView::OnSpecialItemClicked(int index, void* record) {
-  (void)index;
-  (void)record;
+void CPictureListView::OnDeviceImportClicked() {
   ST_ShellDevice device;
   if (!theShowsApp || !FindShellDevice(GetCurrentFolder().c_str(), &device)) return;
   // Posted: the click ends before the wizard's loop starts.

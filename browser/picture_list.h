@@ -77,6 +77,7 @@ class CPictureListView : public CQVPicListView {
   void OnEndFolderSearch() override;
   // The Import item of a device's folders runs the import of that device.
   void OnSpecialItemClicked(int index, void* record) override;
+  void OnDeviceImportClicked();
   void OnUpdateView() override;
   void OnFileItemClicked(int fileIndex, bool fullScreen) override;
   void OnHoverItem(int index) override;
@@ -166,7 +167,6 @@ class CPictureListView : public CQVPicListView {
   void SwitchBrowseMode(int mode) override;
   bool LoadPreviewImage(int fileIndex) override;
   bool OnShowFolderPreviewImage(int folderIndex) override;
-  void OnSpecialItemClicked(int index, void* record) override;
   // Online: the downloaded picture of a file item (largest variant here).
   TStringW GetItemFullFileName(int index) override;
   CQuorvaneClient& GetGalleryClient() { return *m_pGallery; }

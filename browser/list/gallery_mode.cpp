@@ -154,7 +154,9 @@ void CPictureListView::OnGalleryListed(const WCHAR* path) {
 
 void CPictureListView::OnSpecialItemClicked(int index, void* record) {
   if (index != m_nDownloadMore || m_nDownloadMore < 0) {
-    CQVPicListView::OnSpecialItemClicked(index, record);
+    (void)record;
+    // A device folder's own item: import from that device.
+    OnDeviceImportClicked();
     return;
   }
   EnterGalleryFolder(nullptr, 0);
