@@ -3,7 +3,8 @@
 // with OK, a surrounding photo frame with OK, Save as PNG, the result the
 // same as QVBatchX64 GrayScale then Frame; then Open, Next and Previous
 // through the opened picture's folder, and Close asking before it ends; and
-// -effect -CutOut: marks, OK and a PNG with transparency.
+// -effect -CutOut: marks, OK and a PNG with transparency; a material from
+// the Material page in the saved picture.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -24,7 +25,9 @@ QString Bin() { return qEnvironmentVariable("QV_BIN_DIR"); }
 
 // Where things are on the maximised window of a 1600 x 1000 screen.
 const QPoint kGrayScaleItem(128, 192);
-const QPoint kFrameTab(377, 917);
+const QPoint kFrameTab(452, 917);
+const QPoint kMaterialTab(364, 917);
+const QPoint kFirstMaterialItem(106, 249);  // Stickers: Cloud
 const QPoint kFirstFrameItem(135, 222);  // Book_1, a surrounding border
 const QPoint kOpenButton(100, 84);
 const QPoint kSaveAsButton(289, 84);
@@ -235,7 +238,7 @@ TEST_F(EffectProgramTest, CosmetologyLipGlossOnAPortrait) {
   ASSERT_TRUE(WaitForWindow(p, "^Effect$", true, 60000));
   QThread::msleep(2000);
   const int windows = VisibleCount(p);
-  ClickAt(QPoint(290, 442));  // the Cosmetology page's "Lip Gloss" tile
+  ClickAt(QPoint(98, 518));  // the Cosmetology page's "Lip Gloss" tile
   ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > windows; }));
   QThread::msleep(3000);
   Key("Return");
@@ -250,6 +253,40 @@ TEST_F(EffectProgramTest, CosmetologyLipGlossOnAPortrait) {
   const double changed = ae.section(' ', 0, 0).toDouble();
   EXPECT_GT(changed, 200.0) << ae.toStdString();
   EXPECT_LT(changed, 512.0 * 512.0 / 20) << ae.toStdString();
+}
+
+TEST_F(EffectProgramTest, AMaterialDoubleClickedLandsInTheSavedPicture) {
+  QImage pic(800, 600, QImage::Format_RGB32);
+  pic.fill(qRgb(120, 20, 120));
+  const QString file = tmp.path() + "/violet.png";
+  ASSERT_TRUE(pic.save(file));
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-effect", file}, {});
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible(p, "^Effect$").isEmpty() && qRed(Centre(Screen())) == 120; }, 60000));
+  QThread::msleep(500);
+  ClickAt(kMaterialTab);
+  QThread::msleep(1500);
+  xs.Run("xdotool", {"mousemove", QString::number(kFirstMaterialItem.x()), QString::number(kFirstMaterialItem.y()),
+                     "click", "--repeat", "2", "--delay", "80", "1"});
+  // The cloud sticker sits in the middle of the picture.
+  const bool added = XSession::WaitFor([&] { return qBlue(Centre(Screen())) > 220 && qGreen(Centre(Screen())) > 200; }, 20000);
+  if (!added) Screen().save(qEnvironmentVariable("QV_SHOT_DIR", "/tmp") + "/effect-no-material.png");
+  ASSERT_TRUE(added);
+  const QString out = tmp.path() + "/out.png";
+  ClickAt(kSaveAsButton);
+  ASSERT_TRUE(AnswerFileDialog(p, "^Save as$", out));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(out).size() > 0; }, 20000));
+  QString format;
+  Run("identify", {"-format", "%m %w %h", out}, &format);
+  EXPECT_EQ(format, "PNG 800 600");
+  // A third of the picture wide, centred: the corners keep the picture.
+  const QImage saved(out);
+  EXPECT_GT(qBlue(saved.pixel(400, 300)), 220);
+  EXPECT_EQ(saved.pixel(5, 5), qRgb(120, 20, 120));
+  EXPECT_EQ(saved.pixel(240, 300), qRgb(120, 20, 120));
+  EXPECT_NE(saved.pixel(300, 300), qRgb(120, 20, 120));
+  p->kill();
+  p->waitForFinished(10000);
 }
 
 }  // namespace
