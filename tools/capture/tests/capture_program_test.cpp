@@ -263,10 +263,18 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   QImage shot;
   EXPECT_TRUE(XSession::WaitFor([&] {
     shot = Screen();
-    // The layer pane's thumbnail sits in the right two fifths of the screen.
-    mark = MarkBox(shot, shot.width() * 3 / 5);
-    return mark.width() > 10;
-  }, 20000));
+    // The layer pane's thumbnail sits in the right column, at most a quarter
+    // of the screen; the canvas's block is looked for whole left of it.
+    const int right = shot.width() * 3 / 4 - 4;
+    mark = MarkBox(shot, right);
+    if (mark.width() <= 10 || mark.right() >= right - 1) return false;
+    // Until the editor paints, the frozen screen's block (green all round)
+    // can still be on the screen.
+    const double scale = mark.width() / 100.0;
+    const int y = mark.center().y();
+    return QColor(shot.pixel(mark.left() - int(30 * scale), y)) != kWindow &&
+           QColor(shot.pixel(mark.right() + int(30 * scale), y)) != kWindow;
+  }, 60000));
   ASSERT_FALSE(shot.isNull());
   shot.save(home.path() + "/editor.png");
   // Shown whole or scaled, the block keeps its shape and its green margin.
