@@ -155,6 +155,23 @@ QColor CPicFullWnd::BackColor() const {
   return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
+void CPicFullWnd::EstimateFitBox() {
+  CQVImageCache* cache = Cache();
+  if (!cache || (width_ > 0 && height_ > 0)) return;
+  // Not laid out yet (the first picture is asked for before the frame shows):
+  // the size the frame is about to give, so the first decode can be reduced.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  QSize area = frame_ ? frame_->size() : QSize();
+  if (screen && (IsFullScreen() || (theShowsApp && theShowsApp->m_bShowMaxFullPic)))
+    area = IsFullScreen() ? screen->geometry().size() : screen->availableGeometry().size();
+  if (area.isEmpty()) return;
+  int w = area.width(), h = area.height();
+  if (!IsFullScreen() && frame_ && frame_->GetNavigationBar()) h -= frame_->GetNavigationBar()->sizeHint().height();
+  const int side = cellW_ + 2 * kStripMargin;
+  if (previewVisible_ && !IsFullScreen() && w > 2 * side) w -= 2 * side;
+  cache->SetFitBox(w, std::max(1, h));
+}
+
 void CPicFullWnd::UpdateFitRect() {
   fitRect_ = QRect(0, 0, width_, height_);
   // Windowed, fitted pictures leave room for the columns; in full screen they lie over it.
@@ -335,7 +352,7 @@ void CPicFullWnd::LayoutPicture() {
   ST_PicSlot& s = *cur_;
   if (!s.cached || !s.cached->IsValid()) return;
   exactFit_ = false;
-  int srcW = static_cast<int>(s.cached->GetWidth()), srcH = static_cast<int>(s.cached->GetHeight());
+  int srcW = static_cast<int>(s.cached->FullWidth()), srcH = static_cast<int>(s.cached->FullHeight());
   s.dispWidth = static_cast<int>(srcW * s.scale);
   s.dispHeight = static_cast<int>(srcH * s.scale);
   const int rot = NormRotation(rotation_);
@@ -379,8 +396,8 @@ void CPicFullWnd::RenderPicture(bool forceLayout) {
   const int rot = NormRotation(rotation_);
   if (s.scale < 1.0f && rot == 0 && !s.cached->m_fitted.isNull()) {
     // Shrunk already on the loading thread: only drawn here.
-    const QSize size = CQVImageCache::ScaledSize(static_cast<int>(s.cached->GetWidth()),
-                                                 static_cast<int>(s.cached->GetHeight()), s.scale);
+    const QSize size = CQVImageCache::ScaledSize(static_cast<int>(s.cached->FullWidth()),
+                                                 static_cast<int>(s.cached->FullHeight()), s.scale);
     if (s.cached->m_fitted.size() == size) {
       delete s.rendered;
       s.rendered = nullptr;
@@ -388,6 +405,14 @@ void CPicFullWnd::RenderPicture(bool forceLayout) {
       LayoutPicture();
       return;
     }
+  }
+  if (s.cached->IsReduced()) {
+    // Larger than the reduced decode holds: the whole picture from here on.
+    const QSize want = CQVImageCache::ScaledSize(static_cast<int>(s.cached->FullWidth()),
+                                                 static_cast<int>(s.cached->FullHeight()), s.scale);
+    if (want.width() > static_cast<int>(s.cached->GetWidth()) ||
+        want.height() > static_cast<int>(s.cached->GetHeight()))
+      LoadWholePicture();
   }
   if (!s.rendered) {
     s.rendered = new CKXImage;
@@ -400,10 +425,14 @@ void CPicFullWnd::RenderPicture(bool forceLayout) {
     if (!source) source = s.cached;
   }
   s.rendered->Copy(*source, true, true, true);
-  if (s.scale < 1.0f) {
-    const QSize size = CQVImageCache::ScaledSize(static_cast<int>(source->GetWidth()),
-                                                 static_cast<int>(source->GetHeight()), s.scale);
-    s.rendered->Zoom(size.width(), size.height());
+  const CKXCacheImage* c = s.cached;
+  const bool whole = source != c || !c->IsReduced();
+  if (s.scale < 1.0f || !whole) {
+    const QSize size =
+        CQVImageCache::ScaledSize(static_cast<int>(whole ? source->GetWidth() : c->FullWidth()),
+                                  static_cast<int>(whole ? source->GetHeight() : c->FullHeight()), s.scale);
+    if (size != QSize(static_cast<int>(source->GetWidth()), static_cast<int>(source->GetHeight())))
+      s.rendered->Zoom(size.width(), size.height());
     forceLayout = true;
   }
   if (rot == 90) s.rendered->RotateRight();
@@ -485,7 +514,7 @@ void CPicFullWnd::ZoomOut(const QPoint* point) {
   ST_PicSlot& s = *cur_;
   if (!s.cached) return;
   const double smaller = static_cast<double>(s.scale) - 0.1;
-  if (static_cast<int>(smaller * s.cached->GetWidth()) < 10 || static_cast<int>(smaller * s.cached->GetHeight()) < 10)
+  if (static_cast<int>(smaller * s.cached->FullWidth()) < 10 || static_cast<int>(smaller * s.cached->FullHeight()) < 10)
     return;
   QPoint ref(width_ / 2, height_ / 2);
   if (point) {
@@ -677,9 +706,22 @@ bool CPicFullWnd::ShowPicture(int index, int flags) {
   return true;
 }
 
+bool CPicFullWnd::LoadWholePicture() {
+  ST_PicSlot& s = *cur_;
+  if (!s.cached) return false;
+  if (!s.cached->IsReduced()) return true;
+  CQVImageCache* cache = Cache();
+  CKXCacheImage* whole = cache ? cache->LoadImageW(s.cached->m_strPath.c_str(), 0, 0) : nullptr;
+  if (!whole || whole->IsReduced()) return false;
+  whole->AddRef();
+  s.SetCached(whole);
+  return true;
+}
+
 bool CPicFullWnd::RequestCurrent() {
   CQVImageCache* cache = Cache();
   if (!cache) return false;
+  EstimateFitBox();
   if (item_ && item_->IsShellItem()) return cache->LoadShellImage(item_, path_.c_str());
   return cache->LoadRealImage(item_, path_.c_str());
 }
@@ -769,16 +811,16 @@ void CPicFullWnd::OnPictureReady(CKXCacheImage* image) {
     }
   }
   if (item_) {
-    item_->m_info.nWidth = static_cast<int32_t>(image->GetWidth());
-    item_->m_info.nHeight = static_cast<int32_t>(image->GetHeight());
+    item_->m_info.nWidth = static_cast<int32_t>(image->FullWidth());
+    item_->m_info.nHeight = static_cast<int32_t>(image->FullHeight());
     item_->m_info.nBpp = image->GetBpp();
   }
   KillTimer(kFrameTimer);
   framePlaying_ = false;
   ST_PicSlot& s = *cur_;
   s.SetCached(image);
-  s.anchorX = static_cast<int>(image->GetWidth()) / 2;
-  s.anchorY = static_cast<int>(image->GetHeight()) / 2;
+  s.anchorX = static_cast<int>(image->FullWidth()) / 2;
+  s.anchorY = static_cast<int>(image->FullHeight()) / 2;
   animate_.Show(false);
   animate_.HideSplash();
   if (mode_ == MODE_LOCK) {
@@ -905,8 +947,8 @@ void CPicFullWnd::UpdateTitle() {
     size = item_->m_nSize;
     time = item_->m_nModifyTime;
   } else if (s.cached && s.cached->IsValid()) {
-    w = static_cast<int32_t>(s.cached->GetWidth());
-    h = static_cast<int32_t>(s.cached->GetHeight());
+    w = static_cast<int32_t>(s.cached->FullWidth());
+    h = static_cast<int32_t>(s.cached->FullHeight());
     bpp = s.cached->GetBpp();
     const QFileInfo fi(QString::fromUtf16(path_.c_str()));
     size = fi.size();
@@ -1015,6 +1057,7 @@ LRESULT CPicFullWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 // ---- operations
 
 bool CPicFullWnd::CopyToClipboard() {
+  LoadWholePicture();
   const CKXCacheImage* c = cur_->cached;
   if (!c || !c->IsValid()) return false;
   const QImage img = c->ToQImage();
@@ -1072,6 +1115,8 @@ bool CPicFullWnd::SaveCurrentAs(const WCHAR* format, TStringW* targetOut) {
 }
 
 bool CPicFullWnd::SaveRotation() {
+  // Never a reduced decode written over the file.
+  if (!LoadWholePicture()) return false;
   CKXCacheImage* c = cur_->cached;
   if (!c || !c->IsValid() || path_.IsEmpty()) return false;
   const int rot = NormRotation(rotation_);

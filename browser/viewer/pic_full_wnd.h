@@ -62,6 +62,8 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   // ---- display
   void LayoutPicture();
   void RenderPicture(bool forceLayout);
+  // Swaps a DCT-reduced picture for the whole one (loaded now); false when none.
+  bool LoadWholePicture();
   void Redraw();
   void SetZoom(float scale);
   void ZoomIn(const QPoint* point = nullptr);
@@ -187,6 +189,7 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   bool RequestCurrent();
   QColor BackColor() const;
   void UpdateFitRect();
+  void EstimateFitBox();
   void OnTouch(QTouchEvent* e);
   void StartDrag();
   bool IsFullScreen() const;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 
+#include "kximage/codecs/codec.h"
 #include "kxuilib/lists/list_items.h"
 #include "kxuilib/lists/list_workers.h"
 #include "platform/ui/ui_text.h"
@@ -135,9 +137,10 @@ QSize CQVImageCache::ScaledSize(int srcW, int srcH, float scale) {
 }
 
 void CQVImageCache::MakeFitted(CKXCacheImage* image, int boxW, int boxH) {
-  const int w = static_cast<int>(image->GetWidth()), h = static_cast<int>(image->GetHeight());
+  const int w = static_cast<int>(image->FullWidth()), h = static_cast<int>(image->FullHeight());
   if (boxW <= 0 || boxH <= 0 || image->GetNumFrames() > 1 || (w <= boxW && h <= boxH)) return;
-  // The same steps as a window fitting it: the fitted width gives the scale.
+  // The same steps as a window fitting it: the fitted width of the whole
+  // picture gives the scale, whatever size it was decoded at.
   const QSize shown = FitInBox(w, h, boxW, boxH);
   if (shown.isEmpty()) return;
   const QSize size = ScaledSize(w, h, static_cast<float>(shown.width()) / w);
@@ -145,6 +148,24 @@ void CQVImageCache::MakeFitted(CKXCacheImage* image, int boxW, int boxH) {
   if (!image->Zoom(size.width(), size.height(), &small)) return;
   const QImage q = small.ToQImage();
   image->m_fitted = q.convertToFormat(q.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+int CQVImageCache::JpegScaleFor(const TStringW& path, int boxW, int boxH) {
+  if (boxW <= 0 || boxH <= 0) return 1;
+  std::ifstream in(qv::ToUtf8(path.c_str()), std::ios::binary);
+  if (!in) return 1;
+  // The frame header follows the metadata blocks (64 KB each at most).
+  std::vector<BYTE> head(1 << 20);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  long w = 0, h = 0;
+  if (!kx::JpegHeaderSize(head.data(), static_cast<size_t>(in.gcount()), &w, &h)) return 1;
+  // Its orientation is only known after the decode: the reduction must do for both.
+  const QSize fits[2] = {FitInBox(w, h, boxW, boxH), FitInBox(h, w, boxW, boxH)};
+  for (int s : {8, 4, 2}) {
+    const long rw = (w + s - 1) / s, rh = (h + s - 1) / s;  // as the decoder rounds
+    if (rw >= fits[0].width() && rh >= fits[0].height() && rh >= fits[1].width() && rw >= fits[1].height()) return s;
+  }
+  return 1;
 }
 
 int64_t CQVImageCache::Bytes(const CKXCacheImage* e) { return e->GetSize() + e->m_fitted.sizeInBytes(); }
@@ -188,9 +209,17 @@ void CQVImageCache::Trim() {
 
 CKXCacheImage* CQVImageCache::Insert(CKXCacheImage* image) {
   // A picture of the same file that came first wins; the newer one goes.
+  // A whole one replaces a DCT-reduced one (which goes with its last holder).
   if (CKXCacheImage* there = Find(image->m_strPath, image->m_nFileSize, image->m_nFileTime)) {
-    delete image;
-    return there;
+    if (image->m_nJpegScale >= there->m_nJpegScale) {
+      delete image;
+      return there;
+    }
+    entries_.remove(there);
+    if (there->GetRef() > 0)
+      there->orphan_ = true;
+    else
+      delete there;
   }
   image->lastUse_ = ++clock_;
   entries_.push_front(image);
@@ -259,9 +288,11 @@ bool CQVImageCache::Request(CQVListFile* item, const WCHAR* path, bool shell) {
 bool CQVImageCache::LoadRealImage(CQVListFile* item, const WCHAR* path) { return Request(item, path, false); }
 bool CQVImageCache::LoadShellImage(CQVListFile* item, const WCHAR* path) { return Request(item, path, true); }
 
-CKXCacheImage* CQVImageCache::Load(const TStringW& path, int w, int h, QString* error) {
+CKXCacheImage* CQVImageCache::Load(const TStringW& path, int w, int h, QString* error, int boxW, int boxH) {
   auto* img = new CKXCacheImage;
   img->m_strPath = path;
+  const int scale = JpegScaleFor(path, boxW, boxH);
+  img->SetJpegScale(static_cast<BYTE>(scale));
   if (!Stamp(path, &img->m_nFileSize, &img->m_nFileTime) || !img->LoadFile(path.c_str())) {
     if (error) {
       *error = qv::UiTr(QStringLiteral("Fail to load this picture"));
@@ -271,7 +302,24 @@ CKXCacheImage* CQVImageCache::Load(const TStringW& path, int w, int h, QString* 
     delete img;
     return nullptr;
   }
+  img->SetJpegScale(1);
+  long fullW = 0, fullH = 0;
+  if (scale > 1 && img->GetNumFrames() <= 1) {
+    // The header's size, not the reduced one times the scale (the decoder rounds up).
+    std::ifstream in(qv::ToUtf8(path.c_str()), std::ios::binary);
+    std::vector<BYTE> head(1 << 20);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    if (!kx::JpegHeaderSize(head.data(), static_cast<size_t>(in.gcount()), &fullW, &fullH)) fullW = fullH = 0;
+  }
+  const BYTE orientation = img->GetExifOrientation();
   img->RotateExif();
+  if (orientation >= 5 && orientation <= 8) std::swap(fullW, fullH);
+  if (fullW > 0 && (fullW + scale - 1) / scale == static_cast<long>(img->GetWidth()) &&
+      (fullH + scale - 1) / scale == static_cast<long>(img->GetHeight())) {
+    img->m_nJpegScale = scale;
+    img->m_nFullW = fullW;
+    img->m_nFullH = fullH;
+  }
   if (w > 0 && h > 0) img->ResampleInFrame(w, h, true);
   return img;
 }
@@ -284,7 +332,8 @@ CKXCacheImage* CQVImageCache::LoadImageW(const WCHAR* path, int w, int h) {
   {
     std::lock_guard<std::mutex> lk(mutex_);
     CKXCacheImage* hit = Find(p, size, time);
-    if (hit && (w <= 0 || (static_cast<int>(hit->GetWidth()) <= w && static_cast<int>(hit->GetHeight()) <= h)))
+    if (hit && (w <= 0 ? !hit->IsReduced()
+                       : static_cast<int>(hit->GetWidth()) <= w && static_cast<int>(hit->GetHeight()) <= h))
       return hit;
   }
   CKXCacheImage* img = Load(p, w, h, nullptr);
@@ -329,7 +378,8 @@ void CQVImageCache::Run() {
       boxH = fitH_;
     }
     QString error;
-    CKXCacheImage* img = Load(t.path, 0, 0, &error);
+    // Decoded only as large as the window shows it; a zoom beyond asks for the whole one.
+    CKXCacheImage* img = Load(t.path, 0, 0, &error, boxW, boxH);
     if (img) {
       img->m_bShellItem = t.shell;
       WithCB([&](CQVImageCacheCB* cb) { cb->OnImageLoaded(img, t.path.c_str()); });

@@ -41,8 +41,15 @@ class CKXCacheImage : public CQVImageFile {
   // The first frame shrunk into the cache's fit box, made on the loading
   // thread so a window fitting it only draws; null when none was made.
   QImage m_fitted;
+  // A JPEG decoded at a reduced DCT scale for the fitted view (1: whole).
+  // The full size is that of the upright picture in either case.
+  int m_nJpegScale = 1;
+  long FullWidth() const { return m_nFullW > 0 ? m_nFullW : static_cast<long>(GetWidth()); }
+  long FullHeight() const { return m_nFullH > 0 ? m_nFullH : static_cast<long>(GetHeight()); }
+  bool IsReduced() const { return m_nJpegScale > 1; }
 
  private:
+  long m_nFullW = 0, m_nFullH = 0;
   friend class CQVImageCache;
   std::atomic<int> refs_{0};
   bool orphan_ = false;  // left the cache while held: goes with its last Release
@@ -98,8 +105,8 @@ class CQVImageCache {
   CKXCacheImage* GetImage(const WCHAR* path, int64_t size = 0, int64_t time = 0);
   // Whether a load of path is queued (or, with running, also under way).
   bool IsImageTaskExist(const WCHAR* path, int64_t size = 0, int64_t time = 0, bool running = true);
-  // Loads now, on the calling thread, reduced to fit w x h (0: whole); the
-  // picture stays in the cache; null when it cannot be read.
+  // Loads now, on the calling thread, reduced to fit w x h (0: whole, never a
+  // DCT-reduced one); the picture stays in the cache; null when it cannot be read.
   CKXCacheImage* LoadImageW(const WCHAR* path, int w, int h);
   // Forgets queued loads and waits up to ms for running ones (before files
   // are deleted or moved); true when none runs any more.
@@ -120,7 +127,9 @@ class CQVImageCache {
   CKXCacheImage* Insert(CKXCacheImage* image);  // under mutex_
   void Trim();                                  // under mutex_
   CKXCacheImage* Find(const TStringW& path, int64_t size, int64_t time);  // under mutex_
-  static CKXCacheImage* Load(const TStringW& path, int w, int h, QString* error);
+  // boxW x boxH: a JPEG is decoded at the largest DCT reduction still at least its fit there.
+  static CKXCacheImage* Load(const TStringW& path, int w, int h, QString* error, int boxW = 0, int boxH = 0);
+  static int JpegScaleFor(const TStringW& path, int boxW, int boxH);
   static void MakeFitted(CKXCacheImage* image, int boxW, int boxH);
   static int64_t Bytes(const CKXCacheImage* e);
 

@@ -204,6 +204,24 @@ TEST_F(ImageCacheTest, LargePicturesArriveFittedToTheWindow) {
   int64_t pixels = 0;
   for (const Case& c : cases) pixels += cache.GetImage(W(c.file).c_str())->GetSize();
   EXPECT_GT(cache.GetMemoryBytes(), pixels);
+  // The JPEGs came at the largest DCT reduction still at least their fit
+  // (one that turns would fit too); the whole picture replaces it when asked.
+  EXPECT_EQ(cache.GetImage(W(dir / "wide.jpg").c_str())->m_nJpegScale, 2);
+  EXPECT_EQ(cache.GetImage(W(dir / "tall.jpg").c_str())->m_nJpegScale, 2);
+  EXPECT_EQ(cache.GetImage(W(Pic(0)).c_str())->m_nJpegScale, 1);
+  CKXCacheImage* wide = cache.GetImage(W(dir / "wide.jpg").c_str());
+  EXPECT_EQ(wide->GetWidth(), 200u);
+  EXPECT_EQ(wide->FullWidth(), 400);
+  EXPECT_EQ(wide->FullHeight(), 100);
+  wide->AddRef();  // held by a window: stays valid after it is replaced
+  CKXCacheImage* whole = cache.LoadImageW(W(dir / "wide.jpg").c_str(), 0, 0);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_NE(whole, wide);
+  EXPECT_FALSE(whole->IsReduced());
+  EXPECT_EQ(whole->GetWidth(), 400u);
+  EXPECT_EQ(cache.GetImage(W(dir / "wide.jpg").c_str()), whole);
+  EXPECT_EQ(wide->GetWidth(), 200u);
+  wide->Release();
   // Small enough already: nothing extra.
   cache.SetFitBox(1000, 1000);
   ASSERT_TRUE(LoadAndWait(3));
