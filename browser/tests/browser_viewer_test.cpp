@@ -714,9 +714,26 @@ TEST_F(ViewerTest, NavigationBarButtonsSlideshowAndHeldZoom) {
   EXPECT_FALSE(bar->GetNavButton(ID_VIEW_MUSIC)->isEnabled());
   // Play and Next sit either side of the middle; the Play button is the large one.
   const QRect play = bar->GetNavButton(ID_VIEW_PLAY)->geometry();
-  EXPECT_NEAR(play.center().x(), bar->width() / 2, 2);
+  EXPECT_NEAR(bar->GetNavButton(ID_VIEW_PLAY)->mapTo(bar, play.center() - play.topLeft()).x(), bar->width() / 2, 2);
   EXPECT_LT(bar->GetNavButton(ID_VIEW_PREV)->geometry().right(), play.left());
   EXPECT_GT(bar->GetNavButton(ID_VIEW_NEXT)->geometry().left(), play.right());
+  // Every button lies on the surface that paints it, also after the frame
+  // grew or shrank (the surface once kept the width the frame had at first).
+  for (const int width : {1000, 1500, 900}) {
+    gpFullScreenFrame->resize(width, 700);
+    Pump(100);
+    EXPECT_EQ(bar->width(), gpFullScreenFrame->width());
+    for (UINT id : std::initializer_list<UINT>{ID_VIEW_DELETE, ID_VIEW_PREV, ID_VIEW_NEXT, ID_VIEW_ZOOM_IN_BUTTON,
+                                               ID_VIEW_MUSIC, ID_VIEW_OPTION, ID_VIEW_FULL_SCREEN_BUTTON}) {
+      const CNavigationToolbarButton* b = bar->GetNavButton(id);
+      EXPECT_TRUE(b->parentWidget()->rect().contains(b->geometry())) << id << " at " << width;
+      EXPECT_LT(b->mapTo(bar, QPoint(b->width(), 0)).x(), bar->width()) << id << " at " << width;
+    }
+    const QRect p = bar->GetNavButton(ID_VIEW_PLAY)->geometry();
+    EXPECT_NEAR(bar->GetNavButton(ID_VIEW_PLAY)->mapTo(bar, QPoint(p.width() / 2, 0)).x(), bar->width() / 2, 2);
+  }
+  gpFullScreenFrame->resize(1000, 700);
+  Pump(100);
   EXPECT_EQ(bar->GetRowHeight(), static_cast<int>(bar->GetScale() * 80));
   // Folder only in viewer-only mode; Close only in full screen.
   EXPECT_FALSE(bar->GetNavButton(ID_VIEW_FOLDER)->isVisibleTo(bar));

@@ -156,6 +156,12 @@ bool CNavigationBar::CreateBar(qv::CFrameWnd* frame) {
     ReplaceButton(r.id, b);
     buttons_[r.id] = b;
   }
+  // The surface the buttons sit on fills the bar whatever the frame's width
+  // was when it was made; its own width is only the least the groups need.
+  if (QWidget* surface = buttons_[ID_VIEW_PREV]->parentWidget()) {
+    surface->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    RecalcCustomLayout();
+  }
   buttons_[ID_VIEW_FULL_SCREEN_BUTTON]->SetAlternate(185);
   buttons_[34004]->SetAlternate(186);
   buttons_[34005]->SetAlternate(187);
@@ -191,8 +197,9 @@ void CNavigationBar::SetButtonStyle(int index, UINT style) {
 }
 
 QSize CNavigationBar::CalcSize(bool) {
-  const int w = GetFrame() ? GetFrame()->width() : 800;
-  return QSize(w, GetRowHeight());
+  const float s = scale_;
+  const int step = static_cast<int>(39 * s), gap = static_cast<int>((kSeparator + 20) * s);
+  return QSize(static_cast<int>(kPlate * s) + 2 * (6 * step + gap) + static_cast<int>(2 * 40 * s), GetRowHeight());
 }
 
 void CNavigationBar::resizeEvent(QResizeEvent* e) {
@@ -202,8 +209,11 @@ void CNavigationBar::resizeEvent(QResizeEvent* e) {
 
 void CNavigationBar::AdjustLocations() {
   const float s = scale_;
-  const int W = width(), H = GetRowHeight();
-  const int d = W / 2;
+  // Placed on the surface, centred on the bar (where its plate is painted).
+  const QWidget* surface = buttons_.empty() ? nullptr : buttons_.begin()->second->parentWidget();
+  const int shift = surface && surface != this ? surface->x() : 0;
+  const int W = surface && surface != this ? surface->width() : width(), H = GetRowHeight();
+  const int d = width() / 2 - shift;
   const int small = static_cast<int>(40 * s), step = static_cast<int>((40 - 1) * s);
   const int top = static_cast<int>((H - 40 * s) / 2 + 2 * s);
   auto place = [&](UINT id, int left, int y, int size) {
