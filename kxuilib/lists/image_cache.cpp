@@ -28,6 +28,16 @@ bool Stamp(const TStringW& path, int64_t* size, int64_t* time) {
   return true;
 }
 
+// A JPEG file's size from its header (the frame header follows the metadata
+// blocks, 64 KB each at most); false for anything else.
+bool JpegFileSize(const TStringW& path, long* w, long* h) {
+  std::ifstream in(qv::ToUtf8(path.c_str()), std::ios::binary);
+  if (!in) return false;
+  std::vector<BYTE> head(1 << 20);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  return kx::JpegHeaderSize(head.data(), static_cast<size_t>(in.gcount()), w, h);
+}
+
 bool Matches(const CKXCacheImage* e, const TStringW& path, int64_t size, int64_t time) {
   return e->m_strPath == path && (size == 0 || e->m_nFileSize == size) && (time == 0 || e->m_nFileTime == time);
 }
@@ -152,13 +162,8 @@ void CQVImageCache::MakeFitted(CKXCacheImage* image, int boxW, int boxH) {
 
 int CQVImageCache::JpegScaleFor(const TStringW& path, int boxW, int boxH) {
   if (boxW <= 0 || boxH <= 0) return 1;
-  std::ifstream in(qv::ToUtf8(path.c_str()), std::ios::binary);
-  if (!in) return 1;
-  // The frame header follows the metadata blocks (64 KB each at most).
-  std::vector<BYTE> head(1 << 20);
-  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
   long w = 0, h = 0;
-  if (!kx::JpegHeaderSize(head.data(), static_cast<size_t>(in.gcount()), &w, &h)) return 1;
+  if (!JpegFileSize(path, &w, &h)) return 1;
   // Its orientation is only known after the decode: the reduction must do for both.
   const QSize fits[2] = {FitInBox(w, h, boxW, boxH), FitInBox(h, w, boxW, boxH)};
   for (int s : {8, 4, 2}) {
@@ -306,10 +311,7 @@ CKXCacheImage* CQVImageCache::Load(const TStringW& path, int w, int h, QString* 
   long fullW = 0, fullH = 0;
   if (scale > 1 && img->GetNumFrames() <= 1) {
     // The header's size, not the reduced one times the scale (the decoder rounds up).
-    std::ifstream in(qv::ToUtf8(path.c_str()), std::ios::binary);
-    std::vector<BYTE> head(1 << 20);
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    if (!kx::JpegHeaderSize(head.data(), static_cast<size_t>(in.gcount()), &fullW, &fullH)) fullW = fullH = 0;
+    if (!JpegFileSize(path, &fullW, &fullH)) fullW = fullH = 0;
   }
   const BYTE orientation = img->GetExifOrientation();
   img->RotateExif();
