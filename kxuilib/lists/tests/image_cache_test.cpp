@@ -2,6 +2,7 @@
 // within a memory budget, least recently used first, never a held one, two
 // loads at a time (one for devices), failures with a text, and the wait
 // before deletions.
+#include <QFile>
 #include <QThread>
 
 #include <atomic>
@@ -222,6 +223,32 @@ TEST_F(ImageCacheTest, LargePicturesArriveFittedToTheWindow) {
   EXPECT_EQ(cache.GetImage(W(dir / "wide.jpg").c_str()), whole);
   EXPECT_EQ(wide->GetWidth(), 200u);
   wide->Release();
+  // A JPEG that says it is turned (EXIF orientation 6): the reduction does
+  // for the upright picture, whose full size is the turned one.
+  {
+    ASSERT_TRUE(WritePicture(dir / "turn.jpg", 400, 100, 3));
+    QFile f(QString::fromStdString(dir / "turn.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    const char exif[] = "Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0";
+    const int n = static_cast<int>(sizeof(exif) - 1);
+    QByteArray app1("\xFF\xE1", 2);
+    app1.append(static_cast<char>((n + 2) >> 8)).append(static_cast<char>((n + 2) & 0xFF)).append(exif, n);
+    bytes.insert(2, app1);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const size_t before = rec.Answers();
+    cache.LoadRealImage(nullptr, W(dir / "turn.jpg").c_str());
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return rec.Answers() > before; }));
+    CKXCacheImage* t = cache.GetImage(W(dir / "turn.jpg").c_str());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->m_nJpegScale, 2);
+    EXPECT_EQ(QSize(t->GetWidth(), t->GetHeight()), QSize(50, 200));
+    EXPECT_EQ(QSize(t->FullWidth(), t->FullHeight()), QSize(100, 400));
+    EXPECT_EQ(t->m_fitted.size(), QSize(25, 100));
+  }
   // Small enough already: nothing extra.
   cache.SetFitBox(1000, 1000);
   ASSERT_TRUE(LoadAndWait(3));
