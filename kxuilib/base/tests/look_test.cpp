@@ -493,7 +493,15 @@ TEST_P(LookTest, RadioAndCheckIndicatorsStandOut) {
       l->addWidget(box);
       rows.push_back({b, checked, enabled});
     }
-  page.resize(320, 300);
+  // A list's check boxes stand on the list, not on the page.
+  auto* list = new QListWidget;
+  for (Qt::CheckState state : {Qt::Checked, Qt::Unchecked}) {
+    auto* item = new QListWidgetItem("Keep the directory tree", list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(state);
+  }
+  l->addWidget(list);
+  page.resize(320, 400);
   qv::ApplySkinStyleSheet(&page);
   page.show();
   ASSERT_TRUE(qvtest::WaitUntil([&] { return page.isVisible(); }, 2000));
@@ -527,6 +535,20 @@ TEST_P(LookTest, RadioAndCheckIndicatorsStandOut) {
     EXPECT_GT(mark(on, off), 1.4 * mark(offOn, offOff)) << what << " disabled mark";
     EXPECT_GE(mark(offOn, offOff), 1.5) << what << " disabled mark";
   }
+  auto listCheck = [&](int row) {
+    QStyleOptionViewItem opt;
+    opt.initFrom(list);
+    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    opt.rect = list->visualItemRect(list->item(row));
+    opt.text = list->item(row)->text();
+    return Within(&page, list->viewport(), list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list));
+  };
+  const QRect checked = listCheck(0), unchecked = listCheck(1);
+  const QColor listBack = Background(shot, Within(&page, list->viewport()));
+  const QRect ringAt(unchecked.left(), unchecked.center().y() - 1, 3, 3);
+  EXPECT_GE(ContrastRatio(Ink(shot, ringAt, listBack), listBack), 3.0) << "list check on " << listBack.name().toStdString();
+  const QRect mid(checked.center() - QPoint(1, 1), QSize(3, 3));
+  EXPECT_GE(ContrastRatio(Ink(shot, mid, listBack), listBack), 3.0) << "list check mark";
 }
 
 TEST_P(LookTest, TilePage) {
