@@ -1,6 +1,7 @@
 // The kit's style over the one the core chose (Fusion): it draws, in the
 // skin's colours, what neither the palette nor the window sheet reaches —
-// tab close buttons, the pane buttons and the message-box icons.
+// tab close buttons, the pane buttons, radio and check indicators and the
+// message-box icons.
 #pragma once
 
 #include <QProxyStyle>

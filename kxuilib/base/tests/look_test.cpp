@@ -16,8 +16,10 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
@@ -457,6 +459,96 @@ TEST_P(LookTest, SheetWithControls) {
   const QRect flat = Within(&sheet, controls.flat).adjusted(4, 4, -4, -4);
   EXPECT_GE(ContrastRatio(Ink(shot, flat, Background(shot, flat)), Background(shot, flat)), 2.5);
   sheet.EndDialog(qv::IDCANCEL);
+}
+
+// The indicator of a radio button or check box, in img's coordinates.
+QRect IndicatorRect(QWidget* top, QAbstractButton* b) {
+  QStyleOptionButton opt;
+  opt.initFrom(b);
+  const bool radio = qobject_cast<QRadioButton*>(b) != nullptr;
+  const QRect r = b->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator,
+                                             &opt, b);
+  return Within(top, b, r);
+}
+
+TEST_P(LookTest, RadioAndCheckIndicatorsStandOut) {
+  QWidget page;
+  auto* l = new QVBoxLayout(&page);
+  struct Row {
+    QAbstractButton* b;
+    bool checked, enabled;
+  };
+  std::vector<Row> rows;
+  for (bool radio : {true, false})
+    for (auto [checked, enabled] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
+      // Each radio button in a box of its own, so that several can be checked.
+      auto* box = new QWidget;
+      auto* bl = new QVBoxLayout(box);
+      bl->setContentsMargins(0, 0, 0, 0);
+      QAbstractButton* b = radio ? static_cast<QAbstractButton*>(new QRadioButton("Output Folder"))
+                                 : new QCheckBox("Preserve aspect ratio");
+      bl->addWidget(b);
+      b->setChecked(checked);
+      b->setEnabled(enabled);
+      l->addWidget(box);
+      rows.push_back({b, checked, enabled});
+    }
+  // A list's check boxes stand on the list, not on the page.
+  auto* list = new QListWidget;
+  for (Qt::CheckState state : {Qt::Checked, Qt::Unchecked}) {
+    auto* item = new QListWidgetItem("Keep the directory tree", list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(state);
+  }
+  l->addWidget(list);
+  page.resize(320, 400);
+  qv::ApplySkinStyleSheet(&page);
+  page.show();
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return page.isVisible(); }, 2000));
+  qvtest::Pump(50);
+  QImage shot = Grab(&page);
+  Keep(shot, skin, "indicators");
+
+  const QColor back = Background(shot, page.rect());
+  // The ring's or box's left side on its middle row, the mark its middle.
+  auto ring = [&](const QRect& ind) {
+    return ContrastRatio(Ink(shot, QRect(ind.left(), ind.center().y() - 1, 3, 3), back), back);
+  };
+  // The mark against the page and against the inside of the unchecked one beside it.
+  auto mark = [&](const QRect& ind, const QRect& empty) {
+    const QRect mid(ind.center() - QPoint(1, 1), QSize(3, 3));
+    const QColor fill = Background(shot, empty.adjusted(3, 3, -3, -3));
+    return std::min(ContrastRatio(Ink(shot, mid, back), back), ContrastRatio(Ink(shot, mid, fill), fill));
+  };
+  for (size_t i = 0; i < rows.size(); i += 4) {
+    const char* what = qobject_cast<QRadioButton*>(rows[i].b) ? "radio" : "check";
+    const QRect on = IndicatorRect(&page, rows[i].b), off = IndicatorRect(&page, rows[i + 1].b);
+    const QRect offOn = IndicatorRect(&page, rows[i + 2].b), offOff = IndicatorRect(&page, rows[i + 3].b);
+    EXPECT_GE(ring(off), 3.0) << what << " ring on " << back.name().toStdString();
+    EXPECT_GE(ring(on), 3.0) << what << " checked ring";
+    EXPECT_GE(mark(on, off), 3.0) << what << " mark";
+    // Unchecked has no mark in its middle.
+    EXPECT_LT(ContrastRatio(Ink(shot, QRect(off.center() - QPoint(1, 1), QSize(3, 3)), back), back), 3.0) << what;
+    // Disabled ones are greyed, and still seen.
+    EXPECT_GT(ring(off), 1.4 * ring(offOff)) << what << " disabled ring";
+    EXPECT_GE(ring(offOff), 1.5) << what << " disabled ring";
+    EXPECT_GT(mark(on, off), 1.4 * mark(offOn, offOff)) << what << " disabled mark";
+    EXPECT_GE(mark(offOn, offOff), 1.5) << what << " disabled mark";
+  }
+  auto listCheck = [&](int row) {
+    QStyleOptionViewItem opt;
+    opt.initFrom(list);
+    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    opt.rect = list->visualItemRect(list->item(row));
+    opt.text = list->item(row)->text();
+    return Within(&page, list->viewport(), list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list));
+  };
+  const QRect checked = listCheck(0), unchecked = listCheck(1);
+  const QColor listBack = Background(shot, Within(&page, list->viewport()));
+  const QRect ringAt(unchecked.left(), unchecked.center().y() - 1, 3, 3);
+  EXPECT_GE(ContrastRatio(Ink(shot, ringAt, listBack), listBack), 3.0) << "list check on " << listBack.name().toStdString();
+  const QRect mid(checked.center() - QPoint(1, 1), QSize(3, 3));
+  EXPECT_GE(ContrastRatio(Ink(shot, mid, listBack), listBack), 3.0) << "list check mark";
 }
 
 TEST_P(LookTest, TilePage) {
