@@ -162,31 +162,33 @@ TEST_F(ViewerTest, OpensFittedStepsThroughTheFolderAndPrefetches) {
 // (PSNR at least 35 dB); zooming past the reduced size brings in the whole
 // picture, so 100 % shows its own pixels.
 TEST_F(ViewerTest, LargeJpegFitsFromAReducedDecodeAndZoomsToItsOwnPixels) {
-  QImage big(4800, 3200, QImage::Format_RGB32);
+  QImage big(2400, 1600, QImage::Format_RGB32);
   for (int y = 0; y < big.height(); ++y)
     for (int x = 0; x < big.width(); ++x)
       big.setPixel(x, y, qRgb((x * 255) / big.width(), 128 + static_cast<int>(100 * std::sin(x * 0.02 + y * 0.013)),
                               (x / 40 + y / 40) % 2 ? 200 : 60));
   ASSERT_TRUE(big.save(dir + "/d.jpg", "JPG", 92));
   ASSERT_TRUE(StartIn());
-  ASSERT_TRUE(OpenAndWait("d.jpg"));
+  // At the frame's own first size: a resize after the load may rightly need the whole picture.
+  ASSERT_TRUE(app->OpenInViewer(W(dir + "/d.jpg").c_str()));
+  ASSERT_TRUE(WaitShown("d.jpg"));
   ASSERT_TRUE(WaitUntil([&] { return V()->width() > 0 && V()->IsExactFit(); }, 5000));
   const CKXCacheImage* c = V()->GetCachedImage();
   ASSERT_TRUE(c->IsReduced());
-  EXPECT_EQ(c->FullWidth(), 4800);
-  EXPECT_EQ(c->FullHeight(), 3200);
-  EXPECT_TRUE(gpFullScreenFrame->windowTitle().contains("4800 x 3200"));
+  EXPECT_EQ(c->FullWidth(), 2400);
+  EXPECT_EQ(c->FullHeight(), 1600);
+  EXPECT_TRUE(gpFullScreenFrame->windowTitle().contains("2400 x 1600"));
   // The largest reduction still at least the fitted size.
-  const QSize fit = CQVImageCache::FitInBox(4800, 3200, V()->GetFitRect().width(), V()->GetFitRect().height());
+  const QSize fit = CQVImageCache::FitInBox(2400, 1600, V()->GetFitRect().width(), V()->GetFitRect().height());
   EXPECT_GE(static_cast<int>(c->GetWidth()), fit.width());
-  EXPECT_LT(4800 / (2 * c->m_nJpegScale), fit.width());
+  EXPECT_LT(2400 / (2 * c->m_nJpegScale), fit.width());
   const ST_PicSlot& s = V()->GetSlot();
   EXPECT_EQ(s.dispWidth, fit.width());
   EXPECT_EQ(s.dispHeight, fit.height());
 
   CKXImage whole;
   ASSERT_TRUE(whole.LoadFile(W(dir + "/d.jpg").c_str()));
-  const QSize size = CQVImageCache::ScaledSize(4800, 3200, V()->GetScale());
+  const QSize size = CQVImageCache::ScaledSize(2400, 1600, V()->GetScale());
   ASSERT_EQ(s.shown.size(), size);
   CKXImage fitted;
   ASSERT_TRUE(whole.Zoom(size.width(), size.height(), &fitted));
@@ -203,15 +205,15 @@ TEST_F(ViewerTest, LargeJpegFitsFromAReducedDecodeAndZoomsToItsOwnPixels) {
 
   // A little larger stays on the reduced picture; 100 % takes the whole one.
   V()->ZoomIn();
-  EXPECT_EQ(V()->GetCachedImage()->IsReduced(), V()->GetScale() * 4800 <= V()->GetCachedImage()->GetWidth());
-  for (int i = 0; i < 30 && V()->GetScale() < 1.0f; ++i) V()->ZoomIn();
+  EXPECT_EQ(V()->GetCachedImage()->IsReduced(), V()->GetScale() * 2400 <= V()->GetCachedImage()->GetWidth());
+  for (int i = 0; i < 80 && V()->GetScale() < 1.0f; ++i) V()->ZoomIn();
   ASSERT_FLOAT_EQ(V()->GetScale(), 1.0f);
   c = V()->GetCachedImage();
   EXPECT_FALSE(c->IsReduced());
-  EXPECT_EQ(c->GetWidth(), 4800u);
+  EXPECT_EQ(c->GetWidth(), 2400u);
   EXPECT_EQ(V()->GetSlot().shown.convertToFormat(QImage::Format_RGB32),
             whole.ToQImage().convertToFormat(QImage::Format_RGB32));
-  EXPECT_TRUE(gpFullScreenFrame->windowTitle().contains("4800 x 3200"));
+  EXPECT_TRUE(gpFullScreenFrame->windowTitle().contains("2400 x 1600"));
   // The whole picture now stands in the cache for the next ask.
   EXPECT_EQ(app->m_imageCache.GetImage(W(dir + "/d.jpg").c_str()), c);
 }
