@@ -442,6 +442,12 @@ void CPicFullWnd::RenderPicture(bool forceLayout) {
   if (forceLayout || rot == 90 || rot == 270) LayoutPicture();
 }
 
+void CPicFullWnd::Relayout() {
+  LayoutPicture();
+  RenderPicture(false);
+  Redraw();
+}
+
 void CPicFullWnd::Redraw() {
   // Before the first resize the window has no size and the memory picture none either.
   if (width_ <= 0 || height_ <= 0) return;
@@ -482,9 +488,7 @@ void CPicFullWnd::SetZoom(float scale) {
   s.scale = scale;
   s.left = static_cast<int>(width_ / 2 - s.anchorX * scale);
   s.top = static_cast<int>(height_ / 2 - s.anchorY * scale);
-  LayoutPicture();
-  RenderPicture(false);
-  Redraw();
+  Relayout();
 }
 
 void CPicFullWnd::ZoomIn(const QPoint* point) {
@@ -505,9 +509,7 @@ void CPicFullWnd::ZoomIn(const QPoint* point) {
   s.top = static_cast<int>(ref.y() - s.anchorY * s.scale);
   manualView_ = true;
   UpdateTitle();
-  LayoutPicture();
-  RenderPicture(false);
-  Redraw();
+  Relayout();
 }
 
 void CPicFullWnd::ZoomOut(const QPoint* point) {
@@ -530,9 +532,7 @@ void CPicFullWnd::ZoomOut(const QPoint* point) {
   s.top = static_cast<int>(ref.y() - s.anchorY * s.scale);
   manualView_ = true;
   UpdateTitle();
-  LayoutPicture();
-  RenderPicture(false);
-  Redraw();
+  Relayout();
 }
 
 void CPicFullWnd::RotateLeft() { Turn(-90); }
@@ -543,9 +543,7 @@ void CPicFullWnd::Turn(int degrees) {
   rotation_ += degrees;
   if (rotation_ % 360 == 0) rotation_ = 0;
   rotating_ = true;
-  LayoutPicture();
-  RenderPicture(false);
-  Redraw();
+  Relayout();
   rotating_ = false;
   if (frame_) frame_->SetRotationUnsaved(rotation_ != 0);
 }
@@ -555,18 +553,14 @@ void CPicFullWnd::SetModeAutomatic() {
   lockZoom_ = 1.0f;
   mode_ = MODE_AUTO;
   manualView_ = false;
-  LayoutPicture();
-  RenderPicture(false);
-  Redraw();
+  Relayout();
   UpdateTitle();
 }
 
 void CPicFullWnd::SetModeFullExtent() {
   mode_ = MODE_FULL_EXTENT;
   manualView_ = false;
-  LayoutPicture();
-  RenderPicture(false);
-  Redraw();
+  Relayout();
   UpdateTitle();
 }
 

@@ -62,6 +62,8 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   // ---- display
   void LayoutPicture();
   void RenderPicture(bool forceLayout);
+  // The picture placed again for the current mode, rendered and shown.
+  void Relayout();
   // Swaps a DCT-reduced picture for the whole one (loaded now); false when none.
   bool LoadWholePicture();
   void Redraw();
