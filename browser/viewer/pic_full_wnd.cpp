@@ -17,6 +17,7 @@
 
 #include <cmath>
 
+#include "browser/gallery/shows_download_list.h"
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
 #include "browser/quorvane_shows_app.h"
@@ -49,6 +50,7 @@ constexpr int kStripGap = 22;
 
 CQVImageCache* Cache() { return theShowsApp ? &theShowsApp->m_imageCache : nullptr; }
 CPictureListView* List() { return gpPictureList; }
+CQuorvaneShowsDownloadFileList* Downloads() { return theShowsApp ? &theShowsApp->m_downloadList : nullptr; }
 const ST_BrowseSetting& Browse() {
   static ST_BrowseSetting defaults;
   return theShowsApp ? theShowsApp->m_setting.browse : defaults;
@@ -129,10 +131,12 @@ CPicFullWnd::CPicFullWnd(CPicFullScreenFrame* frame, QWidget* parent)
   BeginNewPicture();
   if (frame) aniBar_ = new CAniCtrlToolbar(frame, frame);
   if (Cache()) Cache()->SetCB(this);
+  if (Downloads()) Downloads()->SetViewer(this);
   gpPicFullWnd = this;
 }
 
 CPicFullWnd::~CPicFullWnd() {
+  if (Downloads()) Downloads()->SetViewer(nullptr);
   if (Cache()) {
     Cache()->SetCB(nullptr);
     Cache()->ResetRef();
@@ -642,6 +646,7 @@ bool CPicFullWnd::ShowPicture(int index, int flags) {
   const int count = seq->GetFileCount();
   if (index < -2 || index >= count) return false;
   const bool asked = index >= 0;
+  const bool back = index == kShowPrev;
   const bool loop = Browse().bLoop;
   if (index_ < 0 && index < 0 && !path_.IsEmpty()) {
     // Opened by path: steps start from its place in the listed folder.
@@ -671,8 +676,12 @@ bool CPicFullWnd::ShowPicture(int index, int flags) {
   index_ = index;
   BeginNewPicture();
   const int itemIndex = index + list->GetFolderCount();
-  TStringW path = list->GetItemFullFileName(itemIndex);
   item_ = list->GetListFile(itemIndex);
+  // A gallery item is shown from its copy in the viewer's size, downloaded when missing.
+  CQuorvaneShowsDownloadFileList* downloads = Downloads();
+  const bool gallery = item_ && item_->m_pOnline && downloads;
+  TStringW path = gallery ? downloads->GetRelatedPicFileName(downloads->GetFolder().c_str(), item_)
+                          : list->GetItemFullFileName(itemIndex);
   {
     std::lock_guard<std::mutex> p(pathMutex_);
     path_ = path;
@@ -691,6 +700,10 @@ bool CPicFullWnd::ShowPicture(int index, int flags) {
   framePlaying_ = false;
   StopSwitch();
   animate_.HideSplash();
+  if (gallery) {
+    ShowGalleryItem(back);
+    return true;
+  }
   if (!RequestCurrent()) {
     animate_.SetLoadingText(ShowsTr(u"Loading"));
     animate_.Show(true);
@@ -698,6 +711,64 @@ bool CPicFullWnd::ShowPicture(int index, int flags) {
   }
   PrefetchNeighbours(index_);
   return true;
+}
+
+void CPicFullWnd::ShowGalleryItem(bool back) {
+  downloadProgress_ = -1;
+  animate_.SetProgress(-1);
+  if (IsFile(path_.c_str())) {
+    if (!RequestCurrent()) {
+      animate_.SetLoadingText(ShowsTr(u"Loading"));
+      animate_.Show(true);
+      Redraw();
+    }
+    return;
+  }
+  animate_.SetLoadingText(ShowsTr(u"Downloading"));
+  animate_.Show(true);
+  Redraw();
+  // Up to nine pictures from this one in the travel direction, this one first.
+  const int files = List() ? List()->GetFileCount() : 0;
+  const int last = back ? std::max(0, index_ - 8) : std::min(index_ + 8, files - 1);
+  Downloads()->StartDownloadPicFile(index_, last);
+}
+
+void CPicFullWnd::OnGalleryDownloaded(int error, CQVListFile* item) {
+  // Only the picture still shown; the record is not touched otherwise.
+  if (!item || item != item_) return;
+  KillTimer(kFrameTimer);
+  framePlaying_ = false;
+  StopSwitch();
+  animate_.Show(false);
+  animate_.HideSplash();
+  downloadProgress_ = -1;
+  animate_.SetProgress(-1);
+  const QImage splash(QStringLiteral(":/bitmap/227.png"));
+  if (error != 0) {
+    animate_.ShowSplash(QStringLiteral("%1:%2").arg(ShowsTr(u"Error Code")).arg(error), splash);
+    Redraw();
+    return;
+  }
+  const TStringW file = path_;
+  if (!IsFile(file.c_str())) {
+    animate_.ShowSplash(QStringLiteral("File missing"), splash);
+    Redraw();
+    return;
+  }
+  BeginNewPicture();
+  noSwitchAni_ = true;
+  CQVImageCache* cache = Cache();
+  EstimateFitBox();
+  if (!cache || !cache->LoadRealImage(nullptr, file.c_str())) {
+    animate_.SetLoadingText(ShowsTr(u"Loading"));
+    animate_.Show(true);
+    Redraw();
+  }
+}
+
+bool CPicFullWnd::IsCurrentFile(const WCHAR* path) const {
+  std::lock_guard<std::mutex> p(pathMutex_);
+  return path && path_ == TStringW(path);
 }
 
 bool CPicFullWnd::LoadWholePicture() {
@@ -950,8 +1021,20 @@ void CPicFullWnd::UpdateTitle() {
   } else {
     return;
   }
+  const auto* online = item_ ? static_cast<const CQVOnlineFile*>(item_->m_pOnline) : nullptr;
+  // A gallery picture: its name and the size of the copy shown.
+  if (online) size = QFileInfo(QString::fromUtf16(path_.c_str())).size();
   WCHAR sizeText[64] = {0};
   FormatByteSize(size, sizeText, 64, false);
+  if (online) {
+    frame_->setWindowTitle(QStringLiteral("%1        %2       %3 x %4 x %5       %6%")
+                               .arg(QString::fromUtf16(online->strName.c_str()), QString::fromUtf16(sizeText))
+                               .arg(w)
+                               .arg(h)
+                               .arg(bpp)
+                               .arg(static_cast<int>(s.scale * 100)));
+    return;
+  }
   const TStringW timeText = TimeToStr(time);
   const QString title = QStringLiteral("%1        %2        %3       %4 x %5 x %6       %7%")
                             .arg(QString::fromUtf16(path_.c_str()), QString::fromUtf16(timeText.c_str()),
@@ -1010,6 +1093,8 @@ void CPicFullWnd::FrameCommand(UINT id) {
 
 void CPicFullWnd::OnTimer(UINT_PTR id) {
   if (id == kAnimateTimerId) {
+    const int progress = downloadProgress_;
+    if (progress >= 0) animate_.SetProgress(progress);
     if (animate_.OnTimer()) Redraw();
     return;
   }
@@ -1038,6 +1123,9 @@ LRESULT CPicFullWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_QV_FULLWND_REFRESH:
       if (lParam) ShowPicture(index_, static_cast<int>(lParam));
       else Redraw();
+      return 0;
+    case WM_QV_GALLERY_DOWNLOADED:
+      OnGalleryDownloaded(static_cast<int>(wParam), reinterpret_cast<CQVListFile*>(lParam));
       return 0;
     case WM_QV_LOADING:
       animate_.Show(wParam != 0);

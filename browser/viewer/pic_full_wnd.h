@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -132,6 +133,11 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   // The file record at index left the list (moved or deleted elsewhere).
   void RemoveListItem(int index);
 
+  // Whether path is the file shown (for a gallery item its downloaded copy); any thread.
+  bool IsCurrentFile(const WCHAR* path) const;
+  // The current gallery picture's download, 0..100; any thread, shown at the animation's next step.
+  void SetDownloadProgress(int percent) { downloadProgress_ = percent; }
+
   bool OnImageReady(CKXCacheImage* image, const WCHAR* path) override;
   bool OnImageFailed(const WCHAR* path, const WCHAR* message) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -186,6 +192,9 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   void SwitchStep(UINT_PTR timer);
   bool IsZoomHeld() const;
   void OnPictureFailed();
+  // A gallery item: its copy here is loaded, else it and the next ones come down.
+  void ShowGalleryItem(bool back);
+  void OnGalleryDownloaded(int error, CQVListFile* item);
   void OnTimer(UINT_PTR id);
   void ShowNotice(const WCHAR* text);
   bool RequestCurrent();
@@ -237,6 +246,7 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   CAniCtrlToolbar* aniBar_ = nullptr;
   bool sliding_ = false, growing_ = false;
   bool firstPicture_ = true;
+  std::atomic<int> downloadProgress_{-1};
 
   // Thumbnail columns.
   bool previewVisible_ = true, previewRead_ = true;
