@@ -31,7 +31,7 @@ void CQuorvaneShowsDownloadFileList::OnPicFileDownloaded(CQVListFile* item, int 
     }
   }
   // The list's download marks change.
-  if (gpMainFrame && gpMainFrame->isVisible()) gpMainFrame->PostMessage(WM_QV_FULLWND_REFRESH, 0, 0);
+  if (gpMainFrame && gpMainFrame->isVisible()) gpMainFrame->PostMessage(WM_QV_REFRESH, 0, 0);
 }
 
 void CQuorvaneShowsDownloadFileList::OnDownloadListChanged() {

@@ -473,7 +473,12 @@ TEST_F(SampleGalleryTest, FoldersPagesAndTheViewersDownloadWithProgress) {
   for (int i = 0; i < 11; ++i)
     EXPECT_EQ(Q(L()->GetListFile(L()->GetFolderCount() + i)->m_strText), QStringLiteral("Landscape %1").arg(i + 1));
 
-  // Slowly served: the viewer shows the download's progress, then the large variant's pixels.
+  // Slowly served: the viewer shows the download's progress over the enlarged
+  // thumbnail, then the large variant's pixels.
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<CQVPicListView::ListMutex> lk(L()->GetListMutex());
+    return L()->GetListFile(L()->GetFolderCount())->m_pImage != nullptr;
+  }, 30000));
   ASSERT_TRUE(Write(tmp.path() + "/slow", ""));
   ASSERT_TRUE(Open(0));
   ASSERT_TRUE(WaitUntil([&] {
@@ -481,6 +486,12 @@ TEST_F(SampleGalleryTest, FoldersPagesAndTheViewersDownloadWithProgress) {
     return a.IsVisible() && a.GetProgress() > 0 && a.GetProgress() < 100;
   }, 30000));
   EXPECT_EQ(V()->GetAnimate().GetLoadingText(), ShowsTr(u"Downloading"));
+  EXPECT_FALSE(V()->GetPlaceholder().isNull());
+  // Drawn across the fit box: its edge is not the background.
+  const QImage& drawn = V()->GetMemImage();
+  const QRect fit = V()->GetFitRect();
+  EXPECT_NE(drawn.pixel(fit.center().x(), fit.center().y() - fit.height() / 4),
+            drawn.pixel(fit.left() + 2, fit.top() + 2));
   Shot("downloading");
   QFile::remove(tmp.path() + "/slow");
   ASSERT_TRUE(Shows("L/landscape-01.jpg"));

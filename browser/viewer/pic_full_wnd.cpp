@@ -463,6 +463,11 @@ void CPicFullWnd::Redraw() {
   p.fillRect(0, 0, width_, height_, BackColor());
   const ST_PicSlot& s = *cur_;
   if (animate_.IsVisible() || animate_.IsSplashVisible()) {
+    if (animate_.IsVisible() && !placeholder_.isNull()) {
+      const QSize size = placeholder_.size().scaled(fitRect_.size(), Qt::KeepAspectRatio);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRect(fitRect_.center() - QPoint(size.width() / 2, size.height() / 2), size), placeholder_);
+    }
     animate_.Draw(p, QRect(0, 0, width_, height_), palette().color(QPalette::WindowText));
   } else if (!s.shown.isNull()) {
     if (mode_ == MODE_TILE) {
@@ -618,6 +623,7 @@ QRect CPicFullWnd::NextZone() const {
 // ---- loading
 
 void CPicFullWnd::BeginNewPicture() {
+  placeholder_ = QImage();
   cur_->other->Drop();
   cur_ = cur_->other;
   cur_->Reset();
@@ -723,6 +729,11 @@ void CPicFullWnd::ShowGalleryItem(bool back) {
       Redraw();
     }
     return;
+  }
+  {
+    // Its thumbnail stands in while the picture comes.
+    std::lock_guard<CQVPicListView::ListMutex> hold(List()->GetListMutex());
+    if (item_->m_pImage && item_->m_pImage->IsValid()) placeholder_ = item_->m_pImage->ToQImage();
   }
   animate_.SetLoadingText(ShowsTr(u"Downloading"));
   animate_.Show(true);

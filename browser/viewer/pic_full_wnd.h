@@ -160,6 +160,7 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   int GetCursorKind() const { return cursorKind_; }
   const CAnimateImage& GetAnimate() const { return animate_; }
   const TStringW& GetFailureText() const { return failure_; }
+  const QImage& GetPlaceholder() const { return placeholder_; }
   bool IsNoSwitchAnimation() const { return noSwitchAni_; }
   // A switch animation runs: 1 slide, 2 grow, 0 none.
   int GetSwitchAnimation() const { return sliding_ ? 1 : growing_ ? 2 : 0; }
@@ -247,6 +248,7 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   bool sliding_ = false, growing_ = false;
   bool firstPicture_ = true;
   std::atomic<int> downloadProgress_{-1};
+  QImage placeholder_;  // a gallery item's thumbnail, enlarged under the download's progress
 
   // Thumbnail columns.
   bool previewVisible_ = true, previewRead_ = true;
