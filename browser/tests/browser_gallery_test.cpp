@@ -513,6 +513,12 @@ TEST_F(SampleGalleryTest, FoldersPagesAndTheViewersDownloadWithProgress) {
   // The next one shows from its copy.
   QTest::keyClick(V(), Qt::Key_Right);
   ASSERT_TRUE(Shows("L/landscape-02.jpg"));
+  // Stepping back from the last one brings down the one before it.
+  ASSERT_TRUE(V()->ShowPicture(10, kShowNoAnimation));
+  ASSERT_TRUE(Shows("L/landscape-11.jpg"));
+  ASSERT_FALSE(QFileInfo::exists(FileRoot() + "/L/landscape-10.jpg"));
+  QTest::keyClick(V(), Qt::Key_Left);
+  ASSERT_TRUE(Shows("L/landscape-10.jpg"));
 }
 
 TEST_F(SampleGalleryTest, FailuresOnTheSplashNothingOutsideTheCacheAndCopiesWithoutTheServer) {

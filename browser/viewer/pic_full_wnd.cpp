@@ -410,13 +410,17 @@ void CPicFullWnd::RenderPicture(bool forceLayout) {
       return;
     }
   }
+  bool interim = false;
   if (s.cached->IsReduced()) {
-    // Larger than the reduced decode holds: the whole picture from here on.
+    // Larger than the reduced decode holds: the whole picture is asked for, and
+    // until it comes the reduced one is drawn enlarged (never enlarged here).
     const QSize want = CQVImageCache::ScaledSize(static_cast<int>(s.cached->FullWidth()),
                                                  static_cast<int>(s.cached->FullHeight()), s.scale);
     if (want.width() > static_cast<int>(s.cached->GetWidth()) ||
-        want.height() > static_cast<int>(s.cached->GetHeight()))
-      LoadWholePicture();
+        want.height() > static_cast<int>(s.cached->GetHeight())) {
+      RequestWholePicture();
+      interim = true;
+    }
   }
   if (!s.rendered) {
     s.rendered = new CKXImage;
@@ -431,7 +435,9 @@ void CPicFullWnd::RenderPicture(bool forceLayout) {
   s.rendered->Copy(*source, true, true, true);
   const CKXCacheImage* c = s.cached;
   const bool whole = source != c || !c->IsReduced();
-  if (s.scale < 1.0f || !whole) {
+  if (interim) {
+    forceLayout = forceLayout || s.scale < 1.0f;
+  } else if (s.scale < 1.0f || !whole) {
     const QSize size =
         CQVImageCache::ScaledSize(static_cast<int>(whole ? source->GetWidth() : c->FullWidth()),
                                   static_cast<int>(whole ? source->GetHeight() : c->FullHeight()), s.scale);
@@ -624,6 +630,7 @@ QRect CPicFullWnd::NextZone() const {
 
 void CPicFullWnd::BeginNewPicture() {
   placeholder_ = QImage();
+  wholeAsked_ = false;
   cur_->other->Drop();
   cur_ = cur_->other;
   cur_->Reset();
@@ -794,6 +801,12 @@ bool CPicFullWnd::LoadWholePicture() {
   return true;
 }
 
+void CPicFullWnd::RequestWholePicture() {
+  if (wholeAsked_ || !cur_->cached || !Cache()) return;
+  wholeAsked_ = true;
+  Cache()->LoadWholeImage(item_, cur_->cached->m_strPath.c_str());
+}
+
 bool CPicFullWnd::RequestCurrent() {
   CQVImageCache* cache = Cache();
   if (!cache) return false;
@@ -885,6 +898,20 @@ void CPicFullWnd::OnPictureReady(CKXCacheImage* image) {
       image->Release();
       return;
     }
+  }
+  ST_PicSlot& now = *cur_;
+  if (wholeAsked_ && now.cached == image && !image->IsReduced()) {
+    // Loaded whole meanwhile (a copy or a save needed it at once).
+    image->Release();
+    return;
+  }
+  if (now.cached && now.cached != image && now.cached->IsReduced() && !image->IsReduced() &&
+      now.cached->m_strPath == image->m_strPath) {
+    // The whole picture for a reduced one shown enlarged: the view stays as it is.
+    now.SetCached(image);
+    RenderPicture(false);
+    Redraw();
+    return;
   }
   if (item_) {
     item_->m_info.nWidth = static_cast<int32_t>(image->FullWidth());

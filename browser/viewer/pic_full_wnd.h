@@ -67,6 +67,9 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   void Relayout();
   // Swaps a DCT-reduced picture for the whole one (loaded now); false when none.
   bool LoadWholePicture();
+  // Asks the cache's threads for the whole picture once; it takes the reduced one's place when it comes.
+  void RequestWholePicture();
+  bool IsWholePictureAsked() const { return wholeAsked_; }
   void Redraw();
   void SetZoom(float scale);
   void ZoomIn(const QPoint* point = nullptr);
@@ -248,6 +251,7 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   bool sliding_ = false, growing_ = false;
   bool firstPicture_ = true;
   std::atomic<int> downloadProgress_{-1};
+  bool wholeAsked_ = false;
   QImage placeholder_;  // a gallery item's thumbnail, enlarged under the download's progress
 
   // Thumbnail columns.
