@@ -108,6 +108,8 @@ int CPictureListView::OnCreate() {
 void CPictureListView::StopAll() {
   CQVPicListView::StopAll();
   StopGalleryListing();
+  // Queued gallery downloads name items by index: they mean nothing in another folder.
+  if (theShowsApp) theShowsApp->m_downloadList.StopAll();
   m_bSelectAllToggle = false;
 }
 

@@ -4,8 +4,9 @@
 //       50 generated 12-MP JPEGs);
 //   (2) a 24-MP JPEG not yet cached, request to fitted frame, beside a plain
 //       djpeg decode of the same file;
-//   (4) from that fitted picture to 100 %: how long the zoom blocks the
-//       window, and until the whole picture is painted;
+//   (4) zooming in from that fitted picture, the step past the reduced
+//       decode: how long it blocks the window, and until the whole picture
+//       is painted;
 //   (3) the peak resident memory while paging through the folder, against the
 //       image cache's budget.
 // The pictures are kept in the work folder between runs.
@@ -220,12 +221,15 @@ int main(int argc, char** argv) {
     }
     cold.push_back(t.nsecsElapsed() / 1e6);
     fitted = fitted && v->IsExactFit();
-    // (4): from the fitted (reduced) picture to 100 %: the window thread's
-    // time in the zoom, and until the whole picture is painted.
+    // (4): zoom steps from the fitted (reduced) picture; the step past what
+    // the reduced decode holds: the window thread's time in it, and until the
+    // whole picture is painted.
     const bool reduced = v->GetCachedImage() && v->GetCachedImage()->IsReduced();
     QElapsedTimer z;
-    z.start();
-    v->SetZoom(1.0f);
+    for (int i = 0; i < 80 && !v->IsWholePictureAsked(); ++i) {
+      z.start();
+      v->ZoomIn();
+    }
     zoomBlocked.push_back(z.nsecsElapsed() / 1e6);
     watch.painted = false;
     if (!Until([&] { return watch.painted && v->GetCachedImage() && !v->GetCachedImage()->IsReduced(); }, 60000)) {
@@ -257,9 +261,9 @@ int main(int argc, char** argv) {
               "< 300 ms");
   std::printf("%-44s %12.2f %12s %8s\n", "(2) ratio to djpeg", djpegMed > 0 ? coldMed / djpegMed : 0.0, "",
               "<= 1.5");
-  std::printf("%-44s %9.1f ms %9.1f ms %8s\n", "(4) zoom to 100 %, window blocked, median", Percentile(zoomBlocked, 0.5),
+  std::printf("%-44s %9.1f ms %9.1f ms %8s\n", "(4) zoom past reduced, window blocked, median", Percentile(zoomBlocked, 0.5),
               djpegMed, "");
-  std::printf("%-44s %9.1f ms %9.1f ms %8s\n", "(4) zoom to 100 %, whole painted, median", Percentile(zoomWhole, 0.5),
+  std::printf("%-44s %9.1f ms %9.1f ms %8s\n", "(4) zoom past reduced, whole painted, median", Percentile(zoomWhole, 0.5),
               djpegMed, "");
   if (!wasReduced) std::printf("note: the fitted 24-MP picture was not a reduced decode\n");
   std::printf("%-44s %9.0f MB %12s %8s\n", hwmReset ? "(3) peak RSS paging" : "(3) peak RSS (whole run)",

@@ -420,6 +420,14 @@ void CPicFullWnd::RenderPicture(bool forceLayout) {
         want.height() > static_cast<int>(s.cached->GetHeight())) {
       RequestWholePicture();
       interim = true;
+      if (rot == 0 && s.cached->GetNumFrames() <= 1) {
+        // Drawn as it is, enlarged at paint: nothing more to make here.
+        delete s.rendered;
+        s.rendered = nullptr;
+        s.shown = s.cached->ToQImage();
+        if (forceLayout || s.scale < 1.0f) LayoutPicture();
+        return;
+      }
     }
   }
   if (!s.rendered) {

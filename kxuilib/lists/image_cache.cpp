@@ -220,6 +220,7 @@ CKXCacheImage* CQVImageCache::Insert(CKXCacheImage* image) {
       delete image;
       return there;
     }
+    if (image->m_fitted.isNull()) image->m_fitted = there->m_fitted;
     entries_.remove(there);
     if (there->GetRef() > 0)
       there->orphan_ = true;
@@ -414,7 +415,8 @@ void CQVImageCache::Run() {
     if (img) {
       img->m_bShellItem = t.shell;
       WithCB([&](CQVImageCacheCB* cb) { cb->OnImageLoaded(img, t.path.c_str()); });
-      MakeFitted(img, boxW, boxH);
+      // A whole load follows a reduced one: that one's fitted copy is taken over (Insert).
+      if (!t.whole) MakeFitted(img, boxW, boxH);
     }
     {
       std::lock_guard<std::mutex> lk(mutex_);
