@@ -487,6 +487,7 @@ TEST_F(SampleGalleryTest, FoldersPagesAndTheViewersDownloadWithProgress) {
   }, 30000));
   EXPECT_EQ(V()->GetAnimate().GetLoadingText(), ShowsTr(u"Downloading"));
   EXPECT_FALSE(V()->GetPlaceholder().isNull());
+  EXPECT_EQ(gpFullScreenFrame->windowTitle(), "Landscape 1");
   // Drawn across the fit box: its edge is not the background.
   const QImage& drawn = V()->GetMemImage();
   const QRect fit = V()->GetFitRect();

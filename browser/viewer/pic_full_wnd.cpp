@@ -1068,7 +1068,11 @@ void CPicFullWnd::UpdateTitle() {
     return;
   }
   const auto* online = item_ ? static_cast<const CQVOnlineFile*>(item_->m_pOnline) : nullptr;
-  // A gallery picture: its name and the size of the copy shown.
+  // A gallery picture: its name and the size of the copy shown; just its name while it comes.
+  if (online && !(s.cached && s.cached->IsValid())) {
+    frame_->setWindowTitle(QString::fromUtf16(online->strName.c_str()));
+    return;
+  }
   if (online) size = QFileInfo(QString::fromUtf16(path_.c_str())).size();
   WCHAR sizeText[64] = {0};
   FormatByteSize(size, sizeText, 64, false);
