@@ -200,6 +200,33 @@ TEST_F(ViewerSoundTest, SlideshowMusicIsHeardPausesResumesAndFollowsOn) {
   EXPECT_TRUE(WaitUntil([&] { return sink.Silent(mark); }, kWait)) << "music outlived the viewer";
 }
 
+TEST_F(ViewerSoundTest, MusicSwitchedOnAgainAfterASlideshowEndedPausedIsHeard) {
+  const QString low = Track("low.ogg", 440, 20);
+  ASSERT_FALSE(low.isEmpty());
+  SinkMonitor sink;
+  ASSERT_TRUE(sink.Started());
+  ASSERT_TRUE(OpenAndWait("c.png"));
+  ST_BrowseSetting& b = app->m_setting.browse;
+  b.bPlayMusic = true;
+  b.bLoop = false;
+  b.iPlaySpeedTime = 1;
+  b.lstMusic.RemoveAll();
+  b.lstMusic.AddTail(W(low));
+  // Music off before the first tick ends the slideshow at the last picture.
+  QTest::keyClick(V(), Qt::Key_Space);
+  gpFullScreenFrame->ToggleMusic();
+  EXPECT_EQ(gpFullScreenFrame->GetMusicPlayer().GetMode(), MCI_MODE_PAUSE);
+  ASSERT_TRUE(WaitUntil([] { return !gpFullScreenFrame->IsSlideshowRunning(); }, kWait));
+  // The next slideshow starts silent, as music is off; Music then plays.
+  b.iPlaySpeedTime = 30;
+  QTest::keyClick(V(), Qt::Key_Space);
+  ASSERT_TRUE(gpFullScreenFrame->IsSlideshowRunning());
+  const size_t mark = sink.Mark();
+  gpFullScreenFrame->ToggleMusic();
+  EXPECT_TRUE(WaitUntil([&] { return sink.Heard(mark, 440); }, kWait)) << "Music on plays again";
+  EXPECT_EQ(gpFullScreenFrame->GetMusicIndex(), 0);
+}
+
 TEST_F(ViewerSoundTest, ShippedMusicIsHeard) {
   const QString track = qEnvironmentVariable("QV_BIN_DIR") + "/Data/Music/Lilac.ogg";
   ASSERT_TRUE(QFile::exists(track));
