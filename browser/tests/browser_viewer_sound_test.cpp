@@ -65,6 +65,11 @@ class SinkMonitor {
     }
     return false;
   }
+  // How many seconds have been heard since mark.
+  double Since(size_t mark) {
+    Read();
+    return samples_.size() > mark ? double(samples_.size() - mark) / kRate : 0;
+  }
   // The last 100 ms, all of it after mark, near silence.
   bool Silent(size_t mark) {
     Read();
@@ -225,6 +230,36 @@ TEST_F(ViewerSoundTest, MusicSwitchedOnAgainAfterASlideshowEndedPausedIsHeard) {
   gpFullScreenFrame->ToggleMusic();
   EXPECT_TRUE(WaitUntil([&] { return sink.Heard(mark, 440); }, kWait)) << "Music on plays again";
   EXPECT_EQ(gpFullScreenFrame->GetMusicIndex(), 0);
+}
+
+TEST_F(ViewerSoundTest, AtTheLastPictureTheTrackPlaysToItsEndAndNoOtherFollows) {
+  const QString low = Track("low.ogg", 440, 4), high = Track("high.ogg", 1000, 20);
+  ASSERT_FALSE(low.isEmpty());
+  ASSERT_FALSE(high.isEmpty());
+  SinkMonitor sink;
+  ASSERT_TRUE(sink.Started());
+  ASSERT_TRUE(OpenAndWait("c.png"));
+  ST_BrowseSetting& b = app->m_setting.browse;
+  b.bPlayMusic = true;
+  b.bLoop = false;
+  b.iPlaySpeedTime = 1;
+  b.lstMusic.RemoveAll();
+  b.lstMusic.AddTail(W(low));
+  b.lstMusic.AddTail(W(high));
+  QTest::keyClick(V(), Qt::Key_Space);
+  ASSERT_TRUE(WaitUntil([] { return !gpFullScreenFrame->IsSlideshowRunning(); }, kWait));
+  EXPECT_EQ(gpFullScreenFrame->GetMusicIndex(), -1);
+  CMCIControl& mci = gpFullScreenFrame->GetMusicPlayer();
+  ASSERT_TRUE(WaitUntil([&] { return mci.GetPlayer()->duration() > 0; }, kWait));
+  mci.GetPlayer()->setPosition(mci.GetPlayer()->duration() - 1000);
+  size_t mark = sink.Mark();
+  EXPECT_TRUE(WaitUntil([&] { return sink.Heard(mark, 440); }, kWait)) << "the track plays on";
+  ASSERT_TRUE(WaitUntil([&] { return mci.GetMode() == MCI_MODE_STOP; }, kWait));
+  // A second of sound after its end holds neither track.
+  mark = sink.Mark();
+  ASSERT_TRUE(WaitUntil([&] { return sink.Since(mark) > 1.0; }, kWait));
+  EXPECT_FALSE(sink.Heard(mark));
+  EXPECT_EQ(gpFullScreenFrame->GetMusicIndex(), -1);
 }
 
 TEST_F(ViewerSoundTest, ShippedMusicIsHeard) {
