@@ -6,6 +6,7 @@
 
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
+#include "browser/viewer/pic_full_frame.h"
 #include "foundation/cfg.h"
 #include "foundation/regpath.h"
 #include "kxuilib/notices/popup_notify.h"
@@ -90,6 +91,14 @@ void BrowserTest::SetUp() {
 void BrowserTest::TearDown() {
   Stop();
   boxes.reset();
+}
+
+void BrowserTest::CloseViewer() {
+  if (gpFullScreenFrame) {
+    gpFullScreenFrame->close();
+    Pump(50);
+  }
+  CloseAllPopupWnd();
 }
 
 bool BrowserTest::Start(const QStringList& args) {

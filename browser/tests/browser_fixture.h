@@ -50,6 +50,8 @@ class BrowserTest : public ::testing::Test {
   bool CloseFrame();
   // Ends the run as the loop's end does.
   void Stop();
+  // Closes the viewer and the notices, if any show.
+  void CloseViewer();
   // Waits until the list shows folder and finished searching.
   bool WaitListed(const QString& folder, int ms = 10000);
 

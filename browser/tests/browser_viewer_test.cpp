@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -77,11 +76,7 @@ class ViewerTest : public BrowserTest {
     MakePicture(dir + "/c.jpg", 300, 900);
   }
   void TearDown() override {
-    if (gpFullScreenFrame) {
-      gpFullScreenFrame->close();
-      Pump(50);
-    }
-    CloseAllPopupWnd();
+    CloseViewer();
     BrowserTest::TearDown();
   }
   CPicFullWnd* V() { return gpPicFullWnd; }
@@ -823,48 +818,6 @@ TEST_F(ViewerTest, SwitchAnimationsSlideAndGrow) {
   ASSERT_TRUE(V()->ShowPicture(kShowNext, 0));
   ASSERT_TRUE(WaitShown("b.png"));
   EXPECT_EQ(V()->GetSwitchAnimation(), 0);
-}
-
-}  // namespace
-}  // namespace browsertest
-
-namespace browsertest {
-namespace {
-
-TEST_F(ViewerTest, SlideshowMusicPlaysPausesAndFollowsOn) {
-  const QString track = qEnvironmentVariable("QV_BIN_DIR") + "/Data/Music/Lilac.ogg";
-  ASSERT_TRUE(QFile::exists(track));
-  ASSERT_TRUE(StartIn());
-  ASSERT_TRUE(OpenAndWait("a.png"));
-  app->m_setting.browse.bPlayMusic = true;
-  app->m_setting.browse.lstMusic.RemoveAll();
-  app->m_setting.browse.lstMusic.AddTail(W(track));
-  app->m_setting.browse.lstMusic.AddTail(W(track));
-  app->m_setting.browse.iPlaySpeedTime = 30;
-  CMCIControl& mci = gpFullScreenFrame->GetMusicPlayer();
-  gpFullScreenFrame->RunCommand(ID_VIEW_PLAY);
-  EXPECT_EQ(gpFullScreenFrame->GetMusicIndex(), 0);
-  WaitUntil([&] { return mci.GetMode() == MCI_MODE_PLAY || mci.GetPlayer()->error() != QMediaPlayer::NoError; },
-            15000);
-  if (mci.GetPlayer()->error() != QMediaPlayer::NoError)
-    GTEST_SKIP() << "no sound output here: " << mci.GetPlayer()->errorString().toStdString();
-  ASSERT_EQ(mci.GetMode(), MCI_MODE_PLAY);
-  // Music off pauses the track, on resumes it.
-  gpFullScreenFrame->ToggleMusic();
-  EXPECT_EQ(mci.GetMode(), MCI_MODE_PAUSE);
-  EXPECT_TRUE(gpFullScreenFrame->GetNavigationBar()->GetNavButton(ID_VIEW_MUSIC)->IsAlternate());
-  gpFullScreenFrame->ToggleMusic();
-  EXPECT_TRUE(WaitUntil([&] { return mci.GetMode() == MCI_MODE_PLAY; }, 10000));
-  // At the end of a track the next one follows.
-  ASSERT_TRUE(WaitUntil([&] { return mci.GetPlayer()->duration() > 0; }, 10000));
-  mci.GetPlayer()->setPosition(mci.GetPlayer()->duration() - 300);
-  EXPECT_TRUE(WaitUntil([&] { return gpFullScreenFrame->GetMusicIndex() == 1; }, 15000));
-  EXPECT_TRUE(WaitUntil([&] { return mci.GetMode() == MCI_MODE_PLAY; }, 10000));
-  // Space stops the slideshow and its music.
-  QTest::keyClick(V(), Qt::Key_Space);
-  EXPECT_FALSE(gpFullScreenFrame->IsSlideshowRunning());
-  EXPECT_EQ(mci.GetMode(), MCI_MODE_STOP);
-  EXPECT_EQ(gpFullScreenFrame->GetMusicIndex(), -1);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "browser/viewer/mci_control.h"
 
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QMediaPlayer>
+#include <QPointer>
+#include <QSoundEffect>
 #include <QUrl>
 
 #include "platform/ui/msg_wnd.h"
@@ -72,4 +75,16 @@ void CMCIControl::Close() {
   Stop();
   delete player_;
   player_ = nullptr;
+}
+
+void PlayNoticeSound() {
+  if (!QCoreApplication::instance()) return;
+  // Loaded once and kept with the application: the first notice waits for no decode the next time.
+  static QPointer<QSoundEffect> effect;
+  if (!effect) {
+    effect = new QSoundEffect(QCoreApplication::instance());
+    effect->setSource(QUrl(QStringLiteral("qrc:/sound/178.wav")));
+  }
+  if (effect->isPlaying()) effect->stop();
+  effect->play();
 }

@@ -43,3 +43,7 @@ class CMCIControl {
   QMediaPlayer* player_ = nullptr;
   qv::CMsgWnd* owner_ = nullptr;
 };
+
+// The viewer's notice sound (":/sound/178.wav"), played without waiting; a
+// second notice while one sounds starts it again.
+void PlayNoticeSound();

@@ -294,7 +294,8 @@ void CPicFullScreenFrame::ToggleSlideshow(bool stopMusic) {
     if (m_nMusic >= 0) {
       // Without stopMusic the track plays to its end and no other follows.
       m_nMusic = -1;
-      if (stopMusic) m_mci.Stop();
+      // A paused track would never reach its end and would keep Music on from starting one.
+      if (stopMusic || m_mci.GetMode() == MCI_MODE_PAUSE) m_mci.Stop();
     }
   } else {
     m_bSlideshow = true;

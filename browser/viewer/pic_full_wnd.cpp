@@ -22,6 +22,7 @@
 #include "browser/picture_list.h"
 #include "browser/quorvane_shows_app.h"
 #include "browser/viewer/ani_ctrl_bar.h"
+#include "browser/viewer/mci_control.h"
 #include "browser/viewer/navigation_bar.h"
 #include "browser/viewer/pic_full_frame.h"
 #include "core/nrcore.h"
@@ -656,7 +657,7 @@ void CPicFullWnd::BeginNewPicture() {
 
 void CPicFullWnd::ShowNotice(const WCHAR* text) {
   PopupNotifyWnd(ShowsTr(text), 2, theShowsApp ? theShowsApp->m_hIcon : QIcon());
-  QApplication::beep();
+  PlayNoticeSound();
 }
 
 bool CPicFullWnd::ShowPicture(int index, int flags) {

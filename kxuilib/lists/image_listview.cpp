@@ -33,6 +33,8 @@ void CQVImageListView::OnSkinChanged(int) {
 }
 
 CQVImageListView::~CQVImageListView() {
+  // The workers call this class's item hooks.
+  StopThreads();
   std::lock_guard<ListMutex> lk(GetListMutex());
   m_lstItems.RemoveAll();
 }

@@ -92,6 +92,7 @@ CQVResListView::CQVResListView(QWidget* parent) : CQVPicListView(parent) {
 }
 
 CQVResListView::~CQVResListView() {
+  StopThreads();
   m_bCancel = 1;
   if (m_download.joinable()) m_download.join();
 }

@@ -53,24 +53,62 @@ CShadowWnd::CShadowWnd(QWidget* owner)
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_X11DoNotAcceptFocus);
   m_bEnabled = LayeredWindowsAvailable();
+  m_stackWatch.setInterval(150);
+  connect(&m_stackWatch, &QTimer::timeout, this, [this] {
+    if (!isVisible() || !m_owner || !m_owner->isVisible() || m_sinceReposition.elapsed() > kStackWatchMs) {
+      m_stackWatch.stop();
+      return;
+    }
+    // The frame's decoration may arrive late too.
+    QRect r = m_owner->frameGeometry().adjusted(-kMarginLeft, -kMarginTop, kMarginRight, kMarginBottom);
+    if (geometry() != r) setGeometry(r);
+    if (!IsJustBelowOwner()) Restack();
+  });
 }
 
 void CShadowWnd::Reposition(bool visible) {
   if (!m_bEnabled || !visible || !m_owner || !m_owner->isVisible()) {
+    m_stackWatch.stop();
     hide();
     return;
   }
   QRect r = m_owner->frameGeometry().adjusted(-kMarginLeft, -kMarginTop, kMarginRight, kMarginBottom);
   setGeometry(r);
   if (!isVisible()) QWidget::show();
+  Restack();
+  m_sinceReposition.restart();
+  if (QX11Info::isPlatformX11() && !m_stackWatch.isActive()) m_stackWatch.start();
+}
+
+void CShadowWnd::Restack() {
   // Directly below the owner in the stacking order.
-  if (QX11Info::isPlatformX11()) {
-    xcb_connection_t* c = QX11Info::connection();
-    const uint32_t values[] = {TopLevelOf(m_owner), XCB_STACK_MODE_BELOW};
-    xcb_configure_window(c, static_cast<xcb_window_t>(winId()),
-                         XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
-    xcb_flush(c);
-  }
+  if (!QX11Info::isPlatformX11() || !m_owner) return;
+  xcb_connection_t* c = QX11Info::connection();
+  const uint32_t values[] = {TopLevelOf(m_owner), XCB_STACK_MODE_BELOW};
+  xcb_configure_window(c, static_cast<xcb_window_t>(winId()), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                       values);
+  xcb_flush(c);
+}
+
+bool CShadowWnd::IsJustBelowOwner() const {
+  if (!QX11Info::isPlatformX11() || !m_owner) return false;
+  xcb_connection_t* c = QX11Info::connection();
+  xcb_window_t owner = TopLevelOf(m_owner);
+  xcb_window_t self = static_cast<xcb_window_t>(winId());
+  xcb_query_tree_reply_t* tree =
+      xcb_query_tree_reply(c, xcb_query_tree(c, static_cast<xcb_window_t>(QX11Info::appRootWindow())), nullptr);
+  if (!tree) return false;
+  // Children come bottom to top.
+  const xcb_window_t* kids = xcb_query_tree_children(tree);
+  int n = xcb_query_tree_children_length(tree);
+  bool below = false;
+  for (int i = 0; i + 1 < n; ++i)
+    if (kids[i] == self) {
+      below = kids[i + 1] == owner;
+      break;
+    }
+  std::free(tree);
+  return below;
 }
 
 QImage CShadowWnd::RenderShadow(const QSize& size) const {
@@ -227,10 +265,6 @@ void CPaletteMiniFrame::resizeEvent(QResizeEvent* e) {
 void CPaletteMiniFrame::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   m_shadow->Reposition(true);
-  // The window manager frames and stacks a new window a moment later.
-  for (int ms : {100, 400}) QTimer::singleShot(ms, this, [this] {
-      if (isVisible()) m_shadow->Reposition(true);
-    });
 }
 
 bool CPaletteMiniFrame::event(QEvent* e) {

@@ -4,8 +4,10 @@
 // transparency and the shadow need a compositing manager.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/win/wintypes.h"
@@ -31,6 +33,8 @@ class CShadowWnd : public QWidget {
   static constexpr int kMarginLeft = 2, kMarginTop = 2, kMarginRight = 2, kMarginBottom = 5;
   static constexpr int kRadius = 4;
   static constexpr BYTE kAlpha = 64;
+  // How long after a reposition the order and frame are still checked.
+  static constexpr int kStackWatchMs = 10000;
 
   // The shadow of owner; it is hidden (and paints nothing) when layered
   // windows are not available.
@@ -41,13 +45,21 @@ class CShadowWnd : public QWidget {
   void Reposition(bool show);
   // The picture the shadow shows, for a size (transparent where the owner is).
   QImage RenderShadow(const QSize& size) const;
+  // True when the shadow lies directly below its owner's top-level window.
+  bool IsJustBelowOwner() const;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  void Restack();
+
   QPointer<QWidget> m_owner;
   bool m_bEnabled = false;
+  // The window manager frames and stacks a window when it gets to it, which
+  // on a busy machine can be seconds later; until then the order is checked.
+  QTimer m_stackWatch;
+  QElapsedTimer m_sinceReposition;
   QColor m_clrInner{0xA0, 0xA0, 0xA0};
   QColor m_clrOuter{0, 0, 0};
 };

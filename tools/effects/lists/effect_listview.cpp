@@ -51,6 +51,7 @@ CKXEffectDialog* NoOption(int index, const ST_EffectPreset& p, double d1 = 0, do
 CQVEffectListView::CQVEffectListView(QWidget* parent) : CQVImageListView(parent) {}
 
 CQVEffectListView::~CQVEffectListView() {
+  StopThreads();
   m_bStop = 1;
   if (m_pPreviewThread) {
     m_pPreviewThread->join();

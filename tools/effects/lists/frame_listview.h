@@ -14,6 +14,8 @@ constexpr UINT kFrameButtonAdd = 7008;
 class CQVFrameListView : public CQVResListView {
  public:
   explicit CQVFrameListView(QWidget* parent = nullptr);
+  // Its workers call the hooks below; they end before the members go.
+  ~CQVFrameListView() override { StopThreads(); }
 
   int OnCreate() override;
   // The frame folder of the suite's data, shown.

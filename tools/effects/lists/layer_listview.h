@@ -36,6 +36,8 @@ enum : UINT {
 class CQVLayerListView : public CQVPicListView, public CQVPLVToolBar {
  public:
   explicit CQVLayerListView(QWidget* parent = nullptr);
+  // Its workers call the hooks below; they end before the members go.
+  ~CQVLayerListView() override { StopThreads(); }
 
   bool GetItem(int index, QV_PIC_LIST_ITEM* item) override;
   int GetItemCount() override;

@@ -12,6 +12,8 @@ constexpr UINT kMaterialButtonAdd = 7008;
 class CQVMaterialListView : public CQVResListView {
  public:
   explicit CQVMaterialListView(QWidget* parent = nullptr);
+  // Its workers call the hooks below; they end before the members go.
+  ~CQVMaterialListView() override { StopThreads(); }
   int OnCreate() override;
   bool LoadFileList(const WCHAR* folder) override;
   bool OnFileSearched(const WCHAR* path, DWORD& flags) override;

@@ -25,6 +25,8 @@ class CQVSceneListView : public CQVResListView {
  public:
   enum { SCENE_FREE = 0, SCENE_SCENE = 1, SCENE_TEMPLATE = 2 };
   explicit CQVSceneListView(QWidget* parent = nullptr);
+  // Its workers call the hooks below; they end before the members go.
+  ~CQVSceneListView() override { StopThreads(); }
 
   int OnCreate() override;
   void ShowSortMenu() override;

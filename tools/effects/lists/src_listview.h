@@ -23,6 +23,8 @@ enum : UINT {
 class CQVSrcListView : public CQVPicListView, public CQVPLVToolBar {
  public:
   explicit CQVSrcListView(QWidget* parent = nullptr);
+  // Its workers call the hooks below; they end before the members go.
+  ~CQVSrcListView() override { StopThreads(); }
 
   int OnCreate() override;
   bool GetItem(int index, QV_PIC_LIST_ITEM* item) override;

@@ -64,13 +64,13 @@ TEST(ShellX11, ShadowFollowsItsFrameUnderACompositorOnly) {
       int f = order.indexOf(TopLevelId(&frame));
       return s >= 0 && f == s + 1;
     };
-    EXPECT_TRUE(WaitUntil(justBelow)) << gX->StackingOrder().join(' ').toStdString() << " shadow "
+    EXPECT_TRUE(WaitUntil(justBelow, 20000)) << gX->StackingOrder().join(' ').toStdString() << " shadow "
                                       << Hex(shadow->winId()).toStdString() << " frame "
                                       << TopLevelId(&frame).toStdString();
 
     frame.move(210, 150);
     EXPECT_TRUE(WaitUntil([&] { return shadow->geometry() == expected() && shadow->geometry().left() == 208; }));
-    EXPECT_TRUE(WaitUntil(justBelow));
+    EXPECT_TRUE(WaitUntil(justBelow, 20000));
     frame.OnCapture(true);
     EXPECT_NEAR(frame.windowOpacity(), 127 / 255.0, 0.01);
     frame.OnCapture(false);
