@@ -770,7 +770,7 @@ void CPicFullWnd::OnGalleryDownloaded(int error, CQVListFile* item) {
   animate_.HideSplash();
   downloadProgress_ = -1;
   animate_.SetProgress(-1);
-  const QImage splash(QStringLiteral(":/bitmap/227.png"));
+  const QImage splash(QStringLiteral(":/bitmap/1030.png"));
   if (error != 0) {
     animate_.ShowSplash(QStringLiteral("%1:%2").arg(ShowsTr(u"Error Code")).arg(error), splash);
     Redraw();
@@ -1030,7 +1030,7 @@ void CPicFullWnd::SwitchStep(UINT_PTR timer) {
 }
 
 void CPicFullWnd::OnPictureFailed() {
-  QImage splash(QStringLiteral(":/bitmap/227.png"));
+  QImage splash(QStringLiteral(":/bitmap/1030.png"));
   animate_.Show(false);
   animate_.ShowSplash(QString::fromUtf16(failure_.c_str()), splash);
   if (frame_) frame_->setWindowTitle(QString::fromUtf16(path_.c_str()));
