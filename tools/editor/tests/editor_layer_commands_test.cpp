@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "kxuilib/page/page_parser.h"
 #include "kxuilib/wordart/wordartinfo.h"
 #include "platform/ui/frame_wnd.h"
 #include "platform/ui/tests/ui_test_app.h"
@@ -672,6 +673,37 @@ TEST_F(EditorLayerCommandsTest, ShapeToPageWritesThePictureAndItsPageAndAsksBefo
   EXPECT_EQ(QFileInfo(folder + "mine.webp").lastModified(), written);
 }
 
+TEST_F(EditorLayerCommandsTest, AScenePageGoesOverItsPhotosOnlyWhereItsShapesAreClear) {
+  CPicEditView* v = OpenTest();
+  ASSERT_NE(v, nullptr);
+  CQVCanvas& c = v->GetCanvas();
+  // A clear shape, as the scene wizard draws them, in the middle of the picture.
+  QImage none(40, 30, QImage::Format_ARGB32);
+  none.fill(Qt::transparent);
+  CKXImage pic;
+  ASSERT_TRUE(pic.CreateFromQImage(none));
+  CLayerInfo* shape = c.AddLayerImage(pic);
+  ASSERT_NE(shape, nullptr);
+  shape->SetType(LAYER_SHAPE);
+  auto overlay = [](const QString& page) {
+    CPageParser p;
+    const QString xml = QFileInfo(page).path() + "/" + QFileInfo(page).completeBaseName() + ".xml";
+    EXPECT_NE(p.OpenParse(W(xml)), 0) << xml.toStdString();
+    return p.m_bOverlay;
+  };
+  // The opaque photo under it would hide what the page tool puts there.
+  QString page = frame->SavePage(false);
+  ASSERT_FALSE(page.isEmpty());
+  EXPECT_TRUE(page.contains("/Scene/"));
+  EXPECT_FALSE(overlay(page));
+  // Cleared under the shape: the page goes over the photos; a template never.
+  c.GetCanvasLayer()->Image().SetRectColor(60, 45, 100, 75, RGBQUAD{0, 0, 0, 0}, true);
+  c.DestoryImageCanvas();
+  page = frame->SavePage(false);
+  EXPECT_TRUE(overlay(page));
+  EXPECT_FALSE(overlay(frame->SavePage(true)));
+}
+
 TEST_F(EditorLayerCommandsTest, SavingAProjectOverItselfAsksFirst) {
   CPicEditView* v = OpenTest();
   ASSERT_NE(v, nullptr);
@@ -805,6 +837,7 @@ TEST_F(EditorLayerCommandsTest, TheWizardWalksItsSteps) {
   EXPECT_EQ(v->GetCanvas().GetWidth(), 1600);
   EXPECT_EQ(v->GetCanvas().GetHeight(), 900);
   EXPECT_EQ(v->m_nToolType, 1);
+  EXPECT_EQ(frame->m_toolSettings.m_shape.m_nAlpha, 255);
   // Only the background: the button asks for shapes instead of saving.
   frame->OnToolPoint();
   w->OnOK();
@@ -824,6 +857,9 @@ TEST_F(EditorLayerCommandsTest, TheWizardWalksItsSteps) {
   EXPECT_EQ(w->m_nStep, 3);
   EXPECT_EQ(w->m_nStepsDone, 3);
   EXPECT_EQ(w->GetDlgItemText(qv::IDOK), "Complete");
+  // The scene wizard draws clear shapes (its Open dialog refused here).
+  frame->ShowWizard(1);
+  EXPECT_EQ(frame->m_toolSettings.m_shape.m_nAlpha, 0);
 }
 
 TEST_F(EditorLayerCommandsTest, LosingTheDocumentClearsTheFirstCheckMark) {
