@@ -2,7 +2,10 @@
 // dialogs answered through the hook, results checked by pixels and history.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
+#include <QToolButton>
 #include <QImage>
 
 #include <cmath>
@@ -15,6 +18,7 @@
 #include "tools/editor/dialogs/canvas_dialogs.h"
 #include "tools/editor/dialogs/layer_dialogs.h"
 #include "tools/editor/dialogs/save_dialogs.h"
+#include "tools/editor/dialogs/text_sheet.h"
 #include "tools/effects/window/dlg_save_changes.h"
 #include "core/qvfolder.h"
 #include "tools/editor/editor_ids.h"
@@ -509,6 +513,66 @@ TEST_F(EditorLayerCommandsTest, CanvasSizeAddsTheMarginsOfItsAnchor) {
   EXPECT_EQ(Merged(v), before);
 }
 
+TEST_F(EditorLayerCommandsTest, TheDialogsShowTheirGeneratedPictures) {
+  auto image = [](const QIcon& icon, QIcon::State state = QIcon::Off) {
+    return icon.pixmap(24, 24, QIcon::Normal, state).toImage();
+  };
+  // Canvas size: each anchor cell shows the free picture, the chosen one the set picture.
+  CDlgEditorExpand expand;
+  expand.m_nLocation = 4;
+  int checked = -1;
+  Answer<CDlgEditorExpand>([&](CDlgEditorExpand& d) {
+    auto* cell = qobject_cast<QAbstractButton*>(d.GetDlgItem(1502));
+    EXPECT_TRUE(cell && !image(cell->icon()).isNull());
+    EXPECT_NE(image(cell->icon()), image(cell->icon(), QIcon::On));
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(d.GetDlgItem(1506))->isChecked());
+    qobject_cast<QAbstractButton*>(d.GetDlgItem(1510))->click();
+    for (int i = 0; i < 9; ++i)
+      if (qobject_cast<QAbstractButton*>(d.GetDlgItem(UINT(1502 + i)))->isChecked()) checked = checked < 0 ? i : 99;
+    return Ok(d);
+  });
+  expand.DoModal();
+  EXPECT_EQ(checked, 8);
+  EXPECT_EQ(expand.m_nLocation, 8);
+  // Shape to page: the scene and the template page, from the data folder the
+  // program's start fills.
+  const QString dir = QString::fromUtf16(GetQVDataFolder(u"Data/Editor/Dialogs").c_str());
+  QDir().mkpath(dir);
+  for (const char* name : {"/ScenePage.png", "/TemplatePage.png"}) {
+    QFile::remove(dir + name);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("QV_BIN_DIR") + "/Data/Editor/Dialogs" + name, dir + name)) << name;
+  }
+  CDlgExportShapeToPage page;
+  Answer<CDlgExportShapeToPage>([&](CDlgExportShapeToPage& d) {
+    const QPixmap* scene = qobject_cast<QLabel*>(d.GetDlgItem(1540))->pixmap();
+    const QPixmap* tmpl = qobject_cast<QLabel*>(d.GetDlgItem(1541))->pixmap();
+    EXPECT_TRUE(scene && tmpl);
+    if (scene && tmpl) {
+      EXPECT_EQ(scene->size(), QSize(160, 110));
+      EXPECT_NE(scene->toImage(), tmpl->toImage());
+    }
+    return Cancel(d);
+  });
+  page.DoModal();
+  // The text sheet's bold, italic and underline buttons: pictures, no letters.
+  CPicEditView* v = OpenTest();
+  ASSERT_NE(v, nullptr);
+  std::vector<QImage> styles;
+  Answer<CTextPropSheet>([&](CTextPropSheet& s) {
+    for (UINT id : {1434u, 1437u, 1438u}) {
+      auto* b = qobject_cast<QToolButton*>(s.m_pageMain.GetDlgItem(id));
+      EXPECT_TRUE(b && b->text().isEmpty()) << id;
+      if (b) styles.push_back(image(b->icon()));
+    }
+    return Cancel(s);
+  });
+  frame->RunCommand(ID_TOOL_TEXT);
+  ASSERT_EQ(styles.size(), 3u);
+  EXPECT_FALSE(styles[0].isNull());
+  EXPECT_NE(styles[0], styles[1]);
+  EXPECT_NE(styles[1], styles[2]);
+}
+
 TEST_F(EditorLayerCommandsTest, GridDivisionsKeepTheExactSize) {
   CDlgEditorGrid d;
   d.m_nCanvasWidth = 1000;
@@ -832,6 +896,20 @@ TEST_F(EditorLayerCommandsTest, TheWizardWalksItsSteps) {
   EXPECT_EQ(w->windowTitle(), "Create Template Page Wizard");
   EXPECT_EQ(w->m_nStep, 2);
   EXPECT_EQ(w->m_nStepsDone, 1);
+  // The first step carries the check mark picture (green), the second none.
+  auto greens = [w](int step) {
+    const QImage shot = w->grab().toImage();
+    const int x = int(w->width() * 0.36 * step + int(w->width() * 0.1)), y = int(w->height() * 0.2) + 60;
+    int n = 0;
+    for (int j = y; j < y + 32; ++j)
+      for (int i = x; i < x + 32; ++i) {
+        const QColor c = shot.pixelColor(i, j);
+        n += c.green() > 120 && c.red() < 90 && c.blue() < 120;
+      }
+    return n;
+  };
+  EXPECT_GT(greens(0), 20);
+  EXPECT_EQ(greens(1), 0);
   CPicEditView* v = GetActiveEditView();
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->GetCanvas().GetWidth(), 1600);
