@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/nrcore.h"
+#include "core/qvfolder.h"
 #include "kxuilib/wordart/wordartinfo.h"
 #include "tools/editor/dialogs/canvas_dialogs.h"
 #include "tools/editor/dialogs/create_file_dialog.h"
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
   const QString styles = QString::fromUtf16(WordArtFilePath().c_str());
   QDir().mkpath(QFileInfo(styles).absolutePath());
   QFile::copy(QString::fromLocal8Bit(qgetenv("QV_BIN_DIR")) + "/Data/Editor/WordArt/WordArt.xml", styles);
+  const QString pages = QString::fromUtf16(GetQVDataFolder(u"Data/Editor/Dialogs").c_str());
+  QDir().mkpath(pages);
+  for (const char* name : {"/ScenePage.png", "/TemplatePage.png"})
+    QFile::copy(QString::fromLocal8Bit(qgetenv("QV_BIN_DIR")) + "/Data/Editor/Dialogs" + name, pages + name);
   editortest::WritePicture(pic, editortest::TestPicture(640, 480));
   frame->OpenFileInEditor(reinterpret_cast<const WCHAR*>(pic.utf16()));
   CPicEditView* v = GetActiveEditView();
