@@ -1,6 +1,8 @@
-// Draws the two pictures of the editor's "Shape to page" dialog, 160 x 110:
-// a scene page (a decorated background whose clear shapes let the photos
-// show through) and a template page (photos in slots on a plain page).
+// Draws the pictures of two editor dialogs: "Shape to page", 160 x 110, a
+// scene page (a decorated background whose clear shapes let the photos show
+// through) and a template page (photos in slots on a plain page); and the
+// outline dialog's line styles (solid, dashed, dotted), three 96 x 32 cells
+// side by side.
 // Usage: qv_make_dialog_pictures <folder>
 #include <QDir>
 #include <QImage>
@@ -100,6 +102,25 @@ void Template(QPainter& p) {
   }
 }
 
+constexpr int kLineW = 96, kLineH = 32;
+
+// The outline line styles in the order the layer draws them.
+bool WriteLines(const QString& file) {
+  QImage img(kLineW * 3, kLineH, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  const Qt::PenStyle styles[3] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine};
+  for (int i = 0; i < 3; ++i) {
+    p.setPen(QPen(QColor(56, 62, 70), 3, styles[i], Qt::FlatCap));
+    p.drawLine(QPointF(i * kLineW + 6, kLineH / 2.0), QPointF((i + 1) * kLineW - 6, kLineH / 2.0));
+  }
+  p.end();
+  // Drawn in the line icons' neutral ink: the kit may lighten it on a dark skin.
+  img.setText("QvLineIcon", "1");
+  return img.save(file, "PNG");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +149,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot write %s\n", file.toLocal8Bit().constData());
       return 1;
     }
+  }
+  if (!WriteLines(folder + "/OutlineLines.png")) {
+    std::fprintf(stderr, "cannot write the line styles\n");
+    return 1;
   }
   return 0;
 }

@@ -534,14 +534,32 @@ TEST_F(EditorLayerCommandsTest, TheDialogsShowTheirGeneratedPictures) {
   expand.DoModal();
   EXPECT_EQ(checked, 8);
   EXPECT_EQ(expand.m_nLocation, 8);
-  // Shape to page: the scene and the template page, from the data folder the
-  // program's start fills.
-  const QString dir = QString::fromUtf16(GetQVDataFolder(u"Data/Editor/Dialogs").c_str());
-  QDir().mkpath(dir);
-  for (const char* name : {"/ScenePage.png", "/TemplatePage.png"}) {
-    QFile::remove(dir + name);
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("QV_BIN_DIR") + "/Data/Editor/Dialogs" + name, dir + name)) << name;
+  // The data folder as the program's start fills it.
+  const QString data = QString::fromUtf16(GetQVDataFolder(u"Data").c_str());
+  for (const char* name : {"/Editor/Dialogs/ScenePage.png", "/Editor/Dialogs/TemplatePage.png",
+                           "/Editor/Dialogs/OutlineLines.png", "/Editor/Shapes/Default.bmp"}) {
+    QDir().mkpath(QFileInfo(data + name).path());
+    QFile::remove(data + name);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("QV_BIN_DIR") + "/Data" + name, data + name)) << name;
   }
+  // The outline dialog: its two shapes from the Default strip, its three line styles.
+  CDlgOutline outline;
+  Answer<CDlgOutline>([&](CDlgOutline& d) {
+    auto* shapes = static_cast<QComboBox*>(d.GetDlgItem(1434));
+    auto* lines = static_cast<QComboBox*>(d.GetDlgItem(1517));
+    EXPECT_EQ(shapes->count(), 2);
+    EXPECT_EQ(lines->count(), 3);
+    std::vector<QImage> seen;
+    for (int i = 0; i < shapes->count(); ++i) seen.push_back(image(shapes->itemIcon(i)));
+    for (int i = 0; i < lines->count(); ++i) seen.push_back(lines->itemIcon(i).pixmap(96, 32).toImage());
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_FALSE(seen[i].isNull()) << i;
+      for (size_t j = 0; j < i; ++j) EXPECT_NE(seen[i], seen[j]) << i << " " << j;
+    }
+    return Cancel(d);
+  });
+  outline.DoModal();
+  // Shape to page: the scene and the template page.
   CDlgExportShapeToPage page;
   Answer<CDlgExportShapeToPage>([&](CDlgExportShapeToPage& d) {
     const QPixmap* scene = qobject_cast<QLabel*>(d.GetDlgItem(1540))->pixmap();
