@@ -75,6 +75,11 @@ bool BatchRunPicture(const WCHAR* inFile, const WCHAR* outFile, const char* word
   if (!BatchLoadPicture(img, inFile)) return false;
   BatchPrint((std::string(word) + "\r\n").c_str());
   if (!op(img)) {
+    // A missing module is no fault of the values.
+    if (*kx::MissingSupport()) {
+      SayMissingSupport();
+      return false;
+    }
     const std::string why = img.GetLastError();
     BatchPrint(("Error : " + std::string(word) + " refused its values" + (why.empty() ? "" : ": " + why) + "\n").c_str());
     return false;
