@@ -262,6 +262,35 @@ TEST_F(ListTest, DetailPanelLinesAndPlaceholder) {
   EXPECT_EQ(QImage(":/bitmap/265.png").size(), QSize(256, 256));
 }
 
+TEST_F(ListTest, DetailPanelValueTooLongEndsInAnEllipsis) {
+  ASSERT_TRUE(Start());
+  ASSERT_NE(gpDetailWnd, nullptr);
+  gpDetailWnd->resize(200, 300);
+  CQVListFile rec;
+  rec.m_strName = u"long.jpg";
+  rec.m_lstDetail.AddTail(u"Name");
+  rec.m_lstDetail.AddTail(QString(80, QLatin1Char('I')).toStdU16String().c_str());
+  gpDetailWnd->ShowItemInfo(&rec);
+  const QImage canvas = gpDetailWnd->GetCanvas().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(canvas.width(), 200);
+  const QRgb back = canvas.pixel(1, 1);
+  auto inked = [&](int x, int y) { return canvas.pixel(x, y) != back; };
+  // The first line's rows of ink.
+  int top = -1, bottom = -1;
+  for (int y = 0; y < canvas.height() && (bottom < 0 || bottom == y - 1); ++y) {
+    bool any = false;
+    for (int x = 0; x < canvas.width() && !any; ++x) any = inked(x, y);
+    if (any && top < 0) top = y;
+    if (any) bottom = y;
+  }
+  ASSERT_GE(top, 0);
+  // Stems of "I" reach the top of the line; the dots of "…" sit on its base.
+  const int margin = 10, right = canvas.width() - margin - 1;
+  for (int x = right - 5; x <= right; ++x)
+    for (int y = top; y <= (top + bottom) / 2; ++y) EXPECT_FALSE(inked(x, y)) << x << "," << y;
+  EXPECT_TRUE(gpDetailWnd->GetTipText().contains(QString(80, QLatin1Char('I'))));
+}
+
 TEST_F(ListTest, ViewSettingsStoredOnlyAfterAViewCommand) {
   struct {
     int width, size;
