@@ -141,6 +141,8 @@ class CQuorvaneToolsApp : public qv::CWinApp {
   template <class T>
   T* Launch(T*& pointer, ToolKind kind, bool translateBeforeShow, bool* created);
   void OnToolWindowGone();
+  // The first pending picture into the effect window; a failure is said.
+  void OpenPendingInEffectTool(IEffectFrame* f);
   void RegisterAppCommands();
   void RegisterShellMenus();
 

@@ -142,6 +142,20 @@ TEST_F(ShellAppTest, LaunchersHandPendingPicturesToTheWindowTheyCreate) {
   }
 }
 
+TEST_F(ShellAppTest, EffectLaunchersSayWhenThePendingPictureDoesNotOpen) {
+  for (auto launch : {&CQuorvaneToolsApp::OpenEffectTool, &CQuorvaneToolsApp::OpenCosmetTool}) {
+    for (bool fails : {false, true}) {
+      fake::gOpenFails = fails;
+      boxes.texts.clear();
+      SetPending({"/p/broken.jpg"});
+      (app.*launch)();
+      EXPECT_EQ(boxes.texts, fails ? QStringList({"Fail to load !"}) : QStringList()) << fails;
+      DestroyTools();
+    }
+  }
+  fake::gOpenFails = false;
+}
+
 TEST_F(ShellAppTest, LaunchersWithoutPicturesAndTheirSpecialCases) {
   // Crop without pictures: titled and in crop mode, but no crop step.
   app.OpenCropTool();
