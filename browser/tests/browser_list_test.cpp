@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include "browser/browser_toolbar.h"
 #include "browser/folder_tree.h"
 #include "browser/list/list_ids.h"
 #include "browser/list/open_with.h"
@@ -29,6 +30,7 @@
 #include "core/nrcore.h"
 #include "core/qvfolder.h"
 #include "foundation/regpath.h"
+#include "kxuilib/controls/buttons.h"
 #include "kxuilib/lists/file_info_bar.h"
 #include "kxuilib/lists/list_items.h"
 #include "kxuilib/shell/copy_engine.h"
@@ -666,6 +668,23 @@ TEST_F(ListTest, ExportMenuTargets) {
   EXPECT_TRUE(qv::FindMenuItem(menu, ID_LAST_OPERATE)->text().startsWith("Copy to "));
   LockFolder(dir, false);
   (void)pictures;
+}
+
+TEST_F(ListTest, ToolBarFileButtonsFollowTheFolderShown) {
+  QDir(dir).mkdir("Locked");
+  ASSERT_TRUE(Start());
+  ASSERT_NE(gpToolBar, nullptr);
+  if (!LockFolder(dir + "/Locked", true)) GTEST_SKIP() << "no read-only folder here";
+  const UINT buttons[] = {CBrowserToolBar::IDC_NEW_FOLDER, CBrowserToolBar::IDC_RENAME};
+  struct Step {
+    QString folder;
+    bool enabled;
+  } steps[] = {{dir, true}, {dir + "/Locked", false}, {dir, true}};
+  for (const Step& s : steps) {
+    ASSERT_TRUE(Open(s.folder));
+    for (UINT id : buttons) EXPECT_EQ(gpToolBar->GetButton(id)->isEnabled(), s.enabled) << s.folder.toStdString() << " " << id;
+  }
+  LockFolder(dir + "/Locked", false);
 }
 
 TEST_F(ListTest, ItemMenuLabelsAndEnables) {
