@@ -136,6 +136,8 @@ class CQuorvaneToolsApp : public qv::CWinApp {
   // The address settings of the Homepage, Help and Bug Report commands and
   // the last tile (empty: nothing is opened).
   static QString GetLinkSetting(const WCHAR* name);
+  // False, after telling the user, when a link setting holds no address.
+  static bool LinkIsSet(const QString& address);
 
  private:
   template <class T>

@@ -497,6 +497,21 @@ TEST_F(ShellAppTest, TilesOpenTheirToolsAndFollowUpCalls) {
   EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
+TEST_F(ShellAppTest, LinksWithoutAnAddressSaySoInsteadOfDoingNothing) {
+  for (const WCHAR* name : {u"Homepage", u"SupportMail", u"MakerSite"}) theCfg.SetString(u"Links", name, u"");
+  const UINT commands[] = {33268 /* homepage */, 33225 /* help */, 33203 /* bug report */};
+  for (UINT id : commands) {
+    boxes.texts.clear();
+    EXPECT_TRUE(app.OnCmdMsg(id, nullptr)) << id;
+    EXPECT_EQ(boxes.texts, QStringList({"No address is set for this link."})) << id;
+  }
+  if (app.m_pStartPage->GetTile(TILE_MAKER)) {
+    boxes.texts.clear();
+    app.m_pStartPage->OnTileClick(TILE_MAKER);
+    EXPECT_EQ(boxes.texts, QStringList({"No address is set for this link."}));
+  }
+}
+
 TEST_F(ShellAppTest, HotKeysHideThePageAndStartTheCaptureInItsMode) {
   CMainFrameStartPage* page = app.m_pStartPage;
   page->ShowPage(SW_SHOW);
