@@ -190,7 +190,7 @@ TEST_F(DownloadTest, GalleryPicturesIntoTheirSizeFolderCurrentFirst) {
   cat.nSize[2] = 1000;
   missing.strPath = u"Animals/dog.jpg";
   missing.nSize[2] = 1000;
-  evil.strPath = u"Animals/../../../escape.jpg";
+  evil.strPath = u"Animals/../../../downloads-test-escape.jpg";
   evil.nSize[2] = 1000;
   const std::pair<const char16_t*, CQVOnlineFile*> items[] = {
       {u"cat", &cat}, {u"dog", &missing}, {u"evil", &evil}, {u"plain", nullptr}};
@@ -213,7 +213,8 @@ TEST_F(DownloadTest, GalleryPicturesIntoTheirSizeFolderCurrentFirst) {
   EXPECT_NE(result["evil"], 0);
   EXPECT_EQ(ReadBytes(files / "L/cat.jpg"), ReadBytes(srv / "gallery/L/Animals/cat.jpg"));
   std::string found;
-  RunTool({"find", files.path(), srv.path() + "/..", "-maxdepth", "2", "-name", "escape*"}, &found);
+  // The name is this test's own: other tests use the same temporary folder.
+  RunTool({"find", files.path(), srv.path() + "/..", "-maxdepth", "2", "-name", "downloads-test-escape*"}, &found);
   EXPECT_EQ(found, "");
   // Asked again, a picture that is here is reported at once, without the server.
   dl.SetServer(nullptr);
