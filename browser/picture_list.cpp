@@ -417,6 +417,10 @@ bool CPictureListView::UpdateFolder(const WCHAR* path, DWORD flags) {
   m_bFolderWritable = IsFolderWritable(path);
   m_nFilesFound = 0;
   m_nPendingFileIndex = -1;
+  // The tool bar's New Folder, Rename and Cut follow the folder now shown; they
+  // stayed as the first folder left them, so in a read-only folder New
+  // Folder looked ready and did nothing.
+  UpdateCtrlState();
   if (!CQVPicListView::UpdateFolder(path, flags)) return false;
   if (gpToolBar && !gpToolBar->IsNavigating()) gpToolBar->AddToHistory(GetCurrentFolder().c_str());
   return true;

@@ -100,6 +100,13 @@ QWidget* Owner() {
   return gpMainFrame;
 }
 
+// The links are empty until set up: the entry says so instead of doing nothing.
+bool LinkIsSet(const QString& address) {
+  if (!address.isEmpty()) return true;
+  MyMessageBox(ShowsTr(u"No address is set for this link."), Owner(), QVMB_INFO);
+  return false;
+}
+
 }  // namespace
 
 QString ShowsTr(const WCHAR* key) { return Q(gMultiLanguage.TranslateString(key)); }
@@ -403,14 +410,14 @@ void CQuorvaneShowsApp::RegisterAppCommands() {
   });
   OnCommand(ID_HELP_PAGES, [] {
     QString site = GetLinkSetting(u"Homepage");
-    if (site.isEmpty()) return;
+    if (!LinkIsSet(site)) return;
     bool chinese = Q(gMultiLanguage.GetLanguageName(false)).contains(QStringLiteral("Chinese"), Qt::CaseSensitive);
     while (site.endsWith(QLatin1Char('/'))) site.chop(1);
     QDesktopServices::openUrl(QUrl::fromUserInput(site + (chinese ? QStringLiteral("/Help/HelpCN/") : QStringLiteral("/Help/HelpEN/"))));
   });
   OnCommand(ID_BUG_REPORT, [] {
     QString mail = GetLinkSetting(u"SupportMail");
-    if (mail.isEmpty()) return;
+    if (!LinkIsSet(mail)) return;
     QProcess::startDetached(QStringLiteral("xdg-email"), {QStringLiteral("--subject"), QStringLiteral("Bug Report"), mail});
   });
   OnCommand(ID_APP_EXIT, [this] {

@@ -120,6 +120,7 @@ BOOL CPageOptionSystem::OnInitDialog() {
 void CPageOptionSystem::DoDataExchange(CDataExchange* pDX) {
   qv::DDX_Check(pDX, IDC_ALWAYS_TOP, m_bAlwaysTop);
   qv::DDX_Text(pDX, IDC_FOLDER, m_strFolder);
+  qv::DDV_AbsoluteFolder(pDX, m_strFolder);
   DWORD* values[3] = {&m_nRecordKey, &m_nPauseKey, &m_nStopKey};
   for (int i = 0; i < 3; ++i) {
     if (pDX->m_bSaveAndValidate) *values[i] = m_keys[i]->GetHotKeyValue();

@@ -105,7 +105,9 @@ void CPicDetailWnd::RedrawPanel() {
         p.drawText(r, Qt::AlignLeft | Qt::AlignTop, name);
         r.setLeft(r.left() + fm.horizontalAdvance(name));
         p.setPen(m_crValue);
-        p.drawText(r, Qt::AlignLeft | Qt::AlignTop, m_pairs[i].second);
+        // A value too long for the panel ends in "…" instead of being cut
+        // mid-letter; the tooltip holds it whole.
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop, fm.elidedText(m_pairs[i].second, Qt::ElideRight, r.width()));
       }
     }
   } else {

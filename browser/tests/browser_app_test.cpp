@@ -231,6 +231,15 @@ TEST_F(AppTest, BrowseSettingsAndTheMusicList) {
   EXPECT_FALSE(b.bSwitchAni);
 }
 
+TEST_F(AppTest, HelpAndBugReportWithoutAnAddressSaySo) {
+  ASSERT_TRUE(Start());
+  for (UINT id : {UINT(ID_HELP_PAGES), UINT(ID_BUG_REPORT)}) {
+    boxes->texts.clear();
+    gpMainFrame->RunCommand(id);
+    EXPECT_EQ(boxes->texts, QStringList({"No address is set for this link."})) << id;
+  }
+}
+
 TEST_F(AppTest, SkinsAreStoredWhereTheToolSuiteReads) {
   const WCHAR* tools = u"HKCU\\Software\\Nortaven\\Quorvane\\QuorvaneTools\\Skin";
   const WCHAR* own = u"HKCU\\Software\\Nortaven\\Quorvane\\QuorvaneShows\\Skin";

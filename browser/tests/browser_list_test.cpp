@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include "browser/browser_toolbar.h"
 #include "browser/folder_tree.h"
 #include "browser/list/list_ids.h"
 #include "browser/list/open_with.h"
@@ -29,6 +30,7 @@
 #include "core/nrcore.h"
 #include "core/qvfolder.h"
 #include "foundation/regpath.h"
+#include "kxuilib/controls/buttons.h"
 #include "kxuilib/lists/file_info_bar.h"
 #include "kxuilib/lists/list_items.h"
 #include "kxuilib/shell/copy_engine.h"
@@ -260,6 +262,35 @@ TEST_F(ListTest, DetailPanelLinesAndPlaceholder) {
   EXPECT_EQ(CPicDetailWnd::PlaceholderSizeFor(QSize(256, 256), 1280), QSize(170, 170));
   EXPECT_EQ(CPicDetailWnd::PlaceholderSizeFor(QSize(256, 256), 1920), QSize(256, 256));
   EXPECT_EQ(QImage(":/bitmap/265.png").size(), QSize(256, 256));
+}
+
+TEST_F(ListTest, DetailPanelValueTooLongEndsInAnEllipsis) {
+  ASSERT_TRUE(Start());
+  ASSERT_NE(gpDetailWnd, nullptr);
+  gpDetailWnd->resize(200, 300);
+  CQVListFile rec;
+  rec.m_strName = u"long.jpg";
+  rec.m_lstDetail.AddTail(u"Name");
+  rec.m_lstDetail.AddTail(QString(80, QLatin1Char('I')).toStdU16String().c_str());
+  gpDetailWnd->ShowItemInfo(&rec);
+  const QImage canvas = gpDetailWnd->GetCanvas().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(canvas.width(), 200);
+  const QRgb back = canvas.pixel(1, 1);
+  auto inked = [&](int x, int y) { return canvas.pixel(x, y) != back; };
+  // The first line's rows of ink.
+  int top = -1, bottom = -1;
+  for (int y = 0; y < canvas.height() && (bottom < 0 || bottom == y - 1); ++y) {
+    bool any = false;
+    for (int x = 0; x < canvas.width() && !any; ++x) any = inked(x, y);
+    if (any && top < 0) top = y;
+    if (any) bottom = y;
+  }
+  ASSERT_GE(top, 0);
+  // Stems of "I" reach the top of the line; the dots of "…" sit on its base.
+  const int margin = 10, right = canvas.width() - margin - 1;
+  for (int x = right - 5; x <= right; ++x)
+    for (int y = top; y <= (top + bottom) / 2; ++y) EXPECT_FALSE(inked(x, y)) << x << "," << y;
+  EXPECT_TRUE(gpDetailWnd->GetTipText().contains(QString(80, QLatin1Char('I'))));
 }
 
 TEST_F(ListTest, ViewSettingsStoredOnlyAfterAViewCommand) {
@@ -637,6 +668,23 @@ TEST_F(ListTest, ExportMenuTargets) {
   EXPECT_TRUE(qv::FindMenuItem(menu, ID_LAST_OPERATE)->text().startsWith("Copy to "));
   LockFolder(dir, false);
   (void)pictures;
+}
+
+TEST_F(ListTest, ToolBarFileButtonsFollowTheFolderShown) {
+  QDir(dir).mkdir("Locked");
+  ASSERT_TRUE(Start());
+  ASSERT_NE(gpToolBar, nullptr);
+  if (!LockFolder(dir + "/Locked", true)) GTEST_SKIP() << "no read-only folder here";
+  const UINT buttons[] = {CBrowserToolBar::IDC_NEW_FOLDER, CBrowserToolBar::IDC_RENAME};
+  struct Step {
+    QString folder;
+    bool enabled;
+  } steps[] = {{dir, true}, {dir + "/Locked", false}, {dir, true}};
+  for (const Step& s : steps) {
+    ASSERT_TRUE(Open(s.folder));
+    for (UINT id : buttons) EXPECT_EQ(gpToolBar->GetButton(id)->isEnabled(), s.enabled) << s.folder.toStdString() << " " << id;
+  }
+  LockFolder(dir + "/Locked", false);
 }
 
 TEST_F(ListTest, ItemMenuLabelsAndEnables) {

@@ -299,6 +299,15 @@ void CRZPrintDialog::UpdatePicturePage(QPainter* painter) {
     const QImage image = PrepareForCell(pic, g, CropAt(i)) ? CellImage(pic) : QImage();
     PlaceCopies(painter, image, g, GridOrigin(g, remaining), rowsNeeded, copies, cells, done, placed);
   }
+  if (m_bPrinting) return;
+  // Pictures found unreadable here shorten the list: the count shown follows,
+  // and a page now past the end gives way to the last one at the next paint
+  // (else the label read "Current Page:3 Total Page:2").
+  m_nPageCount = std::max(1, CeilDiv(copies * PrintableCount(), cells));
+  if (m_nCurPage > m_nPageCount) {
+    m_nCurPage = m_nPageCount;
+    m_bPreviewDirty = true;
+  }
 }
 
 void CRZPrintDialog::UpdateMultiPrintPage(QPainter* painter) {

@@ -466,6 +466,25 @@ TEST_F(PrintDialog, CropOfSeveralPicturesGoesByPage) {
   EXPECT_TRUE(a.seen.empty());
 }
 
+TEST_F(PrintDialog, AnUnreadablePictureOnTheLastPageLeavesTheLastReadableOneShown) {
+  std::vector<std::string> paths = Files({Qt::red, Qt::green});
+  paths.push_back(home + "/broken.png");
+  FILE* f = fopen(paths.back().c_str(), "wb");
+  fputs("not a picture", f);
+  fclose(f);
+  auto d = Open(Solid(950, 1270, Qt::red), paths);
+  Repaint(*d);
+  ASSERT_EQ(d->m_nPageCount, 3);  // not known to be unreadable before it is drawn
+  QTest::mouseClick(d->m_BtnNext, Qt::LeftButton);
+  QTest::mouseClick(d->m_BtnNext, Qt::LeftButton);
+  Repaint(*d);
+  EXPECT_EQ(d->m_nPageCount, 2);
+  EXPECT_EQ(d->m_nCurPage, 2);
+  EXPECT_TRUE(d->m_labelPaper->text().endsWith("Current Page:2 Total Page:2")) << d->m_labelPaper->text().toStdString();
+  EXPECT_FALSE(d->m_BtnNext->isEnabled());
+  EXPECT_TRUE(d->m_BtnPrev->isEnabled());
+}
+
 TEST_F(PrintDialog, CropWithoutAPictureStoresNothing) {
   std::vector<std::string> paths = Files({Qt::red});
   paths.push_back(home + "/broken.png");

@@ -4,6 +4,7 @@
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -201,6 +202,13 @@ void DDV_MaxChars(CDataExchange* pDX, const QString& value, int maxChars) {
   }
   if (pDX->m_bSaveAndValidate && value.size() > maxChars)
     pDX->Fail(UiTr(QStringLiteral("Enter no more than %1 characters.")).arg(maxChars));
+}
+
+void DDV_AbsoluteFolder(CDataExchange* pDX, const QString& folder) {
+  if (pDX->IsFailed() || !pDX->m_bSaveAndValidate) return;
+  const QString path = folder.trimmed();
+  if (path.isEmpty() || QDir::isAbsolutePath(path)) return;
+  pDX->Fail(UiTr(QStringLiteral("\"%1\" is not a full folder path. Please enter one that begins with \"/\".")).arg(path));
 }
 
 }  // namespace qv

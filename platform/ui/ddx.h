@@ -47,6 +47,9 @@ void DDX_Slider(CDataExchange* pDX, UINT id, int& value);
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
 void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minVal, double maxVal);
 void DDV_MaxChars(CDataExchange* pDX, const QString& value, int maxChars);
+// A folder typed by hand must be a whole path (empty is left to the caller):
+// a relative one would land wherever the program happened to be started.
+void DDV_AbsoluteFolder(CDataExchange* pDX, const QString& folder);
 
 // Text of a control of any kind the exchange knows; empty when none.
 QString ControlText(QWidget* control);

@@ -1,10 +1,13 @@
 #include "platform/ui/msg_box.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ui/dialog.h"
@@ -15,6 +18,9 @@
 namespace qv {
 
 namespace {
+
+// The title bar's own icon, its three buttons and the gaps between them.
+constexpr int kCaptionChrome = 110;
 
 struct ButtonDef {
   int id;
@@ -64,6 +70,16 @@ int UiMessageBox(QWidget* parent, const QString& text, const QString& caption, U
   }
   box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
   box.setText(text);
+  // A short text made the box too narrow for its own caption, which the window
+  // manager then cut ("Quo... X64"): the box is at least as wide as the
+  // caption in a bold title font, with room for the title's icon and buttons.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    QFont title = box.font();
+    title.setBold(true);
+    const int want = std::min(QFontMetrics(title).horizontalAdvance(box.windowTitle()) + kCaptionChrome, 480);
+    grid->addItem(new QSpacerItem(want, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   if (type & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   const std::vector<ButtonDef> defs = ButtonsOf(type);
   std::vector<QPushButton*> buttons;

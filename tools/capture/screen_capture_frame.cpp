@@ -398,6 +398,12 @@ void CScreenCaptureFrame::OnClose() {
   const bool both = theToolsApp.m_pEditorFrame && theToolsApp.m_pSplitFrame;
   if (!m_bOpenedEditor && !m_bOpenedSplit && !theToolsApp.m_pMainWnd && !both && theToolsApp.m_pStartPage)
     theToolsApp.SetMainWnd(theToolsApp.m_pStartPage);
+  // Without a notification area a page left hidden could never be reached
+  // again: the program would run on with no window at all.
+  CMainFrameStartPage* page = theToolsApp.m_pStartPage;
+  if (page && theToolsApp.m_pMainWnd == page && !page->isVisible() && !page->IsInNotificationArea() &&
+      page->m_bShowAfterCapture)
+    page->ShowPage(SW_SHOW);
   hide();
 }
 

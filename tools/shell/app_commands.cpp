@@ -38,9 +38,9 @@ const SkinRow kSkins[qv::kSkinCount] = {
     {32908, u"Purple", u"BKPurple.webp"},
 };
 
-// An address setting opened in the default browser; nothing when it is empty.
+// An address setting opened in the default browser.
 void OpenLink(const QString& address) {
-  if (address.isEmpty()) return;
+  if (!CQuorvaneToolsApp::LinkIsSet(address)) return;
   QDesktopServices::openUrl(QUrl::fromUserInput(address));
 }
 
@@ -50,6 +50,13 @@ QWidget* Owner() {
 }
 
 }  // namespace
+
+bool CQuorvaneToolsApp::LinkIsSet(const QString& address) {
+  if (!address.isEmpty()) return true;
+  // The links are empty until set up: the entry says so instead of doing nothing.
+  MyMessageBox(Tr(u"No address is set for this link."), Owner(), QVMB_INFO);
+  return false;
+}
 
 const WCHAR* SkinBackgroundName(int skin) { return kSkins[qv::NormalizeSkin(skin)].background; }
 
@@ -61,14 +68,14 @@ void CQuorvaneToolsApp::RegisterAppCommands() {
   OnCommand(ID_HOMEPAGE, [] { OpenLink(GetLinkSetting(u"Homepage")); });
   OnCommand(ID_HELP, [] {
     QString site = GetLinkSetting(u"Homepage");
-    if (site.isEmpty()) return;
+    if (!LinkIsSet(site)) return;
     bool chinese = Q(gMultiLanguage.GetLanguageName(false)).contains(QStringLiteral("Chinese"), Qt::CaseSensitive);
     while (site.endsWith(QLatin1Char('/'))) site.chop(1);
     OpenLink(site + (chinese ? QStringLiteral("/Help/HelpCN/") : QStringLiteral("/Help/HelpEN/")));
   });
   OnCommand(ID_BUG_REPORT, [] {
     QString mail = GetLinkSetting(u"SupportMail");
-    if (mail.isEmpty()) return;
+    if (!LinkIsSet(mail)) return;
     QUrl url(QStringLiteral("mailto:") + mail);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("subject"), QStringLiteral("Bug Report"));

@@ -111,6 +111,7 @@ void CPageGeneral::DoDataExchange(CDataExchange* pDX) {
   qv::DDX_Check(pDX, IDC_CHECK_UPDATE, m_bCheckUpdate);
   qv::DDX_Check(pDX, IDC_CONTEXT_MENU, m_bContextMenu);
   qv::DDX_Text(pDX, IDC_USER_DATA, m_strUserData);
+  qv::DDV_AbsoluteFolder(pDX, m_strUserData);
 }
 
 void CPageGeneral::LoadSetting(bool bDefault) {
@@ -244,6 +245,7 @@ BOOL CPageCapture::OnSetActive() {
 void CPageCapture::DoDataExchange(CDataExchange* pDX) {
   qv::DDX_Check(pDX, IDC_AUTOSAVE, m_bAutoSave);
   qv::DDX_Text(pDX, IDC_FOLDER, m_strFolder);
+  qv::DDV_AbsoluteFolder(pDX, m_strFolder);
   // The controls hold the key in the low byte and the modifiers above it.
   if (pDX->m_bSaveAndValidate) {
     m_nHotkey = m_hotkey->GetHotKeyValue();

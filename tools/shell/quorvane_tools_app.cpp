@@ -313,15 +313,19 @@ void CQuorvaneToolsApp::OpenEditor() {
   }
 }
 
+void CQuorvaneToolsApp::OpenPendingInEffectTool(IEffectFrame* f) {
+  if (!PendingPictures()) return;
+  f->SetOpenMode(EFFECT_OPEN_CMDLINE);
+  // The window would otherwise stand empty without a word about the file.
+  if (!f->OpenPictureOrProject(First(m_cmdUI.m_lstFiles))) MyMessageBox(Tr(u"Fail to load !"), f->GetFrame(), QVMB_INFO);
+}
+
 void CQuorvaneToolsApp::OpenCosmetTool() {
   bool created;
   IEffectFrame* f = Launch(m_pEffectFrame, ToolKind::Effect, false, &created);
   if (!f || !created) return;
   f->SetActiveMethodPage(IEffectFrame::PAGE_COSMETOLOGY);
-  if (PendingPictures()) {
-    f->SetOpenMode(EFFECT_OPEN_CMDLINE);
-    f->OpenPictureOrProject(First(m_cmdUI.m_lstFiles));
-  }
+  OpenPendingInEffectTool(f);
 }
 
 void CQuorvaneToolsApp::OpenEffectTool() {
@@ -329,10 +333,7 @@ void CQuorvaneToolsApp::OpenEffectTool() {
   IEffectFrame* f = Launch(m_pEffectFrame, ToolKind::Effect, false, &created);
   if (!f || !created) return;
   f->SetActiveMethodPage(IEffectFrame::PAGE_LIGHT_SHADOW);
-  if (PendingPictures()) {
-    f->SetOpenMode(EFFECT_OPEN_CMDLINE);
-    f->OpenPictureOrProject(First(m_cmdUI.m_lstFiles));
-  }
+  OpenPendingInEffectTool(f);
   if (!m_pEffectFrame) return;
   if (m_cmdUI.CutOut) {
     m_pEffectFrame->ShowCutoutDialog();

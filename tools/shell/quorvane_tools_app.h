@@ -136,11 +136,15 @@ class CQuorvaneToolsApp : public qv::CWinApp {
   // The address settings of the Homepage, Help and Bug Report commands and
   // the last tile (empty: nothing is opened).
   static QString GetLinkSetting(const WCHAR* name);
+  // False, after telling the user, when a link setting holds no address.
+  static bool LinkIsSet(const QString& address);
 
  private:
   template <class T>
   T* Launch(T*& pointer, ToolKind kind, bool translateBeforeShow, bool* created);
   void OnToolWindowGone();
+  // The first pending picture into the effect window; a failure is said.
+  void OpenPendingInEffectTool(IEffectFrame* f);
   void RegisterAppCommands();
   void RegisterShellMenus();
 

@@ -495,7 +495,7 @@ void CMainFrameStartPage::OnTileClick(UINT number) {
     case TILE_PRINT: app.PrintPictures(); break;
     case TILE_MAKER: {
       QString site = CQuorvaneToolsApp::GetLinkSetting(u"MakerSite");
-      if (!site.isEmpty()) QDesktopServices::openUrl(QUrl::fromUserInput(site));
+      if (CQuorvaneToolsApp::LinkIsSet(site)) QDesktopServices::openUrl(QUrl::fromUserInput(site));
       break;
     }
     default: break;

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -75,6 +77,28 @@ TEST_F(NoticesTest, MessageBoxesAnswerWithTheClickedButton) {
   EXPECT_EQ(err.text, "Missing file(s) : \"a.xml\"");
   ShowFailtoSaveFile(u"/tmp/x.png");
   EXPECT_TRUE(err.text.endsWith("/tmp/x.png"));
+}
+
+TEST_F(NoticesTest, AShortBoxIsWideEnoughForItsCaption) {
+  struct Case {
+    QString text, caption;
+  };
+  const Case cases[] = {{"Fail to load !", QString()}, {"OK?", "Quorvane Record"}, {"Done", "Error"}};
+  QApplication::setApplicationName("QuorvaneToolsX64");
+  for (const Case& c : cases) {
+    int width = 0, need = 0;
+    qv::SetDialogHook([&](QDialog* dlg) {
+      dlg->show();  // sized as it shows
+      QFont bold = dlg->font();
+      bold.setBold(true);
+      need = QFontMetrics(bold).horizontalAdvance(dlg->windowTitle());
+      width = dlg->width();
+      dlg->hide();
+      return qv::IDOK;
+    });
+    qv::UiMessageBox(nullptr, c.text, c.caption, qv::MB_OK | qv::MB_ICONINFORMATION);
+    EXPECT_GE(width, need + 100) << c.text.toStdString();
+  }
 }
 
 TEST_F(NoticesTest, BoxWithoutAClickedButtonTakesTheHooksAnswer) {

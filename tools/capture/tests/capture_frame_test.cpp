@@ -25,6 +25,7 @@
 #include "tools/capture/tests/capture_env.h"
 #include "tools/shell/quorvane_tools_app.h"
 #include "tools/shell/sc_pen_options.h"
+#include "tools/shell/start_page.h"
 
 namespace {
 
@@ -155,6 +156,25 @@ TEST_F(FrameTest, CompleteCopiesTheSelectionToTheClipboard) {
   ASSERT_FALSE(Notices().empty());
   EXPECT_EQ(Notices().back()->GetText(), "Copy to clipboard");
   for (auto* n : Notices()) n->close();
+}
+
+TEST_F(FrameTest, WithoutANotificationAreaTheStartPageComesBackAfterComplete) {
+  shelltest::Boxes boxes;
+  ASSERT_TRUE(theToolsApp.CreateStartPage());
+  CMainFrameStartPage* page = theToolsApp.m_pStartPage;
+  ASSERT_FALSE(page->IsInNotificationArea());  // none offscreen
+  page->ShowPage(SW_HIDE);
+  theToolsApp.m_pMainWnd = nullptr;
+  frame->show();
+  frame->SetSaveMode(0);
+  Select(QRect(100, 80, 200, 150));
+  frame->OnComplete();
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_TRUE(page->isVisible()) << "else no window is left to reach the program by";
+  for (auto* n : Notices()) n->close();
+  page->DestroyWindow();
+  shelltest::Pump(20);
+  theToolsApp.m_pMainWnd = nullptr;
 }
 
 TEST_F(FrameTest, AutoSaveMakesTheFolderWritesThePngAndShowsWhereAFailureKeepsTheCapture) {

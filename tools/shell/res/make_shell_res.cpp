@@ -679,6 +679,9 @@ QImage ToolbarStrip() {
   p.drawLine(QPointF(7, 17), QPointF(21, 17));
   p.drawLine(QPointF(3, 7), QPointF(17, 7));
   p.drawLine(QPointF(17, 7), QPointF(17, 21));
+  p.end();
+  // Neutral ink: the kit lightens it on the dark skins' caption bars.
+  img.setText(QStringLiteral("QvLineIcon"), QStringLiteral("1"));
   return img;
 }
 

@@ -142,6 +142,20 @@ TEST_F(ShellAppTest, LaunchersHandPendingPicturesToTheWindowTheyCreate) {
   }
 }
 
+TEST_F(ShellAppTest, EffectLaunchersSayWhenThePendingPictureDoesNotOpen) {
+  for (auto launch : {&CQuorvaneToolsApp::OpenEffectTool, &CQuorvaneToolsApp::OpenCosmetTool}) {
+    for (bool fails : {false, true}) {
+      fake::gOpenFails = fails;
+      boxes.texts.clear();
+      SetPending({"/p/broken.jpg"});
+      (app.*launch)();
+      EXPECT_EQ(boxes.texts, fails ? QStringList({"Fail to load !"}) : QStringList()) << fails;
+      DestroyTools();
+    }
+  }
+  fake::gOpenFails = false;
+}
+
 TEST_F(ShellAppTest, LaunchersWithoutPicturesAndTheirSpecialCases) {
   // Crop without pictures: titled and in crop mode, but no crop step.
   app.OpenCropTool();
@@ -481,6 +495,21 @@ TEST_F(ShellAppTest, TilesOpenTheirToolsAndFollowUpCalls) {
   app.m_pStartPage->OnTileClick(TILE_RECORDER);
   EXPECT_TRUE(app.m_pStartPage->isVisible());
   EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+TEST_F(ShellAppTest, LinksWithoutAnAddressSaySoInsteadOfDoingNothing) {
+  for (const WCHAR* name : {u"Homepage", u"SupportMail", u"MakerSite"}) theCfg.SetString(u"Links", name, u"");
+  const UINT commands[] = {33268 /* homepage */, 33225 /* help */, 33203 /* bug report */};
+  for (UINT id : commands) {
+    boxes.texts.clear();
+    EXPECT_TRUE(app.OnCmdMsg(id, nullptr)) << id;
+    EXPECT_EQ(boxes.texts, QStringList({"No address is set for this link."})) << id;
+  }
+  if (app.m_pStartPage->GetTile(TILE_MAKER)) {
+    boxes.texts.clear();
+    app.m_pStartPage->OnTileClick(TILE_MAKER);
+    EXPECT_EQ(boxes.texts, QStringList({"No address is set for this link."}));
+  }
 }
 
 TEST_F(ShellAppTest, HotKeysHideThePageAndStartTheCaptureInItsMode) {

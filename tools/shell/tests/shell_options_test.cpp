@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -213,6 +214,27 @@ TEST_F(OptionsTest, CaptureHotKeysAreStoredInTheirForm) {
   EXPECT_EQ(QString::fromUtf16(theCfg.GetString(u"Capture", u"SaveFolder", u"").c_str()),
             shelltest::PrivateHome() + "/Pictures/Quorvane Capture");
   EXPECT_TRUE(QFileInfo(shelltest::PrivateHome() + "/Pictures/Quorvane Capture").isDir());
+}
+
+TEST_F(OptionsTest, CaptureFolderTypedByHandMustBeAWholePath) {
+  const QString before = QString::fromUtf16(theCfg.GetString(u"Capture", u"SaveFolder", u"").c_str());
+  const QString whole = shelltest::PrivateHome() + "/Shots";
+  bool endedOnRelative = true;
+  ASSERT_EQ(Run(false,
+                [&](CSheetOption* s) {
+                  auto* folder = qobject_cast<QLineEdit*>(s->m_pageCapture.GetDlgItem(CPageCapture::IDC_FOLDER));
+                  folder->setText("not/a/real");
+                  s->accept();
+                  endedOnRelative = s->IsEnded();
+                  folder->setText(whole);
+                  s->accept();
+                }),
+            qv::IDOK);
+  EXPECT_FALSE(endedOnRelative);
+  ASSERT_EQ(boxes.texts.size(), 1);
+  EXPECT_TRUE(boxes.texts[0].contains("\"not/a/real\" is not a full folder path")) << boxes.texts[0].toStdString();
+  EXPECT_NE(before, whole);
+  EXPECT_EQ(QString::fromUtf16(theCfg.GetString(u"Capture", u"SaveFolder", u"").c_str()), whole);
 }
 
 }  // namespace

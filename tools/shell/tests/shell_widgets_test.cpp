@@ -5,7 +5,10 @@
 #include <QColorDialog>
 #include <QDataStream>
 
+#include "core/nrcore.h"
 #include "platform/ui/frame_wnd.h"
+#include "platform/ui/skin.h"
+#include "platform/ui/toolbar_images.h"
 #include "tools/shell/bitmap_cursor.h"
 #include "tools/shell/color_picker.h"
 #include "tools/shell/palette_frame.h"
@@ -33,6 +36,35 @@ class MainWnd : public qv::CFrameWnd {
 struct WithApp : ::testing::Test {
   WithApp() { shelltest::App(); }
 };
+
+// The caption bars' pictures (menu, skin, editor, cut-out, crop) must read
+// on the bar in light and dark skins alike.
+TEST_F(WithApp, CaptionPicturesStandOutOnTheBarInEverySkin) {
+  InitShellResources();
+  qv::CToolBarImages images;
+  images.SetImageSize(QSize(24, 24));
+  ASSERT_TRUE(images.Load(626));
+  for (int skin : {0, 1}) {
+    gQtSkin.ChangeSkin(skin);
+    const QColor bar = qv::GetGlobalColors().clrBarFace;
+    for (int index : {0, 2, 3, 8, 9}) {
+      const QImage pic = images.GetIcon(index).pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+      // The strokes: the pixels drawn almost opaque, against the bar.
+      double r = 0, g = 0, b = 0;
+      int n = 0;
+      for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x) {
+          const QRgb c = pic.pixel(x, y);
+          if (qAlpha(c) < 230) continue;
+          r += qRed(c), g += qGreen(c), b += qBlue(c), ++n;
+        }
+      ASSERT_GT(n, 10) << "skin " << skin << " picture " << index;
+      EXPECT_GE(qv::ContrastRatio(QColor(int(r / n), int(g / n), int(b / n)), bar), 3.0)
+          << "skin " << skin << " picture " << index;
+    }
+  }
+  gQtSkin.ChangeSkin(0);
+}
 
 class ColorButtonTest : public WithApp {
  protected:
