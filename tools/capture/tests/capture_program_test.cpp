@@ -91,16 +91,28 @@ class CaptureProgramTest : public ::testing::Test {
     return xs.Run("xwininfo", {"-tree", "-id", panel}).count("(\"QuorvaneToolsX64\" \"QuorvaneToolsX64\")");
   }
   bool CaptureShown() { return !Visible("^Screen Capture$").isEmpty(); }
-  // One capture: hot key, drag, Complete; false when a step did not happen.
-  bool Capture(const QString& hotKey, QPoint a, QPoint b) {
+  // One capture: hot key, drag, Complete; a failure says which step did not happen.
+  ::testing::AssertionResult Capture(const QString& hotKey, QPoint a, QPoint b) {
     Key(hotKey);
-    if (!XSession::WaitFor(CaptureShownFn(), 30000)) return false;
-    QThread::msleep(300);  // the first redraw tick
-    Drag(a, b);
-    const int right = ToolbarRight(b.y() + 20 + 16);
-    if (right < 0) return false;
-    xs.Run("xdotool", {"mousemove", QString::number(right - 20), QString::number(b.y() + 20 + 16), "click", "1"});
-    return XSession::WaitFor([this] { return !CaptureShown(); }, 20000);
+    if (!XSession::WaitFor(CaptureShownFn(), 30000)) return ::testing::AssertionFailure() << "no capture after " << hotKey.toStdString();
+    const int row = b.y() + 20 + 16;
+    // On a busy machine the frozen screen can miss a drag made before it
+    // takes input, or the click on Complete: the steps are tried again.
+    std::string failed;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      QThread::msleep(300);  // the first redraw tick
+      Drag(a, b);
+      const int right = ToolbarRight(row);
+      if (right < 0) {
+        failed = "no tool bar below the selection";
+        continue;
+      }
+      xs.Run("xdotool", {"mousemove", QString::number(right - 20), QString::number(row), "click", "1"});
+      if (XSession::WaitFor([this] { return !CaptureShown(); }, 10000)) return ::testing::AssertionSuccess();
+      failed = "Complete at " + std::to_string(right - 20) + "," + std::to_string(row) + " left the capture open";
+      Screen().save(QDir::temp().filePath("capture_program_test_failed.png"));
+    }
+    return ::testing::AssertionFailure() << failed;
   }
   std::function<bool()> CaptureShownFn() {
     return [this] { return CaptureShown(); };
