@@ -62,6 +62,10 @@ CMainFrame::CMainFrame() : qv::CFrameWnd(nullptr) {
 
 CMainFrame::~CMainFrame() {
   if (gpMainFrame == this) gpMainFrame = nullptr;
+  if (theShowsApp && theShowsApp->m_pMainFrame == this) {
+    theShowsApp->m_pMainFrame = nullptr;
+    theShowsApp->PostQuit();
+  }
 }
 
 int CMainFrame::OnCreate() {

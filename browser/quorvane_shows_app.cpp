@@ -228,6 +228,7 @@ int CQuorvaneShowsApp::ExitInstance() {
   gThumbBKTask.Release(true);
   m_imageCache.Release(true);
   m_query.WaitForThreads(10000);
+  m_pMainFrame = nullptr;  // ending already: its window going asks for nothing
   {
     // The windows go before the application object that drew them.
     QList<QPointer<QWidget>> windows;
@@ -236,7 +237,6 @@ int CQuorvaneShowsApp::ExitInstance() {
       if (!qobject_cast<QMenu*>(w)) windows << w;
     for (QPointer<QWidget>& w : windows) delete w.data();
   }
-  m_pMainFrame = nullptr;
   m_pMainWnd = nullptr;
   gThumbnailCache.Release();
   if (m_pQtApp) {
@@ -252,7 +252,15 @@ void CQuorvaneShowsApp::PostQuit() {
   QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
-void CQuorvaneShowsApp::OnMainWndDestroyed(qv::CWnd*) {
+void CQuorvaneShowsApp::OnMainWndDestroyed(qv::CWnd* wnd) {
+  // The main window is the frame last activated; another one (the viewer)
+  // going hands it back to the browser, and only the browser's going ends
+  // the program (its destructor ends it when it was not the main window).
+  if (m_pMainFrame && wnd != static_cast<qv::CWnd*>(m_pMainFrame)) {
+    m_pMainWnd = m_pMainFrame;
+    return;
+  }
+  if (!m_pMainFrame) return;
   m_pMainFrame = nullptr;
   PostQuit();
 }

@@ -689,6 +689,24 @@ TEST_F(ViewerTest, NavigationBarIconsReadInLightAndDarkSkins) {
   }
 }
 
+// Opened from the browser and activated (so the frame last active, the
+// application's main window), the viewer closes back to the browser, which
+// goes on running; closing the browser then ends the program.
+TEST_F(ViewerTest, ClosingTheActiveViewerOpenedFromTheBrowserKeepsTheBrowser) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("a.png"));
+  ASSERT_FALSE(gpMainFrame->isVisible());
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(gpFullScreenFrame, &activate);
+  ASSERT_EQ(app->m_pMainWnd, static_cast<qv::CWnd*>(gpFullScreenFrame));
+  gpFullScreenFrame->RunCommand(ID_VIEW_CLOSE);
+  ASSERT_TRUE(WaitUntil([&] { return gpFullScreenFrame == nullptr; }, 5000));
+  QTest::qWait(100);
+  EXPECT_EQ(quits, 0);
+  EXPECT_TRUE(gpMainFrame->isVisible());
+  EXPECT_EQ(app->m_pMainWnd, static_cast<qv::CWnd*>(gpMainFrame));
+}
+
 TEST_F(ViewerTest, CommandLinePictureOpensTheViewerAloneAndCloseEnds) {
   ASSERT_TRUE(Start({dir + "/b.png"}));
   ASSERT_TRUE(WaitShown("b.png"));

@@ -185,6 +185,11 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     RunCommand(LOWORD(wParam));
     return 0;
   }
+  if (msg == WM_CLOSE) {
+    // A posted close asks as the close button does.
+    if (!IsDestroyed()) OnClose();
+    return 0;
+  }
   return CWnd::WindowProc(msg, wParam, lParam);
 }
 
