@@ -343,6 +343,10 @@ void CMainFrame::ShowPopupNotice(const QString& text) {
 
 LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_QV_REFRESH:
+      // A gallery picture came down: the list's marks change.
+      if (m_pList) m_pList->viewport()->update();
+      return 0;
     case WM_QV_QUIT:
       // From the installer: at once, with nothing stored.
       if (theShowsApp) theShowsApp->PostQuit();

@@ -23,6 +23,7 @@ class CStatusBar;
 
 constexpr UINT WM_QV_QUIT = 1280;          // 0x500 from the installer
 constexpr UINT WM_QV_PICTURE_EDITED = 1282;  // 0x502 from the tool suite
+constexpr UINT WM_QV_REFRESH = 3072;           // a window redraws its contents
 constexpr UINT WM_QV_BATCH_FINISHED = 3074;
 constexpr UINT WM_QV_POPUP_NOTICE = 3077;
 constexpr UINT WM_QV_NEW_VERSION = 4976;

@@ -81,6 +81,7 @@ CPictureListView::CPictureListView(QWidget* parent) : CQVPicListView(parent) {
 CPictureListView::~CPictureListView() {
   // The workers call this class's hooks: they end before its members go.
   StopThreads();
+  if (theShowsApp) theShowsApp->m_downloadList.Release();
   if (m_pBatch) m_pBatch->Stop();
   StopGalleryListing();
   SaveViewSettings();
@@ -93,6 +94,9 @@ int CPictureListView::OnCreate() {
   m_pGallery->SetLocalFolder(GetQVFolder(QV_FOLDER_CACHE, false, false, true /* made when missing */).c_str());
   m_pGallery->SetBaseURL(theCfg.GetString(u"Gallery", u"BaseURL", u"").c_str());
   m_pGallery->SetUI(GalleryClientUI());
+  // The viewer's gallery pictures come down beside the thumbnails, from the same server.
+  if (theShowsApp)
+    theShowsApp->m_downloadList.Attach(this, m_pGallery->GetFileRoot().c_str(), m_pGallery->GetBaseURL().c_str());
   LoadViewSettings();
   BuildSearchFilter();
   RecalclayoutTagSize();
@@ -104,6 +108,8 @@ int CPictureListView::OnCreate() {
 void CPictureListView::StopAll() {
   CQVPicListView::StopAll();
   StopGalleryListing();
+  // Queued gallery downloads name items by index: they mean nothing in another folder.
+  if (theShowsApp) theShowsApp->m_downloadList.StopAll();
   m_bSelectAllToggle = false;
 }
 

@@ -216,6 +216,7 @@ int CQuorvaneShowsApp::ExitInstance() {
     delete gpFullScreenFrame;
   }
   if (gpPictureList) gpPictureList->StopAll();
+  m_downloadList.Release();
   CThumbFolder::CheckOnAppExit();
   gThumbBKTask.Release(true);
   m_imageCache.Release(true);

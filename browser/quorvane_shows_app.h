@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "browser/cmdline_ui.h"
+#include "browser/gallery/shows_download_list.h"
 #include "core/update/nrquery.h"
 #include "foundation/tlist.h"
 #include "foundation/tstring.h"
@@ -156,6 +157,8 @@ class CQuorvaneShowsApp : public qv::CWinApp {
   ST_ShowsSetting m_setting;
   CNRQuery m_query;
   CQVImageCache m_imageCache;
+  // The gallery pictures the viewer shows, fetched for the thumbnail list's items.
+  CQuorvaneShowsDownloadFileList m_downloadList;
   int64_t m_nBatchStartTime = 0;
   QIcon m_hIcon;
   QIcon m_hIconNotice;

@@ -4,6 +4,9 @@
 //       50 generated 12-MP JPEGs);
 //   (2) a 24-MP JPEG not yet cached, request to fitted frame, beside a plain
 //       djpeg decode of the same file;
+//   (4) zooming in from that fitted picture, the step past the reduced
+//       decode: how long it blocks the window, and until the whole picture
+//       is painted;
 //   (3) the peak resident memory while paging through the folder, against the
 //       image cache's budget.
 // The pictures are kept in the work folder between runs.
@@ -204,8 +207,8 @@ int main(int argc, char** argv) {
   const long hwm = StatusKb("VmHWM:");
 
   // (2): cold requests for the big picture, then djpeg on the same file.
-  std::vector<double> cold, djpeg;
-  bool fitted = true;
+  std::vector<double> cold, djpeg, zoomBlocked, zoomWhole;
+  bool fitted = true, wasReduced = true;
   for (int k = 0; k < 3; ++k) {
     watch.wanted = W(QStringLiteral("%1/p%2.jpg").arg(bigFolder).arg(k, 4, 10, QChar('0')));
     watch.painted = false;
@@ -218,6 +221,23 @@ int main(int argc, char** argv) {
     }
     cold.push_back(t.nsecsElapsed() / 1e6);
     fitted = fitted && v->IsExactFit();
+    // (4): zoom steps from the fitted (reduced) picture; the step past what
+    // the reduced decode holds: the window thread's time in it, and until the
+    // whole picture is painted.
+    const bool reduced = v->GetCachedImage() && v->GetCachedImage()->IsReduced();
+    QElapsedTimer z;
+    for (int i = 0; i < 80 && !v->IsWholePictureAsked(); ++i) {
+      z.start();
+      v->ZoomIn();
+    }
+    zoomBlocked.push_back(z.nsecsElapsed() / 1e6);
+    watch.painted = false;
+    if (!Until([&] { return watch.painted && v->GetCachedImage() && !v->GetCachedImage()->IsReduced(); }, 60000)) {
+      std::fprintf(stderr, "the 24-MP picture was not painted whole\n");
+      return 1;
+    }
+    zoomWhole.push_back(z.nsecsElapsed() / 1e6);
+    wasReduced = wasReduced && reduced;
   }
   for (int k = 0; k < 3; ++k) {
     QElapsedTimer t;
@@ -241,6 +261,11 @@ int main(int argc, char** argv) {
               "< 300 ms");
   std::printf("%-44s %12.2f %12s %8s\n", "(2) ratio to djpeg", djpegMed > 0 ? coldMed / djpegMed : 0.0, "",
               "<= 1.5");
+  std::printf("%-44s %9.1f ms %9.1f ms %8s\n", "(4) zoom past reduced, window blocked, median", Percentile(zoomBlocked, 0.5),
+              djpegMed, "");
+  std::printf("%-44s %9.1f ms %9.1f ms %8s\n", "(4) zoom past reduced, whole painted, median", Percentile(zoomWhole, 0.5),
+              djpegMed, "");
+  if (!wasReduced) std::printf("note: the fitted 24-MP picture was not a reduced decode\n");
   std::printf("%-44s %9.0f MB %12s %8s\n", hwmReset ? "(3) peak RSS paging" : "(3) peak RSS (whole run)",
               hwm / 1024.0, "", "");
   std::printf("%-44s %9.0f MB %12s %8s\n", "(3) RSS before paging", rssBefore / 1024.0, "", "");

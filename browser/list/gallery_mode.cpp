@@ -62,6 +62,10 @@ bool CPictureListView::EnterGalleryFolder(const WCHAR* path, DWORD flags) {
   if (path && *path) {
     m_dwListFlags = (flags >> 1) & 2;
     m_strListingPath = path;
+    // The list's folder is the mirror's: folder items and their previews live there.
+    m_strFolder = path;
+    while (m_strFolder.GetLength() > 1 && m_strFolder.c_str()[m_strFolder.GetLength() - 1] == u'/')
+      m_strFolder.SetLength(m_strFolder.GetLength() - 1);
     SwitchBrowseMode(QVBM_ONLINE);
     RemoveAllItem();
     m_bHasListing = false;

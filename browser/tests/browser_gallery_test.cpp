@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <ctime>
 #include <memory>
@@ -20,6 +23,10 @@
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
 #include "browser/tests/browser_fixture.h"
+#include "browser/viewer/pic_full_frame.h"
+#include "foundation/regpath.h"
+#include "browser/viewer/pic_full_wnd.h"
+#include "kxuilib/notices/popup_notify.h"
 #include "kxuilib/lists/list_items.h"
 
 namespace {
@@ -46,14 +53,36 @@ QByteArray Page(const QString& prefix, int n, const QString& extra = QString()) 
   return (xml + extra + "</FileList>").toUtf8();
 }
 
+// http.server's handler with picture bodies of the viewer's sizes (L, F) sent
+// in small steps while <root>/slow exists, and cut half-way while <root>/cut does.
+const char kPacedServer[] = R"(
+import functools, http.server, os, sys, time
+root = sys.argv[1]
+class Paced(http.server.SimpleHTTPRequestHandler):
+    def copyfile(self, src, dst):
+        big = '/L/' in self.path or '/F/' in self.path
+        data = src.read()
+        if big and os.path.exists(os.path.join(root, 'cut')):
+            dst.write(data[:len(data) // 2])
+            return
+        slow = big and os.path.exists(os.path.join(root, 'slow'))
+        for i in range(0, len(data), 4096):
+            dst.write(data[i:i + 4096])
+            dst.flush()
+            if slow:
+                time.sleep(0.1)
+http.server.test(HandlerClass=functools.partial(Paced, directory=root), port=0, bind='127.0.0.1')
+)";
+
 class Server {
  public:
-  explicit Server(const QString& root) : root_(root) {}
+  explicit Server(const QString& root, bool paced = false) : root_(root), paced_(paced) {}
   ~Server() { Stop(); }
   bool Start() {
     proc_ = std::make_unique<QProcess>();
     proc_->setProcessChannelMode(QProcess::MergedChannels);
-    proc_->start("python3", {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", root_});
+    if (paced_) proc_->start("python3", {"-u", "-c", kPacedServer, root_});
+    else proc_->start("python3", {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", root_});
     if (!proc_->waitForStarted(20000)) return false;
     // "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ..."
     QByteArray out;
@@ -81,6 +110,7 @@ class Server {
 
  private:
   QString root_, log_;
+  bool paced_;
   std::unique_ptr<QProcess> proc_;
   int port_ = 0;
 };
@@ -345,6 +375,213 @@ TEST_F(GalleryListTest, FoldersPagesThumbnailsAndDownloadMore) {
   ASSERT_TRUE(L()->GoToFolder(W(nature).c_str(), 0));
   ASSERT_TRUE(Listed(5));
   EXPECT_EQ(L()->GetIconSize(), 1);
+}
+
+// The sample gallery of data/gallery, copied and served by the paced server:
+// its folders with previews, every page of the three-page folder, and the
+// viewer downloading its pictures in the viewer's size with progress.
+class SampleGalleryTest : public browsertest::BrowserTest {
+ protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    ASSERT_TRUE(tmp.isValid());
+    site = tmp.path() + "/gallery";
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral(QV_SAMPLE_GALLERY_DIR "/PicDir.xml")));
+    ASSERT_EQ(QProcess::execute("cp", {"-r", QStringLiteral(QV_SAMPLE_GALLERY_DIR), site}), 0);
+    server = std::make_unique<Server>(tmp.path(), true);
+    ASSERT_TRUE(server->Start());
+    browsertest::SetShowsString(u"Gallery", u"BaseURL", server->Url());
+    // Screenshots are looked at in more than one skin.
+    const QString skin = qEnvironmentVariable("QV_GALLERY_SKIN");
+    if (!skin.isEmpty()) RegSetDWordByPath(u"HKCU\\Software\\Nortaven\\Quorvane\\QuorvaneShows\\Skin", skin.toInt());
+  }
+  void TearDown() override {
+    if (gpFullScreenFrame) {
+      gpFullScreenFrame->close();
+      Pump(50);
+    }
+    CloseAllPopupWnd();
+    server.reset();
+    BrowserTest::TearDown();
+  }
+  CPictureListView* L() { return gpPictureList; }
+  CPicFullWnd* V() { return gpPicFullWnd; }
+  QString FileRoot() { return Q(L()->GetGalleryClient().GetFileRoot()); }
+  QString DirRoot() { return Q(L()->GetGalleryClient().GetDirRoot()); }
+  bool Listed(int files) {
+    return WaitUntil([&] { return !L()->IsGalleryListing() && L()->GetFileCount() == files; }, 30000);
+  }
+  bool StartAtRoot(int folders = 4) {
+    if (!Start()) return false;
+    gpMainFrame->resize(1000, 700);
+    // The cache starts empty (it outlives a test).
+    for (const QString& root : {FileRoot(), DirRoot()})
+      for (const QFileInfo& e : QDir(root).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        e.isDir() ? QDir(e.filePath()).removeRecursively() : QFile::remove(e.filePath());
+    L()->GetGalleryClient().StartRefreshThread(24);
+    return WaitUntil([&] { return L()->GetBrowseMode() == QVBM_ONLINE && !L()->IsGalleryListing() &&
+                                  L()->GetFolderCount() == folders; }, 30000);
+  }
+  bool Enter(const QString& folder, int files) {
+    return L()->GoToFolder(W(DirRoot() + "/" + folder).c_str(), 0) && Listed(files);
+  }
+  // Opens file i of the list in the viewer as a double click does.
+  bool Open(int i) {
+    L()->OnFileItemClicked(i, false);
+    if (!gpFullScreenFrame || !V()) return false;
+    gpFullScreenFrame->resize(1000, 700);
+    return true;
+  }
+  // The viewer shows the picture of file (below the file root) from that file.
+  bool Shows(const QString& file) {
+    return WaitUntil([&] {
+      return V() && V()->GetCachedImage() && Q(V()->GetCachedImage()->m_strPath) == FileRoot() + "/" + file &&
+             !V()->GetAnimate().IsVisible();
+    }, 30000);
+  }
+  bool SplashSays(const QString& text) {
+    return WaitUntil([&] { return V() && V()->GetAnimate().IsSplashVisible() &&
+                                  V()->GetAnimate().GetSplashText() == text; }, 60000);
+  }
+  // With QV_GALLERY_SHOTS set, the viewer as drawn goes there (to be looked at, never kept).
+  void Shot(const QString& name) {
+    const QString dir = qEnvironmentVariable("QV_GALLERY_SHOTS");
+    if (!dir.isEmpty() && gpFullScreenFrame) gpFullScreenFrame->grab().save(dir + "/" + name + ".png");
+  }
+  QTemporaryDir tmp;
+  QString site;
+  std::unique_ptr<Server> server;
+};
+
+TEST_F(SampleGalleryTest, FoldersPagesAndTheViewersDownloadWithProgress) {
+  ASSERT_TRUE(StartAtRoot());
+  std::vector<QString> folders;
+  for (int i = 0; i < L()->GetFolderCount(); ++i) folders.push_back(Q(L()->GetListFolderItem(i)->m_strName));
+  EXPECT_EQ(folders, (std::vector<QString>{"Abstract", "Flowers", "Landscapes", "Night Sky"}));
+  // Every folder says it has a preview: each comes down and is shown.
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<CQVPicListView::ListMutex> lk(L()->GetListMutex());
+    for (int i = 0; i < 4; ++i)
+      if (!L()->GetListFolderItem(i)->m_pPreview) return false;
+    return true;
+  }, 30000));
+  EXPECT_TRUE(QFileInfo::exists(DirRoot() + "/Night Sky/Night Sky.webp"));
+
+  // The three-page folder: every page, in page order.
+  ASSERT_TRUE(Enter("Landscapes", 11));
+  EXPECT_EQ(L()->GetDownloadMoreIndex(), -1);
+  for (int i = 0; i < 11; ++i)
+    EXPECT_EQ(Q(L()->GetListFile(L()->GetFolderCount() + i)->m_strText), QStringLiteral("Landscape %1").arg(i + 1));
+
+  // Slowly served: the viewer shows the download's progress over the enlarged
+  // thumbnail, then the large variant's pixels.
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<CQVPicListView::ListMutex> lk(L()->GetListMutex());
+    return L()->GetListFile(L()->GetFolderCount())->m_pImage != nullptr;
+  }, 30000));
+  ASSERT_TRUE(Write(tmp.path() + "/slow", ""));
+  ASSERT_TRUE(Open(0));
+  ASSERT_TRUE(WaitUntil([&] {
+    const CAnimateImage& a = V()->GetAnimate();
+    return a.IsVisible() && a.GetProgress() > 0 && a.GetProgress() < 100;
+  }, 30000));
+  EXPECT_EQ(V()->GetAnimate().GetLoadingText(), ShowsTr(u"Downloading"));
+  EXPECT_FALSE(V()->GetPlaceholder().isNull());
+  EXPECT_EQ(gpFullScreenFrame->windowTitle(), "Landscape 1");
+  // Drawn across the fit box: its edge is not the background.
+  const QImage& drawn = V()->GetMemImage();
+  const QRect fit = V()->GetFitRect();
+  EXPECT_NE(drawn.pixel(fit.center().x(), fit.center().y() - fit.height() / 4),
+            drawn.pixel(fit.left() + 2, fit.top() + 2));
+  Shot("downloading");
+  QFile::remove(tmp.path() + "/slow");
+  ASSERT_TRUE(Shows("L/landscape-01.jpg"));
+  const QSize large = QImageReader(site + "/L/Landscapes/landscape-01.jpg").size();
+  ASSERT_EQ(large.width(), 1600);
+  EXPECT_EQ(V()->GetCachedImage()->FullWidth(), 1600u);
+  EXPECT_EQ(V()->GetCachedImage()->FullHeight(), static_cast<uint32_t>(large.height()));
+  QFile got(FileRoot() + "/L/landscape-01.jpg"), sent(site + "/L/Landscapes/landscape-01.jpg");
+  ASSERT_TRUE(got.open(QIODevice::ReadOnly) && sent.open(QIODevice::ReadOnly));
+  EXPECT_EQ(got.readAll(), sent.readAll());
+  EXPECT_FALSE(V()->GetAnimate().IsSplashVisible());
+  EXPECT_TRUE(gpFullScreenFrame->windowTitle().startsWith("Landscape 1 "));
+  EXPECT_TRUE(gpFullScreenFrame->windowTitle().contains(QStringLiteral("1600 x %1").arg(large.height())));
+  Shot("downloaded");
+  // Nine pictures from the current one came down, not the tenth.
+  ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(FileRoot() + "/L/landscape-09.jpg") &&
+                                     !theShowsApp->m_downloadList.IsDownloading(); }, 30000));
+  EXPECT_FALSE(QFileInfo::exists(FileRoot() + "/L/landscape-10.jpg"));
+  // The next one shows from its copy.
+  QTest::keyClick(V(), Qt::Key_Right);
+  ASSERT_TRUE(Shows("L/landscape-02.jpg"));
+  // Stepping back from the last one brings down the one before it.
+  ASSERT_TRUE(V()->ShowPicture(10, kShowNoAnimation));
+  ASSERT_TRUE(Shows("L/landscape-11.jpg"));
+  ASSERT_FALSE(QFileInfo::exists(FileRoot() + "/L/landscape-10.jpg"));
+  QTest::keyClick(V(), Qt::Key_Left);
+  ASSERT_TRUE(Shows("L/landscape-10.jpg"));
+}
+
+TEST_F(SampleGalleryTest, FailuresOnTheSplashNothingOutsideTheCacheAndCopiesWithoutTheServer) {
+  // A picture the server lacks, and a folder whose entries point out of every folder.
+  ASSERT_TRUE(QFile::remove(site + "/L/Flowers/flower-02.jpg"));
+  QFile dir(site + "/PicDir.xml");
+  ASSERT_TRUE(dir.open(QIODevice::ReadOnly));
+  QByteArray tree = dir.readAll();
+  dir.close();
+  tree.replace("</Root>", "<Folder Name=\"Hostile\" FLC=\"1\"/></Root>");
+  ASSERT_TRUE(Write(site + "/PicDir.xml", tree));
+  ASSERT_TRUE(Write(site + "/Hostile/FileList.xml",
+                    "<FileList><F Path=\"../../escape.jpg\" Name=\"up\" SizeL=\"9\"/>"
+                    "<F Path=\"Hostile/..\\..\\escape2.jpg\" Name=\"back\" SizeL=\"9\"/></FileList>"));
+  // What those names would reach, were they followed.
+  for (const QString& bait : {tmp.path() + "/escape.jpg", site + "/escape2.jpg", site + "/L/escape.jpg"})
+    ASSERT_TRUE(QFile::copy(site + "/L/Flowers/flower-01.jpg", bait));
+  ASSERT_TRUE(StartAtRoot(5));
+
+  ASSERT_TRUE(Enter("Flowers", 5));
+  // Bodies cut short, every time they are asked for, from here on.
+  ASSERT_TRUE(Write(tmp.path() + "/cut", ""));
+  ASSERT_TRUE(Open(1));
+  ASSERT_TRUE(SplashSays(ShowsTr(u"Error Code") + ":404"));
+  Shot("error404");
+  EXPECT_FALSE(QFileInfo::exists(FileRoot() + "/L/flower-02.jpg"));
+  // A cut body is an error too and leaves no picture.
+  QTest::keyClick(V(), Qt::Key_Right);
+  ASSERT_TRUE(WaitUntil([&] { return V()->GetCurrentIndex() == 2; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return V()->GetAnimate().IsSplashVisible() &&
+                                     V()->GetAnimate().GetSplashText().startsWith(ShowsTr(u"Error Code") + ":"); },
+                        120000));
+  EXPECT_FALSE(QFileInfo::exists(FileRoot() + "/L/flower-03.jpg"));
+  QFile::remove(tmp.path() + "/cut");
+  QTest::keyClick(V(), Qt::Key_Left);
+  QTest::keyClick(V(), Qt::Key_Left);
+  ASSERT_TRUE(Shows("L/flower-01.jpg"));
+  gpFullScreenFrame->close();
+  Pump(50);
+
+  ASSERT_TRUE(L()->GoToFolder(W(DirRoot()).c_str(), 0));
+  ASSERT_TRUE(WaitUntil([&] { return !L()->IsGalleryListing() && L()->GetFolderCount() == 5; }, 30000));
+  // Entries that would leave their folder never become items.
+  ASSERT_TRUE(L()->GoToFolder(W(DirRoot() + "/Hostile").c_str(), 0));
+  ASSERT_TRUE(WaitUntil([&] { return !L()->IsGalleryListing() && L()->GetFolderCount() == 0; }, 30000));
+  Pump(200);
+  EXPECT_EQ(L()->GetFileCount(), 0);
+  // Nothing was written beside the cache, nor any file of those names inside it.
+  QStringList escaped;
+  for (QDirIterator it(tmp.path(), {"escape*"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) escaped << it.next();
+  for (QDirIterator it(browsertest::Home(), {"escape*"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) escaped << it.next();
+  escaped.sort();
+  QStringList baits{site + "/L/escape.jpg", site + "/escape2.jpg", tmp.path() + "/escape.jpg"};
+  baits.sort();
+  EXPECT_EQ(escaped, baits);
+
+  // The server gone: the cached pages list and the downloaded picture shows from its copy.
+  server->Stop();
+  ASSERT_TRUE(L()->GoToFolder(W(browsertest::Pictures()).c_str(), 0));
+  ASSERT_TRUE(Enter("Flowers", 5));
+  ASSERT_TRUE(Open(0));
+  ASSERT_TRUE(Shows("L/flower-01.jpg"));
 }
 
 }  // namespace

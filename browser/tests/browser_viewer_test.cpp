@@ -198,11 +198,23 @@ TEST_F(ViewerTest, LargeJpegFitsFromAReducedDecodeAndZoomsToItsOwnPixels) {
   const double mse = sq / (3.0 * want.width() * want.height());
   EXPECT_GE(10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-9)), 35.0);
 
-  // A little larger stays on the reduced picture; 100 % takes the whole one.
+  // A little larger stays on the reduced picture while it holds enough pixels.
   V()->ZoomIn();
-  EXPECT_EQ(V()->GetCachedImage()->IsReduced(), V()->GetScale() * 2400 <= V()->GetCachedImage()->GetWidth());
+  EXPECT_EQ(V()->IsWholePictureAsked(), V()->GetScale() * 2400 > V()->GetCachedImage()->GetWidth());
+  // 100 %: the cache's threads bring the whole one; meanwhile the reduced one is drawn enlarged.
   for (int i = 0; i < 80 && V()->GetScale() < 1.0f; ++i) V()->ZoomIn();
   ASSERT_FLOAT_EQ(V()->GetScale(), 1.0f);
+  EXPECT_TRUE(V()->IsWholePictureAsked());
+  const QPoint at(V()->GetSlot().left, V()->GetSlot().top);
+  // No event has run since: the answer cannot have been taken yet.
+  ASSERT_TRUE(V()->GetCachedImage()->IsReduced());
+  EXPECT_EQ(V()->GetSlot().shown.size(), QSize(static_cast<int>(V()->GetCachedImage()->GetWidth()),
+                                               static_cast<int>(V()->GetCachedImage()->GetHeight())));
+  EXPECT_EQ(QSize(V()->GetSlot().dispWidth, V()->GetSlot().dispHeight), QSize(2400, 1600));
+  ASSERT_TRUE(WaitUntil([&] { return !V()->GetCachedImage()->IsReduced(); }, 30000));
+  // It takes the reduced one's place where the view is.
+  EXPECT_EQ(QPoint(V()->GetSlot().left, V()->GetSlot().top), at);
+  EXPECT_FLOAT_EQ(V()->GetScale(), 1.0f);
   c = V()->GetCachedImage();
   EXPECT_FALSE(c->IsReduced());
   EXPECT_EQ(c->GetWidth(), 2400u);

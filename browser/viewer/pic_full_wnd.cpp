@@ -17,6 +17,7 @@
 
 #include <cmath>
 
+#include "browser/gallery/shows_download_list.h"
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
 #include "browser/quorvane_shows_app.h"
@@ -50,6 +51,7 @@ constexpr int kStripGap = 22;
 
 CQVImageCache* Cache() { return theShowsApp ? &theShowsApp->m_imageCache : nullptr; }
 CPictureListView* List() { return gpPictureList; }
+CQuorvaneShowsDownloadFileList* Downloads() { return theShowsApp ? &theShowsApp->m_downloadList : nullptr; }
 const ST_BrowseSetting& Browse() {
   static ST_BrowseSetting defaults;
   return theShowsApp ? theShowsApp->m_setting.browse : defaults;
@@ -130,10 +132,12 @@ CPicFullWnd::CPicFullWnd(CPicFullScreenFrame* frame, QWidget* parent)
   BeginNewPicture();
   if (frame) aniBar_ = new CAniCtrlToolbar(frame, frame);
   if (Cache()) Cache()->SetCB(this);
+  if (Downloads()) Downloads()->SetViewer(this);
   gpPicFullWnd = this;
 }
 
 CPicFullWnd::~CPicFullWnd() {
+  if (Downloads()) Downloads()->SetViewer(nullptr);
   if (Cache()) {
     Cache()->SetCB(nullptr);
     Cache()->ResetRef();
@@ -407,13 +411,25 @@ void CPicFullWnd::RenderPicture(bool forceLayout) {
       return;
     }
   }
+  bool interim = false;
   if (s.cached->IsReduced()) {
-    // Larger than the reduced decode holds: the whole picture from here on.
+    // Larger than the reduced decode holds: the whole picture is asked for, and
+    // until it comes the reduced one is drawn enlarged (never enlarged here).
     const QSize want = CQVImageCache::ScaledSize(static_cast<int>(s.cached->FullWidth()),
                                                  static_cast<int>(s.cached->FullHeight()), s.scale);
     if (want.width() > static_cast<int>(s.cached->GetWidth()) ||
-        want.height() > static_cast<int>(s.cached->GetHeight()))
-      LoadWholePicture();
+        want.height() > static_cast<int>(s.cached->GetHeight())) {
+      RequestWholePicture();
+      interim = true;
+      if (rot == 0 && s.cached->GetNumFrames() <= 1) {
+        // Drawn as it is, enlarged at paint: nothing more to make here.
+        delete s.rendered;
+        s.rendered = nullptr;
+        s.shown = s.cached->ToQImage();
+        if (forceLayout || s.scale < 1.0f) LayoutPicture();
+        return;
+      }
+    }
   }
   if (!s.rendered) {
     s.rendered = new CKXImage;
@@ -428,7 +444,9 @@ void CPicFullWnd::RenderPicture(bool forceLayout) {
   s.rendered->Copy(*source, true, true, true);
   const CKXCacheImage* c = s.cached;
   const bool whole = source != c || !c->IsReduced();
-  if (s.scale < 1.0f || !whole) {
+  if (interim) {
+    forceLayout = forceLayout || s.scale < 1.0f;
+  } else if (s.scale < 1.0f || !whole) {
     const QSize size =
         CQVImageCache::ScaledSize(static_cast<int>(whole ? source->GetWidth() : c->FullWidth()),
                                   static_cast<int>(whole ? source->GetHeight() : c->FullHeight()), s.scale);
@@ -460,6 +478,11 @@ void CPicFullWnd::Redraw() {
   p.fillRect(0, 0, width_, height_, BackColor());
   const ST_PicSlot& s = *cur_;
   if (animate_.IsVisible() || animate_.IsSplashVisible()) {
+    if (animate_.IsVisible() && !placeholder_.isNull()) {
+      const QSize size = placeholder_.size().scaled(fitRect_.size(), Qt::KeepAspectRatio);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRect(fitRect_.center() - QPoint(size.width() / 2, size.height() / 2), size), placeholder_);
+    }
     animate_.Draw(p, QRect(0, 0, width_, height_), palette().color(QPalette::WindowText));
   } else if (!s.shown.isNull()) {
     if (mode_ == MODE_TILE) {
@@ -615,6 +638,8 @@ QRect CPicFullWnd::NextZone() const {
 // ---- loading
 
 void CPicFullWnd::BeginNewPicture() {
+  placeholder_ = QImage();
+  wholeAsked_ = false;
   cur_->other->Drop();
   cur_ = cur_->other;
   cur_->Reset();
@@ -643,6 +668,7 @@ bool CPicFullWnd::ShowPicture(int index, int flags) {
   const int count = seq->GetFileCount();
   if (index < -2 || index >= count) return false;
   const bool asked = index >= 0;
+  const bool back = index == kShowPrev;
   const bool loop = Browse().bLoop;
   if (index_ < 0 && index < 0 && !path_.IsEmpty()) {
     // Opened by path: steps start from its place in the listed folder.
@@ -672,8 +698,12 @@ bool CPicFullWnd::ShowPicture(int index, int flags) {
   index_ = index;
   BeginNewPicture();
   const int itemIndex = index + list->GetFolderCount();
-  TStringW path = list->GetItemFullFileName(itemIndex);
   item_ = list->GetListFile(itemIndex);
+  // A gallery item is shown from its copy in the viewer's size, downloaded when missing.
+  CQuorvaneShowsDownloadFileList* downloads = Downloads();
+  const bool gallery = item_ && item_->m_pOnline && downloads;
+  TStringW path = gallery ? downloads->GetRelatedPicFileName(downloads->GetFolder().c_str(), item_)
+                          : list->GetItemFullFileName(itemIndex);
   {
     std::lock_guard<std::mutex> p(pathMutex_);
     path_ = path;
@@ -692,6 +722,10 @@ bool CPicFullWnd::ShowPicture(int index, int flags) {
   framePlaying_ = false;
   StopSwitch();
   animate_.HideSplash();
+  if (gallery) {
+    ShowGalleryItem(back);
+    return true;
+  }
   if (!RequestCurrent()) {
     animate_.SetLoadingText(ShowsTr(u"Loading"));
     animate_.Show(true);
@@ -699,6 +733,69 @@ bool CPicFullWnd::ShowPicture(int index, int flags) {
   }
   PrefetchNeighbours(index_);
   return true;
+}
+
+void CPicFullWnd::ShowGalleryItem(bool back) {
+  downloadProgress_ = -1;
+  animate_.SetProgress(-1);
+  if (IsFile(path_.c_str())) {
+    if (!RequestCurrent()) {
+      animate_.SetLoadingText(ShowsTr(u"Loading"));
+      animate_.Show(true);
+      Redraw();
+    }
+    return;
+  }
+  {
+    // Its thumbnail stands in while the picture comes.
+    std::lock_guard<CQVPicListView::ListMutex> hold(List()->GetListMutex());
+    if (item_->m_pImage && item_->m_pImage->IsValid()) placeholder_ = item_->m_pImage->ToQImage();
+  }
+  animate_.SetLoadingText(ShowsTr(u"Downloading"));
+  animate_.Show(true);
+  Redraw();
+  // Up to nine pictures from this one in the travel direction, this one first.
+  const int files = List() ? List()->GetFileCount() : 0;
+  const int last = back ? std::max(0, index_ - 8) : std::min(index_ + 8, files - 1);
+  Downloads()->StartDownloadPicFile(index_, last);
+}
+
+void CPicFullWnd::OnGalleryDownloaded(int error, CQVListFile* item) {
+  // Only the picture still shown; the record is not touched otherwise.
+  if (!item || item != item_) return;
+  KillTimer(kFrameTimer);
+  framePlaying_ = false;
+  StopSwitch();
+  animate_.Show(false);
+  animate_.HideSplash();
+  downloadProgress_ = -1;
+  animate_.SetProgress(-1);
+  const QImage splash(QStringLiteral(":/bitmap/1030.png"));
+  if (error != 0) {
+    animate_.ShowSplash(QStringLiteral("%1:%2").arg(ShowsTr(u"Error Code")).arg(error), splash);
+    Redraw();
+    return;
+  }
+  const TStringW file = path_;
+  if (!IsFile(file.c_str())) {
+    animate_.ShowSplash(QStringLiteral("File missing"), splash);
+    Redraw();
+    return;
+  }
+  BeginNewPicture();
+  noSwitchAni_ = true;
+  CQVImageCache* cache = Cache();
+  EstimateFitBox();
+  if (!cache || !cache->LoadRealImage(nullptr, file.c_str())) {
+    animate_.SetLoadingText(ShowsTr(u"Loading"));
+    animate_.Show(true);
+    Redraw();
+  }
+}
+
+bool CPicFullWnd::IsCurrentFile(const WCHAR* path) const {
+  std::lock_guard<std::mutex> p(pathMutex_);
+  return path && path_ == TStringW(path);
 }
 
 bool CPicFullWnd::LoadWholePicture() {
@@ -711,6 +808,12 @@ bool CPicFullWnd::LoadWholePicture() {
   whole->AddRef();
   s.SetCached(whole);
   return true;
+}
+
+void CPicFullWnd::RequestWholePicture() {
+  if (wholeAsked_ || !cur_->cached || !Cache()) return;
+  wholeAsked_ = true;
+  Cache()->LoadWholeImage(item_, cur_->cached->m_strPath.c_str());
 }
 
 bool CPicFullWnd::RequestCurrent() {
@@ -804,6 +907,20 @@ void CPicFullWnd::OnPictureReady(CKXCacheImage* image) {
       image->Release();
       return;
     }
+  }
+  ST_PicSlot& now = *cur_;
+  if (wholeAsked_ && now.cached == image && !image->IsReduced()) {
+    // Loaded whole meanwhile (a copy or a save needed it at once).
+    image->Release();
+    return;
+  }
+  if (now.cached && now.cached != image && now.cached->IsReduced() && !image->IsReduced() &&
+      now.cached->m_strPath == image->m_strPath) {
+    // The whole picture for a reduced one shown enlarged: the view stays as it is.
+    now.SetCached(image);
+    RenderPicture(false);
+    Redraw();
+    return;
   }
   if (item_) {
     item_->m_info.nWidth = static_cast<int32_t>(image->FullWidth());
@@ -913,7 +1030,7 @@ void CPicFullWnd::SwitchStep(UINT_PTR timer) {
 }
 
 void CPicFullWnd::OnPictureFailed() {
-  QImage splash(QStringLiteral(":/bitmap/227.png"));
+  QImage splash(QStringLiteral(":/bitmap/1030.png"));
   animate_.Show(false);
   animate_.ShowSplash(QString::fromUtf16(failure_.c_str()), splash);
   if (frame_) frame_->setWindowTitle(QString::fromUtf16(path_.c_str()));
@@ -951,8 +1068,24 @@ void CPicFullWnd::UpdateTitle() {
   } else {
     return;
   }
+  const auto* online = item_ ? static_cast<const CQVOnlineFile*>(item_->m_pOnline) : nullptr;
+  // A gallery picture: its name and the size of the copy shown; just its name while it comes.
+  if (online && !(s.cached && s.cached->IsValid())) {
+    frame_->setWindowTitle(QString::fromUtf16(online->strName.c_str()));
+    return;
+  }
+  if (online) size = QFileInfo(QString::fromUtf16(path_.c_str())).size();
   WCHAR sizeText[64] = {0};
   FormatByteSize(size, sizeText, 64, false);
+  if (online) {
+    frame_->setWindowTitle(QStringLiteral("%1        %2       %3 x %4 x %5       %6%")
+                               .arg(QString::fromUtf16(online->strName.c_str()), QString::fromUtf16(sizeText))
+                               .arg(w)
+                               .arg(h)
+                               .arg(bpp)
+                               .arg(static_cast<int>(s.scale * 100)));
+    return;
+  }
   const TStringW timeText = TimeToStr(time);
   const QString title = QStringLiteral("%1        %2        %3       %4 x %5 x %6       %7%")
                             .arg(QString::fromUtf16(path_.c_str()), QString::fromUtf16(timeText.c_str()),
@@ -1011,6 +1144,8 @@ void CPicFullWnd::FrameCommand(UINT id) {
 
 void CPicFullWnd::OnTimer(UINT_PTR id) {
   if (id == kAnimateTimerId) {
+    const int progress = downloadProgress_;
+    if (progress >= 0) animate_.SetProgress(progress);
     if (animate_.OnTimer()) Redraw();
     return;
   }
@@ -1039,6 +1174,9 @@ LRESULT CPicFullWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_QV_FULLWND_REFRESH:
       if (lParam) ShowPicture(index_, static_cast<int>(lParam));
       else Redraw();
+      return 0;
+    case WM_QV_GALLERY_DOWNLOADED:
+      OnGalleryDownloaded(static_cast<int>(wParam), reinterpret_cast<CQVListFile*>(lParam));
       return 0;
     case WM_QV_LOADING:
       animate_.Show(wParam != 0);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -66,6 +67,9 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   void Relayout();
   // Swaps a DCT-reduced picture for the whole one (loaded now); false when none.
   bool LoadWholePicture();
+  // Asks the cache's threads for the whole picture once; it takes the reduced one's place when it comes.
+  void RequestWholePicture();
+  bool IsWholePictureAsked() const { return wholeAsked_; }
   void Redraw();
   void SetZoom(float scale);
   void ZoomIn(const QPoint* point = nullptr);
@@ -132,6 +136,11 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   // The file record at index left the list (moved or deleted elsewhere).
   void RemoveListItem(int index);
 
+  // Whether path is the file shown (for a gallery item its downloaded copy); any thread.
+  bool IsCurrentFile(const WCHAR* path) const;
+  // The current gallery picture's download, 0..100; any thread, shown at the animation's next step.
+  void SetDownloadProgress(int percent) { downloadProgress_ = percent; }
+
   bool OnImageReady(CKXCacheImage* image, const WCHAR* path) override;
   bool OnImageFailed(const WCHAR* path, const WCHAR* message) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -154,6 +163,7 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   int GetCursorKind() const { return cursorKind_; }
   const CAnimateImage& GetAnimate() const { return animate_; }
   const TStringW& GetFailureText() const { return failure_; }
+  const QImage& GetPlaceholder() const { return placeholder_; }
   bool IsNoSwitchAnimation() const { return noSwitchAni_; }
   // A switch animation runs: 1 slide, 2 grow, 0 none.
   int GetSwitchAnimation() const { return sliding_ ? 1 : growing_ ? 2 : 0; }
@@ -186,6 +196,9 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   void SwitchStep(UINT_PTR timer);
   bool IsZoomHeld() const;
   void OnPictureFailed();
+  // A gallery item: its copy here is loaded, else it and the next ones come down.
+  void ShowGalleryItem(bool back);
+  void OnGalleryDownloaded(int error, CQVListFile* item);
   void OnTimer(UINT_PTR id);
   void ShowNotice(const WCHAR* text);
   bool RequestCurrent();
@@ -237,6 +250,9 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   CAniCtrlToolbar* aniBar_ = nullptr;
   bool sliding_ = false, growing_ = false;
   bool firstPicture_ = true;
+  std::atomic<int> downloadProgress_{-1};
+  bool wholeAsked_ = false;
+  QImage placeholder_;  // a gallery item's thumbnail, enlarged under the download's progress
 
   // Thumbnail columns.
   bool previewVisible_ = true, previewRead_ = true;

@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include <QFontMetrics>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -58,7 +61,13 @@ void CAnimateImage::Draw(QPainter& p, const QRect& rect, const QColor& textColor
   if (visible_) {
     const int r = 18;
     QPoint c = rect.center();
-    QRect box(c.x() - 70, c.y() - r - 14, 140, 2 * r + 52);
+    QString line = text_;
+    if (progress_ >= 0) line += (line.isEmpty() ? "" : " ") + QString::number(progress_) + "%";
+    // Wide enough for the text with the widest percentage, so it does not jump as it counts.
+    QString widest = text_;
+    if (progress_ >= 0) widest += (widest.isEmpty() ? "" : " ") + QStringLiteral("100%");
+    const int half = std::max(70, (p.fontMetrics().horizontalAdvance(widest) + 24) / 2);
+    QRect box(c.x() - half, c.y() - r - 14, 2 * half, 2 * r + 52);
     QColor back(0, 0, 0, 110);
     p.setPen(Qt::NoPen);
     p.setBrush(back);
@@ -70,8 +79,6 @@ void CAnimateImage::Draw(QPainter& p, const QRect& rect, const QColor& textColor
       p.setBrush(dot);
       p.drawEllipse(QPointF(c.x() + r * std::sin(a), c.y() - 6 - r * std::cos(a)), 3.2, 3.2);
     }
-    QString line = text_;
-    if (progress_ >= 0) line += (line.isEmpty() ? "" : " ") + QString::number(progress_) + "%";
     p.setPen(Qt::white);
     p.drawText(QRect(box.left() + 4, c.y() + r, box.width() - 8, 24), Qt::AlignCenter, line);
   }

@@ -4,47 +4,70 @@
 #include "kxuilib/lists/pic_listview.h"
 #include "kxuilib/lists/server_name.h"
 
-CDownloadFileList::CDownloadFileList() : http_(&cancel_) { http_.SetUserAgent("Quorvane/1.00"); }
+namespace {
+// The worker a call runs on (-1 off the workers), and whether it asked the server.
+thread_local int tWorker = -1;
+thread_local bool tAsked = false;
+}  // namespace
 
-CDownloadFileList::~CDownloadFileList() {
-  StopAll();
-  {
-    std::lock_guard<std::mutex> lk(mutex_);
-    stop_ = true;
+CDownloadFileList::CDownloadFileList() {
+  for (auto& h : http_) {
+    h = std::make_unique<CHttpDownload>(&cancel_);
+    h->SetUserAgent("Quorvane/1.00");
   }
-  cv_.notify_all();
-  if (thread_.joinable()) thread_.join();
 }
+
+CDownloadFileList::~CDownloadFileList() { Release(); }
 
 bool CDownloadFileList::Init(CQVPicListView* list, HttpProgressCallback progress, const WCHAR* folder) {
   if (!list || !folder || !*folder) return false;
   std::lock_guard<std::mutex> lk(mutex_);
   list_ = list;
   folder_ = folder;
-  http_.SetProgressCallback(progress);
-  http_.SetOwnerData(this);
-  if (!thread_.joinable()) thread_ = std::thread(&CDownloadFileList::Run, this);
+  stop_ = false;
+  for (int i = 0; i < kWorkers; ++i) {
+    http_[i]->SetProgressCallback(progress);
+    http_[i]->SetOwnerData(this);
+    if (!threads_[i].joinable()) threads_[i] = std::thread(&CDownloadFileList::Run, this, i);
+  }
   return true;
 }
+
+void CDownloadFileList::Release() {
+  StopAll();
+  {
+    std::lock_guard<std::mutex> lk(mutex_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  for (auto& t : threads_)
+    if (t.joinable()) t.join();
+  std::lock_guard<std::mutex> lk(mutex_);
+  list_ = nullptr;
+}
+
+CHttpDownload& CDownloadFileList::GetHttp() { return *http_[tWorker >= 0 ? tWorker : 0]; }
 
 void CDownloadFileList::StopAll() {
   std::unique_lock<std::mutex> lk(mutex_);
   queue_.clear();
   cancel_ = 1;
   cv_.notify_all();
-  cv_.wait(lk, [this] { return !busy_; });
+  cv_.wait(lk, [this] { return busy_ == 0; });
   cancel_ = 0;
 }
 
 bool CDownloadFileList::IsDownloading() {
   std::lock_guard<std::mutex> lk(mutex_);
-  return busy_ || !queue_.empty();
+  return busy_ > 0 || !queue_.empty();
 }
 
-int CDownloadFileList::ChooseSize(const CQVOnlineFile& file) {
+int CDownloadFileList::ChooseSize(const CQVOnlineFile& file) const {
+  const int preferred = preferred_;
+  if (file.nSize[preferred] > 0) return preferred;
   for (int s : {2, 3, 1, 0})
     if (file.nSize[s] > 0) return s;
-  return 2;
+  return preferred;
 }
 
 TStringW CDownloadFileList::GetRelatedPicFileName(const WCHAR* folder, const CQVListFile* item) const {
@@ -89,7 +112,8 @@ int CDownloadFileList::DownloadResFile(const WCHAR* relative, const WCHAR* local
   }
   WCHAR folder[kMaxPathChars];
   if (GetFileFolder(local, folder) > 0) CreateFolderPath(folder);
-  return http_.DownloadToFile(url.c_str(), local);
+  tAsked = true;
+  return GetHttp().DownloadToFile(url.c_str(), local);
 }
 
 bool CDownloadFileList::DownloadPicFile(CQVListFile* item, int) {
@@ -107,34 +131,48 @@ bool CDownloadFileList::DownloadPicFile(CQVListFile* item, int) {
   return (r == 0 || r == 1) && IsFile(local.c_str());
 }
 
-void CDownloadFileList::Run() {
+void CDownloadFileList::Run(int worker) {
+  tWorker = worker;
+  CHttpDownload& http = *http_[worker];
   for (;;) {
     int index;
+    CQVPicListView* list;
     {
       std::unique_lock<std::mutex> lk(mutex_);
-      busy_ = false;
-      cv_.notify_all();
       cv_.wait(lk, [this] { return stop_ || (!queue_.empty() && cancel_ == 0); });
       if (stop_) return;
       index = queue_.front();
       queue_.pop_front();
-      busy_ = true;
+      list = list_;
+      ++busy_;
     }
+    auto done = [this] {
+      std::lock_guard<std::mutex> lk(mutex_);
+      --busy_;
+      cv_.notify_all();
+    };
     std::shared_ptr<CQVListFile> item;
-    {
-      std::lock_guard<CQVPicListView::ListMutex> lk(list_->GetListMutex());
-      CQVListFile* r = list_->GetListFolder()->GetFile(index);
+    if (list) {
+      std::lock_guard<CQVPicListView::ListMutex> lk(list->GetListMutex());
+      CQVListFile* r = list->GetListFolder()->GetFile(index);
       if (r) item = r->shared_from_this();
     }
-    if (!item || !item->m_pOnline) continue;
-    http_.ClearCancel();
-    bool ok = DownloadPicFile(item.get(), index);
-    int error = ok ? 0 : (http_.GetStatus() ? http_.GetStatus() : -1);
-    if (cancel_) continue;  // stopped: nobody is told of a download that was cut
-    if (ok) {
-      std::lock_guard<CQVPicListView::ListMutex> lk(list_->GetListMutex());
-      item->m_nState &= ~QVLS_NOT_LOCAL;
+    if (!item || !item->m_pOnline) {
+      done();
+      continue;
     }
-    OnPicFileDownloaded(item.get(), error);
+    http.ClearCancel();
+    tAsked = false;
+    const bool ok = DownloadPicFile(item.get(), index);
+    // A name refused before any request: -1; otherwise what the server or the transfer said.
+    const int error = ok ? 0 : (tAsked && http.GetStatus() ? http.GetStatus() : -1);
+    if (!cancel_) {  // stopped: nobody is told of a download that was cut
+      if (ok) {
+        std::lock_guard<CQVPicListView::ListMutex> lk(list->GetListMutex());
+        item->m_nState &= ~QVLS_NOT_LOCAL;
+      }
+      OnPicFileDownloaded(item.get(), error);
+    }
+    done();
   }
 }

@@ -4,8 +4,9 @@
 // it becomes part of a local path.
 //
 // CDownloadFileList fetches the pictures of an online gallery's items into
-// the size folders of its local folder ("<folder>/<S|M|L|F>/<name>") on one
-// worker, the viewer's current item first. Server layout:
+// the size folders of its local folder ("<folder>/<S|M|L|F>/<name>") on two
+// workers, the viewer's current item first, in the size the owner prefers
+// (the viewer's: L, or F on very wide screens). Server layout:
 // "<server><size letter>/<path>".
 #pragma once
 
@@ -51,8 +52,13 @@ class CDownloadFileList {
   void SetServer(const WCHAR* baseUrl) { server_ = baseUrl; }
   const TStringW& GetServer() const { return server_; }
   const TStringW& GetFolder() const { return folder_; }
-  // Cancels the running download and forgets the queued ones.
+  // Cancels the running downloads and forgets the queued ones.
   void StopAll();
+  // Stops the workers and forgets the list (before the list goes); Init starts again.
+  void Release();
+  // The variant fetched when the server has it (index into kOnlineSizeLetters).
+  void SetPreferredSize(int size) { preferred_ = size >= 0 && size < 4 ? size : 2; }
+  int GetPreferredSize() const { return preferred_; }
 
   // The local file of an item's picture in folder: the variant this list
   // fetches; empty for an item without an online record or with an unsafe name.
@@ -74,12 +80,14 @@ class CDownloadFileList {
   virtual void OnDownloadListChanged() {}
 
  protected:
-  // Which variant a record is fetched in: L, else F, else M, else S.
-  static int ChooseSize(const CQVOnlineFile& file);
-  CHttpDownload& GetHttp() { return http_; }
+  // Which variant a record is fetched in: the preferred one, else L, F, M, S.
+  int ChooseSize(const CQVOnlineFile& file) const;
+  // The calling worker's HTTP client (the first one off the workers).
+  CHttpDownload& GetHttp();
 
  private:
-  void Run();
+  static constexpr int kWorkers = 2;
+  void Run(int worker);
 
   CQVPicListView* list_ = nullptr;
   TStringW folder_;
@@ -87,9 +95,10 @@ class CDownloadFileList {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<int> queue_;
-  std::thread thread_;
+  std::thread threads_[kWorkers];
   std::atomic<BYTE> cancel_{0};
+  std::atomic<int> preferred_{2};
   bool stop_ = false;
-  bool busy_ = false;
-  CHttpDownload http_;
+  int busy_ = 0;  // workers inside a download
+  std::unique_ptr<CHttpDownload> http_[kWorkers];
 };

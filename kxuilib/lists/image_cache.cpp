@@ -220,6 +220,7 @@ CKXCacheImage* CQVImageCache::Insert(CKXCacheImage* image) {
       delete image;
       return there;
     }
+    if (image->m_fitted.isNull()) image->m_fitted = there->m_fitted;
     entries_.remove(there);
     if (there->GetRef() > 0)
       there->orphan_ = true;
@@ -251,11 +252,12 @@ bool CQVImageCache::IsImageTaskExist(const WCHAR* path, int64_t size, int64_t ti
   return false;
 }
 
-bool CQVImageCache::Request(CQVListFile* item, const WCHAR* path, bool shell) {
+bool CQVImageCache::Request(CQVListFile* item, const WCHAR* path, bool shell, bool whole) {
   if (!path || !*path) return false;
   Task t;
   t.path = path;
   t.shell = shell;
+  t.whole = whole;
   if (item) {
     t.size = item->m_nSize;
     t.time = item->m_nModifyTime;
@@ -266,15 +268,18 @@ bool CQVImageCache::Request(CQVListFile* item, const WCHAR* path, bool shell) {
   {
     std::lock_guard<std::mutex> lk(mutex_);
     hit = Find(t.path, t.size, t.time);
+    if (hit && whole && hit->IsReduced()) hit = nullptr;
     if (hit) {
       hit->AddRef();  // held through the answer
     } else {
-      bool queued = std::any_of(queue_.begin(), queue_.end(), [&](const Task& q) { return q.path == t.path; });
-      bool runs = std::any_of(running_.begin(), running_.end(), [&](const TStringW& r) { return r == t.path; });
+      auto same = [&](const Task& q) { return q.path == t.path && q.whole == whole; };
+      bool queued = std::any_of(queue_.begin(), queue_.end(), same);
+      // A whole load is wanted even while a reduced one of the file runs.
+      bool runs = !whole && std::any_of(running_.begin(), running_.end(), [&](const TStringW& r) { return r == t.path; });
       // The newest request goes first: it is what the viewer shows now.
       if (!queued && !runs) queue_.push_front(t);
       else if (queued) {
-        auto it = std::find_if(queue_.begin(), queue_.end(), [&](const Task& q) { return q.path == t.path; });
+        auto it = std::find_if(queue_.begin(), queue_.end(), same);
         Task moved = *it;
         queue_.erase(it);
         queue_.push_front(moved);
@@ -291,6 +296,10 @@ bool CQVImageCache::Request(CQVListFile* item, const WCHAR* path, bool shell) {
 }
 
 bool CQVImageCache::LoadRealImage(CQVListFile* item, const WCHAR* path) { return Request(item, path, false); }
+bool CQVImageCache::LoadWholeImage(CQVListFile* item, const WCHAR* path) {
+  return Request(item, path, item && item->IsShellItem(), true);
+}
+
 bool CQVImageCache::LoadShellImage(CQVListFile* item, const WCHAR* path) { return Request(item, path, true); }
 
 CKXCacheImage* CQVImageCache::Load(const TStringW& path, int w, int h, QString* error, int boxW, int boxH) {
@@ -380,12 +389,34 @@ void CQVImageCache::Run() {
       boxH = fitH_;
     }
     QString error;
+    CKXCacheImage* img = nullptr;
+    if (t.whole) {
+      // Asked twice, or loaded whole meanwhile: the one here answers.
+      std::lock_guard<std::mutex> lk(mutex_);
+      CKXCacheImage* there = Find(t.path, t.size, t.time);
+      if (there && !there->IsReduced()) {
+        img = there;
+        img->AddRef();
+      }
+    }
+    if (img) {
+      {
+        std::lock_guard<std::mutex> lk(mutex_);
+        running_.erase(std::find(running_.begin(), running_.end(), t.path));
+      }
+      idleCv_.notify_all();
+      cv_.notify_all();
+      WithCB([&](CQVImageCacheCB* cb) { cb->OnImageReady(img, t.path.c_str()); });
+      img->Release();
+      continue;
+    }
     // Decoded only as large as the window shows it; a zoom beyond asks for the whole one.
-    CKXCacheImage* img = Load(t.path, 0, 0, &error, boxW, boxH);
+    img = Load(t.path, 0, 0, &error, t.whole ? 0 : boxW, t.whole ? 0 : boxH);
     if (img) {
       img->m_bShellItem = t.shell;
       WithCB([&](CQVImageCacheCB* cb) { cb->OnImageLoaded(img, t.path.c_str()); });
-      MakeFitted(img, boxW, boxH);
+      // A whole load follows a reduced one: that one's fitted copy is taken over (Insert).
+      if (!t.whole) MakeFitted(img, boxW, boxH);
     }
     {
       std::lock_guard<std::mutex> lk(mutex_);
@@ -400,7 +431,7 @@ void CQVImageCache::Run() {
     if (img) {
       WithCB([&](CQVImageCacheCB* cb) { cb->OnImageReady(img, t.path.c_str()); });
       img->Release();
-    } else {
+    } else if (!t.whole) {
       TStringW msg(reinterpret_cast<const WCHAR*>(error.utf16()));
       WithCB([&](CQVImageCacheCB* cb) { cb->OnImageFailed(t.path.c_str(), msg.c_str()); });
     }

@@ -101,6 +101,10 @@ class CQVImageCache {
   bool LoadRealImage(CQVListFile* item, const WCHAR* path);
   // The same for an item of a removable volume or device.
   bool LoadShellImage(CQVListFile* item, const WCHAR* path);
+  // Asks for the whole picture (never DCT-reduced) on the cache's threads,
+  // first in line: true when it is here and was answered at once. It takes
+  // the place of a reduced one; a failure is not reported (the reduced one serves).
+  bool LoadWholeImage(CQVListFile* item, const WCHAR* path);
   // The picture when it is here (size and time 0 take any); no reference is added.
   CKXCacheImage* GetImage(const WCHAR* path, int64_t size = 0, int64_t time = 0);
   // Whether a load of path is queued (or, with running, also under way).
@@ -121,8 +125,9 @@ class CQVImageCache {
     TStringW path;
     int64_t size = 0, time = 0;
     bool shell = false;
+    bool whole = false;  // no DCT reduction
   };
-  bool Request(CQVListFile* item, const WCHAR* path, bool shell);
+  bool Request(CQVListFile* item, const WCHAR* path, bool shell, bool whole = false);
   void Run();
   CKXCacheImage* Insert(CKXCacheImage* image);  // under mutex_
   void Trim();                                  // under mutex_

@@ -1,5 +1,7 @@
 // The composed picture of the canvas, merges and saving.
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "kxuilib/model/compose.h"
 #include "kxuilib/model/pixels.h"
@@ -200,4 +202,24 @@ bool CQVCanvas::ExportCurrentLayer(const WCHAR* path, DWORD type) {
     out.SetJpegQuality(m_nJpegQuality);
   }
   return FlattenForType(out, type) && out.SaveFile(path, type);
+}
+
+bool CQVCanvas::GetShapeIsTransparent() {
+  Guard g(m_mutex);
+  std::vector<POINT> centres;
+  for (int i = 1; i < m_layers.GetCount(); ++i) {
+    const CLayerInfo* l = m_layers.GetLayer(i);
+    if (l->GetType() != LAYER_SHAPE && l->GetType() != LAYER_SLOT) continue;
+    const CKXPointF c = l->GetRealCenter();
+    const POINT p{LONG(std::floor(c.x)), LONG(std::floor(c.y))};
+    // A slot off the page holds no photo that could be covered.
+    if (p.x >= 0 && p.y >= 0 && p.x < m_geom.nWidth && p.y < m_geom.nHeight) centres.push_back(p);
+  }
+  if (centres.empty()) return false;
+  CKXImage merged;
+  if (!MergeAllLayerToImage(merged) || merged.GetBpp() != 32) return false;
+  // One covered slot is enough to say no: the page is laid over every photo.
+  // More than half clear counts as showing it.
+  return std::all_of(centres.begin(), centres.end(),
+                     [&](POINT p) { return kxm::RowTop(merged, p.y)[4 * p.x + 3] < 128; });
 }

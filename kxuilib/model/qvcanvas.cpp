@@ -31,6 +31,7 @@ bool CQVCanvas::StartCanvas(CLayerInfo* c) {
   m_history.GetHistorySizeFromImageSize(c->GetWidth(), c->GetHeight());
   m_nJpegQuality = c->Image().GetJpegQuality();
   m_nLayerNo = 1;
+  m_bTextLocation = false;
   ClearSelection();
   SyncGeometry();
   UpdateAllLayersRealToLocation();
@@ -80,6 +81,7 @@ void CQVCanvas::Clear() {
   m_layers.Clear();
   m_history.Clear();
   ClearSelection();
+  m_bTextLocation = false;
   m_geom = CCanvasGeometry();
   m_imgCanvas.Destroy();
   m_imgCanvasCache.Destroy();
@@ -773,4 +775,46 @@ bool CQVCanvas::SetLayerAngle(uint64_t id, float angle) {
   UpdateRealToLocation(l);
   DestoryImageCanvas();
   return true;
+}
+
+// ---------------------------------------------------------------- text location
+
+void CQVCanvas::InitTextLocation() {
+  Guard g(m_mutex);
+  const CKXRectF v = GetVisibleRealRect();
+  m_ptTextLocation = v.w > 0 && v.h > 0 ? CKXPointF(v.x + v.w / 2, v.y + v.h / 2)
+                                        : CKXPointF(m_geom.nWidth / 2.f, m_geom.nHeight / 2.f);
+  m_bTextLocation = true;
+}
+
+void CQVCanvas::SetTextLocation(CKXPointF real) {
+  Guard g(m_mutex);
+  m_ptTextLocation = real;
+  m_bTextLocation = true;
+}
+
+bool CQVCanvas::HasTextLocation() const {
+  Guard g(m_mutex);
+  return m_bTextLocation;
+}
+
+CKXPointF CQVCanvas::GetTextLocation() const {
+  Guard g(m_mutex);
+  return m_bTextLocation ? m_ptTextLocation : CKXPointF(m_geom.nWidth / 2.f, m_geom.nHeight / 2.f);
+}
+
+void CQVCanvas::PlaceAtTextLocation(CLayerInfo* l) {
+  Guard g(m_mutex);
+  if (!l || m_layers.IndexOf(l) < 0) return;
+  const CKXPointF at = GetTextLocation();
+  // Whole pixels; a layer that fits stays inside, a larger one overhangs
+  // both sides alike.
+  auto place = [](float centre, int size, int side) {
+    const float start = std::floor(centre - size / 2.f);
+    if (size >= side) return std::floor((side - size) / 2.f);
+    return std::clamp(start, 0.f, float(side - size));
+  };
+  l->SetReal(CKXPointF(place(at.x, l->GetWidth(), m_geom.nWidth), place(at.y, l->GetHeight(), m_geom.nHeight)));
+  UpdateRealToLocation(l);
+  DestoryImageCanvas();
 }

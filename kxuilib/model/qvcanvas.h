@@ -170,6 +170,24 @@ class CQVCanvas {
   // The display rotation drawn into the pixels (before painting on it).
   bool ApplyLayerRotation(CLayerInfo* l);
 
+  // ---- where the next new text layer goes ----
+  // The middle of what the view shows now (the canvas centre when the view
+  // shows none of it) becomes the place of the next new text layers.
+  void InitTextLocation();
+  // The next new text layers centred on real (canvas pixels).
+  void SetTextLocation(CKXPointF real);
+  // False until one of the two above (and again after a new canvas): new
+  // text layers are then centred on the canvas.
+  bool HasTextLocation() const;
+  CKXPointF GetTextLocation() const;
+  // l centred on the text location and held on the canvas where it fits.
+  void PlaceAtTextLocation(CLayerInfo* l);
+
+  // True when there is at least one shape or slot layer over the canvas and
+  // the merged picture is more than half clear in the middle of each of
+  // them, so a photo laid under the page shows there.
+  bool GetShapeIsTransparent();
+
   // Shadow of the current layer, defaults without one.
   int GetShadow() const;
   int GetShadowAngle() const;
@@ -343,6 +361,8 @@ class CQVCanvas {
   bool m_bInvert = false, m_bSelectAll = false, m_bMulti = false;
   int m_nWandTolerance = 30;
   int m_nLayerNo = 1;
+  bool m_bTextLocation = false;
+  CKXPointF m_ptTextLocation;
   int m_nNextGroup = 0;
   CKXImage m_imgCanvas;
   CKXImage m_imgCanvasCache;

@@ -18,7 +18,12 @@ CLayerInfo* CQVCanvas::AddLayerText(const CWordArtInfo& info, int kind) {
   if (kind != LAYER_TEXT && kind != LAYER_WATERMARK) return nullptr;
   CKXImage pic;
   if (!info.DrawEffectText(pic, true)) return nullptr;
-  return AddRecordLayer(pic, FirstLine(info.m_strText), kind, std::make_unique<CWordArtRecord>(info));
+  CQVCanvasLock lock(*this);
+  CLayerInfo* l = AddRecordLayer(pic, FirstLine(info.m_strText), kind, std::make_unique<CWordArtRecord>(info));
+  // Text goes where the text tool last asked for it; the watermark keeps
+  // the place its tool gives it.
+  if (l && kind == LAYER_TEXT && HasTextLocation()) PlaceAtTextLocation(l);
+  return l;
 }
 
 bool CQVCanvas::UpdateLayerText(const CWordArtInfo& info, BYTE bNewStep) {

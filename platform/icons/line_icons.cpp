@@ -792,6 +792,40 @@ const std::map<QString, Painter>& Icons() {
       {"text", [](D& d) { Letter(d, 'T', 5.2, 4, 16, d.s.ink); }},
       {"font", [](D& d) { Letter(d, 'A', 5.5, 3.5, 17, d.s.ink); }},
       {"font-size", [](D& d) { Letter(d, 'A', 2, 4, 16, d.s.ink); Letter(d, 'A', 14, 12, 8, d.s.ink); }},
+      {"bold", [](D& d) {
+         QPainterPath b;
+         b.moveTo(7.5, 4.5);
+         b.lineTo(7.5, 19.5);
+         b.moveTo(7.5, 4.5);
+         b.lineTo(12.5, 4.5);
+         b.cubicTo(17, 4.5, 17, 11.5, 12.5, 11.5);
+         b.lineTo(7.5, 11.5);
+         b.moveTo(12.5, 11.5);
+         b.lineTo(13.5, 11.5);
+         b.cubicTo(18.5, 11.5, 18.5, 19.5, 13.5, 19.5);
+         b.lineTo(7.5, 19.5);
+         d.Stroke(b, d.s.ink, 3.2);
+       }},
+      {"italic", [](D& d) {
+         d.Line(14, 4.5, 10, 19.5, d.s.ink, 2.2);
+         d.Line(10.5, 4.5, 17.5, 4.5, d.s.ink, 2.2);
+         d.Line(6.5, 19.5, 13.5, 19.5, d.s.ink, 2.2);
+       }},
+      {"underline", [](D& d) {
+         QPainterPath u;
+         u.moveTo(7, 3.5);
+         u.lineTo(7, 11.5);
+         u.cubicTo(7, 18, 17, 18, 17, 11.5);
+         u.lineTo(17, 3.5);
+         d.Stroke(u, d.s.ink, 2.2);
+         d.Line(5, 21, 19, 21, d.s.blue, 2.2);
+       }},
+      // The anchor cells of a canvas-size grid: free, and where the picture goes.
+      {"anchor", [](D& d) { d.Shape(D::Rect(5.5, 5.5, 13, 13, 1.5), d.s.paper); }},
+      {"anchor-set", [](D& d) {
+         d.Shape(D::Rect(5.5, 5.5, 13, 13, 1.5), d.Tint(d.s.blue, 0.35), d.s.blue);
+         d.Dot(12, 12, 2.6, d.s.paper);
+       }},
       {"shape", [](D& d) {
          d.Shape(D::Rect(2.5, 10, 10, 11), d.s.paper);
          d.Shape(D::Ell(15, 9, 6.5), d.Tint(d.s.blue, 0.55));

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,14 +117,28 @@ const char16_t* const kRootNames[regstore::kRootIds] = {u"HKEY_CLASSES_ROOT", u"
 // frames, which the passive one never waits for: with writers back to back
 // the file would grow without end. Past kWalResetPages the committing
 // connection waits (busy time-out) for readers to move on and resets it;
-// journal_size_limit then cuts the file back.
+// journal_size_limit then cuts the file back. A reset finding another
+// connection's checkpoint under way fails at once, without waiting; on a busy
+// machine the others' passive checkpoints then kept every reset from running,
+// so the committing connection tries again until it succeeds (bounded by the
+// busy time-out). The writers waiting there are what lets it through.
 constexpr int kWalCheckpointPages = 250;
 constexpr int kWalResetPages = 1000;
 constexpr const char* kJournalLimit = "PRAGMA journal_size_limit=16777216";
 
 int WalHook(void*, sqlite3* db, const char* schema, int pages) {
   if (pages >= kWalResetPages) {
-    sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    int delayMs = 1;
+    for (;;) {
+      const int rc = sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+      const int primary = rc & 0xFF;
+      if (rc == SQLITE_OK || (primary != SQLITE_BUSY && primary != SQLITE_LOCKED) ||
+          std::chrono::steady_clock::now() >= until)
+        break;
+      usleep(static_cast<useconds_t>(delayMs) * 1000);
+      delayMs = std::min(delayMs * 2, 20);
+    }
   } else if (pages >= kWalCheckpointPages) {
     sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   }

@@ -85,6 +85,10 @@ void CMainFrame::ShowWizard(int type) {
   m_pWizard->m_nStepsDone = 1;
   m_pWizard->update();
   m_pWizard->SetButtonText(QStringLiteral("Continue"));
+  // A template's shapes are drawn opaque; a scene's are clear, so its photos
+  // show through the page.
+  if (type == 2) m_toolSettings.m_shape.m_nAlpha = 255;
+  if (type == 1) m_toolSettings.m_shape.m_nAlpha = 0;
   m_bWizardStarting = false;
   SelectTool(32849);
 }
@@ -122,6 +126,8 @@ QString CMainFrame::SavePage(bool asTemplate) {
   for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(folder + QFileInfo(path).completeBaseName() + ".xml"); ++n)
     path = folder + base + QString::number(n) + QStringLiteral(".webp");
   CQVCanvas& c = v->GetCanvas();
-  if (!c.SaveToPages(W(path), !asTemplate, asTemplate) || !c.SaveToImage(W(path))) return QString();
+  // A scene's page goes over its photos only where its shapes let them show.
+  const bool overlay = !asTemplate && c.GetShapeIsTransparent();
+  if (!c.SaveToPages(W(path), overlay, asTemplate) || !c.SaveToImage(W(path))) return QString();
   return path;
 }

@@ -444,6 +444,8 @@ bool RunNewTextSheet(CPicEditView* v) {
   if (!v || v->GetCanvas().GetWidth() <= 0) return false;
   CQVCanvas& c = v->GetCanvas();
   c.GetLayeredManage().SetCanvasLayer();
+  // The new text comes up in the middle of what the view shows.
+  c.InitTextLocation();
   v->m_nToolType = 2;
   v->DeleteMyCursor();
   const int layers = c.LayerListCount(), steps = c.GetHistory().Count();

@@ -269,16 +269,17 @@ bool CMainFrame::CreateToolbars() {
   m_pStandardBar->setObjectName(QStringLiteral("StandardBar"));
   if (!m_pStandardBar->CreateEx(this, ID_BAR_STANDARD) ||
       !m_pStandardBar->LoadToolBar({ID_EDITOR_NEW, ID_EDITOR_OPEN, ID_EDITOR_SAVE, 0, ID_EDITOR_UNDO, ID_EDITOR_REDO, 0,
-                                    ID_EDITOR_CUT, ID_EDITOR_COPY, ID_EDITOR_PASTE, 0, ID_EDITOR_ZOOM_IN,
-                                    ID_EDITOR_ZOOM_OUT, 0, ID_TOOLBAR_EMAIL, ID_EDITOR_PRINT},
+                                    ID_EDITOR_CUT, ID_EDITOR_COPY, ID_EDITOR_PASTE, 0, ID_QUICK_ROTATE_LEFT,
+                                    ID_QUICK_ROTATE_RIGHT, 0, ID_EDITOR_ZOOM_IN, ID_EDITOR_ZOOM_OUT, 0,
+                                    ID_TOOLBAR_EMAIL, ID_EDITOR_PRINT},
                                    IDB_EDITOR_STANDARD, IDB_EDITOR_STANDARD, true))
     return false;
   m_pStandardBar->setWindowTitle(Tr(u"Standard"));
   // Held down, the zoom buttons repeat every 80 ms.
   m_pStandardBar->ReplaceButton(ID_EDITOR_ZOOM_IN,
-                                CQVTimerToolbarButton(ID_EDITOR_ZOOM_IN, 8, this, ID_EDITOR_ZOOM_IN, 80));
+                                CQVTimerToolbarButton(ID_EDITOR_ZOOM_IN, 10, this, ID_EDITOR_ZOOM_IN, 80));
   m_pStandardBar->ReplaceButton(ID_EDITOR_ZOOM_OUT,
-                                CQVTimerToolbarButton(ID_EDITOR_ZOOM_OUT, 9, this, ID_EDITOR_ZOOM_OUT, 80));
+                                CQVTimerToolbarButton(ID_EDITOR_ZOOM_OUT, 11, this, ID_EDITOR_ZOOM_OUT, 80));
 
   m_pToolsBar = new CKXDockToolbar(this);
   m_pToolsBar->setObjectName(QStringLiteral("ToolsBar"));

@@ -5,31 +5,32 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPainter>
+#include <QPixmap>
 #include <QSlider>
 
+#include "core/qvfolder.h"
+#include "platform/ui/skin_icons.h"
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
 
 namespace {
-// The two outline shapes, square and rounded corners, side by side.
+// The outline draws the first two shapes of the Default library: square and
+// rounded corners; their cells of the library's strip (24 pixels each).
 QPixmap ShapeStrip() {
-  QPixmap pm(64, 32);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(60, 60, 60), 2));
-  p.drawRect(QRectF(5, 5, 22, 22));
-  p.drawRoundedRect(QRectF(37, 5, 22, 22), 7, 7);
-  return pm;
+  const TStringW path = GetQVDataFolder(u"Data/Editor/Shapes/Default.bmp");
+  const QPixmap strip(QString::fromUtf16(path.c_str()));
+  if (strip.width() >= 48) return strip.copy(0, 0, 48, 24);
+  // Without the file the two choices stay, unpictured.
+  QPixmap blank(48, 24);
+  blank.fill(Qt::transparent);
+  return blank;
 }
-QIcon LineIcon(Qt::PenStyle style) {
-  QPixmap pm(96, 32);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setPen(QPen(QColor(40, 40, 40), 3, style));
-  p.drawLine(4, 16, 92, 16);
-  return QIcon(pm);
+// The line styles, drawn by the data generator: three 96 x 32 cells. A
+// missing file leaves the entries without pictures.
+QIcon LineIcon(int style) {
+  const TStringW dir = GetQVDataFolder(u"Data/Editor/Dialogs");
+  const QImage strip(QString::fromUtf16(dir.c_str()) + QStringLiteral("/OutlineLines.png"));
+  return strip.isNull() ? QIcon() : qv::SkinPictureIcon(strip.copy(style * 96, 0, 96, 32));
 }
 }  // namespace
 
@@ -46,7 +47,7 @@ void CDlgOutline::CreateControls() {
   };
   g->addWidget(label(1565, "Shape"), 0, 0);
   m_wndShape = AddControl(1434, new CImageListPicker(this));
-  m_wndShape->SetImageStrip(ShapeStrip(), 32);
+  m_wndShape->SetImageStrip(ShapeStrip(), 24);
   g->addWidget(m_wndShape, 0, 1, 1, 2);
   g->addWidget(label(1554, "Round"), 1, 0);
   m_wndRound = AddControl(1563, new QSlider(Qt::Horizontal, this));
@@ -99,8 +100,7 @@ BOOL CDlgOutline::OnInitDialog() {
   m_wndThick->setValue(m_nThickness);
   m_wndRound->setRange(0, m_nMaxRound);
   m_wndRound->setValue(m_nRound);
-  static const Qt::PenStyle kStyles[3] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine};
-  for (int i = 0; i < 3; ++i) m_wndLine->addItem(LineIcon(kStyles[i]), QString::number(i + 1));
+  for (int i = 0; i < 3; ++i) m_wndLine->addItem(LineIcon(i), QString::number(i + 1));
   m_wndLine->setCurrentIndex(std::clamp(m_nLineStyle, 0, 2));
   m_wndShape->SetCurSel(m_nShape);
   ShowRound();

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "kxuilib/notices/popup_notify.h"
+#include "platform/ui/toolbar_images.h"
 #include "platform/ui/ui_text.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/main_frame.h"
@@ -41,6 +42,7 @@ void CDlgWizardPage::CreateControls() {
 
 BOOL CDlgWizardPage::OnInitDialog() {
   CQVDialog::OnInitDialog();
+  m_imgCheck = qv::LoadIconResource(IDB_WIZARD_CHECK).pixmap(32, 32);
   SetButtonText(QStringLiteral("Start"));
   setWindowTitle(CaptionOf(m_nType));
   m_timer.start(500);
@@ -80,15 +82,7 @@ void CDlgWizardPage::paintEvent(QPaintEvent*) {
     }
     p.setPen(Qt::black);
     p.drawText(QRectF(x - w * 0.08, y + 40, w * 0.25, 64), Qt::AlignHCenter | Qt::AlignTop, StepCaption(m_nType, i));
-    if (i < m_nStepsDone) {
-      // The check mark of a finished step.
-      QPainterPath tick;
-      tick.moveTo(x + 6, y + 78);
-      tick.lineTo(x + 14, y + 86);
-      tick.lineTo(x + 28, y + 68);
-      p.setPen(QPen(QColor(40, 150, 60), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      p.drawPath(tick);
-    }
+    if (i < m_nStepsDone && !m_imgCheck.isNull()) p.drawPixmap(QRect(x, y + 60, 32, 32), m_imgCheck);
   }
 }
 

@@ -4,6 +4,7 @@
 // button moves it on, and a timer notices the steps the user did.
 #pragma once
 
+#include <QPixmap>
 #include <QTimer>
 
 #include "kxuilib/base/qv_dialog.h"
@@ -30,4 +31,5 @@ class CDlgWizardPage : public CQVDialog {
 
  private:
   QTimer m_timer;
+  QPixmap m_imgCheck;  // a finished step's mark
 };

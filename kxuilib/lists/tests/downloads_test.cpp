@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <mutex>
 
 #include "kxuilib/lists/download_list.h"
@@ -189,7 +190,7 @@ TEST_F(DownloadTest, GalleryPicturesIntoTheirSizeFolderCurrentFirst) {
   cat.nSize[2] = 1000;
   missing.strPath = u"Animals/dog.jpg";
   missing.nSize[2] = 1000;
-  evil.strPath = u"Animals/../../../escape.jpg";
+  evil.strPath = u"Animals/../../../downloads-test-escape.jpg";
   evil.nSize[2] = 1000;
   const std::pair<const char16_t*, CQVOnlineFile*> items[] = {
       {u"cat", &cat}, {u"dog", &missing}, {u"evil", &evil}, {u"plain", nullptr}};
@@ -204,14 +205,16 @@ TEST_F(DownloadTest, GalleryPicturesIntoTheirSizeFolderCurrentFirst) {
     std::lock_guard<std::mutex> lk(dl.m);
     return dl.done.size() == 3;
   }, 10000));
-  EXPECT_EQ(dl.done[0], std::make_pair(std::string("cat"), 0));
-  EXPECT_EQ(dl.done[1].first, "dog");
-  EXPECT_EQ(dl.done[1].second, 404);
-  EXPECT_EQ(dl.done[2].first, "evil");
-  EXPECT_NE(dl.done[2].second, 0);
+  // Two workers: the results come in any order.
+  std::map<std::string, int> result(dl.done.begin(), dl.done.end());
+  EXPECT_EQ(result["cat"], 0);
+  EXPECT_EQ(result["dog"], 404);
+  ASSERT_EQ(result.count("evil"), 1u);
+  EXPECT_NE(result["evil"], 0);
   EXPECT_EQ(ReadBytes(files / "L/cat.jpg"), ReadBytes(srv / "gallery/L/Animals/cat.jpg"));
   std::string found;
-  RunTool({"find", files.path(), srv.path() + "/..", "-maxdepth", "2", "-name", "escape*"}, &found);
+  // The name is this test's own: other tests use the same temporary folder.
+  RunTool({"find", files.path(), srv.path() + "/..", "-maxdepth", "2", "-name", "downloads-test-escape*"}, &found);
   EXPECT_EQ(found, "");
   // Asked again, a picture that is here is reported at once, without the server.
   dl.SetServer(nullptr);
@@ -222,6 +225,11 @@ TEST_F(DownloadTest, GalleryPicturesIntoTheirSizeFolderCurrentFirst) {
   }, 5000));
   EXPECT_EQ(dl.done[3], std::make_pair(std::string("cat"), 0));
   dl.StopAll();
+  // A wide screen's viewer takes F where the server has it, L where it has not.
+  dl.SetPreferredSize(3);
+  cat.nSize[3] = 5000;
+  EXPECT_EQ(U8(dl.GetRelatedPicFileName(W(files.path()).c_str(), list.GetListFile(0)).c_str()), files / "F/cat.jpg");
+  EXPECT_EQ(U8(dl.GetRelatedPicFileName(W(files.path()).c_str(), list.GetListFile(1)).c_str()), files / "L/dog.jpg");
 }
 
 }  // namespace

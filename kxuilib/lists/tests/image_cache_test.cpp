@@ -223,6 +223,17 @@ TEST_F(ImageCacheTest, LargePicturesArriveFittedToTheWindow) {
   EXPECT_EQ(cache.GetImage(W(dir / "wide.jpg").c_str()), whole);
   EXPECT_EQ(wide->GetWidth(), 200u);
   wide->Release();
+  // Asked of the threads, the whole picture comes as an answer and takes the reduced one's place.
+  const TStringW tall = W(dir / "tall.jpg");
+  ASSERT_TRUE(cache.GetImage(tall.c_str())->IsReduced());
+  size_t before = rec.Answers();
+  EXPECT_FALSE(cache.LoadWholeImage(nullptr, tall.c_str()));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return rec.Answers() > before; }));
+  EXPECT_FALSE(cache.GetImage(tall.c_str())->IsReduced());
+  EXPECT_EQ(cache.GetImage(tall.c_str())->GetWidth(), 120u);
+  before = rec.Answers();
+  EXPECT_TRUE(cache.LoadWholeImage(nullptr, tall.c_str()));
+  EXPECT_EQ(rec.Answers(), before + 1);
   // A JPEG that says it is turned (EXIF orientation 6): the reduction does
   // for the upright picture, whose full size is the turned one.
   {

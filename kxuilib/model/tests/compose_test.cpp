@@ -395,3 +395,44 @@ TEST(CanvasCompose, TakingAPictureOverLeavesTheSourceEmpty) {
   CKXImage none;
   EXPECT_FALSE(c.TakeLayerPicture(c.GetCanvasLayer()->GetId(), none, true));
 }
+
+TEST(CanvasShapes, APageIsLaidOverItsPhotosOnlyWhereEverySlotShowsThrough) {
+  // A 100 x 80 page; slots are clear 20 x 20 shape layers, one in the middle.
+  struct Slot {
+    float x, y;
+    int kind;
+  };
+  struct Case {
+    const char* what;
+    BYTE canvasAlpha;
+    bool hole;  // the page cleared under the middle slot
+    std::vector<Slot> slots;
+    bool transparent;
+  } const cases[] = {
+      {"no slots", 0, false, {}, false},
+      {"clear slot on an opaque page", 255, false, {{40, 30, LAYER_SHAPE}}, false},
+      {"clear slot on a clear page", 0, false, {{40, 30, LAYER_SHAPE}}, true},
+      {"slot over a hole", 255, true, {{40, 30, LAYER_SLOT}}, true},
+      {"one slot over the hole, one covered", 255, true, {{40, 30, LAYER_SHAPE}, {5, 5, LAYER_SHAPE}}, false},
+      {"a slot off the page does not count", 255, true, {{40, 30, LAYER_SHAPE}, {300, 5, LAYER_SHAPE}}, true},
+      {"a picture layer is no slot", 255, false, {{40, 30, LAYER_IMAGE}}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CQVCanvas c;
+    ASSERT_TRUE(c.CreateCanvas(Rgb(255, 255, 255), 100, 80, 96, k.canvasAlpha));
+    if (k.hole) c.GetCanvasLayer()->Image().SetRectColor(40, 30, 60, 50, Rgb(0, 0, 0, 0), true);
+    for (const Slot& s : k.slots) {
+      CLayerInfo* l = c.AddLayerImage(Solid(20, 20, Rgb(0, 0, 0, 0)));
+      ASSERT_NE(l, nullptr);
+      l->SetType(s.kind);
+      c.SetRealPoint(CKXPointF(s.x, s.y));
+    }
+    EXPECT_EQ(c.GetShapeIsTransparent(), k.transparent);
+  }
+  // A filled shape covers its own hole.
+  CQVCanvas c;
+  ASSERT_TRUE(c.CreateCanvas(Rgb(255, 255, 255), 100, 80, 96, 0));
+  c.AddLayerImage(Solid(20, 20, Rgb(0, 192, 255, 200)))->SetType(LAYER_SHAPE);
+  EXPECT_FALSE(c.GetShapeIsTransparent());
+}

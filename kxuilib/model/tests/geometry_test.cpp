@@ -203,3 +203,45 @@ TEST(CanvasCoordinates, VisiblePartFollowsTheScroll) {
   EXPECT_EQ(v.x + v.w, 1000.f);
   EXPECT_EQ(v.y + v.h, 800.f);
 }
+
+TEST(CanvasTextLocation, NewTextGoesToTheMiddleOfTheViewAndStaysOnTheCanvas) {
+  CQVCanvas c;
+  ASSERT_TRUE(c.CreateCanvas(Rgb(255, 255, 255), 400, 300));
+  c.SetClientRect(RECT{0, 0, 200, 100});
+  c.SetZoom(1.f);
+  c.SetOrigin(0, 0);
+  // Without a location a new layer keeps the canvas centre.
+  EXPECT_FALSE(c.HasTextLocation());
+  EXPECT_EQ(c.GetTextLocation(), CKXPointF(200, 150));
+  // Scrolled to (100, 50): the view shows (100, 50)-(300, 150).
+  c.SetScroll(100, 50);
+  c.InitTextLocation();
+  EXPECT_EQ(c.GetTextLocation(), CKXPointF(200, 100));
+  struct Case {
+    CKXPointF at;
+    int w, h;
+    CKXPointF real;
+  } const cases[] = {
+      {{200, 100}, 40, 20, {180, 90}},     // centred on the location
+      {{395, 295}, 40, 20, {360, 280}},    // held inside at the far edge
+      {{3, 2}, 41, 21, {0, 0}},            // and at the near edge
+      {{10, 150}, 500, 20, {-50, 140}},    // wider than the canvas: both sides alike
+      {{201.5f, 99.5f}, 7, 5, {198, 97}},  // whole pixels
+  };
+  for (const Case& k : cases) {
+    c.SetTextLocation(k.at);
+    CLayerInfo* l = c.AddLayerImage(Solid(k.w, k.h, Rgb(0, 0, 0)));
+    ASSERT_NE(l, nullptr);
+    c.PlaceAtTextLocation(l);
+    EXPECT_EQ(l->GetReal(), k.real) << k.at.x << "," << k.at.y;
+    // The client position follows the real one.
+    EXPECT_EQ(l->GetHit().GetPoints()[0], c.RealToClient(k.real));
+  }
+  // A view showing nothing of the canvas: its centre.
+  c.SetScroll(5000, 5000);
+  c.InitTextLocation();
+  EXPECT_EQ(c.GetTextLocation(), CKXPointF(200, 150));
+  // A new canvas forgets the location.
+  ASSERT_TRUE(c.CreateCanvas(Rgb(255, 255, 255), 50, 50));
+  EXPECT_FALSE(c.HasTextLocation());
+}

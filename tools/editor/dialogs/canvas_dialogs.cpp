@@ -7,10 +7,13 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QToolButton>
 
 #include <cmath>
 
+#include "platform/ui/toolbar_images.h"
 #include "platform/ui/ui_text.h"
+#include "tools/editor/editor_ids.h"
 #include "tools/editor/dialogs/size_fields.h"
 
 namespace {
@@ -77,8 +80,17 @@ void CDlgEditorExpand::CreateControls() {
   sg->addWidget(Label(this, 1492, "Location"), 0, 2);
   auto* anchors = new QGridLayout;
   auto* group = new QButtonGroup(this);
+  // Each cell shows where the picture goes: a free cell, or the set one.
+  QIcon cell;
+  cell.addPixmap(qv::LoadIconResource(IDB_EXPAND_ANCHOR).pixmap(24, 24), QIcon::Normal, QIcon::Off);
+  cell.addPixmap(qv::LoadIconResource(IDB_EXPAND_ANCHOR_SET).pixmap(24, 24), QIcon::Normal, QIcon::On);
   for (int i = 0; i < 9; ++i) {
-    auto* b = AddControl(UINT(1502 + i), new QRadioButton(this));
+    auto* b = AddControl(UINT(1502 + i), new QToolButton(this));
+    b->setCheckable(true);
+    b->setAutoRaise(true);
+    b->setIcon(cell);
+    b->setIconSize(QSize(24, 24));
+    b->setFixedSize(QSize(24, 24) + QSize(4, 4));
     b->setToolTip(QString::number(i));
     group->addButton(b, i);
     anchors->addWidget(b, i / 3, i % 3);
@@ -130,7 +142,7 @@ BOOL CDlgEditorExpand::OnInitDialog() {
   m_fRatio = m_nBaseHeight ? float(m_nBaseWidth) / float(m_nBaseHeight) : 1.f;
   m_wndColor->SetColor(m_clrBackground);
   if (m_nLocation >= 0 && m_nLocation <= 8)
-    static_cast<QRadioButton*>(GetDlgItem(UINT(1502 + m_nLocation)))->setChecked(true);
+    static_cast<QAbstractButton*>(GetDlgItem(UINT(1502 + m_nLocation)))->setChecked(true);
   static_cast<QRadioButton*>(GetDlgItem(1440))->setChecked(true);
   EnableGroups();
   UpdateData(FALSE);

@@ -7,11 +7,11 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QRadioButton>
 #include <QSlider>
 
 #include "core/nrcore.h"
+#include "core/qvfolder.h"
 #include "platform/ui/ui_text.h"
 
 QString NewStampedName(const QString& path, bool transparent, const QDateTime& time) {
@@ -82,22 +82,11 @@ void CDlgFileQuality::DoDataExchange(CDataExchange* pDX) { qv::DDX_Text(pDX, 107
 // ---------------------------------------------------------------- shape to page
 
 namespace {
-// The two page kinds as small pictures: photos in slots on a page.
+// The two page kinds, drawn by the data generator; a missing file leaves
+// its place empty.
 QPixmap PagePicture(bool tmpl) {
-  QPixmap pm(160, 110);
-  pm.fill(QColor(245, 245, 245));
-  QPainter p(&pm);
-  p.setPen(QColor(120, 120, 120));
-  p.drawRect(0, 0, 159, 109);
-  p.fillRect(10, 10, 140, 90, tmpl ? QColor(250, 230, 180) : QColor(180, 210, 240));
-  p.setBrush(Qt::white);
-  if (tmpl) {
-    p.drawRect(22, 22, 52, 66);
-    p.drawRect(86, 22, 52, 66);
-  } else {
-    p.drawEllipse(QPoint(80, 55), 36, 30);
-  }
-  return pm;
+  const QString dir = QString::fromUtf16(GetQVDataFolder(u"Data/Editor/Dialogs").c_str());
+  return QPixmap(dir + (tmpl ? QStringLiteral("/TemplatePage.png") : QStringLiteral("/ScenePage.png")));
 }
 }  // namespace
 

@@ -16,7 +16,9 @@
 #include <cmath>
 
 #include "core/nrcore.h"
+#include "platform/ui/toolbar_images.h"
 #include "platform/ui/ui_text.h"
+#include "tools/editor/editor_ids.h"
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
 #include "tools/shell/quorvane_tools_app.h"
@@ -136,17 +138,16 @@ void CDlgTextFuncMain::CreateControls() {
   g->addWidget(sl, 1, 0);
   g->addWidget(m_wndSize, 1, 1);
   struct B {
-    UINT id;
+    UINT id, picture;
     const char* text;
-    void (QFont::*style)(bool);
-  } buttons[] = {{1434, "B", &QFont::setBold}, {1437, "I", &QFont::setItalic}, {1438, "U", &QFont::setUnderline}};
+  } buttons[] = {{1434, IDB_TEXT_BOLD, "B"}, {1437, IDB_TEXT_ITALIC, "I"}, {1438, IDB_TEXT_UNDERLINE, "U"}};
   int col = 2;
   for (const B& b : buttons) {
     auto* t = AddControl(b.id, new QToolButton(this));
-    t->setText(QString::fromLatin1(b.text));
-    QFont f = t->font();
-    (f.*b.style)(true);
-    t->setFont(f);
+    const QIcon icon = qv::LoadIconResource(b.picture);
+    // The letter only stands in when the picture is missing.
+    if (icon.isNull()) t->setText(QString::fromLatin1(b.text));
+    t->setIcon(icon);
     t->setCheckable(true);
     g->addWidget(t, 1, col++);
   }

@@ -1,7 +1,7 @@
 // The editor with one of its dialogs open, for looking at it in a skin (not
 // a test): qv_editor_demo SKIN WHAT, WHAT one of new, blank, background,
 // rename, export, options, rotate, shadow, expand, grid, quality, savechanges,
-// shapetopage, text, advanced, wizard, material, pane, layermenu, group;
+// shapetopage, outline, text, advanced, wizard, material, pane, layermenu, group;
 // any third argument fills the screen.
 #include <QTimer>
 #include <QToolButton>
@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/nrcore.h"
+#include "core/qvfolder.h"
 #include "kxuilib/wordart/wordartinfo.h"
 #include "tools/editor/dialogs/canvas_dialogs.h"
 #include "tools/editor/dialogs/create_file_dialog.h"
@@ -21,6 +22,7 @@
 #include "tools/editor/dialogs/text_sheet.h"
 #include "tools/editor/dock_toolbar.h"
 #include "tools/editor/material_view.h"
+#include "tools/editor/outline_dialog.h"
 #include "tools/editor/wizard_page.h"
 #include "tools/editor/tests/editor_test_env.h"
 
@@ -45,6 +47,13 @@ int main(int argc, char** argv) {
   const QString styles = QString::fromUtf16(WordArtFilePath().c_str());
   QDir().mkpath(QFileInfo(styles).absolutePath());
   QFile::copy(QString::fromLocal8Bit(qgetenv("QV_BIN_DIR")) + "/Data/Editor/WordArt/WordArt.xml", styles);
+  const QString pages = QString::fromUtf16(GetQVDataFolder(u"Data/Editor/Dialogs").c_str());
+  QDir().mkpath(pages);
+  for (const char* name : {"/ScenePage.png", "/TemplatePage.png", "/OutlineLines.png"})
+    QFile::copy(QString::fromLocal8Bit(qgetenv("QV_BIN_DIR")) + "/Data/Editor/Dialogs" + name, pages + name);
+  const QString shapes = QString::fromUtf16(GetQVDataFolder(u"Data/Editor/Shapes").c_str());
+  QDir().mkpath(shapes);
+  QFile::copy(QString::fromLocal8Bit(qgetenv("QV_BIN_DIR")) + "/Data/Editor/Shapes/Default.bmp", shapes + "/Default.bmp");
   editortest::WritePicture(pic, editortest::TestPicture(640, 480));
   frame->OpenFileInEditor(reinterpret_cast<const WCHAR*>(pic.utf16()));
   CPicEditView* v = GetActiveEditView();
@@ -74,6 +83,7 @@ int main(int argc, char** argv) {
       {"quality", [] { auto* d = new CDlgFileQuality; d->m_nQuality = 75; return d; }},
       {"savechanges", [] { return new CDlgSaveChanges; }},
       {"shapetopage", [] { return new CDlgExportShapeToPage; }},
+      {"outline", [] { auto* d = new CDlgOutline; d->m_nThickness = 4; return d; }},
       {"text", [] { return new CTextPropSheet; }},
       {"advanced", [] {
          auto* d = new CTextPropSheet;

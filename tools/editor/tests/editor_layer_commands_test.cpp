@@ -2,18 +2,23 @@
 // dialogs answered through the hook, results checked by pixels and history.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
+#include <QToolButton>
 #include <QImage>
 
 #include <cmath>
 #include <functional>
 
+#include "kxuilib/page/page_parser.h"
 #include "kxuilib/wordart/wordartinfo.h"
 #include "platform/ui/frame_wnd.h"
 #include "platform/ui/tests/ui_test_app.h"
 #include "tools/editor/dialogs/canvas_dialogs.h"
 #include "tools/editor/dialogs/layer_dialogs.h"
 #include "tools/editor/dialogs/save_dialogs.h"
+#include "tools/editor/dialogs/text_sheet.h"
 #include "tools/effects/window/dlg_save_changes.h"
 #include "core/qvfolder.h"
 #include "tools/editor/editor_ids.h"
@@ -508,6 +513,84 @@ TEST_F(EditorLayerCommandsTest, CanvasSizeAddsTheMarginsOfItsAnchor) {
   EXPECT_EQ(Merged(v), before);
 }
 
+TEST_F(EditorLayerCommandsTest, TheDialogsShowTheirGeneratedPictures) {
+  auto image = [](const QIcon& icon, QIcon::State state = QIcon::Off) {
+    return icon.pixmap(24, 24, QIcon::Normal, state).toImage();
+  };
+  // Canvas size: each anchor cell shows the free picture, the chosen one the set picture.
+  CDlgEditorExpand expand;
+  expand.m_nLocation = 4;
+  int checked = -1;
+  Answer<CDlgEditorExpand>([&](CDlgEditorExpand& d) {
+    auto* cell = qobject_cast<QAbstractButton*>(d.GetDlgItem(1502));
+    EXPECT_TRUE(cell && !image(cell->icon()).isNull());
+    EXPECT_NE(image(cell->icon()), image(cell->icon(), QIcon::On));
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(d.GetDlgItem(1506))->isChecked());
+    qobject_cast<QAbstractButton*>(d.GetDlgItem(1510))->click();
+    for (int i = 0; i < 9; ++i)
+      if (qobject_cast<QAbstractButton*>(d.GetDlgItem(UINT(1502 + i)))->isChecked()) checked = checked < 0 ? i : 99;
+    return Ok(d);
+  });
+  expand.DoModal();
+  EXPECT_EQ(checked, 8);
+  EXPECT_EQ(expand.m_nLocation, 8);
+  // The data folder as the program's start fills it.
+  const QString data = QString::fromUtf16(GetQVDataFolder(u"Data").c_str());
+  for (const char* name : {"/Editor/Dialogs/ScenePage.png", "/Editor/Dialogs/TemplatePage.png",
+                           "/Editor/Dialogs/OutlineLines.png", "/Editor/Shapes/Default.bmp"}) {
+    QDir().mkpath(QFileInfo(data + name).path());
+    QFile::remove(data + name);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("QV_BIN_DIR") + "/Data" + name, data + name)) << name;
+  }
+  // The outline dialog: its two shapes from the Default strip, its three line styles.
+  CDlgOutline outline;
+  Answer<CDlgOutline>([&](CDlgOutline& d) {
+    auto* shapes = static_cast<QComboBox*>(d.GetDlgItem(1434));
+    auto* lines = static_cast<QComboBox*>(d.GetDlgItem(1517));
+    EXPECT_EQ(shapes->count(), 2);
+    EXPECT_EQ(lines->count(), 3);
+    std::vector<QImage> seen;
+    for (int i = 0; i < shapes->count(); ++i) seen.push_back(image(shapes->itemIcon(i)));
+    for (int i = 0; i < lines->count(); ++i) seen.push_back(lines->itemIcon(i).pixmap(96, 32).toImage());
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_FALSE(seen[i].isNull()) << i;
+      for (size_t j = 0; j < i; ++j) EXPECT_NE(seen[i], seen[j]) << i << " " << j;
+    }
+    return Cancel(d);
+  });
+  outline.DoModal();
+  // Shape to page: the scene and the template page.
+  CDlgExportShapeToPage page;
+  Answer<CDlgExportShapeToPage>([&](CDlgExportShapeToPage& d) {
+    const QPixmap* scene = qobject_cast<QLabel*>(d.GetDlgItem(1540))->pixmap();
+    const QPixmap* tmpl = qobject_cast<QLabel*>(d.GetDlgItem(1541))->pixmap();
+    EXPECT_TRUE(scene && tmpl);
+    if (scene && tmpl) {
+      EXPECT_EQ(scene->size(), QSize(160, 110));
+      EXPECT_NE(scene->toImage(), tmpl->toImage());
+    }
+    return Cancel(d);
+  });
+  page.DoModal();
+  // The text sheet's bold, italic and underline buttons: pictures, no letters.
+  CPicEditView* v = OpenTest();
+  ASSERT_NE(v, nullptr);
+  std::vector<QImage> styles;
+  Answer<CTextPropSheet>([&](CTextPropSheet& s) {
+    for (UINT id : {1434u, 1437u, 1438u}) {
+      auto* b = qobject_cast<QToolButton*>(s.m_pageMain.GetDlgItem(id));
+      EXPECT_TRUE(b && b->text().isEmpty()) << id;
+      if (b) styles.push_back(image(b->icon()));
+    }
+    return Cancel(s);
+  });
+  frame->RunCommand(ID_TOOL_TEXT);
+  ASSERT_EQ(styles.size(), 3u);
+  EXPECT_FALSE(styles[0].isNull());
+  EXPECT_NE(styles[0], styles[1]);
+  EXPECT_NE(styles[1], styles[2]);
+}
+
 TEST_F(EditorLayerCommandsTest, GridDivisionsKeepTheExactSize) {
   CDlgEditorGrid d;
   d.m_nCanvasWidth = 1000;
@@ -672,6 +755,37 @@ TEST_F(EditorLayerCommandsTest, ShapeToPageWritesThePictureAndItsPageAndAsksBefo
   EXPECT_EQ(QFileInfo(folder + "mine.webp").lastModified(), written);
 }
 
+TEST_F(EditorLayerCommandsTest, AScenePageGoesOverItsPhotosOnlyWhereItsShapesAreClear) {
+  CPicEditView* v = OpenTest();
+  ASSERT_NE(v, nullptr);
+  CQVCanvas& c = v->GetCanvas();
+  // A clear shape, as the scene wizard draws them, in the middle of the picture.
+  QImage none(40, 30, QImage::Format_ARGB32);
+  none.fill(Qt::transparent);
+  CKXImage pic;
+  ASSERT_TRUE(pic.CreateFromQImage(none));
+  CLayerInfo* shape = c.AddLayerImage(pic);
+  ASSERT_NE(shape, nullptr);
+  shape->SetType(LAYER_SHAPE);
+  auto overlay = [](const QString& page) {
+    CPageParser p;
+    const QString xml = QFileInfo(page).path() + "/" + QFileInfo(page).completeBaseName() + ".xml";
+    EXPECT_NE(p.OpenParse(W(xml)), 0) << xml.toStdString();
+    return p.m_bOverlay;
+  };
+  // The opaque photo under it would hide what the page tool puts there.
+  QString page = frame->SavePage(false);
+  ASSERT_FALSE(page.isEmpty());
+  EXPECT_TRUE(page.contains("/Scene/"));
+  EXPECT_FALSE(overlay(page));
+  // Cleared under the shape: the page goes over the photos; a template never.
+  c.GetCanvasLayer()->Image().SetRectColor(60, 45, 100, 75, RGBQUAD{0, 0, 0, 0}, true);
+  c.DestoryImageCanvas();
+  page = frame->SavePage(false);
+  EXPECT_TRUE(overlay(page));
+  EXPECT_FALSE(overlay(frame->SavePage(true)));
+}
+
 TEST_F(EditorLayerCommandsTest, SavingAProjectOverItselfAsksFirst) {
   CPicEditView* v = OpenTest();
   ASSERT_NE(v, nullptr);
@@ -800,11 +914,26 @@ TEST_F(EditorLayerCommandsTest, TheWizardWalksItsSteps) {
   EXPECT_EQ(w->windowTitle(), "Create Template Page Wizard");
   EXPECT_EQ(w->m_nStep, 2);
   EXPECT_EQ(w->m_nStepsDone, 1);
+  // The first step carries the check mark picture (green), the second none.
+  auto greens = [w](int step) {
+    const QImage shot = w->grab().toImage();
+    const int x = int(w->width() * 0.36 * step + int(w->width() * 0.1)), y = int(w->height() * 0.2) + 60;
+    int n = 0;
+    for (int j = y; j < y + 32; ++j)
+      for (int i = x; i < x + 32; ++i) {
+        const QColor c = shot.pixelColor(i, j);
+        n += c.green() > 120 && c.red() < 90 && c.blue() < 120;
+      }
+    return n;
+  };
+  EXPECT_GT(greens(0), 20);
+  EXPECT_EQ(greens(1), 0);
   CPicEditView* v = GetActiveEditView();
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->GetCanvas().GetWidth(), 1600);
   EXPECT_EQ(v->GetCanvas().GetHeight(), 900);
   EXPECT_EQ(v->m_nToolType, 1);
+  EXPECT_EQ(frame->m_toolSettings.m_shape.m_nAlpha, 255);
   // Only the background: the button asks for shapes instead of saving.
   frame->OnToolPoint();
   w->OnOK();
@@ -824,6 +953,9 @@ TEST_F(EditorLayerCommandsTest, TheWizardWalksItsSteps) {
   EXPECT_EQ(w->m_nStep, 3);
   EXPECT_EQ(w->m_nStepsDone, 3);
   EXPECT_EQ(w->GetDlgItemText(qv::IDOK), "Complete");
+  // The scene wizard draws clear shapes (its Open dialog refused here).
+  frame->ShowWizard(1);
+  EXPECT_EQ(frame->m_toolSettings.m_shape.m_nAlpha, 0);
 }
 
 TEST_F(EditorLayerCommandsTest, LosingTheDocumentClearsTheFirstCheckMark) {

@@ -1,6 +1,8 @@
 // The function panes and their toggles, the tool groups and the object
 // toolbar, the layer menu and the overlay of the view, the hand-overs to the
 // page and crop tools, From Camera and the project save.
+#include <cmath>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -255,6 +257,78 @@ TEST_F(EditorPanesTest, ToolGroupsDropDownAndTheObjectBarChoosesTools) {
   EXPECT_EQ(v->m_nToolType, 4);
   // The colour button sits on the tools toolbar in place of 32940.
   EXPECT_NE(dynamic_cast<CShopToolbarColorPicker*>(tools->GetButtonWidget(tools->CommandToIndex(32940))), nullptr);
+}
+
+TEST_F(EditorPanesTest, QuickRotateAndAlignmentButtonsFollowTheLayerAndTheTool) {
+  CQVToolbar* standard = frame->GetStandardBar();
+  CQVToolbar* align = frame->GetAlignBar();
+  ASSERT_TRUE(standard && align);
+  auto button = [](qv::CToolBar* bar, UINT id) {
+    return qobject_cast<QToolButton*>(bar->GetButtonWidget(bar->CommandToIndex(id)));
+  };
+  // Their own pictures from the editor's set; the turn buttons carry no tooltip.
+  const QImage left = standard->GetButtonIcon(standard->CommandToIndex(33382)).pixmap(16, 16).toImage();
+  const QImage right = standard->GetButtonIcon(standard->CommandToIndex(33383)).pixmap(16, 16).toImage();
+  const QImage zoom = standard->GetButtonIcon(standard->CommandToIndex(31011)).pixmap(16, 16).toImage();
+  ASSERT_FALSE(left.isNull() || right.isNull());
+  EXPECT_NE(left, right);
+  EXPECT_NE(left, zoom);  // the repeating zoom button keeps its own picture
+  EXPECT_TRUE(standard->GetButtonToolTip(standard->CommandToIndex(33382)).isEmpty());
+  EXPECT_FALSE(standard->GetButtonToolTip(standard->CommandToIndex(31011)).isEmpty());
+
+  auto states = [&] {
+    frame->UpdateCmdUI();
+    std::vector<bool> on;
+    for (UINT id : {33382u, 33383u}) on.push_back(button(standard, id)->isEnabled());
+    for (UINT id : {33363u, 33364u, 33365u, 33366u}) on.push_back(button(align, id)->isEnabled());
+    return on;
+  };
+  const std::vector<bool> none(6, false);
+  EXPECT_EQ(states(), none);  // no document
+  CPicEditView* v = OpenTest();
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(AddPictureLayer(v));
+  CQVCanvas& c = v->GetCanvas();
+  struct Row {
+    const char* what;
+    int layer;
+    bool locked;
+    UINT tool;
+    bool turn, arrange;
+  } const rows[] = {
+      {"canvas layer, pointer", 0, false, 31001, true, false},
+      {"canvas layer locked", 0, true, 31001, false, false},
+      {"picture layer, object pointer", 1, false, 33359, true, true},
+      {"picture layer locked, object pointer", 1, true, 33359, false, true},
+      {"picture layer, brush", 1, false, 32833, true, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    c.SetCurrentLayer(r.layer);
+    c.SetLocked(r.locked);
+    if (v->m_nToolType != 4 || r.tool != 33359) frame->SelectTool(r.tool);
+    const std::vector<bool> on = states();
+    EXPECT_EQ(on, (std::vector<bool>{r.turn, r.turn, r.arrange, r.arrange, r.arrange, r.arrange}));
+    c.SetLocked(false);
+  }
+  // Clicked on the canvas layer the turn button turns the whole picture.
+  c.SetCurrentLayer(0);
+  frame->SelectTool(31001);
+  states();
+  button(standard, 33382)->click();
+  EXPECT_EQ(c.GetWidth(), 120);
+  EXPECT_EQ(c.GetHeight(), 160);
+  // On a picture layer only that layer turns.
+  c.SetCurrentLayer(1);
+  states();
+  button(standard, 33383)->click();
+  EXPECT_EQ(c.GetWidth(), 120);
+  EXPECT_NEAR(c.GetCurrentLayer()->GetAngle(), -M_PI / 2, 1e-5);
+  // An alignment button ends in the pointer tool.
+  frame->SelectTool(33359);
+  states();
+  button(align, 33363)->click();
+  EXPECT_EQ(v->m_nToolType, 3);
 }
 
 std::vector<UINT> Ids(const qv::MenuTable& t) {

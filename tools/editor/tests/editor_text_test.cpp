@@ -152,6 +152,35 @@ TEST_F(EditorTextTest, TheTextLayerAppearsAtTheFirstChangeAndGoesOnCancel) {
   EXPECT_EQ(w->m_lfFont.lfHeight, PointsToFontHeight(12, NRCore_GetScreenDpi()));
 }
 
+TEST_F(EditorTextTest, ANewTextComesUpInTheMiddleOfWhatTheViewShows) {
+  CPicEditView* v = Open(editortest::WritePicture(TempPath("big.png"), editortest::TestPicture(1600, 1200)));
+  ASSERT_NE(v, nullptr);
+  CQVCanvas& c = v->GetCanvas();
+  // Zoomed in on the top-left part of the picture.
+  v->SetZoom(2.f);
+  v->ZoomView();
+  v->ShowImageCenterOnScrollBar(200, 150);
+  const CKXRectF shown = c.GetVisibleRealRect();
+  ASSERT_GT(shown.w, 0.f);
+  ASSERT_LT(shown.x + shown.w, 800.f);
+  AnswerSheet([](CTextPropSheet& s) {
+    s.m_pageMain.TextBox()->setPlainText("Here");
+    s.OnOK();
+    return qv::IDOK;
+  });
+  frame->RunCommand(ID_TOOL_TEXT);
+  ASSERT_EQ(c.GetCurrentLayerKind(), LAYER_TEXT);
+  const CLayerInfo* l = c.GetCurrentLayer();
+  EXPECT_NEAR(l->GetRealCenter().x, shown.x + shown.w / 2, 1.0);
+  EXPECT_NEAR(l->GetRealCenter().y, shown.y + shown.h / 2, 1.0);
+  // Typing on in another sheet keeps each new text where the view is now.
+  v->ShowImageCenterOnScrollBar(1400, 1000);
+  const CKXRectF later = c.GetVisibleRealRect();
+  frame->RunCommand(ID_TOOL_TEXT);
+  EXPECT_NEAR(c.GetCurrentLayer()->GetRealCenter().x, later.x + later.w / 2, 1.0);
+  EXPECT_NEAR(c.GetCurrentLayer()->GetRealCenter().y, later.y + later.h / 2, 1.0);
+}
+
 TEST_F(EditorTextTest, AGalleryClickKeepsTheTextAndTheFontAndTheWorkerStopsOnClose) {
   CPicEditView* v = Open(editortest::WritePicture(TempPath("t.png")));
   ASSERT_NE(v, nullptr);
