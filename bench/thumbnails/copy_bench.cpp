@@ -23,25 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/thumbnails/bench_shell.h"
 #include "kxuilib/shell/copy_engine.h"
 #include "platform/win/text.h"
 
 namespace {
 
-TStringW W(const std::string& s) { return TStringW(reinterpret_cast<const WCHAR*>(qv::FromUtf8(s).c_str())); }
-
-bool Exists(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0;
-}
-
-int Shell(const std::string& script, double* seconds = nullptr) {
-  QElapsedTimer t;
-  t.start();
-  int r = QProcess::execute("/bin/sh", {"-c", QString::fromStdString(script)});
-  if (seconds) *seconds = t.elapsed() / 1000.0;
-  return r;
-}
+using namespace benchshell;
 
 void WriteRandom(const std::string& path, size_t bytes, std::mt19937_64& rng) {
   std::vector<uint64_t> block(std::min<size_t>(bytes, size_t(1) << 20) / 8 + 1);

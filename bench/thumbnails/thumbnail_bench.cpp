@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/thumbnails/bench_shell.h"
 #include "browser/picture_list.h"
 #include "browser/quorvane_shows_app.h"
 #include "foundation/cfg.h"
@@ -36,20 +37,7 @@
 
 namespace {
 
-TStringW W(const std::string& s) { return TStringW(reinterpret_cast<const WCHAR*>(qv::FromUtf8(s).c_str())); }
-
-bool Exists(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0;
-}
-
-int Shell(const std::string& script, double* seconds = nullptr) {
-  QElapsedTimer t;
-  t.start();
-  int r = QProcess::execute("/bin/sh", {"-c", QString::fromStdString(script)});
-  if (seconds) *seconds = t.elapsed() / 1000.0;
-  return r;
-}
+using namespace benchshell;
 
 // A photo-like 4000 x 3000 picture: smooth light, texture and edges.
 void MakePhoto(const std::string& path, unsigned seed) {
