@@ -187,6 +187,8 @@ double BrowserFirstScreen(const std::string& folder) {
   cfg.SetSubKey(u"Nortaven\\Quorvane\\QuorvaneShows");
   cfg.SetString(nullptr, u"LastViewPath", W(folder).c_str());
   cfg.SetInt(u"System", u"iCheckDefaultOnStartup", 0);
+  // A run stopped by hand left the browser's crash mark; its question would wait for ever offscreen.
+  cfg.SetBool(u"Safe", u"SafeFinished", true);
   RegSetBoolByPath(u"HKCU\\Software\\Nortaven\\Quorvane\\iCheckNewVersion", false);
   QElapsedTimer clock;
   clock.start();
