@@ -11,19 +11,36 @@
 namespace {
 
 // Text in SVG and WMF pictures needs Qt's font database, which only a GUI
-// application object sets up: one is made for the run when there is none.
+// application object sets up. Starting one costs more than a small picture's
+// whole run (platform plugin, fontconfig), so it is made for the run only
+// when such a picture is drawn.
 struct GuiForPictures {
   GuiForPictures() {
-    if (QCoreApplication::instance()) return;
+    if (current) return;
+    current = this;
+    kx::SetTextSetUp(&Start);
+  }
+  ~GuiForPictures() {
+    if (current == this) current = nullptr;
+  }
+  static void Start() {
+    if (!current || current->app || QCoreApplication::instance()) return;
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    app.reset(new QGuiApplication(argc, argv));
+    current->app.reset(new QGuiApplication(current->argc, current->argv));
   }
+  static GuiForPictures* current;
   int argc = 1;
   char name[12] = "QVBatchX64";
   char* argv[2] = {name, nullptr};
   std::unique_ptr<QGuiApplication> app;
 };
+GuiForPictures* GuiForPictures::current = nullptr;
+
+// A format or effect whose module (or a library it needs) is not installed.
+void SayMissingSupport() {
+  if (*kx::MissingSupport()) BatchPrint((std::string("Error : ") + kx::MissingSupport() + "\n").c_str());
+}
 
 }  // namespace
 
@@ -32,6 +49,7 @@ bool BatchLoadPicture(CxImage& img, const WCHAR* inFile) {
   GuiForPictures gui;
   if (!img.LoadFile(inFile)) {
     BatchPrintPath("Error : fail to load %ws\n", inFile);
+    SayMissingSupport();
     return false;
   }
   return img.IsValid();
@@ -42,6 +60,7 @@ bool BatchSavePicture(CxImage& img, const WCHAR* inFile, const WCHAR* outFile) {
   // so a failed save leaves the old file (often the input itself) intact.
   if (!img.Save(outFile, GetImageTypeByExt(inFile))) {
     BatchPrintPath("Error : fail to save %ws\n", outFile);
+    SayMissingSupport();
     return false;
   }
   BatchPrint("Complete\r\n");
@@ -56,6 +75,11 @@ bool BatchRunPicture(const WCHAR* inFile, const WCHAR* outFile, const char* word
   if (!BatchLoadPicture(img, inFile)) return false;
   BatchPrint((std::string(word) + "\r\n").c_str());
   if (!op(img)) {
+    // A missing module is no fault of the values.
+    if (*kx::MissingSupport()) {
+      SayMissingSupport();
+      return false;
+    }
     const std::string why = img.GetLastError();
     BatchPrint(("Error : " + std::string(word) + " refused its values" + (why.empty() ? "" : ": " + why) + "\n").c_str());
     return false;

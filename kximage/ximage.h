@@ -394,3 +394,15 @@ class CxImage {
 
   friend class CxImageGIF;
 };
+
+namespace kx {
+// Text in SVG pictures and metafiles needs Qt's font database, which only a
+// GUI application object sets up. A console host that makes none at start
+// hands over a set-up, called on the first such picture when there is no
+// application object yet.
+void SetTextSetUp(void (*setUp)());
+// HEIF, camera raw, SVG, metafiles and the OpenCV effects are modules opened
+// on first use; when one could not be opened, what is missing (else ""), for
+// this thread.
+const char* MissingSupport();
+}  // namespace kx

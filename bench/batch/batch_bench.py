@@ -193,6 +193,23 @@ def main():
                 if d is not None:
                     print("  %s Resize against convert -resize: %.2f dB" % ("ours" if who == "qv" else who, d))
 
+    if not a.only or "start" in a.only:
+        # A 64 x 64 JPEG: what is timed is the start of each program.
+        small = w("small.jpg")
+        if not os.path.exists(small):
+            subprocess.check_call([convert, "-size", "64x64", "-seed", "5", "plasma:fractal", "-quality", "90", small])
+        name = "start-up: 64x64 Resize x 20"
+        t8, m8 = measure([[qv, "Resize", small, out("qv", "small"), "32", "32"]] * 20, 1, False)
+        t2, _ = measure([[qv, "Resize", small, out("qv", "small"), "32", "32"]] * 20, 1, True)
+        for label, cmd in (("vips resize", [vips, "resize", small, out("vips", "small") + "[Q=90]", "0.5"] if vips else None),
+                           ("convert -resize", [convert, small, "-resize", "32x32!", *q, out("im", "small")])):
+            if not cmd or not cmd[0]:
+                continue
+            p8, _ = measure([cmd] * 20, 1, False)
+            p2, _ = measure([cmd] * 20, 1, True)
+            print("%-26s %-32s %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | %7.1f" %
+                  (name, label, t8, p8, p8 / t8, t2, p2, p2 / t2, m8 / 1024), flush=True)
+
     if not a.only or "files" in a.only:
         name = "%d x 12 MP Resize, one process each" % a.files
         qv_cmds = [[qv, "Resize", p, out("qv", "seq"), "1920", "1440"] for p in mid]

@@ -244,6 +244,12 @@ int main(int argc, char** argv) {
   std::vector<BYTE> jpeg;
   big.Encode(jpeg, CXIMAGE_FORMAT_JPG);
   big.SaveFile(W(jpg).c_str(), CXIMAGE_FORMAT_JPG);
+  {
+    CKXImage small = MakePicture(64, 64);
+    small.SetJpegQuality(90);
+    small.SaveFile(W(dir + "/small.ppm").c_str(), CXIMAGE_FORMAT_PNM);
+    small.SaveFile(W(dir + "/small.jpg").c_str(), CXIMAGE_FORMAT_JPG);
+  }
   const bool vips = Have("vips"), magick = Have("convert-im6.q16") || Have("convert"), gifsicle = Have("gifsicle");
   const std::string convert = Have("convert-im6.q16") ? "convert-im6.q16" : "convert";
   if (vips) RunTool(1, {"vips", "copy", ppm, vimg});
@@ -276,6 +282,16 @@ int main(int argc, char** argv) {
          "(full-resolution colour on both sides)");
     Line("JPEG copy q90, whole processes", RunTool(5, {tool, "copy", jpg, dir + "/c1.jpg", "90"}), "vips copy",
          vips ? RunTool(5, {"vips", "copy", jpg, dir + "/c2.jpg[Q=90]"}) : -1);
+    // A 64 x 64 picture: the start of the process is nearly all there is.
+    const std::string sppm = dir + "/small.ppm", sjpg = dir + "/small.jpg";
+    Line("JPEG 64x64 to PPM, whole processes", RunTool(20, {tool, "decode", sjpg, dir + "/sd1.ppm"}), "djpeg",
+         Have("djpeg") ? RunTool(20, {"djpeg", "-outfile", dir + "/sd2.ppm", sjpg}) : -1, "(start-up)");
+    Line("PPM 64x64 to JPEG q90, whole processes", RunTool(20, {tool, "encode", sppm, dir + "/se1.jpg", "90"}),
+         "cjpeg -quality 90 -sample 1x1",
+         Have("cjpeg") ? RunTool(20, {"cjpeg", "-quality", "90", "-sample", "1x1", "-outfile", dir + "/se2.jpg", sppm}) : -1,
+         "(start-up)");
+    Line("JPEG copy 64x64 q90, whole processes", RunTool(20, {tool, "copy", sjpg, dir + "/sc1.jpg", "90"}), "vips copy",
+         vips ? RunTool(20, {"vips", "copy", sjpg, dir + "/sc2.jpg[Q=90]"}) : -1, "(start-up)");
   }
   ours = Best(5, [&] {
     std::vector<BYTE> out;

@@ -72,11 +72,15 @@ struct MainFrame {
     if (m == kCloseMessage && w == 0 && l == 0) ++closes;
     if (m == kSettingChangeMessage) ++settings;
   })); }
-  // Messages travel through a socket: give the listener its moment.
-  int Closes() {
+  // Messages travel through a socket: wait for the number expected (up to
+  // 10 s on a busy machine), then a moment more for any that should not come.
+  static int Count(const std::atomic<int>& n, int expected) {
+    for (int i = 0; i < 200 && n.load() < expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return closes.load();
+    return n.load();
   }
+  int Closes(int expected) { return Count(closes, expected); }
+  int Settings(int expected) { return Count(settings, expected); }
   std::atomic<int> closes{0}, settings{0};
   qv::WindowClassListener listener;
 };
@@ -161,8 +165,7 @@ TEST_F(QVInstTest, ContextMenuSwitches) {
     MainFrame frame;
     ASSERT_EQ(Inst({"/UninstallMenuContext"}), 0);
     EXPECT_FALSE(MenuWritten());
-    frame.Closes();
-    EXPECT_EQ(frame.settings.load(), 1);  // the change is announced
+    EXPECT_EQ(frame.Settings(1), 1);  // the change is announced
     EXPECT_EQ(frame.closes.load(), 0);
   }
   // The menu words are whole lines; anything after them is a registration.
@@ -205,8 +208,8 @@ TEST_F(QVInstTest, SwitchesAndTheirOrder) {
     for (const auto& a : c.args) label += a + " ";
     MainFrame frame, second;
     ASSERT_EQ(Inst(c.args), 0) << label;
-    EXPECT_EQ(frame.Closes(), c.closes ? 1 : 0) << label;
-    EXPECT_EQ(second.Closes(), c.closes ? 1 : 0) << label;
+    EXPECT_EQ(frame.Closes(c.closes ? 1 : 0), c.closes ? 1 : 0) << label;
+    EXPECT_EQ(second.Closes(c.closes ? 1 : 0), c.closes ? 1 : 0) << label;
     EXPECT_EQ(desk::AutostartEntryExists(kAutostartName), c.boot) << label;
     EXPECT_TRUE(IsDefaultViewer()) << label;
     desk::RemoveAutostartEntry(kAutostartName);
@@ -226,7 +229,7 @@ TEST_F(QVInstTest, BootAndUninstall) {
   // "/uninstall" with more behind it is still an uninstall, and closes the windows.
   MainFrame frame;
   ASSERT_EQ(Inst({"/UNINSTALL", "/boot"}), 0);
-  EXPECT_EQ(frame.Closes(), 1);
+  EXPECT_EQ(frame.Closes(1), 1);
   EXPECT_FALSE(Exists(path));
   EXPECT_FALSE(desk::ApplicationEntryExists(kShowsEntryId));
   // "/uninstallx" is no uninstall.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct Codec {
   bool (*load)(CxImage& img, const BYTE* data, size_t size);
   // Null when the format is read only.
   bool (*save)(const CxImage& img, std::vector<BYTE>& out);
+  // Optional: the same file written to f as it is made, so that a large
+  // picture is never held a second time in memory.
+  bool (*write)(const CxImage& img, std::FILE* f) = nullptr;
 };
 
 const std::vector<const Codec*>& Codecs();

@@ -1,4 +1,5 @@
 // Small formats: PNM (P1-P6), WBMP, Sun raster, PGX.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -106,47 +107,65 @@ bool LoadPnm(CxImage& img, const BYTE* d, size_t n) {
   return true;
 }
 
-bool SavePnm(const CxImage& src, std::vector<BYTE>& out) {
+// The file in pieces of whole rows handed to put, top row first.
+template <class Put>
+bool PnmPieces(const CxImage& src, Put put) {
   if (!src.IsValid()) return false;
   const bool gray = src.GetBpp() == 8 && src.IsGrayScale() && src.GetNumColors() == 256;
   const long w = src.GetWidth(), h = src.GetHeight();
-  std::string hdr = std::string(gray ? "P5" : "P6") + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-  out.assign(hdr.begin(), hdr.end());
-  const size_t head = out.size(), bpr = static_cast<size_t>(w) * (gray ? 1 : 3);
+  const std::string hdr = std::string(gray ? "P5" : "P6") + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  if (!put(reinterpret_cast<const BYTE*>(hdr.data()), hdr.size())) return false;
+  const size_t bpr = static_cast<size_t>(w) * (gray ? 1 : 3);
   const WORD bpp = src.GetBpp();
-  if (gray || bpp == 24 || bpp == 32) {
-    // Whole rows straight from the DIB, bottom-up rows written top first.
-    out.resize(head + bpr * h);
-    const int step = bpp / 8;
-    for (long r = 0; r < h; ++r) {
-      const BYTE* s = src.GetBits(h - 1 - r);
-      BYTE* d = out.data() + head + bpr * r;
-      if (gray) {
-        const RGBQUAD* pal = src.GetPalette();
-        for (long x = 0; x < w; ++x) d[x] = pal[s[x]].rgbRed;
+  // About 256 KB a piece: small enough to stay in cache on its way out.
+  const long rows = std::max<long>(1, long((256 << 10) / std::max<size_t>(bpr, 1)));
+  std::vector<BYTE> piece(bpr * std::min(rows, h));
+  for (long r0 = 0; r0 < h; r0 += rows) {
+    const long n = std::min(rows, h - r0);
+    for (long r = r0; r < r0 + n; ++r) {
+      BYTE* d = piece.data() + bpr * (r - r0);
+      if (gray || bpp == 24 || bpp == 32) {
+        // Rows straight from the DIB, bottom-up rows written top first.
+        const BYTE* s = src.GetBits(h - 1 - r);
+        if (gray) {
+          const RGBQUAD* pal = src.GetPalette();
+          for (long x = 0; x < w; ++x) d[x] = pal[s[x]].rgbRed;
+          continue;
+        }
+        const int step = bpp / 8;
+        for (long x = 0; x < w; ++x, s += step, d += 3) {
+          d[0] = s[2];
+          d[1] = s[1];
+          d[2] = s[0];
+        }
         continue;
       }
-      for (long x = 0; x < w; ++x, s += step, d += 3) {
-        d[0] = s[2];
-        d[1] = s[1];
-        d[2] = s[0];
+      for (long x = 0; x < w; ++x) {
+        RGBQUAD c = src.GetPixelColor(x, h - 1 - r, false);
+        if (gray) {
+          *d++ = c.rgbRed;
+        } else {
+          *d++ = c.rgbRed;
+          *d++ = c.rgbGreen;
+          *d++ = c.rgbBlue;
+        }
       }
     }
-    return true;
+    if (!put(piece.data(), bpr * n)) return false;
   }
-  out.reserve(head + bpr * h);
-  for (long r = 0; r < h; ++r)
-    for (long x = 0; x < w; ++x) {
-      RGBQUAD c = src.GetPixelColor(x, h - 1 - r, false);
-      if (gray) {
-        out.push_back(c.rgbRed);
-      } else {
-        out.push_back(c.rgbRed);
-        out.push_back(c.rgbGreen);
-        out.push_back(c.rgbBlue);
-      }
-    }
   return true;
+}
+
+bool SavePnm(const CxImage& src, std::vector<BYTE>& out) {
+  out.clear();
+  return PnmPieces(src, [&](const BYTE* p, size_t n) {
+    PutBytes(out, p, n);
+    return true;
+  });
+}
+
+bool WritePnm(const CxImage& src, std::FILE* f) {
+  return PnmPieces(src, [&](const BYTE* p, size_t n) { return std::fwrite(p, 1, n, f) == n; });
 }
 
 // ---- WBMP (type 0): no signature, so the size must match exactly ----
@@ -365,7 +384,7 @@ bool SavePgx(const CxImage& src, std::vector<BYTE>& out) {
 
 }  // namespace
 
-extern const Codec kCodecPnm = {CXIMAGE_FORMAT_PNM, "pnm;pgm;ppm;pbm", ProbePnm, LoadPnm, SavePnm};
+extern const Codec kCodecPnm = {CXIMAGE_FORMAT_PNM, "pnm;pgm;ppm;pbm", ProbePnm, LoadPnm, SavePnm, WritePnm};
 extern const Codec kCodecRas = {CXIMAGE_FORMAT_RAS, "ras;sun", ProbeRas, LoadRas, SaveRas};
 extern const Codec kCodecPgx = {CXIMAGE_FORMAT_PGX, "pgx", ProbePgx, LoadPgx, SavePgx};
 extern const Codec kCodecWbmp = {CXIMAGE_FORMAT_WBMP, "wbmp;wbm", ProbeWbmp, LoadWbmp, SaveWbmp};

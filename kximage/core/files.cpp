@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "kximage/codecs/codec.h"
+#include "kximage/codecs/module.h"
 #include "kximage/core/dib.h"
 #include "platform/win/text.h"
 #include "kximage/ximage.h"
@@ -82,6 +83,7 @@ bool CxImage::IsTypeSupported(DWORD type, bool bWrite) try {
 }
 
 bool CxImage::LoadFromBuffer(const BYTE* d, size_t n, DWORD imagetype) try {
+  kx::ClearModuleError();
   const kx::Codec* codec = nullptr;
   const kx::Codec* hint = imagetype ? kx::FindCodec(imagetype) : nullptr;
   if (hint && hint->probe && hint->probe(d, n)) codec = hint;
@@ -92,7 +94,7 @@ bool CxImage::LoadFromBuffer(const BYTE* d, size_t n, DWORD imagetype) try {
   if (!codec || !codec->load) {
     Destroy();
     DestroyFrames();
-    SetLastError("unknown format");
+    SetLastError(*kx::MissingSupport() ? kx::MissingSupport() : "unknown format");
     return false;
   }
   CxImage tmp;
@@ -109,7 +111,7 @@ bool CxImage::LoadFromBuffer(const BYTE* d, size_t n, DWORD imagetype) try {
   if (!ok) {
     Destroy();
     DestroyFrames();
-    SetLastError("damaged or unsupported file");
+    SetLastError(*kx::MissingSupport() ? kx::MissingSupport() : "damaged or unsupported file");
     return false;
   }
   if (tmp.info.nNumFrames < 1) tmp.info.nNumFrames = 1;
@@ -179,6 +181,7 @@ bool CxImage::Encode(std::vector<BYTE>& out, DWORD imagetype) const try {
   if (!IsValid()) return false;
   const kx::Codec* c = kx::FindCodec(imagetype);
   if (!c || !c->save) return false;
+  kx::ClearModuleError();
   return c->save(*this, out) && !out.empty();
 } catch (...) {
   return CallFailed(this);
@@ -192,13 +195,14 @@ bool CxImage::SaveFile(const WCHAR* filename, DWORD imagetype) try {
     if (!c) return false;
     imagetype = c->type;
   }
+  const kx::Codec* c = kx::FindCodec(imagetype);
   std::vector<BYTE> data;
-  if (!Encode(data, imagetype)) return false;
+  if (!(c && c->write) && !Encode(data, imagetype)) return false;
   // A temporary beside the target, renamed over it: never a half-written file.
   std::string tmp = path + ".kxtmp" + kx::TempSuffix();
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return false;
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  bool ok = c && c->write ? c->write(*this, f) : std::fwrite(data.data(), 1, data.size(), f) == data.size();
   ok = (std::fflush(f) == 0) && ok;
   ok = (std::fclose(f) == 0) && ok;
   if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;

@@ -3,10 +3,11 @@
 // pass: n passes give 2^n evenly spaced samples for the price of 2n.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
-#include <opencv2/imgproc.hpp>
-
+#include "kximage/codecs/module.h"
 #include "kximage/effects/common.h"
+#include "kximage/effects/cv_module.h"
 
 using namespace kx::fx;
 
@@ -173,21 +174,18 @@ bool MixByWeight(CxImage& img, const Snapshot& blurred, const std::vector<BYTE>&
 // Blur weight outside the focus (the selection, or a centred ellipse).
 std::vector<BYTE> FocusWeight(const CxImage& img, float soft) {
   const long w = img.GetWidth(), h = img.GetHeight();
-  cv::Mat focus(int(h), int(w), CV_8U);
-  if (img.SelectionIsValid()) {
-    std::memcpy(focus.data, img.GetSelectionMask(), size_t(w) * h);
-  } else {
-    focus = cv::Scalar(0);
-    cv::ellipse(focus, cv::Point(int(w / 2), int(h / 2)), cv::Size(int(w / 4), int(h / 4)), 0, 0, 360, cv::Scalar(255),
-                cv::FILLED);
-  }
-  cv::Mat dist;
-  cv::Mat bin = focus < 128;
-  cv::distanceTransform(bin, dist, cv::DIST_L2, 3);
+  const CvModule* cv = OpenCvModule();
+  if (!cv) return std::vector<BYTE>();
+  std::vector<BYTE> focus(size_t(w) * h);
+  if (img.SelectionIsValid()) std::memcpy(focus.data(), img.GetSelectionMask(), size_t(w) * h);
+  else cv->focusEllipse(focus.data(), w, h);
+  for (BYTE& b : focus) b = b < 128 ? 255 : 0;
+  std::vector<float> dist(size_t(w) * h);
+  cv->distance(focus.data(), w, h, dist.data());
   std::vector<BYTE> weight(size_t(w) * h);
   const float k = 255.0f / std::max(1.0f, soft);
   kx::ParallelFor(h, [&](long y) {
-    const float* d = dist.ptr<float>(int(y));
+    const float* d = &dist[size_t(y) * w];
     BYTE* out = &weight[size_t(y) * w];
     for (long x = 0; x < w; ++x) out[x] = BYTE(std::min(255.0f, d[x] * k));
   });
@@ -398,16 +396,23 @@ bool CKXImage::EffectFeather(long radius) try {
   if (!Prepare(*this) || radius < 1) return false;
   if (!IsValid32bits() && !Convert24To32()) return false;
   const long w = GetWidth(), h = GetHeight();
+  const CvModule* cv = OpenCvModule();
+  if (!cv) {
+    SetLastError(kx::MissingSupport());
+    return false;
+  }
   // Distance to the nearest transparent pixel or to the picture's edge.
-  cv::Mat solid(int(h) + 2, int(w) + 2, CV_8U, cv::Scalar(0)), dist;
+  const long sw = w + 2;
+  std::vector<BYTE> solid(size_t(sw) * (h + 2), 0);
   for (long y = 0; y < h; ++y) {
     const BYTE* p = GetBits(y);
-    BYTE* m = solid.ptr<BYTE>(int(y) + 1) + 1;
+    BYTE* m = &solid[size_t(y + 1) * sw + 1];
     for (long x = 0; x < w; ++x) m[x] = p[x * 4 + 3] >= 128 ? 255 : 0;
   }
-  cv::distanceTransform(solid, dist, cv::DIST_L2, 3);
+  std::vector<float> dist(solid.size());
+  cv->distance(solid.data(), sw, h + 2, dist.data());
   return MapRows(*this, [&](long y, BYTE* out) {
-    const float* d = dist.ptr<float>(int(y) + 1) + 1;
+    const float* d = &dist[size_t(y + 1) * sw + 1];
     for (long x = 0; x < w; ++x) {
       float t = std::min(1.0f, d[x] / radius);
       t = t * t * (3 - 2 * t);
@@ -423,6 +428,10 @@ bool CKXImage::EffectBackgroundDeficiency(float radius) try {
   Snapshot buf(*this);
   if (!BlurBuffer(*this, buf, radius)) return false;
   std::vector<BYTE> weight = FocusWeight(*this, radius * 4);
+  if (weight.empty()) {
+    SetLastError(kx::MissingSupport());
+    return false;
+  }
   return MixByWeight(*this, buf, weight);
 } catch (...) {
   return CallFailed(this);
@@ -433,6 +442,10 @@ bool CKXImage::EffectBGBlurMotion(long length, long angle) try {
   Snapshot buf(*this);
   if (!MotionBuffer(*this, buf, length, angle)) return false;
   std::vector<BYTE> weight = FocusWeight(*this, std::max(4.0f, length / 2.0f));
+  if (weight.empty()) {
+    SetLastError(kx::MissingSupport());
+    return false;
+  }
   return MixByWeight(*this, buf, weight);
 } catch (...) {
   return CallFailed(this);

@@ -1,8 +1,10 @@
-#include "kximage/effects/cv.h"
+#include "kximage/modules/cv.h"
+#include "kximage/codecs/module.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
@@ -137,3 +139,36 @@ std::vector<Face> FindFaces(const CxImage& img) {
 
 }  // namespace fx
 }  // namespace kx
+
+// ---- the module's entry ----
+#include "kximage/effects/cv_module.h"
+
+namespace kx {
+namespace fx {
+namespace {
+
+void FocusEllipse(BYTE* mask, long w, long h) {
+  cv::Mat focus(int(h), int(w), CV_8U, mask);
+  focus = cv::Scalar(0);
+  cv::ellipse(focus, cv::Point(int(w / 2), int(h / 2)), cv::Size(int(w / 4), int(h / 4)), 0, 0, 360, cv::Scalar(255),
+              cv::FILLED);
+}
+
+void Distance(const BYTE* bin, long w, long h, float* out) {
+  cv::Mat src(int(h), int(w), CV_8U, const_cast<BYTE*>(bin)), dist(int(h), int(w), CV_32F, out);
+  cv::distanceTransform(src, dist, cv::DIST_L2, 3);
+  // distanceTransform writes into dist's own buffer when it fits.
+  if (dist.data != reinterpret_cast<uchar*>(out)) std::memcpy(out, dist.data, size_t(w) * h * sizeof(float));
+}
+
+const CvModule kModule = {
+#define KX_CV(ret, name, params, args, cq) &CKXImage::Cv##name,
+#include "kximage/effects/cv_list.inc"
+#undef KX_CV
+    FocusEllipse, Distance};
+
+}  // namespace
+}  // namespace fx
+}  // namespace kx
+
+KX_MODULE_ENTRY const void* kx_cv_module() { return &kx::fx::kModule; }

@@ -5,16 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "kximage/codecs/codec.h"
+#include "kximage/codecs/module.h"
 
 namespace kx {
 namespace {
-
-bool LooksRaw(const BYTE* d, size_t n) {
-  if (n < 16) return false;
-  if ((d[0] == 'I' && d[1] == 'I') || (d[0] == 'M' && d[1] == 'M')) return true;  // TIFF-based, CRW, ORF, RW2
-  return std::memcmp(d, "FUJIFILM", 8) == 0 || std::memcmp(d, "\0MRM", 4) == 0 || std::memcmp(d, "FOVb", 4) == 0;
-}
 
 struct Raw {
   libraw_data_t* h = libraw_init(0);
@@ -25,7 +19,7 @@ struct Raw {
 
 // Opens the buffer; true only for a real camera raw (not a plain TIFF).
 bool Open(Raw& r, const BYTE* d, size_t n) {
-  if (!r.h || !LooksRaw(d, n)) return false;
+  if (!r.h) return false;
   if (libraw_open_buffer(r.h, const_cast<BYTE*>(d), n) != LIBRAW_SUCCESS) return false;
   return r.h->idata.raw_count > 0 && r.h->sizes.raw_width > 0 && r.h->idata.make[0] != 0 && r.h->idata.colors >= 1 &&
          !(r.h->idata.dng_version == 0 && std::strcmp(r.h->idata.make, "") == 0);
@@ -65,7 +59,7 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
 
 }  // namespace
 
-bool RawLoadPreview(CxImage& img, const BYTE* d, size_t n, long maxSide, SIZE* original) {
+bool Preview(CxImage& img, const BYTE* d, size_t n, long maxSide, SIZE* original) {
   Raw r;
   if (!Open(r, d, n) || libraw_unpack_thumb(r.h) != LIBRAW_SUCCESS) return false;
   int err = 0;
@@ -106,8 +100,10 @@ bool RawLoadPreview(CxImage& img, const BYTE* d, size_t n, long maxSide, SIZE* o
   return img.Transfer(prev);
 }
 
-extern const Codec kCodecRaw = {CXIMAGE_FORMAT_RAW,
-                                "raw;nef;crw;cr2;mrw;raf;erf;3fr;dcr;rw2;dng;pef;x3f;arw;sr2;mef;orf",
-                                Probe, Load, nullptr};
+// Only the functions count here; the table of the picture library names the format.
+const Codec kCodec = {CXIMAGE_FORMAT_RAW, "", Probe, Load, nullptr};
+const CodecModule kModule = {&kCodec, Preview};
 
 }  // namespace kx
+
+KX_MODULE_ENTRY const void* kx_raw_module() { return &kx::kModule; }

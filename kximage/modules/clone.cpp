@@ -3,7 +3,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
-#include "kximage/effects/cv.h"
+#include "kximage/modules/cv.h"
 
 using namespace kx::fx;
 
@@ -15,7 +15,7 @@ constexpr int kPad = 3;
 
 }  // namespace
 
-bool CKXImage::SeamlessClone(const CxImage* src, long x, long y) try {
+bool CKXImage::CvSeamlessClone(const CxImage* src, long x, long y) try {
   if (!src || !src->IsValid() || !StartOpenCv(*this)) return false;
   CxImage s;
   if (!s.Copy(*src, true, false, true, false) || (!s.IsValid32bits() && !s.Convert24To32())) return false;

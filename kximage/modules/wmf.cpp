@@ -5,20 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kximage/codecs/codec.h"
+#include "kximage/codecs/module.h"
 
 namespace kx {
 namespace {
 
-bool Probe(const BYTE* d, size_t n) {
-  if (n < 22) return false;
-  if (Rd32(d) == 0x9AC6CDD7) return true;  // placeable header
-  // Plain header: type 1 (memory) or 2 (disk), 9 words long, version 0x0300/0x0100.
-  return (Rd16(d) == 1 || Rd16(d) == 2) && Rd16(d + 2) == 9 && (Rd16(d + 4) == 0x0300 || Rd16(d + 4) == 0x0100);
-}
-
 bool Load(CxImage& img, const BYTE* d, size_t n) {
-  if (!Probe(d, n) || n > (1u << 30)) return false;
+  if (n > (1u << 30)) return false;
   wmfAPI_Options opts;
   std::memset(&opts, 0, sizeof(opts));
   opts.function = wmf_svg_function;
@@ -53,8 +46,12 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   return ok;
 }
 
+// Only load counts here; the table of the picture library probes and names the format.
+const Codec kCodec = {CXIMAGE_FORMAT_WMF, "", nullptr, Load, nullptr};
+const CodecModule kModule = {&kCodec, nullptr};
+
 }  // namespace
 
-extern const Codec kCodecWmf = {CXIMAGE_FORMAT_WMF, "wmf;emf", Probe, Load, nullptr};
-
 }  // namespace kx
+
+KX_MODULE_ENTRY const void* kx_wmf_module() { return &kx::kModule; }

@@ -3,7 +3,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
-#include "kximage/effects/cv.h"
+#include "kximage/modules/cv.h"
 
 using namespace kx::fx;
 
@@ -29,7 +29,7 @@ void SplitHints(const CxImage& mask, long w, long h, cv::Mat& red, cv::Mat& gree
 
 }  // namespace
 
-bool CKXImage::GetImageMask(CxImage* mask) const try {
+bool CKXImage::CvGetImageMask(CxImage* mask) const try {
   if (!mask || !IsValid()) return false;
   const long w = GetWidth(), h = GetHeight();
   cv::Mat m;
@@ -56,7 +56,7 @@ bool CKXImage::GetImageMask(CxImage* mask) const try {
   return CallFailed(this);
 }
 
-bool CKXImage::InPaint(const CxImage* mask, double radius, long method) try {
+bool CKXImage::CvInPaint(const CxImage* mask, double radius, long method) try {
   if (!mask || !mask->IsValid() || radius <= 0 || !StartOpenCv(*this)) return false;
   const long w = GetWidth(), h = GetHeight();
   if (long(mask->GetWidth()) != w || long(mask->GetHeight()) != h) return false;
@@ -72,7 +72,7 @@ bool CKXImage::InPaint(const CxImage* mask, double radius, long method) try {
   return CallFailed(this);
 }
 
-bool CKXImage::Cutout(const CxImage* mask, long w, long h) try {
+bool CKXImage::CvCutout(const CxImage* mask, long w, long h) try {
   if (!mask || !mask->IsValid() || w < 8 || h < 8 || !StartOpenCv(*this)) return false;
   const long W = GetWidth(), H = GetHeight();
   // Work on the picture fitted into w x h (never enlarged).
@@ -113,7 +113,7 @@ bool CKXImage::Cutout(const CxImage* mask, long w, long h) try {
   return CallFailed(this);
 }
 
-bool CKXImage::Resynthesizer(const CxImage* mask) try {
+bool CKXImage::CvResynthesizer(const CxImage* mask) try {
   if (!mask || !mask->IsValid() || !StartOpenCv(*this)) return false;
   const long w = GetWidth(), h = GetHeight();
   cv::Mat red, green;

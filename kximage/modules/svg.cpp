@@ -6,21 +6,12 @@
 
 #include <cstring>
 
-#include "kximage/codecs/codec.h"
+#include "kximage/codecs/module.h"
 
 namespace kx {
 namespace {
 
-bool Probe(const BYTE* d, size_t n) {
-  size_t k = std::min<size_t>(n, 4096);
-  std::string head(reinterpret_cast<const char*>(d), k);
-  size_t lt = head.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-  if (lt == std::string::npos || head[lt] != '<') return false;
-  return head.find("<svg") != std::string::npos;
-}
-
 bool Load(CxImage& img, const BYTE* d, size_t n) {
-  if (!Probe(d, n)) return false;
   QSvgRenderer r(QByteArray(reinterpret_cast<const char*>(d), static_cast<int>(n)));
   if (!r.isValid()) return false;
   QSize sz = r.defaultSize();
@@ -43,8 +34,12 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   return true;
 }
 
+// Only load counts here; the table of the picture library probes and names the format.
+const Codec kCodec = {CXIMAGE_FORMAT_SVG, "", nullptr, Load, nullptr};
+const CodecModule kModule = {&kCodec, nullptr};
+
 }  // namespace
 
-extern const Codec kCodecSvg = {CXIMAGE_FORMAT_SVG, "svg", Probe, Load, nullptr};
-
 }  // namespace kx
+
+KX_MODULE_ENTRY const void* kx_svg_module() { return &kx::kModule; }

@@ -4,7 +4,7 @@
 #include <opencv2/photo.hpp>
 #include <string>
 
-#include "kximage/effects/cv.h"
+#include "kximage/modules/cv.h"
 #include "platform/win/text.h"
 
 using namespace kx::fx;
@@ -149,7 +149,7 @@ bool EyeTemplate(CKXImage& img, const WCHAR* path, RGBQUAD color, Place place, b
 
 }  // namespace
 
-long CKXImage::FindFaces(std::vector<RECT>* faces) const {
+long CKXImage::CvFindFaces(std::vector<RECT>* faces) const {
   if (faces) faces->clear();
   if (!IsValid()) return 0;
   CxImage tmp;
@@ -168,7 +168,7 @@ long CKXImage::FindFaces(std::vector<RECT>* faces) const {
   return long(found.size());
 }
 
-bool CKXImage::SkinSanding(double dSmooth, double dWhiten) try {
+bool CKXImage::CvSkinSanding(double dSmooth, double dWhiten) try {
   if (!Prepare(*this) || !(dSmooth >= 0) || !(dWhiten >= 0) || !std::isfinite(dSmooth) || !std::isfinite(dWhiten))
     return false;
   if (dSmooth == 0 && dWhiten == 0) return true;
@@ -209,7 +209,7 @@ bool CKXImage::SkinSanding(double dSmooth, double dWhiten) try {
   return CallFailed(this);
 }
 
-bool CKXImage::EyeEnlarge() try {
+bool CKXImage::CvEyeEnlarge() try {
   std::vector<Face> faces;
   if (!Begin(*this, faces)) return false;
   std::vector<Bulge> bulges;
@@ -222,7 +222,7 @@ bool CKXImage::EyeEnlarge() try {
   return CallFailed(this);
 }
 
-bool CKXImage::FaceLift() try {
+bool CKXImage::CvFaceLift() try {
   std::vector<Face> faces;
   if (!Begin(*this, faces)) return false;
   std::vector<Push> pushes;
@@ -238,7 +238,7 @@ bool CKXImage::FaceLift() try {
   return CallFailed(this);
 }
 
-bool CKXImage::RemoveAcne(long x, long y, long w, long h) try {
+bool CKXImage::CvRemoveAcne(long x, long y, long w, long h) try {
   if (!Prepare(*this) || w < 2 || h < 2 || GetEscape() != 0) return false;
   const long W = GetWidth(), H = GetHeight();
   cv::Rect box(int(x - w / 2), int(y - h / 2), int(w), int(h));
@@ -284,7 +284,7 @@ bool CKXImage::RemoveAcne(long x, long y, long w, long h) try {
   return CallFailed(this);
 }
 
-bool CKXImage::RedEyeRemove(float strength) try {
+bool CKXImage::CvRedEyeRemove(float strength) try {
   if (!Prepare(*this) || strength < 0) return false;
   strength = std::min(1.0f, strength);
   std::vector<BYTE> zone;
@@ -319,26 +319,26 @@ bool CKXImage::RedEyeRemove(float strength) try {
   return CallFailed(this);
 }
 
-bool CKXImage::EyeBrow(const WCHAR* templatePath, RGBQUAD color) try {
+bool CKXImage::CvEyeBrow(const WCHAR* templatePath, RGBQUAD color) try {
   return EyeTemplate(*this, templatePath, color, Place::Brow, false);
 } catch (...) {
   return CallFailed(this);
 }
 
-bool CKXImage::EyeLash(const WCHAR* templatePath, DWORD color) try {
+bool CKXImage::CvEyeLash(const WCHAR* templatePath, DWORD color) try {
   return EyeTemplate(*this, templatePath, FromColorValue(color), Place::Lash, false);
 } catch (...) {
   return CallFailed(this);
 }
 
-bool CKXImage::EyeShadow(const WCHAR* templatePath, const DWORD* colors) try {
+bool CKXImage::CvEyeShadow(const WCHAR* templatePath, const DWORD* colors) try {
   if (!colors) return false;
   return EyeTemplate(*this, templatePath, FromColorValue(colors[0]), Place::Shadow, true);
 } catch (...) {
   return CallFailed(this);
 }
 
-bool CKXImage::Blush(const WCHAR* templatePath, DWORD color) try {
+bool CKXImage::CvBlush(const WCHAR* templatePath, DWORD color) try {
   cv::Mat shape;
   if (!LoadShape(templatePath, shape)) shape = SoftEllipse(64);
   std::vector<Face> faces;
@@ -356,7 +356,7 @@ bool CKXImage::Blush(const WCHAR* templatePath, DWORD color) try {
   return CallFailed(this);
 }
 
-bool CKXImage::LipGloss(RGBQUAD color) try {
+bool CKXImage::CvLipGloss(RGBQUAD color) try {
   std::vector<Face> faces;
   if (!Begin(*this, faces)) return false;
   cv::Mat bgr = ToBgr(*this), ycc;

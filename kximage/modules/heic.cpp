@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kximage/codecs/codec.h"
+#include "kximage/codecs/module.h"
 
 namespace kx {
 namespace {
@@ -114,7 +114,7 @@ bool Save(const CxImage& src, std::vector<BYTE>& out) {
 
 }  // namespace
 
-bool HeicLoadPreview(CxImage& img, const BYTE* d, size_t n, long maxSide, SIZE* original) {
+bool Preview(CxImage& img, const BYTE* d, size_t n, long maxSide, SIZE* original) {
   if (!Probe(d, n)) return false;
   heif_context* ctx = heif_context_alloc();
   if (!ctx) return false;
@@ -151,6 +151,11 @@ bool HeicLoadPreview(CxImage& img, const BYTE* d, size_t n, long maxSide, SIZE* 
   return ok;
 }
 
-extern const Codec kCodecHeic = {CXIMAGE_FORMAT_HEIC, "heic;heif;avif", Probe, Load, Save};
+// Only the functions count here; the table of the picture library names the format.
+const Codec kCodec = {CXIMAGE_FORMAT_HEIC, "", Probe, Load, Save};
+const CodecModule kModule = {&kCodec, Preview};
+
 
 }  // namespace kx
+
+KX_MODULE_ENTRY const void* kx_heic_module() { return &kx::kModule; }
