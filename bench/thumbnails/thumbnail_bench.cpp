@@ -5,8 +5,8 @@
 //     xargs -P <processors>; the window thread's longest stall (a 10 ms
 //     timer); peak memory;
 //   - the second visit, answered by the thumbnail cache;
-//   - 20,000 files listed;
-//   - 1 GB copied by the copy engine against cp -r.
+//   - 20,000 files listed.
+// The copy engine against cp -r is copy_bench, beside this one.
 // Usage: thumbnail_bench WORK_FOLDER [count]   (the folder keeps the pictures for later runs)
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/thumbnails/bench_shell.h"
 #include "browser/picture_list.h"
 #include "browser/quorvane_shows_app.h"
 #include "foundation/cfg.h"
@@ -32,25 +33,11 @@
 #include "kximage/kximage.h"
 #include "kxuilib/lists/pic_listview.h"
 #include "kxuilib/lists/thumbnail_cache.h"
-#include "kxuilib/shell/copy_engine.h"
 #include "platform/win/text.h"
 
 namespace {
 
-TStringW W(const std::string& s) { return TStringW(reinterpret_cast<const WCHAR*>(qv::FromUtf8(s).c_str())); }
-
-bool Exists(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0;
-}
-
-int Shell(const std::string& script, double* seconds = nullptr) {
-  QElapsedTimer t;
-  t.start();
-  int r = QProcess::execute("/bin/sh", {"-c", QString::fromStdString(script)});
-  if (seconds) *seconds = t.elapsed() / 1000.0;
-  return r;
-}
+using namespace benchshell;
 
 // A photo-like 4000 x 3000 picture: smooth light, texture and edges.
 void MakePhoto(const std::string& path, unsigned seed) {
@@ -86,6 +73,44 @@ long PeakMemoryMiB() {
 
 struct Visit {
   double firstScreen = -1, all = -1, longestStall = 0, cpu = 0;
+  std::string slowest;  // the window thread's slowest events, to find what stalls it
+};
+
+// Times every event the window thread delivers and keeps the slowest few.
+class TimedApp : public QApplication {
+ public:
+  using QApplication::QApplication;
+  struct Slow {
+    double ms;
+    int type;
+    std::string receiver;
+  };
+  std::vector<Slow> slowest;
+  int depth = 0;
+  bool notify(QObject* o, QEvent* e) override {
+    if (depth > 0) return QApplication::notify(o, e);
+    const int type = e->type();
+    ++depth;
+    QElapsedTimer t;
+    t.start();
+    bool r = QApplication::notify(o, e);
+    const double ms = t.nsecsElapsed() / 1e6;
+    --depth;
+    if (ms >= 10) {
+      slowest.push_back({ms, type, o->metaObject()->className()});
+      std::sort(slowest.begin(), slowest.end(), [](const Slow& a, const Slow& b) { return a.ms > b.ms; });
+      if (slowest.size() > 4) slowest.pop_back();
+    }
+    return r;
+  }
+  std::string Take() {
+    std::string out;
+    for (const Slow& s : slowest)
+      out += (out.empty() ? "" : ", ") + std::to_string(static_cast<int>(s.ms)) + " ms event " + std::to_string(s.type) +
+             " to " + s.receiver;
+    slowest.clear();
+    return out.empty() ? std::string("none over 10 ms") : out;
+  }
 };
 
 // Processor seconds of this process so far (all threads).
@@ -114,10 +139,14 @@ Visit VisitFolder(const std::string& folder, int count) {
     v.longestStall = std::max(v.longestStall, (now - lastTick) / 1000.0);
     lastTick = now;
   });
+  static_cast<TimedApp*>(qApp)->Take();
   clock.start();
   const double cpuStart = CpuSeconds();
   probe.start(10);
+  QElapsedTimer enter;
+  enter.start();
   list.UpdateFolder(W(folder).c_str(), 0);
+  const double enterMs = enter.nsecsElapsed() / 1e6;
   qint64 lastCheck = 0;
   for (;;) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -147,6 +176,7 @@ Visit VisitFolder(const std::string& folder, int count) {
   v.cpu = CpuSeconds() - cpuStart;
   // The last picture's own report must reach the window too.
   probe.stop();
+  v.slowest = "entering " + std::to_string(static_cast<int>(enterMs)) + " ms; " + static_cast<TimedApp*>(qApp)->Take();
   return v;
 }
 
@@ -157,6 +187,8 @@ double BrowserFirstScreen(const std::string& folder) {
   cfg.SetSubKey(u"Nortaven\\Quorvane\\QuorvaneShows");
   cfg.SetString(nullptr, u"LastViewPath", W(folder).c_str());
   cfg.SetInt(u"System", u"iCheckDefaultOnStartup", 0);
+  // A run stopped by hand left the browser's crash mark; its question would wait for ever offscreen.
+  cfg.SetBool(u"Safe", u"SafeFinished", true);
   RegSetBoolByPath(u"HKCU\\Software\\Nortaven\\Quorvane\\iCheckNewVersion", false);
   QElapsedTimer clock;
   clock.start();
@@ -204,7 +236,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_DATA_HOME", (home + "/data").c_str());
   qputenv("XDG_CACHE_HOME", (home + "/cache").c_str());
   qputenv("XDG_RUNTIME_DIR", (home + "/run").c_str());
-  QApplication app(argc, argv);
+  TimedApp app(argc, argv);
   const int count = argc > 2 ? std::max(10, atoi(argv[2])) : 1000;
   const int procs = GetProcessorCount();
   const std::string photos = work + "/photos" + std::to_string(count);
@@ -273,6 +305,8 @@ int main(int argc, char** argv) {
   std::printf("%-44s %9.2fs %10s %8s\n", "processor time, second visit", second.cpu, "-", "-");
   std::printf("%-44s %9.0fms %10s\n", "longest window-thread stall, first visit", first.longestStall * 1000, "-");
   std::printf("%-44s %9.0fms %10s\n", "longest window-thread stall, second visit", second.longestStall * 1000, "-");
+  std::printf("  slowest on the window thread, first visit: %s\n", first.slowest.c_str());
+  std::printf("  slowest on the window thread, second visit: %s\n", second.slowest.c_str());
   std::printf("%-44s %8ldMiB   (thumbnails kept in memory: at most 256 MiB, near the view)\n",
               "peak memory (resident)", memFirst);
   std::printf("%-44s %8.1fMB\n", "thumbnail cache database", gThumbnailCache.GetDataBytes() / 1e6);
@@ -298,42 +332,7 @@ int main(int argc, char** argv) {
     std::printf("%-44s %9.2fs %9.2fs %8.2f   (%d items; other: ls -l)\n", "20,000 files listed", listed, ls, listed / ls,
                 list.GetFileCount());
   }
-
-  // ---- 1 GB copied
-  const std::string big = work + "/big";
-  if (!Exists(big + "/b15.bin")) {
-    Shell("mkdir -p '" + big + "'");
-    for (int i = 0; i < 16; ++i)
-      Shell("head -c 67108864 /dev/urandom > '" + big + "/b" + std::to_string(i) + ".bin'");
-  }
-  Shell("cat '" + big + "'/*.bin > /dev/null");
-  const std::string cpOut = work + "/cp_out", ourOut = work + "/our_out";
-  Shell("rm -rf '" + cpOut + "' '" + ourOut + "'; mkdir -p '" + cpOut + "' '" + ourOut + "'");
-  // Twice each, in turns, so that neither gains from going second.
-  double cpTotal = 0, ourTotal = 0;
-  bool allArrived = true;
-  for (int round = 0; round < 2; ++round) {
-    for (int who = 0; who < 2; ++who) {
-      const bool oursNow = (who == 0) == (round == 0);
-      Shell("rm -rf '" + cpOut + "' '" + ourOut + "'; mkdir -p '" + cpOut + "' '" + ourOut + "'; sync");
-      if (!oursNow) {
-        double cp = -1;
-        Shell("cp -r '" + big + "' '" + cpOut + "/' && sync", &cp);
-        cpTotal += cp;
-      } else {
-        QElapsedTimer t;
-        t.start();
-        CCopyResult r;
-        CopyItems({W(big)}, W(ourOut).c_str(), CCopyOptions(), &r);
-        Shell("sync");
-        ourTotal += t.elapsed() / 1000.0;
-        allArrived = allArrived && r.Succeeded();
-      }
-    }
-  }
-  std::printf("%-44s %9.2fs %9.2fs %8.2f   (%s; other: cp -r; each twice in turns, then sync)\n", "1 GB copied",
-              ourTotal / 2, cpTotal / 2, ourTotal / cpTotal, allArrived ? "all arrived" : "FAILED");
-  Shell("rm -rf '" + cpOut + "' '" + ourOut + "' '" + vipsOut + "'");
+  Shell("rm -rf '" + vipsOut + "'");
   gThumbnailCache.Release();
   gThumbBKTask.Release(true);
   return 0;

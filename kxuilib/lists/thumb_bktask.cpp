@@ -52,6 +52,10 @@ bool CQVThumbFileBKTask::AddFiles(CQVListFile* record, const WCHAR* path, int in
     return true;
   }
   std::unique_lock<std::mutex> lk(mutex_);
+  // No new workers while a release waits for the old ones: they would reset
+  // the stop flag under them, and the release would wait for ever. The
+  // caller decodes the file itself.
+  if (releasing_ > 0) return false;
   EnsureStarted();
   spaceCv_.wait(lk, [this] { return stop_ || queue_.size() < kQueuedPerThread * threads_.size(); });
   if (stop_) return false;
@@ -73,6 +77,7 @@ void CQVThumbFileBKTask::Release(bool wait) {
   {
     std::lock_guard<std::mutex> lk(mutex_);
     stop_ = true;
+    ++releasing_;
     if (!wait) queue_.clear();
     threads.swap(threads_);
   }
@@ -82,6 +87,7 @@ void CQVThumbFileBKTask::Release(bool wait) {
     if (t.joinable()) t.join();
   std::lock_guard<std::mutex> lk(mutex_);
   queue_.clear();
+  --releasing_;
 }
 
 int CQVThumbFileBKTask::GetQueuedCount() {

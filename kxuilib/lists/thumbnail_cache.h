@@ -170,6 +170,7 @@ class CQVThumbFileBKTask {
   std::map<CQVPicListView*, int> running_;
   int threadCount_ = 0;
   bool stop_ = false;
+  int releasing_ = 0;  // releases waiting for their workers
   std::atomic<int64_t> decoded_{0};
 };
 

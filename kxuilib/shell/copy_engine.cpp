@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <stdio.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,7 +22,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -163,25 +166,42 @@ class Engine {
   }
 
   // Copies the bytes; false on a failure or a cancel (errno set for failures).
+  // The kernel moves them where it can: copy_file_range on one file system
+  // (which may share the blocks on file systems that clone), sendfile across
+  // file systems, and a plain read and write only where neither works.
   bool CopyData(int in, int out, const std::string& name) {
-    bool ranges = true;
-    std::vector<char> buf;
+    enum { kRange, kSend, kBuffer } way = kRange;
+    const size_t chunk = size_t(8) << 20;  // a cancel is seen within one chunk
+    std::unique_ptr<char, decltype(&std::free)> buf(nullptr, &std::free);
+    const size_t bufSize = size_t(1) << 20;
     for (;;) {
       if (Cancelled()) return false;
       ssize_t n;
-      if (ranges) {
-        n = copy_file_range(in, nullptr, out, nullptr, size_t(8) << 20, 0);
+      if (way == kRange) {
+        n = copy_file_range(in, nullptr, out, nullptr, chunk, 0);
         if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)) {
-          ranges = false;
+          way = kSend;  // both files keep their offsets, so the next way goes on from here
+          continue;
+        }
+      } else if (way == kSend) {
+        n = sendfile(out, in, nullptr, chunk);
+        if (n < 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+          way = kBuffer;
           continue;
         }
       } else {
-        if (buf.empty()) buf.resize(size_t(1) << 20);
-        n = read(in, buf.data(), buf.size());
+        if (!buf) {
+          buf.reset(static_cast<char*>(std::aligned_alloc(4096, bufSize)));
+          if (!buf) {
+            errno = ENOMEM;
+            return false;
+          }
+        }
+        n = read(in, buf.get(), bufSize);
         if (n > 0) {
           ssize_t off = 0;
           while (off < n) {
-            ssize_t w = write(out, buf.data() + off, static_cast<size_t>(n - off));
+            ssize_t w = write(out, buf.get() + off, static_cast<size_t>(n - off));
             if (w < 0) {
               if (errno == EINTR) continue;
               return false;
@@ -253,6 +273,7 @@ class Engine {
       Fail(src, errno);
       return false;
     }
+    posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);  // larger read-ahead from slow disks and cards
     // Hidden beside the target, so the rename in is atomic; long names keep only the tag.
     std::string tag = ".qvpart-" + std::to_string(getpid()) + "-" + std::to_string(gTempCounter.fetch_add(1));
     std::string temp = Join(folder, name.size() > 200 ? tag : "." + name + tag);

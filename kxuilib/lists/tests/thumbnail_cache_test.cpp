@@ -1,6 +1,7 @@
 // The thumbnail cache database: answers on a second visit, files that
 // changed, failures kept, removing and renaming, the exit check, the
-// desktop's own thumbnails, and the background decode into a list.
+// desktop's own thumbnails, the background decode into a list, and its
+// release while jobs still arrive.
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +13,10 @@
 #include <zlib.h>
 
 #include <QBuffer>
+#include <atomic>
 #include <ctime>
+#include <future>
+#include <thread>
 
 #include "kxuilib/lists/pic_listview.h"
 #include "kxuilib/lists/tests/lists_fixture.h"
@@ -256,6 +260,41 @@ TEST_F(CacheTest, ListFillsFromTheBackgroundTaskThenFromTheDatabase) {
   int again;
   visit(&again);
   EXPECT_EQ(again, decoded);
+}
+
+TEST_F(CacheTest, TheBackgroundTaskEndsWhenReleasedWhileJobsStillArrive) {
+  // At exit a list's loader may still hand in files while the program
+  // releases the task: the release must end, never wait for workers that
+  // a new job woke into waiting again.
+  ThumbFolder();
+  const int n = 6;
+  for (int i = 0; i < n; ++i) ASSERT_TRUE(WritePicture(pics / ("r" + std::to_string(i) + ".jpg"), 320, 240, i));
+  CQVPicListView list;
+  list.resize(600, 400);
+  ASSERT_TRUE(list.Create(nullptr));
+  ASSERT_TRUE(list.UpdateFolder(W(pics.path()).c_str(), 0));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return !list.IsSearching() && list.GetFileCount() == n; }));
+  std::atomic<bool> feeding{true};
+  std::thread feeder([&] {
+    while (feeding)
+      for (int i = 0; i < n && feeding; ++i)
+        gThumbBKTask.AddFiles(list.GetListFile(i), W(pics / ("r" + std::to_string(i) + ".jpg")).c_str(), i);
+  });
+  for (int round = 0; round < 100; ++round) {
+    auto released = std::make_shared<std::promise<void>>();
+    std::future<void> done = released->get_future();
+    std::thread([released] {
+      gThumbBKTask.Release(true);
+      released->set_value();
+    }).detach();
+    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "the release never ended (round " << round << ")";
+      std::_Exit(1);  // the stuck workers would hold the process at exit too
+    }
+  }
+  feeding = false;
+  feeder.join();
+  gThumbBKTask.Release(true);
 }
 
 }  // namespace

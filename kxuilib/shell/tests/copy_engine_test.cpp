@@ -1,8 +1,11 @@
 // The copy engine: collisions renamed or asked, moves within and across
-// file systems, a cancel mid-file, failures reported, folders into
-// themselves, kept times and modes, and deletes to the trash.
+// file systems, a cancel mid-file, a write failing mid-file, failures
+// reported, folders into themselves, kept times and modes, and deletes to
+// the trash.
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -216,6 +219,63 @@ TEST_F(CopyTest, CancelMidFileLeavesNoPartOfItAndKeepsTheSource) {
     EXPECT_EQ(progress.range, 40 * (1 << 20) + 5);
     if (target != dst.path()) RunTool({"rm", "-rf", target});
   }
+}
+
+// Writes beyond bytes fail as on a full disk (EFBIG instead of ENOSPC; the
+// signal that would end the process is ignored meanwhile).
+struct FileSizeLimit {
+  struct rlimit saved {};
+  struct sigaction oldAction {};
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &oldAction);
+    struct rlimit lim = saved;
+    lim.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &oldAction, nullptr);
+  }
+};
+
+TEST_F(CopyTest, AWriteFailingMidFileLeavesNoPartAndKeepsTheSource) {
+  const std::string big = src / "big.bin";
+  std::string data;
+  for (int i = 0; i < (6 << 20); ++i) data += static_cast<char>(i * 7 + i / 4096);
+  ASSERT_TRUE(WriteBytes(big, data));
+  ASSERT_TRUE(WriteBytes(src / "small.jpg", "small"));
+  // On one file system the kernel copies the range; across two it sends the file.
+  char other[] = "/dev/shm/qvfullXXXXXX";
+  const bool haveOther = mkdtemp(other) != nullptr;
+  for (bool across : {false, true}) {
+    if (across && !haveOther) continue;
+    const std::string target = across ? std::string(other) : dst.path();
+    CCopyOptions o;
+    o.bMove = across;  // across file systems a move copies, and keeps the source on failure
+    CCopyResult r;
+    {
+      FileSizeLimit full(2 << 20);
+      EXPECT_FALSE(CopyItems(Paths({src / "small.jpg", big}), W(target).c_str(), o, &r)) << target;
+    }
+    EXPECT_EQ(r.nFailed, 1);
+    EXPECT_EQ(U8(r.strFirstFailed.c_str()), big);
+    EXPECT_EQ(r.strReason.toStdString(), strerror(EFBIG));
+    // What fitted arrived whole; of the big file nothing is left, under any name.
+    EXPECT_EQ(Names(target), std::set<std::string>({"small.jpg"})) << target;
+    EXPECT_EQ(ReadBytes(big), data);
+    if (across) {
+      ASSERT_TRUE(WriteBytes(src / "small.jpg", "small"));
+    }
+    RunTool({"rm", "-f", target + "/small.jpg"});
+  }
+  if (haveOther) RunTool({"rm", "-rf", other});
+  // The same copy without the limit arrives byte for byte.
+  CCopyResult r;
+  ASSERT_TRUE(CopyItems(Paths({big}), W(dst.path()).c_str(), CCopyOptions(), &r));
+  EXPECT_EQ(ReadBytes(dst / "big.bin"), data);
 }
 
 // Without the capabilities that let root write anywhere, for this thread and those it starts.
