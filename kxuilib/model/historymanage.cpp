@@ -409,6 +409,15 @@ bool CHistoryManage::RemoveLast() {
   return true;
 }
 
+bool CHistoryManage::WithdrawLast() {
+  if (m_nPos <= 0) return false;
+  // A mark at or after the step named a state that is gone.
+  if (m_nSaved >= m_nPos) m_nSaved = -1;
+  while (Count() >= m_nPos) m_entries.pop_back();
+  --m_nPos;
+  return true;
+}
+
 void CHistoryManage::Clear() {
   m_entries.clear();
   m_nPos = 0;

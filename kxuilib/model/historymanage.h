@@ -116,6 +116,10 @@ class CHistoryManage {
   bool Redo(CLayeredManage& mgr, CCanvasGeometry& geom);
   // The last applied entry, dropped without restoring (a cancelled dialog).
   bool RemoveLast();
+  // Takes the last step away with its change undone (a cancelled dialog or a
+  // failed change put the layer back): the state before it, and whether it
+  // was saved, hold again.
+  bool WithdrawLast();
   void Clear();
   // The current entry (the last applied one), null at the beginning.
   const CHistoryEntry* GetCurrent() const;

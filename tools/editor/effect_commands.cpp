@@ -161,7 +161,8 @@ bool RunEffectCommand(const EffectCommandRow& row) {
     v->RequestLayerList();
     return true;
   }
-  if (recorded) c.GetHistory().RemoveLast();
+  // Cancel put the layer back as it was.
+  if (recorded) c.GetHistory().WithdrawLast();
   return false;
 }
 

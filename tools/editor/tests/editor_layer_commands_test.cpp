@@ -190,10 +190,13 @@ TEST_F(EditorLayerCommandsTest, OkKeepsTheEffectAsOneUndoStepAndCancelPutsItBack
     frame->RunCommand(33055);
     shelltest::Pump(20);
   };
+  ASSERT_EQ(v->GetCanvas().GetHistory().IsSave(), 0);  // as opened: nothing to save
   negate(false);
   EXPECT_EQ(Merged(v), before);
   EXPECT_EQ(v->GetCanvas().GetHistory().Count(), 0);
+  EXPECT_EQ(v->GetCanvas().GetHistory().IsSave(), 0) << "a cancelled dialog left the picture marked changed";
   negate(true);
+  EXPECT_NE(v->GetCanvas().GetHistory().IsSave(), 0);
   EXPECT_EQ(v->GetCanvas().GetHistory().Count(), 1);
   const QRgb was = before.pixel(5, 5), now = Pixel(v, 5, 5);
   EXPECT_EQ(qRed(now), 255 - qRed(was));
