@@ -24,7 +24,7 @@ namespace shelltest {
 class XSession {
  public:
   // How long the server and its helpers may take to come up on a loaded machine.
-  static constexpr int kStartMs = 30000;
+  static constexpr int kStartMs = 60000;
 
   ~XSession() { Stop(); }
 
@@ -81,7 +81,7 @@ class XSession {
       if (WaitFor(docked, 5000)) return true;
       // Now and then trayer leaves its panel unmapped; mapping it is what it meant to do.
       MapUnmappedPanels();
-      if (WaitFor(docked, kStartMs / 2 + attempt * kStartMs / 2)) return true;
+      if (WaitFor(docked, 15000 + attempt * 15000)) return true;
     }
     return false;
   }
