@@ -128,6 +128,16 @@ class ViewerSoundTest : public BrowserTest {
   bool Showing(const QString& name) {
     return WaitUntil([&] { return V() && Q(V()->GetCurrentPath()).endsWith("/" + name); }, kWait);
   }
+  // Music on, the tracks in order, a picture every speed seconds, no loop.
+  ST_BrowseSetting& PlayWith(const std::vector<QString>& tracks, int speed) {
+    ST_BrowseSetting& b = app->m_setting.browse;
+    b.bPlayMusic = true;
+    b.bLoop = false;
+    b.iPlaySpeedTime = speed;
+    b.lstMusic.RemoveAll();
+    for (const QString& t : tracks) b.lstMusic.AddTail(W(t));
+    return b;
+  }
   // A sine track of our own, Ogg Vorbis as the shipped one.
   QString Track(const QString& name, int hertz, int seconds) {
     const QString path = dir + "/" + name;
@@ -152,12 +162,7 @@ TEST_F(ViewerSoundTest, SlideshowMusicIsHeardPausesResumesAndFollowsOn) {
   SinkMonitor sink;
   ASSERT_TRUE(sink.Started());
   ASSERT_TRUE(OpenAndWait("a.png"));
-  ST_BrowseSetting& b = app->m_setting.browse;
-  b.bPlayMusic = true;
-  b.iPlaySpeedTime = 30;  // no picture changes meanwhile
-  b.lstMusic.RemoveAll();
-  b.lstMusic.AddTail(W(low));
-  b.lstMusic.AddTail(W(high));
+  PlayWith({low, high}, 30);  // no picture changes meanwhile
   CMCIControl& mci = gpFullScreenFrame->GetMusicPlayer();
 
   size_t mark = sink.Mark();
@@ -211,12 +216,7 @@ TEST_F(ViewerSoundTest, MusicSwitchedOnAgainAfterASlideshowEndedPausedIsHeard) {
   SinkMonitor sink;
   ASSERT_TRUE(sink.Started());
   ASSERT_TRUE(OpenAndWait("c.png"));
-  ST_BrowseSetting& b = app->m_setting.browse;
-  b.bPlayMusic = true;
-  b.bLoop = false;
-  b.iPlaySpeedTime = 1;
-  b.lstMusic.RemoveAll();
-  b.lstMusic.AddTail(W(low));
+  ST_BrowseSetting& b = PlayWith({low}, 1);
   // Music off before the first tick ends the slideshow at the last picture.
   QTest::keyClick(V(), Qt::Key_Space);
   gpFullScreenFrame->ToggleMusic();
@@ -239,13 +239,7 @@ TEST_F(ViewerSoundTest, AtTheLastPictureTheTrackPlaysToItsEndAndNoOtherFollows) 
   SinkMonitor sink;
   ASSERT_TRUE(sink.Started());
   ASSERT_TRUE(OpenAndWait("c.png"));
-  ST_BrowseSetting& b = app->m_setting.browse;
-  b.bPlayMusic = true;
-  b.bLoop = false;
-  b.iPlaySpeedTime = 1;
-  b.lstMusic.RemoveAll();
-  b.lstMusic.AddTail(W(low));
-  b.lstMusic.AddTail(W(high));
+  PlayWith({low, high}, 1);
   QTest::keyClick(V(), Qt::Key_Space);
   ASSERT_TRUE(WaitUntil([] { return !gpFullScreenFrame->IsSlideshowRunning(); }, kWait));
   EXPECT_EQ(gpFullScreenFrame->GetMusicIndex(), -1);
