@@ -163,7 +163,8 @@ class CPictureListView : public CQVPicListView {
   virtual bool EnterGalleryFolder(const WCHAR* path, DWORD flags);
   void RequestGalleryListing(const WCHAR* path, int wantedPages, DWORD flags);
   // The listing thread's result becomes items (message 3075).
-  void OnGalleryListed(const WCHAR* path);
+  // error: the client's refusal of the answer (0 when none).
+  void OnGalleryListed(const WCHAR* path, int error = 0);
   void SwitchBrowseMode(int mode) override;
   bool LoadPreviewImage(int fileIndex) override;
   bool OnShowFolderPreviewImage(int folderIndex) override;

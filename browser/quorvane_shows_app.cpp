@@ -203,6 +203,12 @@ bool CQuorvaneShowsApp::InitInstance(int argc, char** argv) {
     frame->layout()->activate();
     if (!m_bShowMax) frame->setGeometry(QRect(rect.topLeft() + (frame->geometry().topLeft() - frame->frameGeometry().topLeft()), rect.size()));
   }
+  // A cache that could not be used was replaced: say so, and where the old one is.
+  const TStringW aside = gThumbnailCache.GetSetAsidePath();
+  if (!aside.IsEmpty())
+    PopupNotifyWnd(QStringLiteral("The thumbnail cache could not be read and was made again. The old file is kept as %1")
+                       .arg(QString::fromUtf16(aside.c_str())),
+                   8);
   CheckDefaultViewer();
   if (m_setting.bCheckNewVersion) m_query.CheckUpdateStartup();
   m_query.Statistics();
@@ -227,6 +233,8 @@ int CQuorvaneShowsApp::ExitInstance() {
   CThumbFolder::CheckOnAppExit();
   gThumbBKTask.Release(true);
   m_imageCache.Release(true);
+  // A check still downloading (a slow server) is cancelled, not waited for.
+  m_query.CancelThreads();
   m_query.WaitForThreads(10000);
   m_pMainFrame = nullptr;  // ending already: its window going asks for nothing
   {

@@ -493,6 +493,10 @@ CHttpDownload::RequestResult CHttpDownload::SendHttpRequest(int64_t rangeFrom, R
     int status = response.status;
     if (status == 200 || status == 206) {
       if (response.contentLength < 0) return kFailed;
+      if (response.contentLength > m_nMaxBody || (status == 206 && response.rangeTotal > m_nMaxBody)) {
+        m_nState.store(HTTP_STATE_TOO_LARGE);
+        return kFailed;
+      }
       m_nContentLength = static_cast<int>(response.contentLength);
       ExtendDeadline(response.contentLength);
       if (status == 200) {

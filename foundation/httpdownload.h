@@ -25,6 +25,7 @@ enum : int {
   HTTP_STATE_WAITING = 304,    // waiting for the response header
   HTTP_STATE_RECEIVING = 305,  // receiving the body
   HTTP_STATE_CANCELLED = 306,
+  HTTP_STATE_TOO_LARGE = 307,  // the body declared is over the caller's bound: nothing read
 };
 
 enum : int {
@@ -54,6 +55,9 @@ class CHttpDownload {
   // paces its bytes.
   static constexpr int kDefaultResponseSeconds = 180;
   static constexpr int kDefaultMinimumRate = 4096;  // bytes a second
+  // The longest body taken unless the caller sets less: no picture the
+  // suite reads is larger.
+  static constexpr int64_t kDefaultMaxBodyLength = 0x7FFFFFFF;
 
   // The cancel flag is the owner's when given, else the object's own. Only
   // the owner clears it (ClearCancel), before it starts a download, so a
@@ -70,6 +74,11 @@ class CHttpDownload {
   void SetAttempts(int attempts) { m_nAttempts = attempts; }  // -1: unlimited
   void SetResponseTimeLimit(int seconds) { m_nResponseSeconds = seconds > 0 ? seconds : 1; }
   void SetMinimumRate(int bytesPerSecond) { m_nMinimumRate = bytesPerSecond > 0 ? bytesPerSecond : 1; }
+  // A response declaring a longer body (or a longer whole, for a resumed
+  // one) fails with the state HTTP_STATE_TOO_LARGE before any of it is read.
+  void SetMaxBodyLength(int64_t bytes) {
+    m_nMaxBody = bytes > 0 && bytes < kDefaultMaxBodyLength ? bytes : kDefaultMaxBodyLength;
+  }
   void SetCancelFlag(std::atomic<BYTE>* flag) { m_pCancel = flag ? flag : &m_bOwnCancel; }
   void SetOwnerData(void* data) { m_pOwnerData = data; }
   void* GetOwnerData() const { return m_pOwnerData; }
@@ -153,6 +162,7 @@ class CHttpDownload {
   int m_nWaitRetries = 1;
   int m_nResponseSeconds = kDefaultResponseSeconds;
   int m_nMinimumRate = kDefaultMinimumRate;
+  int64_t m_nMaxBody = kDefaultMaxBodyLength;
   int64_t m_nAttemptStartMs = 0;  // steady clock
   int64_t m_nDeadlineMs = 0;
   WCHAR m_szSpeed[256] = {0};

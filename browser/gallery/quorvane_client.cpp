@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -98,7 +99,7 @@ bool CQuorvaneClient::IsLocalCopyStale(const WCHAR* path, int maxAge) {
   return written < DateStart(maxAge);
 }
 
-int CQuorvaneClient::DownloadFile(const WCHAR* relative, int maxAge, const WCHAR* local) {
+int CQuorvaneClient::DownloadFile(const WCHAR* relative, int maxAge, const WCHAR* local, int64_t maxBytes) {
   if (!relative || !local || !*local) return -1;
   const TStringW rel = Slashes(relative);
   const TStringW target = Slashes(local);
@@ -108,12 +109,16 @@ int CQuorvaneClient::DownloadFile(const WCHAR* relative, int maxAge, const WCHAR
   while (r.startsWith(QLatin1Char('/'))) r.remove(0, 1);
   if (base_.IsEmpty() || !IsSafeServerPath(W(r).c_str())) return -1;
   const TStringW url = W(Q(base_) + r);
+  const bool existed = IsFile(target.c_str());
+  if (!existed && !RoomForFile()) return HTTP_STATE_TOO_LARGE;
   CreateFolderPath(W(QFileInfo(Q(target)).absolutePath()).c_str());
   // One transfer object a call: thumbnail workers fetch side by side; StopAll cancels them all.
   CHttpDownload http(&cancel_);
   http.SetUserAgent(agent_.c_str());
   http.SetAttempts(2);
+  http.SetMaxBodyLength(maxBytes);
   if (http.DownloadToFile(url.c_str(), target.c_str()) >= 0) {
+    if (!existed) ++cacheFiles_;
     TouchFile(target.c_str(), true);  // its age counts from now
     return 0;
   }
@@ -147,31 +152,71 @@ void CQuorvaneClient::StopAll() {
 bool CQuorvaneClient::Refresh(int maxAge, DWORD flags) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   cancel_ = 0;
-  if (!LoadDirList(maxAge, flags)) return false;
+  lastError_ = 0;
+  if (!LoadDirList(maxAge, flags)) {
+    // A refused tree is shown as the error it is where the root would be.
+    if (lastError_ != 0 && (flags & kShowDirRoot) && ui_) ui_->OnShowFolder(dirRoot_.c_str());
+    return false;
+  }
   SyncLocalFolders(dirRoot_, root_);
   if (ui_) ui_->OnFoldersReady();
   if ((flags & kShowDirRoot) && ui_) ui_->OnShowFolder(dirRoot_.c_str());
   return true;
 }
 
+bool CQuorvaneClient::RoomForFile() {
+  if (cacheFiles_.load() < 0) {
+    int n = 0;
+    for (const TStringW& root : {fileRoot_, dirRoot_}) {
+      QDirIterator it(Q(root), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+      while (n <= kMaxCacheFiles && it.hasNext()) {
+        it.next();
+        ++n;
+      }
+    }
+    int unknown = -1;
+    cacheFiles_.compare_exchange_strong(unknown, n);
+  }
+  return cacheFiles_.load() < kMaxCacheFiles;
+}
+
+bool CQuorvaneClient::Refuse(const TStringW& local) {
+  // Kept, it would be read again at every visit.
+  QFile::remove(Q(local));
+  lastError_ = HTTP_STATE_TOO_LARGE;
+  return false;
+}
+
 bool CQuorvaneClient::LoadDirList(int maxAge, DWORD flags) {
   if (dirRoot_.IsEmpty()) return false;
   const TStringW local = Join(dirRoot_, u"PicDir.xml");
-  if (DownloadFile(u"PicDir.xml", (flags & kRefreshNow) ? 0 : maxAge, local.c_str()) != 0) return false;
+  const int rc = DownloadFile(u"PicDir.xml", (flags & kRefreshNow) ? 0 : maxAge, local.c_str(), kMaxListingBytes);
+  if (rc != 0) {
+    if (rc == HTTP_STATE_TOO_LARGE) lastError_ = rc;
+    return false;
+  }
+  if (QFileInfo(Q(local)).size() > kMaxListingBytes) return Refuse(local);
   XmlDocument doc;
   if (!doc.loadFromFile(local.c_str())) return false;
   const XmlNode* top = doc.getRootElement();
   if (!top || Q(top->getName()) != QLatin1String("Root")) return false;
+  ST_GalleryFolder tree;
+  int folders = 0;
+  if (!ReadDirNode(top, &tree, 0, &folders)) return Refuse(local);
   // The whole tree is replaced, and with it the pages read so far.
   current_ = nullptr;
   pagesLoaded_ = 0;
   root_.entries.clear();
-  root_.folders.clear();
-  ReadDirNode(top, &root_);
+  root_.folders = std::move(tree.folders);
+  for (auto& kv : root_.folders) kv.second->pParent = &root_;
+  root_.nDate = tree.nDate;
+  root_.strName = tree.strName;
+  root_.strAttr = tree.strAttr;
+  root_.nPageCount = tree.nPageCount;
   return true;
 }
 
-void CQuorvaneClient::ReadDirNode(const slim::XmlNode* node, ST_GalleryFolder* folder) {
+bool CQuorvaneClient::ReadDirNode(const slim::XmlNode* node, ST_GalleryFolder* folder, int depth, int* folders) {
   folder->nDate = node->readAttributeAsInt(u"Date", 0);
   folder->strName = node->readAttributeAsString(u"Name", u"");
   folder->strAttr = node->readAttributeAsString(u"Attr", u"");
@@ -181,11 +226,13 @@ void CQuorvaneClient::ReadDirNode(const slim::XmlNode* node, ST_GalleryFolder* f
     const WCHAR* name = c->readAttributeAsString(u"Name", u"");
     // A name becomes a local folder: a plain name or nothing.
     if (!IsSafeServerName(name)) continue;
+    if (depth >= kMaxDepth || ++*folders > kMaxFolders) return false;
     std::unique_ptr<ST_GalleryFolder>& sub = folder->folders[std::u16string(name)];
     if (!sub) sub = std::make_unique<ST_GalleryFolder>();
     sub->pParent = folder;
-    ReadDirNode(c, sub.get());
+    if (!ReadDirNode(c, sub.get(), depth + 1, folders)) return false;
   }
+  return true;
 }
 
 bool CQuorvaneClient::IsBelowDirRoot(const TStringW& path) const {
@@ -241,6 +288,7 @@ TStringW CQuorvaneClient::PageName(int index) {
 bool CQuorvaneClient::ListFolder(const WCHAR* path, int wantedPages, int maxAge, DWORD flags) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   cancel_ = 0;  // a new listing after StopAll
+  lastError_ = 0;
   if (path && *path) {
     pagesLoaded_ = 0;
     QString p = QString::fromUtf16(path);
@@ -262,6 +310,10 @@ bool CQuorvaneClient::ListFolder(const WCHAR* path, int wantedPages, int maxAge,
   current_ = FindFolder(curPath_);
   if (!current_) return false;
   if (current_->nPageCount == 0) return true;
+  if (current_->nPageCount > kMaxPages) {
+    lastError_ = HTTP_STATE_TOO_LARGE;
+    return false;
+  }
   while (pagesLoaded_ < wantedPages) {
     const int index = current_->nPageCount - pagesLoaded_ - 1;
     if (index < 0) return true;
@@ -279,9 +331,14 @@ bool CQuorvaneClient::ListFolder(const WCHAR* path, int wantedPages, int maxAge,
 
 bool CQuorvaneClient::LoadFileListPage(const TStringW& relative, ST_GalleryFolder* folder, int maxAge) {
   const TStringW local = Join(dirRoot_, relative);
-  const int rc = DownloadFile(relative.c_str(), maxAge, local.c_str());
+  const int rc = DownloadFile(relative.c_str(), maxAge, local.c_str(), kMaxListingBytes);
+  if (rc == HTTP_STATE_TOO_LARGE) {
+    lastError_ = rc;
+    return false;
+  }
   // An older copy serves while the server cannot be reached.
   if (rc != 0 && !IsFile(local.c_str())) return false;
+  if (QFileInfo(Q(local)).size() > kMaxListingBytes) return Refuse(local);
   return ParseFileListPage(local, folder);
 }
 
@@ -297,6 +354,7 @@ bool CQuorvaneClient::ParseFileListPage(const TStringW& local, ST_GalleryFolder*
     if (c->getType() != slim::ELEMENT) continue;
     ST_GalleryFile file;
     if (!ReadFileItem(c, &file)) continue;
+    if (next >= kMaxEntries) return Refuse(local);
     folder->entries[next++] = file;
   }
   return true;

@@ -58,6 +58,14 @@ class CQuorvaneClient {
   enum : DWORD { kShowDirRoot = 1, kRefreshNow = 2 };
   // ListFolder's wanted pages beyond this read every page there is.
   static constexpr int kAllPages = 999999;
+  // Bounds of what a server may send. An answer over one is refused (and not
+  // kept) with the error HTTP_STATE_TOO_LARGE.
+  static constexpr int64_t kMaxListingBytes = 4 << 20;  // the folder tree, a page
+  static constexpr int kMaxDepth = 64;                   // folder levels of the tree
+  static constexpr int kMaxFolders = 20000;              // folders in the tree
+  static constexpr int kMaxPages = 1000;                 // pages of one folder
+  static constexpr int kMaxEntries = 100000;             // pictures of one folder
+  static constexpr int kMaxCacheFiles = 50000;           // files below the local root
 
   CQuorvaneClient();
   ~CQuorvaneClient();
@@ -77,7 +85,9 @@ class CQuorvaneClient {
   // 0 when the local copy is fresh enough or was just fetched; otherwise the
   // HTTP status (404...) or the downloader's state; -1 without a server or
   // for a name that would leave the folder.
-  int DownloadFile(const WCHAR* relative, int maxAge, const WCHAR* local);
+  // maxBytes bounds the body (the default: a picture's).
+  int DownloadFile(const WCHAR* relative, int maxAge, const WCHAR* local,
+                   int64_t maxBytes = CHttpDownload::kDefaultMaxBodyLength);
   // maxAge < 0: never replaced; 0: always; up to 10,000,000: hours; above: a date yyyymmdd.
   static bool IsLocalCopyStale(const WCHAR* path, int maxAge);
 
@@ -86,6 +96,9 @@ class CQuorvaneClient {
   void RefreshThreadProc(int maxAge, DWORD flags);
   bool Refresh(int maxAge, DWORD flags);
   bool GetLastResult() const { return lastResult_.load(); }
+  // Why the last Refresh or ListFolder failed when an answer was refused
+  // (HTTP_STATE_TOO_LARGE); 0 otherwise.
+  int GetLastError() const { return lastError_.load(); }
   // Selects the folder of a local path below the dir root (null: the current
   // one, reading further pages) and reads up to wantedPages of its pages.
   bool ListFolder(const WCHAR* path, int wantedPages, int maxAge, DWORD flags);
@@ -106,7 +119,12 @@ class CQuorvaneClient {
 
  private:
   bool LoadDirList(int maxAge, DWORD flags);
-  void ReadDirNode(const slim::XmlNode* node, ST_GalleryFolder* folder);
+  // False (the tree incomplete) past kMaxDepth levels or kMaxFolders folders.
+  bool ReadDirNode(const slim::XmlNode* node, ST_GalleryFolder* folder, int depth, int* folders);
+  // A local copy over kMaxListingBytes, or refused by its reader, goes.
+  bool Refuse(const TStringW& local);
+  // Whether one more file may be made below the local root.
+  bool RoomForFile();
   bool SyncLocalFolders(const TStringW& local, const ST_GalleryFolder& folder);
   ST_GalleryFolder* FindFolder(const TStringW& path);
   bool LoadFileListPage(const TStringW& relative, ST_GalleryFolder* folder, int maxAge);
@@ -124,6 +142,8 @@ class CQuorvaneClient {
   std::string agent_;
   TStringW curPath_;
   std::atomic<bool> lastResult_{false};
+  std::atomic<int> lastError_{0};
+  std::atomic<int> cacheFiles_{-1};  // counted when first needed
   std::recursive_mutex lock_;
   std::thread refresh_;
   std::mutex threadMutex_;

@@ -89,21 +89,24 @@ void CPictureListView::RequestGalleryListing(const WCHAR* path, int wantedPages,
   const int maxAge = theCfg.GetInt(u"Gallery", u"MaxAge", 24);
   m_listThread = std::thread([this, p, wantedPages, flags, maxAge] {
     PostMessage(kMsgGalleryBusy, 1, 0);
+    int error = 0;
     {
       std::lock_guard<std::recursive_mutex> hold(m_pGallery->GetLock());
-      m_pGallery->ListFolder(p.IsEmpty() ? nullptr : p.c_str(), wantedPages, maxAge, flags);
+      if (!m_pGallery->ListFolder(p.IsEmpty() ? nullptr : p.c_str(), wantedPages, maxAge, flags))
+        error = m_pGallery->GetLastError();
     }
     PostMessage(kMsgGalleryBusy, 0, 0);
     if (!m_bListStopped) {
       // The window thread builds the items; the path travels with the message.
-      if (!PostMessage(kMsgGalleryListed, 0, reinterpret_cast<LPARAM>(new TStringW(p)))) m_bListing = false;
+      if (!PostMessage(kMsgGalleryListed, WPARAM(error), reinterpret_cast<LPARAM>(new TStringW(p))))
+        m_bListing = false;
     } else {
       m_bListing = false;
     }
   });
 }
 
-void CPictureListView::OnGalleryListed(const WCHAR* path) {
+void CPictureListView::OnGalleryListed(const WCHAR* path, int error) {
   const bool more = path && *path == 0;
   {
     std::lock_guard<ListMutex> lk(GetListMutex());
@@ -147,7 +150,10 @@ void CPictureListView::OnGalleryListed(const WCHAR* path) {
       AddSpecialItem(reinterpret_cast<const WCHAR*>(ShowsTr(u"Download More").utf16()), QImage(), nullptr);
     }
   }
-  if (GetFolderCount() + GetFileCount() == 0)
+  // An answer over the client's bounds shows its error, not an empty folder.
+  if (error != 0)
+    ShowSplash(QStringLiteral("%1:%2").arg(ShowsTr(u"Error Code")).arg(error), QImage(QStringLiteral(":/bitmap/1030.png")));
+  else if (GetFolderCount() + GetFileCount() == 0)
     ShowSplash(ShowsTr(u"This folder is empty"), QImage(QStringLiteral(":/bitmap/227.png")));
   OnEndFolderSearch();
   Recalclayout();
@@ -263,7 +269,7 @@ LRESULT CPictureListView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kMsgGalleryListed) {
     std::unique_ptr<TStringW> path(reinterpret_cast<TStringW*>(lParam));
     // A listing of a folder left meanwhile is dropped.
-    if (GetBrowseMode() == QVBM_ONLINE && !m_bListStopped) OnGalleryListed(path ? path->c_str() : u"");
+    if (GetBrowseMode() == QVBM_ONLINE && !m_bListStopped) OnGalleryListed(path ? path->c_str() : u"", int(wParam));
     else m_bListing = false;
     return 0;
   }

@@ -585,3 +585,111 @@ TEST_F(SampleGalleryTest, FailuresOnTheSplashNothingOutsideTheCacheAndCopiesWith
 }
 
 }  // namespace
+
+namespace {
+
+// A tree of levels folders, each inside the one before.
+QByteArray DeepTree(int levels) {
+  QByteArray xml = "<Root FLC=\"0\">";
+  for (int i = 0; i < levels; ++i) xml += "<D Name=\"d\" FLC=\"0\">";
+  for (int i = 0; i < levels; ++i) xml += "</D>";
+  return xml + "</Root>";
+}
+
+}  // namespace
+
+// Answers over the client's bounds are refused with an error, never kept
+// (a later visit fetches again), and nothing is asked for past them.
+TEST_F(GalleryTest, AnswersOverTheBoundsAreRefusedAndNotKept) {
+  ASSERT_TRUE(client.Refresh(0, 0));
+  ASSERT_EQ(client.GetRootFolder().folders.size(), 3u);
+  const QString picDir = Dir() + "/PicDir.xml";
+  struct Case {
+    const char* what;
+    QByteArray tree;
+  };
+  const std::vector<Case> refused = {
+      {"60000 levels", DeepTree(60000)},
+      {"65 levels", DeepTree(CQuorvaneClient::kMaxDepth + 1)},
+      {"over 4 MB", "<Root FLC=\"0\"><D Name=\"a\"/><!--" + QByteArray(CQuorvaneClient::kMaxListingBytes, 'x') + "--></Root>"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Write(site + "/PicDir.xml", c.tree));
+    EXPECT_FALSE(client.Refresh(0, CQuorvaneClient::kRefreshNow));
+    EXPECT_EQ(client.GetLastError(), HTTP_STATE_TOO_LARGE);
+    EXPECT_FALSE(QFileInfo::exists(picDir));
+    // The tree read before stays.
+    EXPECT_EQ(client.GetRootFolder().folders.size(), 3u);
+  }
+  // As deep as allowed is read whole.
+  ASSERT_TRUE(Write(site + "/PicDir.xml", DeepTree(CQuorvaneClient::kMaxDepth)));
+  ASSERT_TRUE(client.Refresh(0, CQuorvaneClient::kRefreshNow));
+  EXPECT_EQ(client.GetLastError(), 0);
+  int depth = 0;
+  for (const ST_GalleryFolder* f = &client.GetRootFolder(); !f->folders.empty(); f = f->folders.begin()->second.get())
+    ++depth;
+  EXPECT_EQ(depth, CQuorvaneClient::kMaxDepth);
+
+  // A folder declaring more pages than a folder may have: no page is asked for.
+  ASSERT_TRUE(Write(site + "/PicDir.xml", "<Root><D Name=\"Huge\" FLC=\"2000000000\"/><D Name=\"Many\" FLC=\"1\"/>"
+                                          "<D Name=\"Fat\" FLC=\"1\"/></Root>"));
+  ASSERT_TRUE(client.Refresh(0, CQuorvaneClient::kRefreshNow));
+  server->Log();
+  EXPECT_FALSE(client.ListFolder(W(Dir() + "/Huge").c_str(), 1000000, 0, 0));
+  EXPECT_EQ(client.GetLastError(), HTTP_STATE_TOO_LARGE);
+  Pump(200);
+  EXPECT_FALSE(server->Log().contains("Huge/FileList"));
+  // A page with more entries than a folder may hold, and one over 4 MB.
+  QByteArray many = "<FileList>";
+  for (int i = 0; i <= CQuorvaneClient::kMaxEntries; ++i) many += "<F Path=\"a.jpg\" Name=\"a\"/>";
+  ASSERT_TRUE(Write(site + "/Many/FileList.xml", many + "</FileList>"));
+  ASSERT_TRUE(Write(site + "/Fat/FileList.xml", "<FileList>" + QByteArray(CQuorvaneClient::kMaxListingBytes, ' ') + "</FileList>"));
+  for (const char* folder : {"Many", "Fat"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_FALSE(client.ListFolder(W(Dir() + "/" + folder).c_str(), 1000000, 0, 0));
+    EXPECT_EQ(client.GetLastError(), HTTP_STATE_TOO_LARGE);
+    EXPECT_FALSE(QFileInfo::exists(Dir() + "/" + folder + "/FileList.xml"));
+  }
+  // A picture over what the caller allows is not written either.
+  EXPECT_EQ(client.DownloadFile(u"Fat/FileList.xml", 0, W(cache + "/File/S/fat.jpg").c_str(), 1000), HTTP_STATE_TOO_LARGE);
+  EXPECT_FALSE(QFileInfo::exists(cache + "/File/S/fat.jpg"));
+}
+
+// A cache holding as many files as it may: a new page is refused, one already
+// there is read.
+TEST_F(GalleryTest, AFullCacheTakesNoNewFiles) {
+  ASSERT_TRUE(client.Refresh(0, 0));  // PicDir.xml is one of them
+  const QString filler = cache + "/File/S";
+  ASSERT_TRUE(QDir().mkpath(filler));
+  for (int i = 1; i < CQuorvaneClient::kMaxCacheFiles; ++i) {
+    QFile f(filler + QStringLiteral("/%1.jpg").arg(i));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  CQuorvaneClient full;
+  ASSERT_TRUE(full.SetBaseURL(W(server->Url()).c_str()));
+  ASSERT_TRUE(full.SetLocalFolder(W(cache).c_str()));
+  ASSERT_TRUE(full.Refresh(0, CQuorvaneClient::kRefreshNow));  // replaces a file it has
+  EXPECT_FALSE(full.ListFolder(W(Dir() + "/Single").c_str(), 1000000, 0, 0));
+  EXPECT_EQ(full.GetLastError(), HTTP_STATE_TOO_LARGE);
+  EXPECT_FALSE(QFileInfo::exists(Dir() + "/Single/FileList.xml"));
+}
+
+// The list shows a refused tree as its error, and entering it again asks the
+// server again (nothing of it was kept).
+TEST_F(GalleryListTest, ARefusedTreeShowsItsErrorCode) {
+  ASSERT_TRUE(Write(tmp.path() + "/gallery/PicDir.xml", DeepTree(60000)));
+  ASSERT_TRUE(Start());
+  L()->GetGalleryClient().StartRefreshThread(24);
+  const QString error = ShowsTr(u"Error Code") + QStringLiteral(":%1").arg(HTTP_STATE_TOO_LARGE);
+  ASSERT_TRUE(WaitUntil([&] { return L()->GetBrowseMode() == QVBM_ONLINE && !L()->IsGalleryListing() &&
+                                     L()->GetSplashText() == error; }, 30000))
+      << L()->GetBrowseMode() << " " << qPrintable(L()->GetSplashText()) << " " << qPrintable(server->Log());
+  EXPECT_EQ(L()->GetFolderCount() + L()->GetFileCount(), 0);
+  const QString dirRoot = Q(CQVShellTree::GalleryDirRoot());
+  EXPECT_FALSE(QFileInfo::exists(dirRoot + "/PicDir.xml"));
+  const int asked = server->Log().count("GET /gallery/PicDir.xml");
+  ASSERT_TRUE(L()->GoToFolder(W(dirRoot).c_str(), 0));
+  ASSERT_TRUE(WaitUntil([&] { return server->Log().count("GET /gallery/PicDir.xml") > asked && !L()->IsGalleryListing() &&
+                                     L()->GetSplashText() == error; }, 30000));
+}

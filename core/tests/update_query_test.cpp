@@ -341,3 +341,24 @@ TEST_F(UpdateQuery, DatedItemsAreFoundWithoutCaseAndNeverLaterThanToday) {
 }
 
 }  // namespace
+
+// A server that trickles the update file keeps no thread past the exit.
+TEST_F(UpdateQuery, ExitCancelsACheckThatTrickles) {
+  web.Put("/update.ini", "[Update]\nLatestVersion=9.0\n" + std::string(60000, '\n'));
+  web.chunkPauseMs = 300;
+  CNRQuery q;
+  Start(q);
+  q.CheckUpdateStartup();
+  QElapsedTimer asked;
+  asked.start();
+  while (web.Targets().empty() && asked.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(web.Targets().size(), 1u);
+  QElapsedTimer t;
+  t.start();
+  q.CancelThreads();
+  const bool ended = q.WaitForThreads(3000);
+  std::printf("threads ended %lld ms after the cancel\n", static_cast<long long>(t.elapsed()));
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(host.Take(100).empty());
+  web.chunkPauseMs = 0;
+}

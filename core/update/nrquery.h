@@ -85,6 +85,8 @@ class CNRQuery {
   void SetOnlineTest(OnlineFn online) { m_pfnOnline = online; }
   // Waits until no thread of the client runs; false on time-out.
   bool WaitForThreads(int timeoutMs);
+  // At exit: the threads' transfers stop at once and no new thread starts.
+  void CancelThreads() { m_bClosing.store(1); }
 
   ST_NRQueryConfig* GetConfig() const { return m_pConfig; }
   CCfg& Cfg() { return m_cfg; }

@@ -1,9 +1,12 @@
 #include "kxuilib/lists/thumbnail_cache.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStandardPaths>
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <ctime>
 
 #include "foundation/pathfunc.h"
@@ -26,7 +30,21 @@ constexpr int kSchemaVersion = 1;
 constexpr int kStateOk = 1;
 constexpr int kStateFailed = 2;
 constexpr size_t kWriterBatch = 64;
+// Rows wait for a full batch only while more keep coming.
 constexpr auto kWriterDelay = std::chrono::milliseconds(150);
+// Far above any thumbnail of kThumbnailSide pixels, JPEG or PNG with alpha.
+constexpr int kMaxThumbBytes = 1 << 20;
+
+// The columns as this program makes them: name, type, NOT NULL, key position.
+struct Column {
+  const char* name;
+  const char* type;
+  int notNull, pk;
+};
+constexpr Column kThumbsColumns[] = {{"folder", "TEXT", 1, 1}, {"name", "TEXT", 1, 2},   {"size", "INTEGER", 1, 0},
+                                     {"mtime", "INTEGER", 1, 0}, {"width", "INTEGER", 0, 0}, {"height", "INTEGER", 0, 0},
+                                     {"state", "INTEGER", 1, 0}, {"data", "BLOB", 0, 0},     {"used", "INTEGER", 1, 0}};
+constexpr Column kKeptColumns[] = {{"folder", "TEXT", 0, 1}};
 
 thread_local int tLastAnswer = 0;
 
@@ -58,6 +76,11 @@ bool FileStamp(const std::string& path, int64_t* size, int64_t* mtime) {
 }
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// The columns ReadRow takes, in its order.
+constexpr const char kRowQuery[] =
+    "SELECT name, size, mtime, width, height, state, data FROM thumbs WHERE folder=?1 AND name=?2";
+constexpr const char kFolderQuery[] = "SELECT name, size, mtime, width, height, state, data FROM thumbs WHERE folder=?1";
 
 // Bounds of the rows below a folder: "<f>/" up to (not including) "<f>0".
 std::string Below(const std::string& f) { return f == "/" ? "/" : f + "/"; }
@@ -100,15 +123,117 @@ class Stmt {
   sqlite3_stmt* s_ = nullptr;
 };
 
+// A link in the database's place is never followed: the cache writes only
+// where its folder says.
 sqlite3* OpenDb(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return nullptr;
+  close(fd);
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                      nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return nullptr;
   }
   sqlite3_busy_timeout(db, 10000);
   return db;
+}
+
+// Column readers: a value of another type (or NULL where the schema has
+// none) makes the row unusable, never a crash.
+bool ColText(sqlite3_stmt* q, int i, std::string& out) {
+  if (sqlite3_column_type(q, i) != SQLITE_TEXT) return false;
+  const unsigned char* t = sqlite3_column_text(q, i);
+  if (!t) return false;
+  out.assign(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(q, i)));
+  return out.find('\0') == std::string::npos;
+}
+
+bool ColInt(sqlite3_stmt* q, int i, int64_t& out) {
+  if (sqlite3_column_type(q, i) != SQLITE_INTEGER) return false;
+  out = sqlite3_column_int64(q, i);
+  return true;
+}
+
+// NULL reads as 0 (the picture's size may be unknown).
+bool ColInt32(sqlite3_stmt* q, int i, int32_t& out) {
+  out = 0;
+  if (sqlite3_column_type(q, i) == SQLITE_NULL) return true;
+  int64_t v = 0;
+  if (!ColInt(q, i, v) || v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+// NULL reads as no data (a failure's row).
+bool ColBlob(sqlite3_stmt* q, int i, std::vector<unsigned char>& out) {
+  out.clear();
+  const int type = sqlite3_column_type(q, i);
+  if (type == SQLITE_NULL) return true;
+  if (type != SQLITE_BLOB) return false;
+  const int n = sqlite3_column_bytes(q, i);
+  const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(q, i));
+  if (n > kMaxThumbBytes || (n > 0 && !p)) return false;
+  out.assign(p, p + n);
+  return true;
+}
+
+// Whether the table is there as this program makes it; false when it is
+// missing (exists = false) or differs.
+bool TableMatches(sqlite3* db, const char* table, const Column* cols, size_t count, bool* exists) {
+  Stmt q(db, (std::string("PRAGMA table_info(") + table + ")").c_str());
+  size_t i = 0;
+  bool same = q.ok();
+  while (same && q.Step() == SQLITE_ROW) {
+    std::string name, type;
+    int64_t notNull = 0, pk = 0;
+    if (i >= count || !ColText(q.get(), 1, name) || !ColText(q.get(), 2, type) || !ColInt(q.get(), 3, notNull) ||
+        !ColInt(q.get(), 5, pk) || name != cols[i].name || type != cols[i].type || notNull != cols[i].notNull ||
+        pk != cols[i].pk)
+      same = false;
+    ++i;
+  }
+  *exists = i > 0;
+  return same && i == count;
+}
+
+// The picture size a thumbnail's PNG or JPEG header declares.
+bool DeclaredSize(const std::vector<unsigned char>& d, int* w, int* h) {
+  const size_t n = d.size();
+  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (n >= 24 && std::equal(kPng, kPng + 8, d.begin()) && std::equal(d.begin() + 12, d.begin() + 16, "IHDR")) {
+    auto be32 = [&](size_t at) { return (int64_t(d[at]) << 24) | (d[at + 1] << 16) | (d[at + 2] << 8) | d[at + 3]; };
+    const int64_t pw = be32(16), ph = be32(20);
+    if (pw > INT32_MAX || ph > INT32_MAX) return false;
+    *w = static_cast<int>(pw);
+    *h = static_cast<int>(ph);
+    return true;
+  }
+  if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return false;
+  for (size_t at = 2; at + 4 <= n;) {
+    if (d[at] != 0xFF) return false;
+    const unsigned char m = d[at + 1];
+    if (m == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    const size_t len = (size_t(d[at + 2]) << 8) | d[at + 3];
+    // Start of frame (not DHT, JPG, DAC): precision, height, width.
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+      if (at + 9 > n || len < 7) return false;
+      *h = (d[at + 5] << 8) | d[at + 6];
+      *w = (d[at + 7] << 8) | d[at + 8];
+      return true;
+    }
+    if (m == 0xDA || m == 0xD9 || len < 2) return false;
+    at += 2 + len;
+  }
+  return false;
 }
 
 }  // namespace
@@ -150,32 +275,76 @@ bool CQVThumbnailCache::Init(const WCHAR* folder) {
   TStringW path(folder);
   if (!path.IsEmpty() && path.c_str()[path.GetLength() - 1] != u'/') path += u"/";
   path += u"QVThumbs.db";
-  std::string p = qv::ToUtf8(path.c_str());
-  sqlite3* db = OpenDb(p);
-  if (!db) return false;
+  const std::string p = qv::ToUtf8(path.c_str());
   std::lock_guard<std::mutex> lk(mutex_);
-  db_ = db;
+  setAside_.Empty();
   path_ = path;
-  bool ok = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=NORMAL") &&
-            Exec("CREATE TABLE IF NOT EXISTS thumbs(folder TEXT NOT NULL, name TEXT NOT NULL, size INTEGER NOT NULL,"
-                 " mtime INTEGER NOT NULL, width INTEGER, height INTEGER, state INTEGER NOT NULL, data BLOB,"
-                 " used INTEGER NOT NULL, PRIMARY KEY(folder, name))") &&
-            Exec("CREATE INDEX IF NOT EXISTS thumbs_used ON thumbs(used)") &&
-            Exec("CREATE TABLE IF NOT EXISTS kept(folder TEXT PRIMARY KEY)");
-  if (ok) {
-    Stmt v(db_, "PRAGMA user_version");
-    int version = v.Step() == SQLITE_ROW ? sqlite3_column_int(v.get(), 0) : 0;
-    if (version == 0) ok = Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
-    else if (version > kSchemaVersion) ok = false;  // a newer program's cache: leave it alone
+  Opened opened = OpenSchema(p);
+  if (opened == Opened::kSetAside) {
+    // Kept beside under a time stamp (its journal with it), and a new one made, once.
+    const std::string aside = p + "." + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss").toStdString();
+    if (std::rename(p.c_str(), aside.c_str()) == 0) {
+      std::rename((p + "-wal").c_str(), (aside + "-wal").c_str());
+      unlink((p + "-shm").c_str());
+      setAside_ = TStringW(qv::FromUtf8(aside).c_str());
+      opened = OpenSchema(p);
+    }
   }
-  if (!ok) {
-    sqlite3_close(db_);
+  if (opened != Opened::kOk) {
+    if (db_) sqlite3_close(db_);
     db_ = nullptr;
     path_.Empty();
     return false;
   }
   writerStop_ = false;
+  writeNow_ = false;
   writer_ = std::thread(&CQVThumbnailCache::WriterLoop, this);
+  return true;
+}
+
+CQVThumbnailCache::Opened CQVThumbnailCache::OpenSchema(const std::string& p) {
+  if (db_) sqlite3_close(db_);
+  db_ = OpenDb(p);
+  if (!db_) {
+    // A link or anything but a file in the database's place goes aside; an
+    // unwritable folder leaves the cache off.
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? Opened::kSetAside : Opened::kFailed;
+  }
+  auto broken = [this] {
+    const int rc = sqlite3_errcode(db_) & 0xFF;
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? Opened::kSetAside : Opened::kFailed;
+  };
+  int64_t version = 0;
+  {
+    Stmt v(db_, "PRAGMA user_version");
+    if (!v.ok() || v.Step() != SQLITE_ROW) return broken();
+    if (!ColInt(v.get(), 0, version)) return Opened::kSetAside;
+  }
+  if (version > kSchemaVersion) return Opened::kFailed;  // a newer program's cache: leave it alone
+  bool thumbs = false, kept = false;
+  const bool thumbsSame = TableMatches(db_, "thumbs", kThumbsColumns, std::size(kThumbsColumns), &thumbs);
+  const bool keptSame = TableMatches(db_, "kept", kKeptColumns, std::size(kKeptColumns), &kept);
+  if ((thumbs && !thumbsSame) || (kept && !keptSame)) return Opened::kSetAside;
+  if (!Exec("PRAGMA journal_mode=WAL")) return broken();
+  Exec("PRAGMA synchronous=NORMAL");
+  const bool ok =
+      Exec("CREATE TABLE IF NOT EXISTS thumbs(folder TEXT NOT NULL, name TEXT NOT NULL, size INTEGER NOT NULL,"
+           " mtime INTEGER NOT NULL, width INTEGER, height INTEGER, state INTEGER NOT NULL, data BLOB,"
+           " used INTEGER NOT NULL, PRIMARY KEY(folder, name))") &&
+      Exec("CREATE INDEX IF NOT EXISTS thumbs_used ON thumbs(used)") &&
+      Exec("CREATE TABLE IF NOT EXISTS kept(folder TEXT PRIMARY KEY)") &&
+      (version != 0 || Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str()));
+  return ok ? Opened::kOk : broken();
+}
+
+bool CQVThumbnailCache::ReadRow(sqlite3_stmt* q, Pending& r) {
+  int64_t state = 0;
+  if (!ColText(q, 0, r.name) || !ColInt(q, 1, r.size) || !ColInt(q, 2, r.mtime) || !ColInt32(q, 3, r.width) ||
+      !ColInt32(q, 4, r.height) || !ColInt(q, 5, state) || !ColBlob(q, 6, r.data))
+    return false;
+  if (state != kStateOk && state != kStateFailed) return false;
+  r.state = static_cast<int>(state);
   return true;
 }
 
@@ -204,6 +373,11 @@ TStringW CQVThumbnailCache::GetDatabasePath() const {
   return path_;
 }
 
+TStringW CQVThumbnailCache::GetSetAsidePath() const {
+  std::lock_guard<std::mutex> lk(mutex_);
+  return setAside_;
+}
+
 bool CQVThumbnailCache::Exec(const char* sql) { return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 int CQVThumbnailCache::LastAnswer() { return tLastAnswer; }
@@ -225,25 +399,21 @@ int CQVThumbnailCache::PrefetchFolder(const WCHAR* folder) {
   {
     std::lock_guard<std::mutex> lk(mutex_);
     if (!db_ || f.empty()) return 0;
+    // A new folder: what the last one left pending is written now, not at its next batch.
+    writeNow_ = !pending_.empty();
   }
+  writerCv_.notify_all();
   // A connection of its own, so lookups go on while the folder is read.
   sqlite3* db = OpenDb(qv::ToUtf8(GetDatabasePath().c_str()));
   if (!db) return 0;
   {
-    Stmt q(db, "SELECT name, size, mtime, width, height, state, data FROM thumbs WHERE folder=?1");
+    Stmt q(db, kFolderQuery);
     q.Bind(1, f);
     while (q.Step() == SQLITE_ROW) {
       Pending r;
       r.folder = f;
-      r.name = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
-      r.size = sqlite3_column_int64(q.get(), 1);
-      r.mtime = sqlite3_column_int64(q.get(), 2);
-      r.width = sqlite3_column_int(q.get(), 3);
-      r.height = sqlite3_column_int(q.get(), 4);
-      r.state = sqlite3_column_int(q.get(), 5);
-      const unsigned char* blob = static_cast<const unsigned char*>(sqlite3_column_blob(q.get(), 6));
-      r.data.assign(blob, blob + sqlite3_column_bytes(q.get(), 6));
-      rows.emplace(r.name, std::move(r));
+      // A row this program would not have written is no answer.
+      if (ReadRow(q.get(), r)) rows.emplace(r.name, std::move(r));
     }
   }
   sqlite3_close(db);
@@ -277,14 +447,14 @@ CQVImageFile* CQVThumbnailCache::LoadImageIcon(const WCHAR* path, CQVListFile* r
         height = p->height;
       }
     } else if (db_) {
-      Stmt q(db_, "SELECT state, size, mtime, width, height, data FROM thumbs WHERE folder=?1 AND name=?2");
+      Stmt q(db_, kRowQuery);
       q.Bind(1, folder).Bind(2, name);
-      if (q.Step() == SQLITE_ROW && sqlite3_column_int64(q.get(), 1) == size && sqlite3_column_int64(q.get(), 2) == mtime) {
-        state = sqlite3_column_int(q.get(), 0);
-        width = sqlite3_column_int(q.get(), 3);
-        height = sqlite3_column_int(q.get(), 4);
-        const unsigned char* blob = static_cast<const unsigned char*>(sqlite3_column_blob(q.get(), 5));
-        data.assign(blob, blob + sqlite3_column_bytes(q.get(), 5));
+      Pending r;
+      if (q.Step() == SQLITE_ROW && ReadRow(q.get(), r) && r.size == size && r.mtime == mtime) {
+        state = r.state;
+        data = std::move(r.data);
+        width = r.width;
+        height = r.height;
       }
     }
   }
@@ -292,7 +462,10 @@ CQVImageFile* CQVThumbnailCache::LoadImageIcon(const WCHAR* path, CQVListFile* r
     if (record) record->m_nLoadState = QVLOAD_FAILED;
     return nullptr;
   }
-  if (state == kStateOk && !data.empty()) {
+  // A thumbnail larger than thumbnails are is dropped unread and made again.
+  int declaredW = 0, declaredH = 0;
+  if (state == kStateOk && !data.empty() && DeclaredSize(data, &declaredW, &declaredH) && declaredW > 0 &&
+      declaredH > 0 && declaredW <= kThumbnailSide && declaredH <= kThumbnailSide) {
     auto* img = new CQVImageFile;
     if (img->Decode(data.data(), data.size())) {
       if (record) {
@@ -353,8 +526,10 @@ bool CQVThumbnailCache::SaveThumbnail(const WCHAR* path, const CxImage* thumb, i
     std::lock_guard<std::mutex> lk(mutex_);
     if (!db_) return false;
     row.seq = ++seq_;
+    const bool first = pending_.empty();
     pending_[{row.folder, row.name}] = std::move(row);
-    if (pending_.size() < kWriterBatch) return true;
+    // The writer sleeps while nothing is pending; the first row starts its clock.
+    if (!first && pending_.size() < kWriterBatch) return true;
   }
   writerCv_.notify_all();
   return true;
@@ -368,8 +543,14 @@ void CQVThumbnailCache::WriterLoop() {
       writerCv_.wait(lk);
       continue;
     }
-    if (!writerStop_ && pending_.size() < kWriterBatch)
-      writerCv_.wait_for(lk, kWriterDelay, [this] { return writerStop_ || pending_.size() >= kWriterBatch; });
+    // A part batch goes once no row came for a moment (the decoders are idle).
+    for (uint64_t seen = seq_; !writerStop_ && !writeNow_ && pending_.size() < kWriterBatch; seen = seq_) {
+      if (writerCv_.wait_for(lk, kWriterDelay,
+                             [this] { return writerStop_ || writeNow_ || pending_.size() >= kWriterBatch; }) ||
+          seq_ == seen)
+        break;
+    }
+    writeNow_ = false;
     std::vector<Pending> batch;
     batch.reserve(pending_.size());
     for (auto& kv : pending_) batch.push_back(kv.second);
@@ -411,6 +592,7 @@ void CQVThumbnailCache::WriterLoop() {
 void CQVThumbnailCache::Flush() {
   std::unique_lock<std::mutex> lk(mutex_);
   if (!writer_.joinable()) return;
+  writeNow_ = !pending_.empty();
   writerCv_.notify_all();
   // The writer takes everything pending at once; wait for it to be written.
   writerCv_.wait_for(lk, std::chrono::seconds(20), [this] { return pending_.empty(); });
@@ -504,8 +686,8 @@ int CQVThumbnailCache::CheckOnAppExit(int64_t capBytes, int timeBudgetMs) {
   {
     Stmt q(db_, "SELECT folder, name FROM thumbs ORDER BY used");
     while (q.Step() == SQLITE_ROW && !out()) {
-      std::string folder(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0)));
-      std::string name(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 1)));
+      std::string folder, name;
+      if (!ColText(q.get(), 0, folder) || !ColText(q.get(), 1, name)) continue;
       struct stat st;
       if (stat((folder + "/" + name).c_str(), &st) != 0) gone.emplace_back(folder, name);
     }
@@ -525,7 +707,8 @@ int CQVThumbnailCache::CheckOnAppExit(int64_t capBytes, int timeBudgetMs) {
     int64_t bytes = total.Step() == SQLITE_ROW ? sqlite3_column_int64(total.get(), 0) : 0;
     if (bytes <= capBytes) break;
     Stmt del(db_,
-             "DELETE FROM thumbs WHERE rowid IN (SELECT rowid FROM thumbs WHERE folder NOT IN (SELECT folder FROM kept)"
+             "DELETE FROM thumbs WHERE rowid IN (SELECT rowid FROM thumbs WHERE folder NOT IN"
+             " (SELECT folder FROM kept WHERE folder IS NOT NULL)"
              " ORDER BY used LIMIT 256)");
     if (!del.Run() || sqlite3_changes(db_) == 0) break;
     removed += sqlite3_changes(db_);

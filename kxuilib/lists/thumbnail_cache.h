@@ -1,5 +1,6 @@
 // The thumbnail cache: one SQLite database (WAL, shared by the suite's
-// programs) in the folder the program hands in. A row per file, by folder
+// programs) in the folder the program hands in. Rows are written in batches:
+// a part batch once no new row came for a moment, and at a folder change. A row per file, by folder
 // and name, with the file's size and modification time, the picture's size
 // and the thumbnail (JPEG at quality 85, PNG when it has alpha; 256 pixels on
 // the longer side). Failures are kept too, until the file changes. A valid
@@ -25,6 +26,7 @@
 #include "kxuilib/lists/list_items.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 class CKXImage;
 
 constexpr int kThumbnailSide = 256;
@@ -43,6 +45,9 @@ class CQVThumbnailCache {
   void Release();
   bool IsOpen() const;
   TStringW GetDatabasePath() const;
+  // Where the last Init put a database it could not use (another schema, not
+  // a database, a link in its place) before it made a new one; empty when none.
+  TStringW GetSetAsidePath() const;
 
   // The thumbnail of the file at path for record, as a new picture of at
   // most 256 pixels; null when the cache has none: the record's load state
@@ -95,6 +100,10 @@ class CQVThumbnailCache {
     std::vector<unsigned char> data;
     uint64_t seq = 0;
   };
+  enum class Opened { kOk, kSetAside, kFailed };
+  Opened OpenSchema(const std::string& path);
+  // One row of the row queries; false for a NULL or a value of another type.
+  static bool ReadRow(sqlite3_stmt* q, Pending& r);
   bool Exec(const char* sql);
   int64_t QueryNumber(const char* sql);
   void WriterLoop();
@@ -103,13 +112,14 @@ class CQVThumbnailCache {
 
   mutable std::mutex mutex_;  // the connection and the pending rows
   sqlite3* db_ = nullptr;
-  TStringW path_;
+  TStringW path_, setAside_;
   std::map<std::pair<std::string, std::string>, Pending> pending_;
   // Rows read ahead by folder (most recent last); they answer like pending rows.
   std::vector<std::pair<std::string, std::map<std::string, Pending>>> prefetched_;
   std::condition_variable writerCv_;
   std::thread writer_;
   bool writerStop_ = false;
+  bool writeNow_ = false;  // a folder change: the part batch goes at once
   uint64_t seq_ = 0;
 };
 

@@ -34,6 +34,8 @@ struct Store {
   std::unordered_map<const char*, sqlite3_stmt*> statements;
   std::unordered_map<uintptr_t, OpenKey> handles;
   uintptr_t nextHandle = 0x1000;
+  bool bootCleanPending = false;  // the store was locked when it was opened
+  bool lockReported = false;
 };
 
 Store& TheStore() {
@@ -145,6 +147,52 @@ int WalHook(void*, sqlite3* db, const char* schema, int pages) {
   return SQLITE_OK;  // a checkpoint that could not finish is tried at the next commit
 }
 
+// Volatile keys of an earlier boot are gone, as after a restart of Windows.
+// Their sub-keys are volatile and of the same boot too.
+int CleanEarlierBoots(sqlite3* db) {
+  const std::string& boot = regstore::BootId();
+  int rc = SQLITE_OK;
+  for (const char* sql : {"DELETE FROM vals WHERE key IN (SELECT id FROM keys WHERE boot <> ?1)",
+                          "DELETE FROM keys WHERE boot <> ?1"}) {
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_blob(st, 1, boot.data(), static_cast<int>(boot.size()), SQLITE_STATIC);
+      rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) break;
+  }
+  return rc;
+}
+
+// The clean-up in a transaction of its own; SQLITE_BUSY when another writer holds the store.
+int CleanEarlierBootsNow(sqlite3* db) {
+  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = CleanEarlierBoots(db);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return rc;
+}
+
+// Whether the store was set up by this version already (WAL, this schema):
+// reading it then takes no lock that another program's write holds.
+bool IsSetUp(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  bool wal = false, current = false;
+  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+    const unsigned char* mode = sqlite3_column_text(st, 0);
+    wal = mode && std::strcmp(reinterpret_cast<const char*>(mode), "wal") == 0;
+  }
+  sqlite3_finalize(st);
+  st = nullptr;
+  if (wal && sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    current = sqlite3_column_int64(st, 0) == kSchemaVersion;
+  sqlite3_finalize(st);
+  return current;
+}
+
 // Opens the database and makes sure the tables and root rows exist.
 LSTATUS OpenDb(Store& s, const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -164,6 +212,17 @@ LSTATUS OpenDb(Store& s, const std::string& path) {
   sqlite3_extended_result_codes(db, 1);
   sqlite3_exec(db, kJournalLimit, nullptr, nullptr, nullptr);
   sqlite3_wal_hook(db, WalHook, nullptr);
+  // A store set up before is opened without waiting for another program's
+  // write: the start-up reads what is there. The clean-up of earlier boots
+  // then runs when the store is free, else before this process's first write.
+  if (IsSetUp(db)) {
+    sqlite3_busy_timeout(db, 0);
+    s.bootCleanPending = CleanEarlierBootsNow(db) != SQLITE_OK;
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    s.db = db;
+    s.path = path;
+    return ERROR_SUCCESS;
+  }
   // WAL: readers never block the writer; NORMAL sync keeps every commit
   // through a crashed process (only power loss may drop the last commits).
   // Several processes opening a new store at once race for the switch to WAL
@@ -193,23 +252,7 @@ LSTATUS OpenDb(Store& s, const std::string& path) {
       }
       sqlite3_finalize(st);
     }
-    if (rc == SQLITE_OK) {
-      // Volatile keys of an earlier boot are gone, as after a restart of Windows.
-      // Their sub-keys are volatile and of the same boot too.
-      const std::string& boot = regstore::BootId();
-      for (const char* sql : {"DELETE FROM vals WHERE key IN (SELECT id FROM keys WHERE boot <> ?1)",
-                              "DELETE FROM keys WHERE boot <> ?1"}) {
-        sqlite3_stmt* st = nullptr;
-        rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-        if (rc == SQLITE_OK) {
-          sqlite3_bind_blob(st, 1, boot.data(), static_cast<int>(boot.size()), SQLITE_STATIC);
-          rc = sqlite3_step(st);
-          if (rc == SQLITE_DONE) rc = SQLITE_OK;
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_OK) break;
-      }
-    }
+    if (rc == SQLITE_OK) rc = CleanEarlierBoots(db);
     if (rc == SQLITE_OK) {
       const std::string v = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
       rc = sqlite3_exec(db, v.c_str(), nullptr, nullptr, nullptr);
@@ -283,9 +326,15 @@ Session::Session(bool write) : lock_(TheStore().mutex) {
     status_ = OpenDb(s, path);
     if (status_ != ERROR_SUCCESS) return;
   }
+  if (write && s.bootCleanPending) s.bootCleanPending = CleanEarlierBootsNow(s.db) != SQLITE_OK;
   const int rc = sqlite3_exec(s.db, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     status_ = MapSqlite(rc);
+    // Said once: the program goes on with what it read, its changes are not kept.
+    if (status_ == ERROR_BUSY && !s.lockReported) {
+      s.lockReported = true;
+      std::fprintf(stderr, "Settings store %s stays locked by another program: changes are not saved\n", s.path.c_str());
+    }
     return;
   }
   open_ = true;

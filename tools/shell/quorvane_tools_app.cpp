@@ -143,6 +143,8 @@ int CQuorvaneToolsApp::ExitInstance() {
   for (const auto& lib : kShapeLibraries) gpSP[lib.entry].Clear();
   if (m_bToolStart) NotifyMainFramesOnExit();
   m_recentFiles.WriteList();
+  // A check still downloading (a slow server) is cancelled, not waited for.
+  m_query.CancelThreads();
   m_query.WaitForThreads(10000);
   if (m_pQtApp) {
     // The windows go before the application object that drew them.

@@ -13,6 +13,8 @@
 #include <zlib.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <functional>
 #include <atomic>
 #include <ctime>
 #include <future>
@@ -298,3 +300,202 @@ TEST_F(CacheTest, TheBackgroundTaskEndsWhenReleasedWhileJobsStillArrive) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs SQL on a connection of its own; false on any error.
+bool RawSql(const std::string& dbPath, const std::string& sql) {
+  sqlite3* raw = nullptr;
+  bool ok = sqlite3_open(dbPath.c_str(), &raw) == SQLITE_OK &&
+            sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(raw);
+  return ok;
+}
+
+int64_t RawCount(const std::string& dbPath) {
+  sqlite3* raw = nullptr;
+  int64_t n = -1;
+  if (sqlite3_open_v2(dbPath.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(raw, "SELECT count(*) FROM thumbs", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+      n = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+  }
+  sqlite3_close(raw);
+  return n;
+}
+
+std::vector<std::string> SetAside(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const QString& n : QDir(QString::fromStdString(folder)).entryList({"QVThumbs.db.*"}, QDir::Files | QDir::System))
+    if (!n.endsWith("-wal") && !n.endsWith("-shm")) out.push_back(n.toStdString());
+  return out;
+}
+
+}  // namespace
+
+// Databases another hand left in the cache's place: each is set aside under
+// a time stamp and a new one made, and the cache then works; a newer
+// program's cache and an unusable folder are left alone.
+TEST_F(CacheTest, UnusableDatabasesAreSetAsideOnceAndANewOneMade) {
+  cache.Release();
+  const std::string p = pics / "photo.jpg";
+  ASSERT_TRUE(WritePicture(p, 640, 480, 3));
+  struct stat st;
+  ASSERT_EQ(stat(p.c_str(), &st), 0);
+  const std::string stamp = std::to_string(st.st_size) + ", " +
+                            std::to_string(int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+  const std::string outside = pics / "elsewhere.db";
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string& dbPath)> make;
+  };
+  const std::vector<Case> cases = {
+      {"no NOT NULL and a NULL name",
+       [&](const std::string& d) {
+         return RawSql(d, "CREATE TABLE thumbs(folder TEXT, name TEXT, size INTEGER, mtime INTEGER, width INTEGER,"
+                          " height INTEGER, state INTEGER, data BLOB, used INTEGER, PRIMARY KEY(folder, name));"
+                          "INSERT INTO thumbs VALUES('" + pics.path() + "', NULL, 1, 1, 1, 1, 1, NULL, 1);"
+                          "INSERT INTO thumbs VALUES('" + pics.path() + "', 'photo.jpg', " + stamp + ", 1, 1, 1, x'00', 1)");
+       }},
+      {"a column missing",
+       [&](const std::string& d) { return RawSql(d, "CREATE TABLE thumbs(folder TEXT NOT NULL, name TEXT NOT NULL)"); }},
+      {"not a database", [&](const std::string& d) { return WriteBytes(d, std::string(4096, 'x')); }},
+      {"a link to a file elsewhere",
+       [&](const std::string& d) { return WriteBytes(outside, "") && symlink(outside.c_str(), d.c_str()) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string dbPath = folder / "QVThumbs.db";
+    ASSERT_TRUE(c.make(dbPath));
+    CQVThumbnailCache hostile;
+    ASSERT_TRUE(hostile.Init(W(folder.path()).c_str()));
+    const std::vector<std::string> aside = SetAside(folder.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(U8(hostile.GetSetAsidePath().c_str()), folder / aside[0]);
+    EXPECT_EQ(hostile.PrefetchFolder(W(pics.path()).c_str()), 0);
+    CQVListFile rec;
+    EXPECT_EQ(hostile.LoadImageIcon(W(p).c_str(), &rec, false), nullptr);
+    CKXImage t;
+    SIZE full;
+    ASSERT_TRUE(t.LoadThumbnail(W(p).c_str(), kThumbnailSide, &full));
+    ASSERT_TRUE(hostile.SaveThumbnail(W(p).c_str(), &t, full.cx, full.cy));
+    hostile.Flush();
+    EXPECT_EQ(hostile.GetRowCount(), 1);
+    hostile.Release();
+    ASSERT_EQ(lstat(dbPath.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    // The next start finds its own database: nothing more is set aside.
+    CQVThumbnailCache again;
+    ASSERT_TRUE(again.Init(W(folder.path()).c_str()));
+    EXPECT_TRUE(again.GetSetAsidePath().IsEmpty());
+    EXPECT_EQ(SetAside(folder.path()).size(), 1u);
+    CQVListFile rec2;
+    CQVImageFile* img = again.LoadImageIcon(W(p).c_str(), &rec2, false);
+    EXPECT_NE(img, nullptr);
+    delete img;
+  }
+  // The link's target was never written.
+  ASSERT_EQ(stat(outside.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  // A newer program's cache stays as it is, and the cache is off.
+  TempFolder newer;
+  ASSERT_TRUE(RawSql(newer / "QVThumbs.db", "PRAGMA user_version=99"));
+  CQVThumbnailCache later;
+  EXPECT_FALSE(later.Init(W(newer.path()).c_str()));
+  EXPECT_TRUE(SetAside(newer.path()).empty());
+}
+
+// Rows with values of other types (SQLite keeps what it is given) are misses
+// made again, never read as what they are not.
+TEST_F(CacheTest, RowsOfOtherTypesAndOversizedThumbnailsAreMadeAgain) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 6; ++i) {
+    names.push_back(pics / ("p" + std::to_string(i) + ".jpg"));
+    ASSERT_TRUE(WritePicture(names.back(), 400, 300, i));
+  }
+  auto stampOf = [](const std::string& path) {
+    struct stat st;
+    stat(path.c_str(), &st);
+    return std::make_pair(std::to_string(st.st_size),
+                          std::to_string(int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec));
+  };
+  // A valid thumbnail, and one of 4096 pixels (tiny as PNG, huge decoded).
+  CKXImage small;
+  ASSERT_TRUE(small.LoadThumbnail(W(names[0]).c_str(), kThumbnailSide, nullptr));
+  std::vector<BYTE> good;
+  small.SetJpegQuality(85);
+  ASSERT_TRUE(small.Encode(good, CXIMAGE_FORMAT_JPG));
+  QByteArray huge;
+  {
+    QBuffer buf(&huge);
+    buf.open(QIODevice::WriteOnly);
+    QImage big(4096, 4096, QImage::Format_Mono);
+    big.fill(0);
+    ASSERT_TRUE(big.save(&buf, "PNG"));
+  }
+  auto hex = [](const void* p, size_t n) {
+    return "x'" + QByteArray(static_cast<const char*>(p), int(n)).toHex().toStdString() + "'";
+  };
+  const std::string f = "'" + pics.path() + "'";
+  std::string sql = "BEGIN;";
+  auto row = [&](const std::string& name, const std::string& size, const std::string& mtime,
+                 const std::string& w, const std::string& state, const std::string& data) {
+    sql += "INSERT INTO thumbs VALUES(" + f + ", " + name + ", " + size + ", " + mtime + ", " + w + ", 300, " + state +
+           ", " + data + ", 1);";
+  };
+  auto s0 = stampOf(names[0]), s1 = stampOf(names[1]), s2 = stampOf(names[2]), s3 = stampOf(names[3]),
+       s4 = stampOf(names[4]), s5 = stampOf(names[5]);
+  const std::string goodData = hex(good.data(), good.size());
+  row("'p0.jpg'", s0.first, s0.second, "NULL", "1", goodData);                  // fine: width unknown
+  row("'p1.jpg'", "'big'", s1.second, "400", "1", goodData);       // size as text
+  row("'p2.jpg'", s2.first, s2.second, "400", "7", goodData);                   // no such state
+  row("'p3.jpg'", s3.first, s3.second, "400", "1", "'not a blob'");             // data as text
+  row("'p4.jpg'", s4.first, s4.second, "400", "1", hex(huge.data(), huge.size()));  // 4096 pixels
+  row("'p5.jpg'", s5.first, s5.second, "99999999999", "1", goodData);           // width beyond 32 bits
+  sql += "INSERT INTO thumbs VALUES(" + f + ", x'70352e6a7067', 1, 1, 1, 1, 1, NULL, 1);";  // name as a blob
+  sql += "INSERT INTO thumbs VALUES(" + f + ", 'x.jpg', 1, 1, 1, 1, 2, NULL, 1);";
+  sql += "COMMIT;";
+  cache.Release();
+  ASSERT_TRUE(RawSql(db / "QVThumbs.db", sql));
+  ASSERT_TRUE(cache.Init(W(db.path()).c_str()));
+  EXPECT_TRUE(cache.GetSetAsidePath().IsEmpty());
+  // Read ahead and one by one alike.
+  for (bool prefetch : {true, false}) {
+    SCOPED_TRACE(prefetch ? "read ahead" : "one by one");
+    EXPECT_EQ(cache.PrefetchFolder(W(prefetch ? pics.path() : db.path()).c_str()), prefetch ? 3 : 0);
+    EXPECT_EQ(Ask(names[0]), 1);
+    for (int i = 1; i < 6; ++i) EXPECT_EQ(Ask(names[i]), 0) << i;
+  }
+  // The oversized one is made again and then answers from the database.
+  ASSERT_TRUE(Store(names[4]));
+  cache.Flush();
+  CQVImageFile* img = nullptr;
+  EXPECT_EQ(Ask(names[4], &img), 1);
+  ASSERT_NE(img, nullptr);
+  EXPECT_LE(img->GetWidth(), DWORD(kThumbnailSide));
+  delete img;
+  // The exit check passes over the blob name too.
+  EXPECT_GE(cache.CheckOnAppExit(), 1);
+}
+
+// A part batch (fewer rows than one write) reaches the database while the
+// program runs: once the rows stop coming, and at once at a folder change.
+TEST_F(CacheTest, APartBatchIsWrittenWhenRowsStopAndAtAFolderChange) {
+  const std::string dbPath = db / "QVThumbs.db";
+  for (int i = 0; i < 5; ++i) {
+    const std::string p = pics / ("q" + std::to_string(i) + ".jpg");
+    ASSERT_TRUE(WritePicture(p, 300, 200, i));
+    ASSERT_TRUE(Store(p));
+  }
+  // Another connection sees them without a flush or an exit.
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return RawCount(dbPath) == 5; }, 20000));
+  // Rows keep coming: a folder change writes what is pending.
+  ASSERT_EQ(mkdir((pics / "next").c_str(), 0755), 0);
+  const std::string last = pics / "q9.jpg";
+  ASSERT_TRUE(WritePicture(last, 300, 200, 9));
+  ASSERT_TRUE(Store(last));
+  cache.PrefetchFolder(W(pics / "next").c_str());
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return RawCount(dbPath) == 6; }, 20000));
+}

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -548,3 +549,56 @@ TEST_F(Registry, JournalStaysBoundedUnderConcurrentWriters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another program's write transaction on the store, held until the object goes.
+class HeldWriteLock {
+ public:
+  HeldWriteLock() {
+    if (sqlite3_open_v2(qv::RegistryDatabasePath().c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+      held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~HeldWriteLock() {
+    if (held_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool held_ = false;
+};
+
+}  // namespace
+
+// A program starting while another holds a write on the store reads its
+// settings at once: opening a store set up before takes no write lock.
+TEST_F(Registry, AHeldWriteLockDoesNotHoldUpReadsAtStart) {
+  HKEY k = Create(HKEY_CURRENT_USER, u"Software\\Held");
+  SetDword(k, u"v", 7);
+  RegCloseKey(k);
+  qv::RegistryResetForTests();
+  std::unique_ptr<HeldWriteLock> lock = std::make_unique<HeldWriteLock>();
+  ASSERT_TRUE(lock->held());
+  const auto start = std::chrono::steady_clock::now();
+  auto read = std::async(std::launch::async, [] {
+    HKEY h = nullptr;
+    DWORD v = 0, cb = 4;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Held", 0, KEY_READ, &h) != ERROR_SUCCESS) return DWORD(0);
+    const LSTATUS r = RegQueryValueExW(h, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &cb);
+    RegCloseKey(h);
+    return r == ERROR_SUCCESS ? v : DWORD(0);
+  });
+  const bool quick = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  std::printf("read with the store locked: %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - start).count()));
+  EXPECT_TRUE(quick);
+  lock.reset();
+  EXPECT_EQ(read.get(), 7u);
+  // Once the other lets go, writes go through.
+  HKEY w = Create(HKEY_CURRENT_USER, u"Software\\Held");
+  SetDword(w, u"after", 1);
+  RegCloseKey(w);
+}
