@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,8 +25,13 @@ namespace {
 
 const std::string& Scratch() {
   static const std::string dir = [] {
+    // In memory where there is such a folder: each input makes a database, and syncs on a disk would dominate.
     const char* tmp = std::getenv("TMPDIR");
-    std::string d = std::string(tmp && *tmp ? tmp : "/tmp") + "/thumbnail_rows_fuzz." + std::to_string(getpid());
+    const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp && *tmp ? tmp : "/tmp");
+    std::string d = base + "/thumbnail_rows_fuzz." + std::to_string(getpid());
+    static char made[4096];
+    std::snprintf(made, sizeof(made), "%s", d.c_str());
+    std::atexit([] { QDir(QString::fromLocal8Bit(made)).removeRecursively(); });
     QDir().mkpath(QString::fromStdString(d + "/pics"));
     QDir().mkpath(QString::fromStdString(d + "/db"));
     CKXImage pic;
