@@ -680,6 +680,10 @@ TEST_F(GalleryTest, AFullCacheTakesNoNewFiles) {
 TEST_F(GalleryListTest, ARefusedTreeShowsItsErrorCode) {
   ASSERT_TRUE(Write(tmp.path() + "/gallery/PicDir.xml", DeepTree(60000)));
   ASSERT_TRUE(Start());
+  // The cache outlives a test: an earlier tree there would answer without the server.
+  for (const TStringW& root : {L()->GetGalleryClient().GetFileRoot(), L()->GetGalleryClient().GetDirRoot()})
+    for (const QFileInfo& e : QDir(Q(root)).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+      e.isDir() ? QDir(e.filePath()).removeRecursively() : QFile::remove(e.filePath());
   L()->GetGalleryClient().StartRefreshThread(24);
   const QString error = ShowsTr(u"Error Code") + QStringLiteral(":%1").arg(HTTP_STATE_TOO_LARGE);
   ASSERT_TRUE(WaitUntil([&] { return L()->GetBrowseMode() == QVBM_ONLINE && !L()->IsGalleryListing() &&
