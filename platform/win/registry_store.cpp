@@ -20,6 +20,9 @@ namespace {
 
 // Milliseconds a call waits for another process's write to finish.
 constexpr int kBusyTimeoutMs = 15000;
+// What a write waits while the store has been locked since this process
+// opened it: the program starts with what it read instead of waiting.
+constexpr int kLockedAtOpenWaitMs = 250;
 constexpr int kSchemaVersion = 1;
 
 struct OpenKey {
@@ -35,6 +38,7 @@ struct Store {
   std::unordered_map<uintptr_t, OpenKey> handles;
   uintptr_t nextHandle = 0x1000;
   bool bootCleanPending = false;  // the store was locked when it was opened
+  bool lockedAtOpen = false;      // ... and no write of ours went through since
   bool lockReported = false;
 };
 
@@ -217,8 +221,10 @@ LSTATUS OpenDb(Store& s, const std::string& path) {
   // then runs when the store is free, else before this process's first write.
   if (IsSetUp(db)) {
     sqlite3_busy_timeout(db, 0);
-    s.bootCleanPending = CleanEarlierBootsNow(db) != SQLITE_OK;
+    const int clean = CleanEarlierBootsNow(db);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    s.bootCleanPending = clean != SQLITE_OK;
+    s.lockedAtOpen = (clean & 0xFF) == SQLITE_BUSY;
     s.db = db;
     s.path = path;
     return ERROR_SUCCESS;
@@ -326,8 +332,15 @@ Session::Session(bool write) : lock_(TheStore().mutex) {
     status_ = OpenDb(s, path);
     if (status_ != ERROR_SUCCESS) return;
   }
+  const bool shortWait = write && s.lockedAtOpen;
+  // After one refusal the next writes only try: each finds the store free the moment it is.
+  if (shortWait) sqlite3_busy_timeout(s.db, s.lockReported ? 0 : kLockedAtOpenWaitMs);
   if (write && s.bootCleanPending) s.bootCleanPending = CleanEarlierBootsNow(s.db) != SQLITE_OK;
   const int rc = sqlite3_exec(s.db, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
+  if (shortWait) {
+    sqlite3_busy_timeout(s.db, kBusyTimeoutMs);
+    if (rc == SQLITE_OK) s.lockedAtOpen = false;
+  }
   if (rc != SQLITE_OK) {
     status_ = MapSqlite(rc);
     // Said once: the program goes on with what it read, its changes are not kept.

@@ -595,10 +595,22 @@ TEST_F(Registry, AHeldWriteLockDoesNotHoldUpReadsAtStart) {
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - start).count()));
   EXPECT_TRUE(quick);
-  lock.reset();
   EXPECT_EQ(read.get(), 7u);
+  // A write while it stays locked is refused soon (and said once), not after the full wait.
+  auto write = std::async(std::launch::async, [] {
+    HKEY h = nullptr;
+    DWORD v = 8;
+    LSTATUS r = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Held", 0, KEY_ALL_ACCESS, &h);
+    if (r == ERROR_SUCCESS) r = RegSetValueExW(h, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
+    RegCloseKey(h);
+    return r;
+  });
+  ASSERT_EQ(write.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(write.get(), ERROR_BUSY);
+  lock.reset();
   // Once the other lets go, writes go through.
   HKEY w = Create(HKEY_CURRENT_USER, u"Software\\Held");
-  SetDword(w, u"after", 1);
+  SetDword(w, u"v", 9);
+  EXPECT_EQ(Read(w, u"v"), Bytes("\x09\0\0\0", 4));
   RegCloseKey(w);
 }
