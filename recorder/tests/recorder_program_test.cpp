@@ -264,7 +264,7 @@ TEST_F(RecorderProgram, ARegionWithSoundByHotKeysThenGifAndClosingMidRecording) 
   // The Record button minimises; closing the dialog mid-recording completes the file.
   ClickButton(dlg, 1);
   ASSERT_TRUE(XSession::WaitFor([&] { return Dialog(p).isEmpty(); }));
-  QThread::msleep(1200);
+  QThread::msleep(2000);
   xs->Xdotool({"windowactivate", "--sync", dlg});
   ASSERT_TRUE(XSession::WaitFor([&] { return !Dialog(p).isEmpty(); }));
   xs->Xdotool({"key", "alt+F4"});
