@@ -110,6 +110,8 @@ void CDlgBatchConvert::CreateControls() {
   form->addRow(m_pToFolder);
   m_pFolder = AddControl(1499, new qv::CBrowseEdit);
   m_pFolder->SetMode(qv::CBrowseEdit::kFolder);
+  // Wide enough to read a usual output path.
+  m_pFolder->setMinimumWidth(fontMetrics().averageCharWidth() * 64);
   form->addRow(QString(), m_pFolder);
   auto* box = new QVBoxLayout(this);
   box->addLayout(form);
@@ -130,6 +132,15 @@ void CDlgBatchConvert::CreateControls() {
     m_pHeight->setValue(v);
     m_pSizeLabel->setText(QString::number(v));
   });
+  // A size typed into the edits is what the label tells, the slider at the entry next to it.
+  for (QSpinBox* edit : {m_pWidth, m_pHeight}) {
+    connect(edit, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] {
+      const int v = std::max(m_pWidth->value(), m_pHeight->value());
+      m_pSizeLabel->setText(QString::number(v));
+      const QSignalBlocker b(m_pSize);
+      m_pSize->setValue(SliderIndexForValue(Sizes(), SizeCount(), v));
+    });
+  }
   connect(m_pQualitySlider, &QSlider::valueChanged, this, [this](int i) {
     m_pQuality->setValue(kQualities[i]);
     m_pQualityLabel->setText(QualityText(kQualities[i]));
@@ -176,8 +187,11 @@ BOOL CDlgBatchConvert::OnInitDialog() {
     m_pSize->setValue(SliderIndexForValue(Sizes(), SizeCount(), std::max(m_param.nMaxWidth, m_param.nMaxHeight)));
   }
   m_pSizeLabel->setText(QString::number(Sizes()[m_pSize->value()]));
-  m_pWidth->setValue(m_param.nMaxWidth);
-  m_pHeight->setValue(m_param.nMaxHeight);
+  {
+    const QSignalBlocker w(m_pWidth), h(m_pHeight);
+    m_pWidth->setValue(m_param.nMaxWidth);
+    m_pHeight->setValue(m_param.nMaxHeight);
+  }
   {
     const QSignalBlocker b(m_pQualitySlider);
     m_pQualitySlider->setValue(SliderIndexForValue(kQualities, kQualityCount, m_param.nQuality));

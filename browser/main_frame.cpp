@@ -98,6 +98,8 @@ int CMainFrame::OnCreate() {
   if (!m_pFileInfo->Create(ShowsTr(u"File Information"), this, QSize(std::min(400, sideLimit), 600), 59901,
                            Qt::RightDockWidgetArea))
     return -1;
+  // Shown by the File Information command; with nothing to tell it would only take room.
+  m_pFileInfo->hide();
 
   m_pList = new CPictureListView;
   setCentralWidget(m_pList);
@@ -312,7 +314,9 @@ void CMainFrame::RefreshSkinColours(bool redraw) {
     p.setColor(QPalette::WindowText, c.clrBtnText);
     m_pFolderInfo->setPalette(p);
   }
-  if (gpDetailWnd) gpDetailWnd->RedrawPanel();
+  if (gpDetailWnd)
+    gpDetailWnd->SetColours(c.clrBtnFace, c.clrBtnText,
+                            qv::GetUiSkin() == 1 ? QColor(200, 200, 200) : QColor(50, 50, 50));
   if (redraw) {
     if (m_pList) m_pList->viewport()->update();
     update();

@@ -22,6 +22,7 @@
 #include "foundation/cfg.h"
 #include "foundation/pathfunc.h"
 #include "foundation/sysfunc.h"
+#include "kximage/damaged_load.h"
 #include "browser/list/list_ids.h"
 #include "browser/list/pic_detail_wnd.h"
 #include "kxuilib/lists/thumbnail_cache.h"
@@ -115,8 +116,13 @@ void CPictureListView::StopAll() {
 
 void CPictureListView::ResetSelectedCount() {
   CQVPicListView::ResetSelectedCount();
-  m_nLastSelCount = 0;
-  m_nLastSelSize = 0;
+  // Every change of the selection passes here: the status bar follows it.
+  const int count = GetSelectedCount();
+  const int64_t size = count > 0 ? GetSelectedSize() : 0;
+  if (count == m_nLastSelCount && size == m_nLastSelSize) return;
+  m_nLastSelCount = count;
+  m_nLastSelSize = size;
+  if (gpMainFrame && gpMainFrame->IsFrameCreated()) gpMainFrame->UpdateStatusText();
 }
 
 // ---- thumbnails
@@ -163,8 +169,12 @@ void CPictureListView::OnHoverItem(int index) {
     if (gpDetailWnd) gpDetailWnd->ShowItemInfo(nullptr);
   } else if (!(GetItemState(index) & QVLS_SPECIAL)) {
     std::lock_guard<ListMutex> lk(GetListMutex());
-    if (CQVListFile* rec = GetListFile(index))
+    if (CQVListFile* rec = GetListFile(index)) {
+      // A thumbnail from the cache knows the size but not the depth: the file's header does.
+      if (rec->m_info.nBpp == 0 && !rec->IsShellItem() && !rec->m_pOnline && rec->m_lstDetail.IsEmpty())
+        rec->m_info.nBpp = GetPictureFileBpp(GetItemFullFileName(index).c_str());
       if (gpDetailWnd) gpDetailWnd->ShowItemInfo(rec);
+    }
   }
   if (gpMainFrame) gpMainFrame->update();
 }
@@ -266,6 +276,10 @@ void CPictureListView::OnMouseMove(UINT flags, const QPoint& pt) {
 bool CPictureListView::TestItemBTClicked(int index, const QPoint& pt) {
   if (index < 0 || (GetItemState(index) & QVLS_SPECIAL)) return false;
   const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
+  // Shift chooses the range from the last item chosen, as file managers do:
+  // the list's own click does it.
+  if ((mods & Qt::ShiftModifier) && !(mods & Qt::ControlModifier) && !GetCheckButtonRect(index).contains(pt))
+    return false;
   if ((mods & (Qt::ControlModifier | Qt::ShiftModifier)) || GetCheckButtonRect(index).contains(pt)) {
     ToggleSelectItem(index, true);
     UpdateCtrlState();

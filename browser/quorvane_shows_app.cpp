@@ -47,6 +47,8 @@
 #include "platform/desktop/xdg_paths.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/msg_box.h"
+#include "platform/ui/msg_box_caption.h"
+#include "platform/ui/outer_geometry.h"
 #include "platform/ui/toolbar_images.h"
 #include "platform/win/text.h"
 
@@ -140,6 +142,7 @@ CQuorvaneShowsApp::CQuorvaneShowsApp() {
   SetSkinVar(&m_nSkin);
   SetRegistryKey(u"Nortaven\\Quorvane");
   SetProfileName(u"QuorvaneShows");
+  qv::SetMessageBoxCaption(QStringLiteral("Quorvane Shows"));
   m_strProgramFolder = CModulePathStr();
   RegisterAppCommands();
 }
@@ -201,7 +204,8 @@ bool CQuorvaneShowsApp::InitInstance(int argc, char** argv) {
     // The first layout pass measured the bars before their texts were final.
     frame->layout()->invalidate();
     frame->layout()->activate();
-    if (!m_bShowMax) frame->setGeometry(QRect(rect.topLeft() + (frame->geometry().topLeft() - frame->frameGeometry().topLeft()), rect.size()));
+    // The stored size is the outer one, as the close writes it.
+    if (!m_bShowMax) qv::PlaceOuterGeometry(frame, rect);
   }
   // A cache that could not be used was replaced: say so, and where the old one is.
   const TStringW aside = gThumbnailCache.GetSetAsidePath();

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMessageBox>
+#include <QScreen>
 
 #include "core/dialog_util.h"
 #include "core/shellthumb.h"
@@ -27,6 +29,8 @@ const WCHAR kShowsSkin[] = u"HKCU\\Software\\Nortaven\\Quorvane\\QuorvaneShows\\
 // Dialog units of the dialog's layout in pixels.
 constexpr double kDuX = 1.5;
 constexpr double kDuY = 1.625;
+// The title bar's icon, its buttons and the gaps between them.
+constexpr int kTitleChrome = 120;
 
 struct ButtonDef {
   UINT id;
@@ -166,6 +170,14 @@ void CQuorvaneRecordDlg::UpdateHotkeyTexts() {
   const ST_RecordSettings& s = Settings();
   setWindowTitle(Tr(u"Screen Record") + ' ' + Tr(u"Record") + KeyText(s.RecordHotkey) + ' ' + Tr(u"Pause") +
                  KeyText(s.PauseHotkey) + ' ' + Tr(u"Stop") + KeyText(s.StopHotkey));
+  // As wide as its title (in the title bar's bold font, with its icon and
+  // buttons), so that the window manager does not cut the key names off.
+  QFont bold = font();
+  bold.setBold(true);
+  const int want = QFontMetrics(bold).horizontalAdvance(windowTitle()) + kTitleChrome;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int most = screen ? screen->availableGeometry().width() : want;
+  setFixedWidth(std::min(std::max(static_cast<int>(248 * kDuX), want), most));
   Button(IDC_RECORD)->setToolTip(Tr(u"Record") + KeyText(s.RecordHotkey));
   Button(IDC_CONTINUE)->setToolTip(Tr(u"Continue") + KeyText(s.PauseHotkey));
   Button(IDC_PAUSE)->setToolTip(Tr(u"Pause") + KeyText(s.PauseHotkey));

@@ -179,6 +179,8 @@ void CPictureListView::OnRename() {
   const bool folder = IsFolderItem(index);
   GetShellBrowser().SetItemName(index, newName.c_str());
   gThumbnailCache.RenameCache(oldPath.c_str(), newPath.c_str(), folder);
+  // The detail panel showing this file shows it under its new name.
+  if (!folder && gpDetailWnd && gpDetailWnd->GetItemName() == Q(text.c_str())) OnHoverItem(index);
   UpdateItemIcon(index, false);
   viewport()->update();
 }
@@ -220,7 +222,7 @@ void CPictureListView::OnDelete() {
         }
       }
     } else {
-      question += QStringLiteral("\n(") + ShowsTr(u"The file can be retrieved at the Recycle Bin") + QStringLiteral(")");
+      question += QStringLiteral("\n(") + ShowsTr(u"The file can be retrieved from the Trash") + QStringLiteral(")");
       const TStringW q = W(question);
       if (ShowMsgYesNo(q.c_str(), second.IsEmpty() ? nullptr : second.c_str(), this)) {
         std::vector<TStringW> paths;

@@ -69,7 +69,8 @@ void CPicDetailWnd::ShowItemInfo(const CQVListFile* record) {
       m_pairs.emplace_back(ShowsTr(u"File Size"), QString::fromUtf16(size));
       m_pairs.emplace_back(QStringLiteral("%1 x %2").arg(ShowsTr(u"Width"), ShowsTr(u"Height")),
                            QStringLiteral("%1 x %2").arg(record->m_info.nWidth).arg(record->m_info.nHeight));
-      m_pairs.emplace_back(ShowsTr(u"Bits Per Pixel"), QString::number(record->m_info.nBpp));
+      // An unknown depth is left out rather than shown as 0.
+      if (record->m_info.nBpp > 0) m_pairs.emplace_back(ShowsTr(u"Bits Per Pixel"), QString::number(record->m_info.nBpp));
       const struct {
         const WCHAR* key;
         int64_t time;
@@ -81,6 +82,13 @@ void CPicDetailWnd::ShowItemInfo(const CQVListFile* record) {
     }
     for (const auto& p : m_pairs) m_strTip += p.first + QStringLiteral(" : ") + p.second + QStringLiteral("\r\n");
   }
+  RedrawPanel();
+}
+
+void CPicDetailWnd::SetColours(const QColor& back, const QColor& value, const QColor& name) {
+  m_crBack = back;
+  m_crValue = value;
+  m_crName = name;
   RedrawPanel();
 }
 

@@ -26,6 +26,9 @@ class CPicDetailWnd : public QWidget {
   // The details of record (copied), or the placeholder for null.
   void ShowItemInfo(const CQVListFile* record);
   void RedrawPanel();
+  // The skin's face and text colours, and the colour of the names; repaints.
+  void SetColours(const QColor& back, const QColor& value, const QColor& name);
+  QColor GetBackColour() const { return m_crBack; }
 
   const QString& GetTipText() const { return m_strTip; }
   const QString& GetItemName() const { return m_strItem; }

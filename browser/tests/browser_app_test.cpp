@@ -22,12 +22,14 @@
 #include "browser/cmdline_ui.h"
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
+#include "browser/list/pic_detail_wnd.h"
 #include "browser/tests/browser_fixture.h"
 #include "browser/viewer/pic_full_frame.h"
 #include "browser/viewer/pic_full_wnd.h"
 #include "core/qvfolder.h"
 #include "foundation/regpath.h"
 #include "kxuilib/shell/send_mail.h"
+#include "platform/ui/skin.h"
 #include "platform/win/named_mutex.h"
 #include "platform/win/tests/locked_folder.h"
 
@@ -59,8 +61,10 @@ TEST_F(AppTest, FirstStartOpensPicturesCentredWithoutACrashBox) {
   ASSERT_NE(gpMainFrame, nullptr);
   const QRect work = WorkArea();
 
-  EXPECT_EQ(gpMainFrame->size(), QSize(4 * work.width() / 5, 5 * work.height() / 6));
-  EXPECT_EQ(gpMainFrame->pos(), QPoint((work.width() - gpMainFrame->width()) / 2, (work.height() - gpMainFrame->height()) / 2));
+  // The window rectangle, its frame included, as the close stores it.
+  const QRect outer = gpMainFrame->frameGeometry();
+  EXPECT_EQ(outer.size(), QSize(4 * work.width() / 5, 5 * work.height() / 6));
+  EXPECT_EQ(outer.topLeft(), QPoint((work.width() - outer.width()) / 2, (work.height() - outer.height()) / 2));
   EXPECT_FALSE(gpMainFrame->isMaximized());
   EXPECT_TRUE(WaitListed(Pictures()));
   EXPECT_EQ(gpPictureList->GetFolderCount(), 2);
@@ -233,11 +237,15 @@ TEST_F(AppTest, BrowseSettingsAndTheMusicList) {
 
 TEST_F(AppTest, HelpAndBugReportWithoutAnAddressSaySo) {
   ASSERT_TRUE(Start());
+  QStringList titles;
+  boxes->onBox = [&titles](QMessageBox* box) { titles << box->windowTitle(); };
   for (UINT id : {UINT(ID_HELP_PAGES), UINT(ID_BUG_REPORT)}) {
     boxes->texts.clear();
     gpMainFrame->RunCommand(id);
     EXPECT_EQ(boxes->texts, QStringList({"No address is set for this link."})) << id;
   }
+  // Titled with the program's name as its window shows it.
+  EXPECT_EQ(titles, QStringList({"Quorvane Shows", "Quorvane Shows"}));
 }
 
 TEST_F(AppTest, SkinsAreStoredWhereTheToolSuiteReads) {
@@ -250,6 +258,10 @@ TEST_F(AppTest, SkinsAreStoredWhereTheToolSuiteReads) {
   int v = -1;
   RegGetDWordByPath(own, v, -1);
   EXPECT_EQ(v, 1);
+  // The detail panel wears the skin's face, not white.
+  ASSERT_NE(gpDetailWnd, nullptr);
+  EXPECT_EQ(gpDetailWnd->GetBackColour(), qv::GetGlobalColors().clrBtnFace);
+  EXPECT_LT(gpDetailWnd->GetBackColour().lightness(), 128);
   Stop();
   // With the tool suite's value present, that is the one read and written.
   SetUp();

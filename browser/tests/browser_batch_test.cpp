@@ -321,7 +321,20 @@ TEST_F(BatchTest, ConvertDialogReadsBoundsAndRefusesBadOutput) {
     EXPECT_TRUE(d->findChild<QRadioButton*>("1511")->isChecked());
     EXPECT_EQ(d->findChild<QComboBox*>("1501")->currentIndex(), 0);
     EXPECT_EQ(d->findChild<qv::CBrowseEdit*>("1499")->text(), dir + "/Quorvane_" + ShowsTr(u"Convert"));
+    // A size typed in the edits is what the label tells; the slider stands at the entry next to it.
+    auto* label = d->findChild<QLabel*>("1445");
+    EXPECT_EQ(label->text(), "3840");
+    d->findChild<QSpinBox*>("1072")->setValue(1024);
+    d->findChild<QSpinBox*>("1073")->setValue(1000);
+    EXPECT_EQ(label->text(), "1024");
+    EXPECT_EQ(d->findChild<QSlider*>("1423")->value(), 2);
+    d->findChild<QSpinBox*>("1072")->setValue(5000);
+    d->findChild<QSpinBox*>("1073")->setValue(1920);
     auto* edit = d->findChild<qv::CBrowseEdit*>("1499");
+    // A usual output folder can be read whole beside the browse button.
+    d->show();
+    const QString usual = "/home/someone/Pictures/Holiday/Quorvane_Convert";
+    EXPECT_GE(edit->width() - edit->height() - 12, edit->fontMetrics().horizontalAdvance(usual)) << edit->width();
     // A file where the folder should be, then a locked folder: the dialog stays.
     WriteBytes(dir + "/afile", "x");
     edit->setText(dir + "/afile");

@@ -201,6 +201,45 @@ TEST_F(ListTest, CheckButtonAndModifiersToggleTheItem) {
   menus->GetMenuById(IDR_EDIT_MENU)->hide();
 }
 
+// Shift+click chooses the range from the last item chosen; every way of
+// choosing (click, Shift, Ctrl, Ctrl+A) shows in the status bar at once.
+TEST_F(ListTest, ShiftChoosesARangeAndTheStatusBarFollowsTheSelection) {
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(MakePicture(dir + QStringLiteral("/p%1.png").arg(i), 40 + 20 * i, 30));
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Open(dir));
+  auto click = [&](const char* name, Qt::KeyboardModifiers mods) {
+    const int i = IndexOf(name);
+    L()->EnsureVisible(i, true);
+    Pump(20);
+    QTest::mouseClick(L()->viewport(), Qt::LeftButton, mods, L()->GetItemRect(i).center());
+  };
+  auto chosen = [&] {
+    QStringList names;
+    for (int i = L()->GetNextSelectItem(-1); i >= 0; i = L()->GetNextSelectItem(i))
+      names << QFileInfo(Q(L()->GetItemFullFileName(i))).fileName();
+    return names;
+  };
+  auto status = [] { return gpMainFrame->GetFolderInfoText(); };
+  click("p1.png", Qt::NoModifier);
+  EXPECT_EQ(chosen(), QStringList({"p1.png"}));
+  const QString one = status();
+  EXPECT_TRUE(one.contains("[ 1 Selected Items , ")) << one.toStdString();
+  click("p3.png", Qt::ShiftModifier);
+  EXPECT_EQ(chosen(), QStringList({"p1.png", "p2.png", "p3.png"}));
+  EXPECT_TRUE(status().contains("[ 3 Selected Items , ")) << status().toStdString();
+  click("p4.png", Qt::ControlModifier);
+  EXPECT_EQ(chosen(), QStringList({"p1.png", "p2.png", "p3.png", "p4.png"}));
+  EXPECT_TRUE(status().contains("[ 4 Selected Items , ")) << status().toStdString();
+  // A range back from the item Ctrl chose last.
+  click("p2.png", Qt::ShiftModifier);
+  EXPECT_EQ(chosen(), QStringList({"p2.png", "p3.png", "p4.png"}));
+  QTest::keyClick(L(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(chosen().size(), 5);
+  EXPECT_TRUE(status().contains("[ 5 Selected Items , ")) << status().toStdString();
+  L()->Deselect();
+  EXPECT_FALSE(status().contains("Selected Items")) << status().toStdString();
+}
+
 TEST_F(ListTest, KeysAndTheBatchGate) {
   QDir(dir).mkdir("Inner");
   ASSERT_TRUE(MakePicture(dir + "/a.png", 20, 20));
@@ -331,6 +370,40 @@ TEST_F(ListTest, ViewSettingsStoredOnlyAfterAViewCommand) {
   L()->SetBatchRunning(false);
 }
 
+// A record whose thumbnail came from the cache knows no depth: the detail
+// panel and the tool tip take it from the file, never "0".
+TEST_F(ListTest, DetailPanelDepthComesFromTheFile) {
+  struct Case { const char* name; QStringList make; const char* bpp; } cases[] = {
+      {"rgb.jpg", {"-size", "30x20", "xc:#3080c0"}, "24"},
+      {"grey.jpg", {"-size", "30x20", "xc:gray40", "-colorspace", "Gray"}, "8"},
+      {"rgb.png", {"-size", "30x20", "gradient:red-blue", "PNG24:"}, "24"},
+      {"alpha.png", {"-size", "30x20", "xc:#3080c080", "PNG32:"}, "32"},
+      {"palette.png", {"-size", "30x20", "xc:red", "xc:blue", "+append", "PNG8:"}, "8"},
+  };
+  for (const Case& c : cases) {
+    QStringList args = c.make;
+    if (args.last().endsWith(':')) args.last() += dir + "/" + c.name;
+    else args << dir + "/" + c.name;
+    ASSERT_EQ(QProcess::execute("convert", args), 0) << c.name;
+  }
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Open(dir));
+  for (const Case& c : cases) {
+    const int i = IndexOf(c.name);
+    ASSERT_GE(i, 0) << c.name;
+    {
+      std::lock_guard<CQVPicListView::ListMutex> lk(L()->GetListMutex());
+      L()->GetListFile(i)->m_info.nBpp = 0;
+    }
+    L()->OnHoverItem(i);
+    QString depth;
+    for (const auto& p : gpDetailWnd->GetPairs())
+      if (p.first == "Bits Per Pixel") depth = p.second;
+    EXPECT_EQ(depth, c.bpp) << c.name;
+    EXPECT_TRUE(gpDetailWnd->GetTipText().contains(QString("Bits Per Pixel : ") + c.bpp + "\r\n")) << c.name;
+  }
+}
+
 TEST_F(ListTest, NewFolderAndRename) {
   QDir(dir).mkdir("Old");
   ASSERT_TRUE(MakePicture(dir + "/photo.jpg", 40, 30, "JPG"));
@@ -348,10 +421,15 @@ TEST_F(ListTest, NewFolderAndRename) {
   EXPECT_TRUE(L()->GetItemState(2) & QVLS_NEW);
   // The old extension always comes back.
   Select({IndexOf("photo.jpg")});
+  L()->OnHoverItem(IndexOf("photo.jpg"));
+  ASSERT_EQ(gpDetailWnd->GetItemName(), "photo.jpg");
   AnswerInput("photo.png");
   Run(ID_LIST_RENAME);
   EXPECT_TRUE(QFile::exists(dir + "/photo.png.jpg"));
   EXPECT_FALSE(QFile::exists(dir + "/photo.jpg"));
+  // The detail panel follows the new name.
+  EXPECT_EQ(gpDetailWnd->GetItemName(), "photo.png.jpg");
+  EXPECT_EQ(gpDetailWnd->GetPairs()[0].second, "photo.png.jpg");
   // Onto an existing name: refused, both files as they were.
   const QByteArray before = ReadAll(dir + "/other.png"), moved = ReadAll(dir + "/photo.png.jpg");
   Select({IndexOf("photo.png.jpg")});
@@ -385,6 +463,7 @@ TEST_F(ListTest, DeleteGoesToTheTrash) {
   Run(ID_LIST_DELETE);
   ASSERT_EQ(boxes->texts.size(), 1);
   EXPECT_TRUE(boxes->texts[0].startsWith("Are you sure to delete the file(s) ?\nFile Count : 2")) << boxes->texts[0].toStdString();
+  EXPECT_TRUE(boxes->texts[0].contains("\n(The file can be retrieved from the Trash)")) << boxes->texts[0].toStdString();
   EXPECT_FALSE(QFile::exists(dir + "/a.png"));
   EXPECT_FALSE(QFile::exists(dir + "/" + odd));
   const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
@@ -826,10 +905,13 @@ TEST_F(ListTest, FileInformationPane) {
   ASSERT_TRUE(MakePicture(dir + "/a.png", 33, 22) && MakePicture(dir + "/b.png", 10, 10));
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Open(dir));
-  Select({IndexOf("a.png")});
-  Run(ID_LIST_FILE_INFO);
   CPicFileInfoBar* bar = gpMainFrame->GetFileInfoBar();
   ASSERT_NE(bar, nullptr);
+  // Hidden until asked for: an empty pane takes no room.
+  EXPECT_FALSE(bar->isVisible());
+  Select({IndexOf("a.png")});
+  Run(ID_LIST_FILE_INFO);
+  EXPECT_TRUE(bar->isVisible());
   EXPECT_TRUE(bar->GetTitle().contains("a.png")) << bar->GetTitle().toStdString();
   Select({IndexOf("a.png"), IndexOf("b.png")});
   Run(ID_LIST_FILE_INFO);

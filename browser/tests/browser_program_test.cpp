@@ -99,6 +99,13 @@ class ProgramTest : public BrowserTest {
                                     .match(xs->Run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}));
     return QRect(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(), m.captured(4).toInt());
   }
+  // The window's rectangle with the window manager's frame; client receives the inside.
+  QRect Outer(const QString& id, QRect* client) {
+    *client = Client(id);
+    const QRect ext = FrameExtents(id);  // left, top, right, bottom as x, y, width, height
+    return QRect(client->x() - ext.x(), client->y() - ext.y(), client->width() + ext.x() + ext.width(),
+                 client->height() + ext.y() + ext.height());
+  }
   void Click(const QRect& client, QPoint local) {
     xs->Run("xdotool", {"mousemove", QString::number(client.x() + local.x()), QString::number(client.y() + local.y()),
                         "click", "1"});
@@ -121,18 +128,15 @@ TEST_F(ProgramTest, MainRoad) {
   const QString id = WaitWindow(p);
   ASSERT_FALSE(id.isEmpty());
   ASSERT_TRUE(Listed(Pictures()));
-  // 4/5 x 5/6 of the work area, centred.
+  // 4/5 x 5/6 of the work area with its frame, centred.
   const QRect work = xs->WorkArea();
+  const QSize outer(4 * work.width() / 5, 5 * work.height() / 6);
   QRect client;
-  XSession::WaitFor([&] {
-    client = Client(id);
-    return client.size() == QSize(4 * work.width() / 5, 5 * work.height() / 6);
-  });
-  EXPECT_EQ(client.size(), QSize(4 * work.width() / 5, 5 * work.height() / 6));
-  const QRect ext = FrameExtents(id);
-  const QPoint frameTopLeft(client.x() - ext.x(), client.y() - ext.y());
-  EXPECT_NEAR(frameTopLeft.x(), work.x() + (work.width() - client.width()) / 2, 2);
-  EXPECT_NEAR(frameTopLeft.y(), work.y() + (work.height() - client.height()) / 2, 2);
+  XSession::WaitFor([&] { return Outer(id, &client).size() == outer; });
+  const QRect frame = Outer(id, &client);
+  EXPECT_EQ(frame.size(), outer);
+  EXPECT_NEAR(frame.x(), work.x() + (work.width() - outer.width()) / 2, 2);
+  EXPECT_NEAR(frame.y(), work.y() + (work.height() - outer.height()) / 2, 2);
 
   const Places at = Learn(client.size());
   // A tree click moves the list (and with it the stored folder).
@@ -171,6 +175,32 @@ TEST_F(ProgramTest, MainRoad) {
   EXPECT_EQ(ShowsInt(nullptr, u"HideTree"), 1);
   EXPECT_EQ(ShowsInt(nullptr, u"ShowMore"), 0);
   EXPECT_EQ(ShowsInt(u"Safe", u"SafeFinished"), 1);
+}
+
+// Closed and started again, the window keeps its size: what is stored is
+// the outer rectangle, and that is what the next start gives the window.
+TEST_F(ProgramTest, RestartsKeepTheWindowSize) {
+  ASSERT_TRUE(xs->Start("1280x800") && xs->StartWindowManager());
+  ClearSettings();
+  SetShowsInt(u"System", u"iCheckDefaultOnStartup", 0);
+  RegSetBoolByPath(u"HKCU\\Software\\Nortaven\\Quorvane\\iCheckNewVersion", false);
+  SetShowsInt(nullptr, u"MainFrameWidth", 1000);
+  SetShowsInt(nullptr, u"MainFrameHeight", 700);
+  for (int run = 0; run < 3; ++run) {
+    QProcess* p = Launch();
+    ASSERT_NE(p, nullptr);
+    const QString id = WaitWindow(p);
+    ASSERT_FALSE(id.isEmpty()) << run;
+    QRect client;
+    EXPECT_TRUE(XSession::WaitFor([&] { return Outer(id, &client).size() == QSize(1000, 700); }))
+        << run << ": " << Outer(id, &client).width() << "x" << Outer(id, &client).height();
+    EXPECT_LT(client.height(), 700) << "the frame is inside the stored size";
+    xs->Run("xdotool", {"windowactivate", "--sync", id});
+    Key("alt+F4");
+    ASSERT_TRUE(p->waitForFinished(20000)) << run;
+    EXPECT_EQ(ShowsInt(nullptr, u"MainFrameWidth"), 1000) << run;
+    EXPECT_EQ(ShowsInt(nullptr, u"MainFrameHeight"), 700) << run;
+  }
 }
 
 // The thumbnail list's main road: the check button and Ctrl choose, Delete

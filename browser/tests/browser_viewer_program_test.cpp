@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QThread>
+
+#include <cstdlib>
 
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
@@ -113,6 +116,43 @@ TEST_F(ViewerProgramTest, PictureArgumentOpensTheViewerAloneAndCloseEnds) {
   EXPECT_TRUE(xs->Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name",
                            "Quorvane Shows x64"})
                   .isEmpty());
+  xs->Run("xdotool", {"windowactivate", "--sync", viewer});
+  Key("alt+F4");
+  EXPECT_TRUE(p->waitForFinished(20000));
+}
+
+// A cut JPEG named on the command line: the viewer shows its top as it is
+// and grey where the file ends, and is not refused.
+TEST_F(ViewerProgramTest, ACutJpegShowsTheRowsItHolds) {
+  const QString folder = Home() + "/ViewCut";
+  QDir().mkpath(folder);
+  QImage full(600, 400, QImage::Format_RGB32);
+  full.fill(qRgb(255, 0, 255));
+  ASSERT_TRUE(full.save(folder + "/cut.jpg", "JPG", 95));
+  QFile f(folder + "/cut.jpg");
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.resize(f.size() / 2));
+  f.close();
+  ASSERT_TRUE(xs->Start("1280x800") && xs->StartWindowManager());
+  QProcess* p = Launch({folder + "/cut.jpg"});
+  ASSERT_NE(p, nullptr);
+  const QString viewer = WaitWindow(p, "cut.jpg");
+  ASSERT_FALSE(viewer.isEmpty());
+  int magenta = 0, grey = 0;
+  const bool seen = XSession::WaitFor([&] {
+    const QString shot = Home() + "/cut-screen.png";
+    xs->Run("import", {"-window", "root", shot});
+    const QImage img(shot);
+    magenta = grey = 0;
+    for (int y = 0; y < img.height(); y += 2)
+      for (int x = 0; x < img.width(); x += 2) {
+        const QRgb c = img.pixel(x, y);
+        if (qRed(c) > 230 && qGreen(c) < 30 && qBlue(c) > 230) ++magenta;
+        if (std::abs(qRed(c) - 128) < 4 && std::abs(qGreen(c) - 128) < 4 && std::abs(qBlue(c) - 128) < 4) ++grey;
+      }
+    // At least a tenth of the picture each (a quarter of the pixels are sampled).
+    return magenta > 600 && grey > 600;
+  }, 30000);
+  EXPECT_TRUE(seen) << magenta << " magenta, " << grey << " grey";
   xs->Run("xdotool", {"windowactivate", "--sync", viewer});
   Key("alt+F4");
   EXPECT_TRUE(p->waitForFinished(20000));

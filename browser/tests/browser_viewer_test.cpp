@@ -6,7 +6,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
@@ -28,6 +30,7 @@
 #include "browser/viewer/pic_full_wnd.h"
 #include "browser/viewer/tools_offer.h"
 #include "foundation/cfg.h"
+#include "foundation/convert.h"
 #include "kxuilib/lists/list_items.h"
 #include "kxuilib/notices/popup_notify.h"
 #include "platform/ui/skin.h"
@@ -371,15 +374,57 @@ TEST_F(ViewerTest, StaleAnswersAndFailedLoads) {
   EXPECT_EQ(gpFullScreenFrame->windowTitle(), dir + "/d.png");
 }
 
+// A cut JPEG or PNG shows the part that decodes, grey below, with the
+// damaged-file notice; the picture is not refused.
+TEST_F(ViewerTest, ACutPictureShowsItsDecodedPartAndSaysItIsDamaged) {
+  const QString folder = Home() + "/CutFiles";
+  QDir().mkpath(folder);
+  QImage full(400, 300, QImage::Format_RGB32);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) full.setPixel(x, y, qRgb(x * 255 / 400, 40, 200));
+  ASSERT_TRUE(Start());
+  for (const char* format : {"JPG", "PNG"}) {
+    const QString path = folder + "/cut." + QString(format).toLower();
+    ASSERT_TRUE(full.save(path, format, 95));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(f.size() / 2));
+    f.close();
+    ASSERT_TRUE(app->OpenInViewer(W(path).c_str())) << format;
+    ASSERT_TRUE(WaitUntil([&] {
+      return V() && V()->GetCachedImage() && Q(V()->GetCachedImage()->m_strPath) == path;
+    }, 15000)) << format;
+    const CKXCacheImage* shown = V()->GetCachedImage();
+    EXPECT_TRUE(shown->m_bDamaged) << format;
+    EXPECT_EQ(shown->GetWidth(), 400u);
+    const RGBQUAD top = shown->GetPixelColor(200, shown->GetHeight() - 3), bottom = shown->GetPixelColor(200, 1);
+    EXPECT_GT(top.rgbBlue, 150) << format;
+    EXPECT_NEAR(bottom.rgbRed, 128, 3) << format;
+    EXPECT_NEAR(bottom.rgbBlue, 128, 3) << format;
+    EXPECT_TRUE(WaitUntil([] { return Notices().contains("The file is damaged: part of the picture is missing"); }))
+        << Notices().join("|").toStdString();
+    CloseViewer();
+  }
+}
+
 TEST_F(ViewerTest, TurnAndSaveWritesTheFileUpright) {
   ASSERT_TRUE(StartIn());
   ASSERT_TRUE(OpenAndWait("c.jpg"));
   boxes->answer = qv::IDYES;
   QTest::keyClick(V(), Qt::Key_Right, Qt::ControlModifier);
+  const QString before = gpFullScreenFrame->windowTitle();
   gpFullScreenFrame->RunCommand(ID_VIEW_SAVE_ROTATION);
   EXPECT_EQ(Identify(dir + "/c.jpg"), QSize(900, 300));
   EXPECT_FALSE(gpFullScreenFrame->IsRotationUnsaved());
   EXPECT_EQ(V()->GetRotation(), 0);
+  // The title tells the saved file: its new size in pixels and in bytes.
+  WCHAR bytes[64] = {0};
+  FormatByteSize(QFileInfo(dir + "/c.jpg").size(), bytes, 64, false);
+  const QString title = gpFullScreenFrame->windowTitle();
+  EXPECT_TRUE(before.contains("300 x 900")) << before.toStdString();
+  EXPECT_TRUE(title.contains("900 x 300")) << title.toStdString();
+  EXPECT_TRUE(title.contains(QString::fromUtf16(bytes) + " ")) << title.toStdString();
+  EXPECT_NE(title, before);
 
   // A folder nobody may write: the save fails, the file stays, the turn is still unsaved.
   if (!LockFolder(dir, true)) GTEST_SKIP() << "no read-only folder here";
@@ -492,6 +537,12 @@ TEST_F(ViewerTest, AnimatedPicturePlaysAtItsDelays) {
   ASSERT_NE(V()->GetAnimationBar(), nullptr);
   EXPECT_TRUE(V()->GetAnimationBar()->isVisible());
   EXPECT_EQ(V()->GetAnimationBar()->GetCaption(), "2F x 0.20s");
+  // Its caption is its own line, whole, with no title bar of the window manager's.
+  const auto* caption = V()->GetAnimationBar()->findChild<QLabel*>("caption");
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->text(), "2F x 0.20s");
+  EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()));
+  EXPECT_TRUE(V()->GetAnimationBar()->windowFlags() & Qt::FramelessWindowHint);
   const QRgb first = V()->GetSlot().shown.pixel(20, 15);
   ASSERT_TRUE(WaitUntil([&] { return V()->GetSlot().shown.pixel(20, 15) != first; }, 5000));
   QTest::mouseClick(V()->GetAnimationBar()->GetButton(ID_VIEW_ANI_PLAY), Qt::LeftButton);

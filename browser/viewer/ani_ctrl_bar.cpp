@@ -1,17 +1,33 @@
 #include "browser/viewer/ani_ctrl_bar.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "browser/viewer/pic_full_frame.h"
 #include "platform/ui/toolbar_images.h"
 
 CAniCtrlToolbar::CAniCtrlToolbar(qv::CFrameWnd* frame, QWidget* parent)
-    : QWidget(parent, Qt::Tool), frame_(frame) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), frame_(frame) {
   setObjectName(QStringLiteral("AniCtrlToolbar"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(4, 4, 4, 4);
+  // A small floating bar of its own: its caption is drawn here, as wide as
+  // its text, without the window manager's title buttons; it is dragged by it.
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(4, 2, 4, 4);
+  column->setSpacing(2);
+  caption_ = new QLabel(this);
+  caption_->setObjectName(QStringLiteral("caption"));
+  caption_->setAlignment(Qt::AlignCenter);
+  QFont small = caption_->font();
+  small.setBold(true);
+  caption_->setFont(small);
+  column->addWidget(caption_);
+  auto* row = new QHBoxLayout;
   row->setSpacing(2);
+  column->addLayout(row);
   qv::CToolBarImages strip;
   strip.SetImageSize(QSize(32, 32));
   strip.Load(337);
@@ -34,7 +50,27 @@ CAniCtrlToolbar::CAniCtrlToolbar(qv::CFrameWnd* frame, QWidget* parent)
 
 void CAniCtrlToolbar::SetCaption(int frames, int delay) {
   setWindowTitle(QString::asprintf("%dF x %.2fs", frames, std::max(delay, 10) * 0.01));
+  caption_->setText(windowTitle());
+  adjustSize();
 }
+
+void CAniCtrlToolbar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().window());
+  p.setPen(palette().mid().color());
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CAniCtrlToolbar::mousePressEvent(QMouseEvent* e) {
+  dragging_ = e->button() == Qt::LeftButton;
+  drag_ = e->globalPos() - frameGeometry().topLeft();
+}
+
+void CAniCtrlToolbar::mouseMoveEvent(QMouseEvent* e) {
+  if (dragging_ && (e->buttons() & Qt::LeftButton)) move(e->globalPos() - drag_);
+}
+
+void CAniCtrlToolbar::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
 
 QWidget* CAniCtrlToolbar::GetButton(UINT id) const {
   return findChild<QWidget*>(QStringLiteral("ani%1").arg(id));

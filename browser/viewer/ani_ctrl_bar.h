@@ -1,8 +1,9 @@
 // CAniCtrlToolbar: the small floating bar of an animated picture: previous
-// frame, play from the first, play/pause, next frame. Its caption tells the
-// frame count and delay; it shows only while an animated picture is shown.
+// frame, play from the first, play/pause, next frame. Its own caption line
+// tells the frame count and delay; it shows only while an animated picture is shown.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 
 #include "platform/win/wintypes.h"
@@ -10,6 +11,7 @@
 namespace qv {
 class CFrameWnd;
 }
+class QLabel;
 
 class CAniCtrlToolbar : public QWidget {
  public:
@@ -21,7 +23,16 @@ class CAniCtrlToolbar : public QWidget {
   bool IsPlaced() const { return placed_; }
   void SetPlaced() { placed_ = true; }
 
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
  private:
   qv::CFrameWnd* frame_;
+  QLabel* caption_ = nullptr;
+  QPoint drag_;
+  bool dragging_ = false;
   bool placed_ = false;
 };

@@ -955,6 +955,7 @@ void CPicFullWnd::OnPictureReady(CKXCacheImage* image) {
   UpdateAnimationBar();
   RenderPicture(true);
   UpdateTitle();
+  if (image->m_bDamaged) ShowNotice(u"The file is damaged: part of the picture is missing");
   const bool previous = cur_->other->cached && !cur_->other->shown.isNull();
   if (animated_ || !previous) Redraw();
   else if (growAllowed_ && !noSwitchAni_) StartSwitch(kGrowTimer);
@@ -1269,11 +1270,23 @@ bool CPicFullWnd::SaveRotation() {
     else if (rot == 180) c->Rotate180();
     else if (rot == 270) c->RotateRight();
     rotation_ = rot;
-  } else if (index_ >= 0 && gpPictureList) {
-    gpPictureList->UpdateItemIcon(index_ + gpPictureList->GetFolderCount(), true);
+  } else {
+    // The file's facts changed with it: the title and the list show the new ones.
+    const QFileInfo fi(QString::fromUtf16(path_.c_str()));
+    if (item_) {
+      std::unique_lock<CPictureListView::ListMutex> lk;
+      if (CPictureListView* list = List()) lk = std::unique_lock<CPictureListView::ListMutex>(list->GetListMutex());
+      item_->m_info.nWidth = static_cast<int32_t>(c->GetWidth());
+      item_->m_info.nHeight = static_cast<int32_t>(c->GetHeight());
+      item_->m_info.nBpp = c->GetBpp();
+      item_->m_nSize = item_->m_info.nSize = fi.size();
+      item_->m_nModifyTime = item_->m_info.nModifyTime = fi.lastModified().toSecsSinceEpoch();
+    }
+    if (index_ >= 0 && gpPictureList) gpPictureList->UpdateItemIcon(index_ + gpPictureList->GetFolderCount(), true);
   }
   LayoutPicture();
   RenderPicture(true);
+  UpdateTitle();
   Redraw();
   return ok;
 }

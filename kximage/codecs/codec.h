@@ -86,6 +86,17 @@ inline void PutBytes(std::vector<BYTE>& o, const void* p, size_t n) {
 // further) and gives the full picture's size; false when the format's fast
 // path does not apply (the caller then decodes the whole picture).
 bool JpegHeaderSize(const BYTE* d, size_t n, long* w, long* h);
+// The damaged-file request of LoadFileKeepingDamaged for the loads of its
+// thread; a codec that completed a cut picture with grey says so here.
+struct DamagedLoad {
+  bool keep = false;
+  bool damaged = false;
+};
+DamagedLoad& ThreadDamagedLoad();
+
+// Bits per pixel a load gives, from the header alone; 0 when not known.
+WORD JpegHeaderBpp(const BYTE* d, size_t n);
+WORD PngHeaderBpp(const BYTE* d, size_t n);
 bool WebpLoadScaled(CxImage& img, const BYTE* d, size_t n, long maxSide, SIZE* original);
 // Embedded previews: only used when they are at least maxSide on their longer side.
 bool RawLoadPreview(CxImage& img, const BYTE* d, size_t n, long maxSide, SIZE* original);

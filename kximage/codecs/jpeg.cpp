@@ -46,9 +46,15 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   ErrorMgr err;
   UseErrorMgr(cinfo, err);
   std::vector<BYTE> cmyk;
+  // Set once the picture exists: a damaged file then keeps the rows decoded.
+  volatile bool created = false;
   if (setjmp(err.jump)) {
+    const long done = static_cast<long>(cinfo.output_scanline);
     jpeg_destroy_decompress(&cinfo);
-    return false;
+    if (!created || !ThreadDamagedLoad().keep || img.GetEscape()) return false;
+    FillRowsGrey(img, done, static_cast<long>(img.GetHeight()));
+    ThreadDamagedLoad().damaged = true;
+    return true;
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
@@ -68,6 +74,7 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   const DWORD w = cinfo.output_width, h = cinfo.output_height;
   if (!img.Create(w, h, gray ? 8 : bgra ? 32 : 24, CXIMAGE_FORMAT_JPG)) longjmp(err.jump, 1);
   if (gray) img.SetGrayPalette();
+  created = true;
   if (isCmyk) cmyk.resize(static_cast<size_t>(w) * 4);
   JSAMPROW rows[16];
   while (cinfo.output_scanline < h) {
@@ -90,7 +97,9 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
       row[x * 3 + 2] = static_cast<BYTE>(c * k / 255);
     }
   }
-  if (err.truncated) longjmp(err.jump, 1);
+  // A cut file: libjpeg gave grey for what was missing.
+  if (err.truncated && !ThreadDamagedLoad().keep) longjmp(err.jump, 1);
+  if (err.truncated) ThreadDamagedLoad().damaged = true;
   if (cinfo.density_unit == 1 && cinfo.X_density) {
     img.SetXDPI(cinfo.X_density);
     img.SetYDPI(cinfo.Y_density);
@@ -341,6 +350,24 @@ bool JpegHeaderSize(const BYTE* d, size_t n, long* w, long* h) {
   *h = static_cast<long>(cinfo.image_height);
   jpeg_destroy_decompress(&cinfo);
   return *w > 0 && *h > 0;
+}
+
+WORD JpegHeaderBpp(const BYTE* d, size_t n) {
+  if (!Probe(d, n)) return 0;
+  jpeg_decompress_struct cinfo;
+  ErrorMgr err;
+  UseErrorMgr(cinfo, err);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return 0;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
+  jpeg_read_header(&cinfo, TRUE);
+  // As Load gives it: grey 8 bits, colour and CMYK 24.
+  const WORD bpp = cinfo.jpeg_color_space == JCS_GRAYSCALE ? 8 : 24;
+  jpeg_destroy_decompress(&cinfo);
+  return bpp;
 }
 
 BYTE ExifOrientation(const BYTE* exif, size_t size) {

@@ -33,6 +33,18 @@ void ErrorFn(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 bool Probe(const BYTE* d, size_t n) { return n >= 8 && png_sig_cmp(d, 0, 8) == 0; }
 
+// A palette with graded transparency becomes an alpha plane.
+void FinishPaletteAlpha(CxImage& img, const std::vector<BYTE>& palAlpha, bool alphaFromPalette) {
+  if (!alphaFromPalette) return;
+  img.AlphaCreate();
+  const long w = img.GetWidth(), h = img.GetHeight();
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      BYTE i = img.GetPixelIndex(x, y);
+      img.AlphaSet(x, y, i < palAlpha.size() ? palAlpha[i] : 255);
+    }
+}
+
 bool Load(CxImage& img, const BYTE* d, size_t n) {
   if (!Probe(d, n)) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, Quiet);
@@ -47,11 +59,19 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   // the jump skips destructors of what is declared below it.
   std::vector<png_bytep> rows;
   std::vector<BYTE> palAlpha;
+  // Set once the rows are ready: a cut file then keeps what was read.
+  volatile bool rowsReady = false;
+  volatile bool alphaFromPalette = false;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    return false;
+    if (!rowsReady || !ThreadDamagedLoad().keep) return false;
+    ThreadDamagedLoad().damaged = true;
+    FinishPaletteAlpha(img, palAlpha, alphaFromPalette);
+    return true;
   }
   png_set_read_fn(png, &rd, ReadFn);
+  // Image data asked for in small pieces: a cut file loses at most one piece.
+  if (ThreadDamagedLoad().keep) png_set_compression_buffer_size(png, 64);
   png_set_user_limits(png, 65535, 65535);
   png_read_info(png, info);
   png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
@@ -60,7 +80,6 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   WORD bpp;
   long transIndex = -1;
-  bool alphaFromPalette = false;
   RGBQUAD pal[256];
   int npal = 0;
   if (ctype == PNG_COLOR_TYPE_PALETTE) {
@@ -98,7 +117,7 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
     bool alpha = trns || (ctype & PNG_COLOR_MASK_ALPHA);
     bpp = alpha ? 32 : 24;
   }
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (!img.Create(w, h, bpp, CXIMAGE_FORMAT_PNG)) png_longjmp(png, 1);
   if (ctype == PNG_COLOR_TYPE_PALETTE) {
@@ -109,7 +128,10 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   }
   rows.resize(h);
   for (png_uint_32 y = 0; y < h; ++y) rows[y] = img.GetBits(h - 1 - y);
-  png_read_image(png, rows.data());
+  if (ThreadDamagedLoad().keep) FillRowsGrey(img, 0, static_cast<long>(h));
+  rowsReady = true;
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, rows[y], nullptr);
   png_read_end(png, nullptr);
   png_uint_32 rx, ry;
   int unit;
@@ -118,18 +140,34 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
     img.SetYDPI(static_cast<long>(ry * 0.0254 + 0.5));
   }
   png_destroy_read_struct(&png, &info, nullptr);
-  if (alphaFromPalette) {
-    img.AlphaCreate();
-    for (long y = 0; y < static_cast<long>(h); ++y)
-      for (long x = 0; x < static_cast<long>(w); ++x) {
-        BYTE i = img.GetPixelIndex(x, y);
-        img.AlphaSet(x, y, i < palAlpha.size() ? palAlpha[i] : 255);
-      }
-  }
+  FinishPaletteAlpha(img, palAlpha, alphaFromPalette);
   return true;
 }
 
 bool Write(const CxImage* img, std::vector<BYTE>& out);
+
+}  // namespace
+
+WORD PngHeaderBpp(const BYTE* d, size_t n) {
+  if (!Probe(d, n) || n < 33 || std::memcmp(d + 12, "IHDR", 4) != 0) return 0;
+  const int depth = d[24], ctype = d[25];
+  // A tRNS chunk before the image data turns colour and grey into alpha.
+  bool trns = false;
+  for (size_t at = 8; at + 8 <= n;) {
+    const size_t len = (size_t(d[at]) << 24) | (size_t(d[at + 1]) << 16) | (size_t(d[at + 2]) << 8) | d[at + 3];
+    const BYTE* type = d + at + 4;
+    if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) break;
+    if (std::memcmp(type, "tRNS", 4) == 0) trns = true;
+    if (len > n - at - 8) break;
+    at += 12 + len;
+  }
+  // As Load gives it.
+  if (ctype == PNG_COLOR_TYPE_PALETTE) return depth == 2 ? 8 : static_cast<WORD>(depth);
+  if (ctype == PNG_COLOR_TYPE_GRAY && !trns) return 8;
+  return trns || (ctype & PNG_COLOR_MASK_ALPHA) ? 32 : 24;
+}
+
+namespace {
 
 bool Save(const CxImage& src, std::vector<BYTE>& out) {
   if (!src.IsValid()) return false;

@@ -56,6 +56,26 @@ inline void MirrorPlane(BYTE* p, long w, long h) {
 // temporary files written beside their target.
 std::string TempSuffix();
 
+// Rows [fromTop, toTop) counted from the top, grey (opaque at 32 bits; the
+// palette entry nearest grey below 24): what a damaged file did not give.
+inline void FillRowsGrey(CxImage& img, long fromTop, long toTop) {
+  const long w = img.GetWidth(), h = img.GetHeight();
+  const WORD bpp = img.GetBpp();
+  const BYTE index = bpp <= 8 ? img.GetNearestIndex(RGBQUAD{128, 128, 128, 0}) : 0;
+  for (long t = std::max(0L, fromTop); t < std::min(h, toTop); ++t) {
+    BYTE* row = img.GetBits(static_cast<DWORD>(h - 1 - t));
+    if (bpp >= 24) {
+      const int n = bpp / 8;
+      for (long x = 0; x < w; ++x) {
+        std::fill(row + x * n, row + x * n + 3, BYTE(128));
+        if (n == 4) row[x * 4 + 3] = 255;
+      }
+    } else {
+      for (long x = 0; x < w; ++x) SetIndex(row, x, bpp, index);
+    }
+  }
+}
+
 inline BYTE ClampByte(long v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 }  // namespace kx

@@ -14,6 +14,7 @@
 #include "kximage/codecs/module.h"
 #include "kximage/core/dib.h"
 #include "platform/win/text.h"
+#include "kximage/damaged_load.h"
 #include "kximage/ximage.h"
 #include "kximage/xfile.h"
 
@@ -67,6 +68,40 @@ DWORD CxImage::GetTypeFromFile(const WCHAR* filename) {
   std::vector<BYTE> data;
   if (!ReadWhole(qv::ToUtf8(filename), data)) return CXIMAGE_FORMAT_UNKNOWN;
   return GetTypeFromBuffer(data.data(), data.size());
+}
+
+WORD GetPictureFileBpp(const WCHAR* filename) try {
+  if (!filename) return 0;
+  // The header and what comes before the pixels (EXIF, colour profiles).
+  constexpr size_t kHead = 512 * 1024;
+  std::vector<BYTE> data(kHead);
+  FILE* f = std::fopen(qv::ToUtf8(filename).c_str(), "rb");
+  if (!f) return 0;
+  data.resize(std::fread(data.data(), 1, kHead, f));
+  std::fclose(f);
+  const BYTE* d = data.data();
+  const size_t n = data.size();
+  switch (CxImage::GetTypeFromBuffer(d, n)) {
+    case CXIMAGE_FORMAT_JPG: return kx::JpegHeaderBpp(d, n);
+    case CXIMAGE_FORMAT_PNG: return kx::PngHeaderBpp(d, n);
+    default: return 0;
+  }
+} catch (...) {
+  return 0;
+}
+
+kx::DamagedLoad& kx::ThreadDamagedLoad() {
+  thread_local DamagedLoad state;
+  return state;
+}
+
+bool LoadFileKeepingDamaged(CxImage& img, const WCHAR* path, bool* damaged) {
+  kx::DamagedLoad& state = kx::ThreadDamagedLoad();
+  state = kx::DamagedLoad{true, false};
+  const bool ok = img.LoadFile(path);
+  if (damaged) *damaged = ok && state.damaged;
+  state = kx::DamagedLoad{};
+  return ok;
 }
 
 DWORD CxImage::GetTypeFromFileName(const WCHAR* filename) {

@@ -1,7 +1,12 @@
 // Files: round trips, other programs' files, damaged input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "fixtures.h"
+#include "kximage/damaged_load.h"
 
 namespace {
 
@@ -121,6 +126,74 @@ std::string FmtName(const ::testing::TestParamInfo<Fmt>& i) { return i.param.ext
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Codecs, Formats, ::testing::ValuesIn(kFormats), FmtName);
+
+// A cut JPEG or PNG (ImageMagick's, plain and interlaced) keeps the rows it
+// holds and grey below them when the caller asks for it; it still fails
+// for a caller that does not.
+TEST(Files, CutJpegAndPngKeepTheirDecodedPartWhenAsked) {
+  std::string dir = kxt::TempDir();
+  const std::string ref = dir + "/ref.png";
+  // Colour bands that change every row, far from grey.
+  CKXImage a;
+  ASSERT_TRUE(a.Create(96, 128, 24, 0));
+  for (long y = 0; y < 128; ++y)
+    for (long x = 0; x < 96; ++x)
+      a.SetPixelColor(x, y, RGBQUAD{static_cast<BYTE>(x * 2), static_cast<BYTE>(y * 2), 230, 0});
+  ASSERT_TRUE(a.SaveFile(kxt::W(ref).c_str(), CXIMAGE_FORMAT_PNG));
+  // A progressive JPEG cut inside a later scan's header still fails: libjpeg
+  // reads every scan before it gives a row.
+  struct Case { const char* name; std::vector<std::string> args; bool rowsKnown, mustLoad; } cases[] = {
+      {"plain.jpg", {"-quality", "95"}, true, true},
+      {"plain.png", {}, true, true},
+      {"progressive.jpg", {"-interlace", "JPEG"}, false, false},
+      {"adam7.png", {"-interlace", "PNG"}, false, true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    std::vector<std::string> argv = {kxt::Convert(), ref};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back(path);
+    ASSERT_EQ(kxt::Run(argv), 0) << c.name;
+    CKXImage whole;
+    bool damaged = true;
+    ASSERT_TRUE(LoadFileKeepingDamaged(whole, kxt::W(path).c_str(), &damaged)) << c.name;
+    EXPECT_FALSE(damaged) << c.name;
+    std::vector<unsigned char> data = kxt::ReadAll(path);
+    data.resize(data.size() / 2);
+    const std::string cut = dir + "/cut-" + c.name;
+    ASSERT_TRUE(kxt::WriteAll(cut, data));
+    CKXImage strict;
+    EXPECT_FALSE(strict.LoadFile(kxt::W(cut).c_str())) << c.name;
+    CKXImage kept;
+    const bool loaded = LoadFileKeepingDamaged(kept, kxt::W(cut).c_str(), &damaged);
+    if (!c.mustLoad && !loaded) continue;
+    ASSERT_TRUE(loaded) << c.name;
+    EXPECT_TRUE(damaged) << c.name;
+    // The request ends with the call.
+    EXPECT_FALSE(strict.LoadFile(kxt::W(cut).c_str())) << c.name;
+    ASSERT_EQ(kept.GetWidth(), 96u);
+    ASSERT_EQ(kept.GetHeight(), 128u);
+    if (!c.rowsKnown) continue;
+    // The top rows as the whole file gives them, the bottom one grey.
+    const long h = 128;
+    for (long x = 0; x < 96; x += 19) {
+      const RGBQUAD top = kept.GetPixelColor(x, h - 1 - 2), want = whole.GetPixelColor(x, h - 1 - 2);
+      EXPECT_LE(std::abs(top.rgbRed - want.rgbRed) + std::abs(top.rgbGreen - want.rgbGreen) +
+                    std::abs(top.rgbBlue - want.rgbBlue), 6) << c.name << " x " << x;
+      const RGBQUAD bottom = kept.GetPixelColor(x, 0);
+      EXPECT_NEAR(bottom.rgbRed, 128, 2) << c.name;
+      EXPECT_NEAR(bottom.rgbGreen, 128, 2) << c.name;
+      EXPECT_NEAR(bottom.rgbBlue, 128, 2) << c.name;
+    }
+    // A file cut inside its header still fails.
+    data.resize(20);
+    ASSERT_TRUE(kxt::WriteAll(cut, data));
+    CKXImage head;
+    damaged = true;
+    EXPECT_FALSE(LoadFileKeepingDamaged(head, kxt::W(cut).c_str(), &damaged)) << c.name;
+    EXPECT_FALSE(damaged) << c.name;
+  }
+}
 
 TEST(Files, IndexedAndGreyPngStayIndexed) {
   std::string dir = kxt::TempDir();

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "kximage/codecs/codec.h"
+#include "kximage/damaged_load.h"
 #include "kxuilib/lists/list_items.h"
 #include "kxuilib/lists/list_workers.h"
 #include "platform/ui/ui_text.h"
@@ -307,7 +308,9 @@ CKXCacheImage* CQVImageCache::Load(const TStringW& path, int w, int h, QString* 
   img->m_strPath = path;
   const int scale = JpegScaleFor(path, boxW, boxH);
   img->SetJpegScale(static_cast<BYTE>(scale));
-  if (!Stamp(path, &img->m_nFileSize, &img->m_nFileTime) || !img->LoadFile(path.c_str())) {
+  // A cut or damaged photo shows the part that decodes, as other viewers do.
+  if (!Stamp(path, &img->m_nFileSize, &img->m_nFileTime) ||
+      !LoadFileKeepingDamaged(*img, path.c_str(), &img->m_bDamaged)) {
     if (error) {
       *error = qv::UiTr(QStringLiteral("Fail to load this picture"));
       const char* why = img->GetLastError();

@@ -38,6 +38,7 @@ class CKXCacheImage : public CQVImageFile {
   int64_t m_nFileTime = 0;  // last write, seconds since 1970
   int m_nUserType = 0;      // what the owner stores with it (a frame's type bits)
   bool m_bShellItem = false;
+  bool m_bDamaged = false;  // a cut or damaged file: the part that decoded, the rest grey
   // The first frame shrunk into the cache's fit box, made on the loading
   // thread so a window fitting it only draws; null when none was made.
   QImage m_fitted;

@@ -1,4 +1,5 @@
 #include "platform/ui/msg_box.h"
+#include "platform/ui/msg_box_caption.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -58,7 +59,14 @@ QStyle::StandardPixmap IconPixmapOf(UINT type) {
   }
 }
 
+QString& CaptionKey() {
+  static QString key;
+  return key;
+}
+
 }  // namespace
+
+void SetMessageBoxCaption(const QString& key) { CaptionKey() = key; }
 
 int UiMessageBox(QWidget* parent, const QString& text, const QString& caption, UINT type) {
   QMessageBox box(parent);
@@ -68,7 +76,9 @@ int UiMessageBox(QWidget* parent, const QString& text, const QString& caption, U
   if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
     if (!iconName.isEmpty()) label->setPixmap(LineIcon(iconName).pixmap(40, 40));
   }
-  box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
+  QString title = caption;
+  if (title.isEmpty()) title = CaptionKey().isEmpty() ? QApplication::applicationName() : UiTr(CaptionKey());
+  box.setWindowTitle(title);
   box.setText(text);
   // A short text made the box too narrow for its own caption, which the window
   // manager then cut ("Quo... X64"): the box is at least as wide as the

@@ -1,5 +1,6 @@
 #include "platform/ui/tile_page.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -187,6 +188,16 @@ void CTilePage::AdvanceAnimation(int ms) {
 void CTilePage::DrawTile(QPainter& p, const CTile& t, bool hot) {
   QColor back = t.m_clrBack.isValid() ? t.m_clrBack : GetGlobalColors().clrTileBk;
   p.fillRect(t.m_rect, hot ? back.lighter(115) : back);
+  QRect text = t.m_rect.adjusted(8, 8, -8, -8);
+  QFont nameFont = font();
+  nameFont.setPointSizeF(nameFont.pointSizeF() * 1.2);
+  // Where the name's lines begin: a picture that would reach into them is
+  // fitted into the room above (a long name takes two lines).
+  const int nameTop = t.m_strName.isEmpty()
+                          ? t.m_rect.bottom()
+                          : text.bottom() - QFontMetrics(nameFont).boundingRect(text, Qt::AlignLeft | Qt::AlignBottom |
+                                                                                          Qt::TextWordWrap,
+                                                                                t.m_strName).height();
   if (!t.m_frames.empty()) {
     const QPixmap& cur = t.m_frames[t.m_nFrame % t.m_frames.size()];
     const QPixmap& next = t.m_frames[(t.m_nFrame + 1) % t.m_frames.size()];
@@ -194,8 +205,15 @@ void CTilePage::DrawTile(QPainter& p, const CTile& t, bool hot) {
       QPixmap scaled = pic.size().width() > t.m_rect.width() || pic.height() > t.m_rect.height()
                            ? pic.scaled(t.m_rect.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
                            : pic;
+      QPoint at = t.m_rect.center() - QPoint(scaled.width() / 2, scaled.height() / 2);
+      if (at.y() + scaled.height() > nameTop - 2 && scaled.height() < t.m_rect.height()) {
+        const QRect room(t.m_rect.left(), t.m_rect.top() + 4, t.m_rect.width(), std::max(8, nameTop - 6 - t.m_rect.top()));
+        if (scaled.height() > room.height() || scaled.width() > room.width())
+          scaled = scaled.scaled(room.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        at = room.center() - QPoint(scaled.width() / 2, scaled.height() / 2);
+      }
       p.setOpacity(opacity);
-      p.drawPixmap(t.m_rect.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
+      p.drawPixmap(at, scaled);
     };
     // The next picture is laid over the current one with growing opacity.
     draw(cur, 1.0);
@@ -203,11 +221,8 @@ void CTilePage::DrawTile(QPainter& p, const CTile& t, bool hot) {
     p.setOpacity(1.0);
   }
   p.setPen(t.m_clrText.isValid() ? t.m_clrText : GetGlobalColors().clrTileText);
-  QRect text = t.m_rect.adjusted(8, 8, -8, -8);
   if (!t.m_strName.isEmpty()) {
-    QFont f = font();
-    f.setPointSizeF(f.pointSizeF() * 1.2);
-    p.setFont(f);
+    p.setFont(nameFont);
     p.drawText(text, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, t.m_strName);
     p.setFont(font());
   }

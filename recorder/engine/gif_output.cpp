@@ -12,17 +12,19 @@
 #include "kximage/ximage.h"
 #include "kximage/ximagegif.h"
 
-int GifFrameDelay(double frameRate) {
-  if (frameRate <= 0) return 0;
-  return static_cast<int>(std::lround(100.0 / frameRate));
+int GifFrameDelay(double frameRate, int index) {
+  if (frameRate <= 0 || index < 0) return 0;
+  // Each frame ends at its real time in whole hundredths, so that the
+  // delays add up to the recording's length (6, 7, 7, 6, ... at 15 fps).
+  auto end = [frameRate](int frames) { return static_cast<long long>(std::floor(frames * 100.0 / frameRate + 1e-6)); };
+  return static_cast<int>(end(index + 1) - end(index));
 }
 
 namespace {
 
 const char kGifComment[] = "QuorvaneTools";
 constexpr BYTE kDisposal = 2;  // restore to background
-// The library writes no loop block for 0: the recording plays once.
-constexpr int kPlayOnce = 0;
+constexpr int kLoopForever = -1;
 
 // Half the machine's memory: the system would rather end the program than refuse memory.
 uint64_t FrameBudget() {
@@ -44,7 +46,7 @@ class CGifRecordOutput : public IGifOutput {
     m_path = path;
     m_width = width;
     m_height = height;
-    m_delay = GifFrameDelay(frameRate);
+    m_frameRate = frameRate;
     m_budget = FrameBudget();
     m_stored = 0;
     m_quantizer.reset(new (std::nothrow) CQuantizer(256, 7));
@@ -63,7 +65,7 @@ class CGifRecordOutput : public IGifOutput {
     const DWORD row = static_cast<DWORD>(m_width) * 3;
     for (LONG y = 0; y < m_height; ++y)
       std::memcpy(frame->GetBits(y), bits + static_cast<size_t>(y) * stride, row);
-    frame->SetFrameDelay(static_cast<DWORD>(m_delay));
+    frame->SetFrameDelay(static_cast<DWORD>(GifFrameDelay(m_frameRate, static_cast<int>(m_frames.size()))));
     try {
       m_frames.push_back(frame);
     } catch (const std::bad_alloc&) {
@@ -97,7 +99,7 @@ class CGifRecordOutput : public IGifOutput {
     CxIOFile file;
     CxImageGIF encoder;
     encoder.SetComment(kGifComment);
-    encoder.SetLoops(kPlayOnce);
+    encoder.SetLoops(kLoopForever);
     encoder.SetDisposalMethod(kDisposal);
     // Encoded in memory first (far smaller than the frames), so that a failed
     // encode leaves the empty file rather than a cut-off animation.
@@ -116,7 +118,7 @@ class CGifRecordOutput : public IGifOutput {
 
   std::u16string m_path;
   LONG m_width = 0, m_height = 0;
-  int m_delay = 0;
+  double m_frameRate = 0;
   uint64_t m_budget = 0, m_stored = 0;
   std::unique_ptr<CQuantizer> m_quantizer;
   std::vector<CxImage*> m_frames;

@@ -22,5 +22,5 @@ class IGifOutput {
 
 std::unique_ptr<IGifOutput> CreateGifOutput();
 
-// Frame delay in hundredths of a second for a frame rate.
-int GifFrameDelay(double frameRate);
+// Delay in hundredths of a second of frame index (from 0) at a frame rate.
+int GifFrameDelay(double frameRate, int index);

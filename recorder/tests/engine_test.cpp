@@ -25,11 +25,21 @@ TEST(RecordSettings, FrameRateIsTheLeadingNumber) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(FrameRateFromText(c.text), c.rate) << qv::ToUtf8(c.text);
 }
 
-TEST(RecordSettings, GifDelayIsHundredthsPerFrame) {
-  EXPECT_EQ(GifFrameDelay(10), 10);
-  EXPECT_EQ(GifFrameDelay(15), 7);
-  EXPECT_EQ(GifFrameDelay(25), 4);
-  EXPECT_EQ(GifFrameDelay(0), 0);
+// Whole hundredths whose sum keeps to the real time of the frames.
+TEST(RecordSettings, GifDelaysAddUpToTheRecordingsTime) {
+  struct Case { double rate; std::vector<int> first; } cases[] = {
+      {10, {10, 10, 10}}, {15, {6, 7, 7, 6, 7, 7}}, {25, {4, 4, 4}}, {30, {3, 3, 4, 3, 3, 4}},
+      {12.5, {8, 8}}, {24, {4, 4, 4, 4, 4, 5}}, {0, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> got;
+    for (size_t i = 0; i < c.first.size(); ++i) got.push_back(GifFrameDelay(c.rate, static_cast<int>(i)));
+    EXPECT_EQ(got, c.first) << c.rate;
+  }
+  // An hour at 15 fps lasts an hour.
+  long long sum = 0;
+  for (int i = 0; i < 15 * 3600; ++i) sum += GifFrameDelay(15, i);
+  EXPECT_EQ(sum, 360000);
 }
 
 // Frames as the grabber gives them: 24-bit rows bottom-up with a padded stride.
@@ -64,7 +74,7 @@ TEST(GifOutput, FramesKeepTheirOrderRowsAndDelay) {
   EXPECT_NE(info.find("3 images"), std::string::npos) << info;
   EXPECT_NE(info.find("logical screen 33x20"), std::string::npos) << info;
   EXPECT_NE(info.find("comment QuorvaneTools"), std::string::npos) << info;
-  EXPECT_EQ(info.find("loop"), std::string::npos) << info;  // plays once
+  EXPECT_NE(info.find("loop forever"), std::string::npos) << info;
   EXPECT_NE(info.find("disposal background delay 0.05s"), std::string::npos) << info;
   for (int f = 0; f < 3; ++f) {
     const int level = 255 - f * 100;

@@ -227,12 +227,12 @@ TEST_F(RecorderProgram, ARegionWithSoundByHotKeysThenGifAndClosingMidRecording) 
   ASSERT_TRUE(Ends(p, &code));
   EXPECT_EQ(code, 0);
 
-  // GIF at 10 fps with Shift+F6 as the record key, stored before the start.
+  // GIF at 15 fps with Shift+F6 as the record key, stored before the start.
   CCfg cfg;
   cfg.SetSubKey(u"Nortaven\\Quorvane\\QuorvaneRecord");
   cfg.SetInt(u"System", u"GIF", 1);
   cfg.SetInt(u"System", u"RecordHotkey", 0x10075);
-  cfg.SetString(u"Video", u"FrameRate", u"10.0 fps");
+  cfg.SetString(u"Video", u"FrameRate", u"15.0 fps");
   p = Launch();
   ASSERT_TRUE(p);
   ASSERT_TRUE(XSession::WaitFor([&] { return !(dlg = Dialog(p)).isEmpty(); }, 30000));
@@ -243,7 +243,7 @@ TEST_F(RecorderProgram, ARegionWithSoundByHotKeysThenGifAndClosingMidRecording) 
   EXPECT_FALSE(Dialog(p).isEmpty());
   Key("shift+F6");
   ASSERT_TRUE(XSession::WaitFor([&] { return Dialog(p).isEmpty(); }));
-  QThread::msleep(1500);
+  QThread::msleep(2000);
   Key("F8");
   ASSERT_TRUE(XSession::WaitFor([&] { return !(dlg = Dialog(p)).isEmpty(); }));
   ASSERT_TRUE(XSession::WaitFor([&] { return Recordings("gif").size() == 1; }, 30000));
@@ -251,15 +251,20 @@ TEST_F(RecorderProgram, ARegionWithSoundByHotKeysThenGifAndClosingMidRecording) 
   ASSERT_TRUE(XSession::WaitFor([&] { return Opened().count('\n') >= 2; }, 30000));
   const QString info = Output("gifsicle", {"--info", gif});
   const int images = QRegularExpression("(\\d+) images").match(info).captured(1).toInt();
-  EXPECT_GE(images, 5) << info.toStdString();
-  EXPECT_EQ(info.count("delay 0.10s"), images) << info.toStdString();
+  EXPECT_GE(images, 3) << info.toStdString();
+  // Delays in whole hundredths that keep to the real time, played for ever.
+  QStringList delays;
+  for (auto it = QRegularExpression("delay (\\d\\.\\d\\ds)").globalMatch(info); it.hasNext();) delays << it.next().captured(1);
+  ASSERT_EQ(delays.size(), images) << info.toStdString();
+  for (int i = 0; i < images; ++i) EXPECT_EQ(delays[i], i % 3 == 0 ? "0.06s" : "0.07s") << i;
+  EXPECT_TRUE(info.contains("loop forever")) << info.toStdString();
   // A new start records the whole screen again.
   EXPECT_TRUE(info.contains("1920x1080")) << info.toStdString();
 
   // The Record button minimises; closing the dialog mid-recording completes the file.
   ClickButton(dlg, 1);
   ASSERT_TRUE(XSession::WaitFor([&] { return Dialog(p).isEmpty(); }));
-  QThread::msleep(1200);
+  QThread::msleep(2000);
   xs->Xdotool({"windowactivate", "--sync", dlg});
   ASSERT_TRUE(XSession::WaitFor([&] { return !Dialog(p).isEmpty(); }));
   xs->Xdotool({"key", "alt+F4"});

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTest>
 
@@ -155,6 +156,10 @@ TEST(RecorderDialog, TitleAndTooltipsShowTheHotKeys) {
   S().StopHotkey = 0;          // no key
   d.dlg.UpdateHotkeyTexts();
   EXPECT_EQ(d.dlg.windowTitle(), QStringLiteral("Screen Record Record(Shift+F6) Pause(Ctrl+P) Stop()"));
+  // The dialog is as wide as its title in the title bar's bold font, with room for its buttons.
+  QFont bold = d.dlg.font();
+  bold.setBold(true);
+  EXPECT_GE(d.dlg.width(), QFontMetrics(bold).horizontalAdvance(d.dlg.windowTitle()) + 100) << d.dlg.width();
   EXPECT_EQ(d.dlg.Button(CQuorvaneRecordDlg::IDC_RECORD)->toolTip(), QStringLiteral("Record(Shift+F6)"));
   EXPECT_EQ(d.dlg.Button(CQuorvaneRecordDlg::IDC_PAUSE)->toolTip(), QStringLiteral("Pause(Ctrl+P)"));
   EXPECT_EQ(d.dlg.Button(CQuorvaneRecordDlg::IDC_CONTINUE)->toolTip(), QStringLiteral("Continue(Ctrl+P)"));

@@ -23,6 +23,7 @@
 #include "platform/ui/clipboard_format.h"
 #include "platform/ui/global_hotkey.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/msg_box_caption.h"
 #include "platform/ui/ui_text.h"
 #include "platform/win/window_class.h"
 #include "tools/shell/file_filters.h"
@@ -94,6 +95,7 @@ CQuorvaneToolsApp::CQuorvaneToolsApp() : m_recentFiles(57616, QStringLiteral("Re
   SetSkinVar(&m_nSkin);
   SetRegistryKey(u"Nortaven\\Quorvane");
   SetProfileName(u"QuorvaneTools");
+  qv::SetMessageBoxCaption(QStringLiteral("Quorvane Tools"));
   RegisterAppCommands();
 }
 

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QTimer>
 
 #include "core/nrcore.h"
@@ -500,11 +501,16 @@ TEST_F(ShellAppTest, TilesOpenTheirToolsAndFollowUpCalls) {
 TEST_F(ShellAppTest, LinksWithoutAnAddressSaySoInsteadOfDoingNothing) {
   for (const WCHAR* name : {u"Homepage", u"SupportMail", u"MakerSite"}) theCfg.SetString(u"Links", name, u"");
   const UINT commands[] = {33268 /* homepage */, 33225 /* help */, 33203 /* bug report */};
+  QString title;
+  boxes.onBox = [&title](QMessageBox* box) { title = box->windowTitle(); };
   for (UINT id : commands) {
     boxes.texts.clear();
     EXPECT_TRUE(app.OnCmdMsg(id, nullptr)) << id;
     EXPECT_EQ(boxes.texts, QStringList({"No address is set for this link."})) << id;
   }
+  // Titled with the program's name as its windows show it.
+  EXPECT_EQ(title, QStringLiteral("Quorvane Tools"));
+  boxes.onBox = nullptr;
   if (app.m_pStartPage->GetTile(TILE_MAKER)) {
     boxes.texts.clear();
     app.m_pStartPage->OnTileClick(TILE_MAKER);
