@@ -7,7 +7,7 @@
 // copy Complete makes at once, and Escape empties the selection before it
 // ends the capture; hovering highlights a
 // window and a click selects it; Editor carries the selection into the
-// editor.
+// editor; with no camera the camera dialog says so.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -353,6 +353,51 @@ TEST_F(CaptureProgramTest, AShownStartPageIsNotInTheFrozenScreen) {
     seen = s.isNull() ? QColor() : QColor(s.pixel(inPage));
     return seen == kWindow;
   }, 10000)) << seen.name().toStdString();
+}
+
+// With no camera attached, the camera tile's dialog says so in the preview,
+// white text on its black.
+TEST_F(CaptureProgramTest, TheCameraDialogSaysWhenNoCameraIsFound) {
+  if (!QDir("/dev").entryList({"video*"}, QDir::System).isEmpty()) GTEST_SKIP() << "a camera is attached";
+  QProcess* tools = xs.StartProgram(qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneToolsX64", {}, env);
+  ASSERT_TRUE(tools);
+  QStringList page;
+  ASSERT_TRUE(XSession::WaitFor([&] { return !(page = Visible("^Quorvane Tools")).isEmpty(); }, 60000));
+  QThread::msleep(1500);
+  auto rect = [&](const QString& id) {
+    const QString info = xs.Run("xwininfo", {"-id", id});
+    auto num = [&](const char* key) {
+      return QRegularExpression(QString(key) + ":\\s+(-?\\d+)").match(info).captured(1).toInt();
+    };
+    return QRect(num("Absolute upper-left X"), num("Absolute upper-left Y"), num("Width"), num("Height"));
+  };
+  const QRect pageRect = rect(page[0]);
+  // The Camera tile: right of Crop & Split, on the third row.
+  const QPoint tile(pageRect.left() + pageRect.width() * 745 / 1000, pageRect.top() + pageRect.height() * 642 / 1000);
+  xs.Run("xdotool", {"mousemove", QString::number(tile.x()), QString::number(tile.y()), "click", "1"});
+  QStringList dialog;
+  ASSERT_TRUE(XSession::WaitFor([&] {
+    dialog.clear();
+    for (const QString& w : xs.Xdotool({"search", "--onlyvisible", "--pid", QString::number(tools->processId()), "--name", "."}))
+      if (!xs.Run("xdotool", {"getwindowname", w}).startsWith("Quorvane Tools")) dialog << w;
+    return !dialog.isEmpty();
+  }, 30000)) << "no dialog from the Camera tile";
+  QThread::msleep(1500);
+  const QImage s = Screen().convertToFormat(QImage::Format_RGB32);
+  s.save(qEnvironmentVariable("QV_SHOT_DIR", home.path()) + "/camera-no-device.png");
+  // The preview is the dialog's left part; its lower half holds the notice.
+  const QRect d = rect(dialog[0]);
+  int white = 0, black = 0;
+  for (int y = d.top() + d.height() / 2; y < d.bottom() - 60; ++y)
+    for (int x = d.left() + 20; x < d.left() + d.width() / 2; ++x) {
+      const QColor c(s.pixel(x, y));
+      if (c.red() > 230 && c.green() > 230 && c.blue() > 230) ++white;
+      if (c.red() < 20 && c.green() < 20 && c.blue() < 20) ++black;
+    }
+  EXPECT_GT(white, 30) << "no notice under the preview's picture";
+  EXPECT_GT(black, white * 5);
+  Key("Escape");
+  tools->kill();
 }
 
 void Fill(QWidget* w, const QColor& c) {
