@@ -257,6 +257,9 @@ class CxImage {
   static DWORD GetTypeFromBuffer(const BYTE* buffer, size_t size);
   static DWORD GetTypeFromFileName(const WCHAR* filename);
   static bool IsTypeSupported(DWORD type, bool bWrite);
+  // Whether a picture of w × h in 32-bit pixels fits what loading a file of
+  // fileSize bytes may take (the side and pixel limits and the decode memory).
+  static bool IsSizeLoadable(uint64_t w, uint64_t h, uint64_t fileSize);
   // EXIF orientation read at load time (1..8, 0 when none).
   BYTE GetExifOrientation() const { return info.nExifOrientation; }
   void SetExifOrientation(BYTE o) { info.nExifOrientation = o; }

@@ -46,7 +46,7 @@ Preset C(int c, const char16_t* n, int r, int g, int b, int a, int reserved) {
 // Tone, colour and light.
 const std::vector<Preset> kBasic = {
     P(2, u"Gray Scale"),
-    C(8, u"Sepia", 160, 110, 60, 0, 150),
+    C(8, u"Sepia", 160, 110, 60, 0, 255),
     C(8, u"Cool Tone", 60, 120, 200, 0, 120),
     C(8, u"Warm Tone", 230, 140, 40, 0, 90),
     P(3, u"Negative"),

@@ -100,9 +100,9 @@ std::mutex& UnshareLock() {
 namespace kx {
 bool SizeAllowed(uint64_t w, uint64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels; }
 
+constexpr uint64_t kBaseRoom = uint64_t(512) << 20;
 namespace {
 constexpr uint64_t kNoDecode = ~uint64_t(0);
-constexpr uint64_t kBaseRoom = uint64_t(512) << 20;
 thread_local uint64_t t_room = kNoDecode;
 }  // namespace
 
@@ -118,6 +118,10 @@ bool TakeDecodeRoom(uint64_t bytes) {
   return true;
 }
 }  // namespace kx
+
+bool CxImage::IsSizeLoadable(uint64_t w, uint64_t h, uint64_t fileSize) {
+  return kx::SizeAllowed(w, h) && w * h * 4 <= std::max<uint64_t>(kx::kBaseRoom, fileSize * 1024);
+}
 
 CxImage::CxImage(DWORD imagetype) { Startup(imagetype); }
 

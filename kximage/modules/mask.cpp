@@ -27,6 +27,36 @@ void SplitHints(const CxImage& mask, long w, long h, cv::Mat& red, cv::Mat& gree
   }
 }
 
+// The smoothest fill of the hole from its border (a membrane), solved from a
+// coarse copy up, so a wide hole needs only a few sweeps at each size and
+// shows neither streaks nor bands.
+void MembraneFill(cv::Mat& img, const cv::Mat& hole, int depth = 0) {
+  if (cv::countNonZero(hole) == 0) return;
+  if (depth < 12 && std::min(img.cols, img.rows) >= 16) {
+    cv::Mat small, smallHole;
+    const cv::Size half((img.cols + 1) / 2, (img.rows + 1) / 2);
+    cv::resize(img, small, half, 0, 0, cv::INTER_AREA);
+    // A cell that holds any of the hole is hole at the smaller size.
+    cv::resize(hole, smallHole, half, 0, 0, cv::INTER_AREA);
+    smallHole = smallHole > 0;
+    MembraneFill(small, smallHole, depth + 1);
+    cv::Mat up;
+    cv::resize(small, up, img.size(), 0, 0, cv::INTER_LINEAR);
+    up.copyTo(img, hole);
+  } else {
+    img.setTo(cv::mean(img, ~hole), hole);
+  }
+  const cv::Rect box = cv::boundingRect(hole);
+  const cv::Rect area = cv::Rect(box.x - 1, box.y - 1, box.width + 2, box.height + 2) & cv::Rect(0, 0, img.cols, img.rows);
+  cv::Mat roi = img(area), inside = hole(area), avg;
+  const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 0, 0.25f, 0, 0.25f, 0, 0.25f, 0, 0.25f, 0);
+  const int sweeps = depth == 12 || std::min(img.cols, img.rows) < 16 ? 400 : 40;
+  for (int i = 0; i < sweeps; ++i) {
+    cv::filter2D(roi, avg, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    avg.copyTo(roi, inside);
+  }
+}
+
 }  // namespace
 
 bool CKXImage::CvGetImageMask(CxImage* mask) const try {
@@ -124,14 +154,22 @@ bool CKXImage::CvResynthesizer(const CxImage* mask) try {
   }
   cv::dilate(red, red, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
   cv::Mat src = ToBgr(*this), dst;
-  // Structure first (Telea), then texture: noise of the reference area's
-  // own grain, so a large fill does not look smeared.
-  cv::inpaint(src, red, dst, 5.0, cv::INPAINT_TELEA);
+  // The smooth fill first, then texture: noise of the reference area's own
+  // grain, so a large fill does not look smeared.
+  cv::Mat fill;
+  src.convertTo(fill, CV_32FC3);
+  MembraneFill(fill, red);
+  if (GetEscape() != 0) return false;
+  fill.convertTo(dst, CV_8UC3);
   cv::Mat ref = green;
   if (cv::countNonZero(ref) == 0) {
     cv::dilate(red, ref, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(31, 31)));
     ref &= ~red;
   }
+  // Grain only where the blur below does not reach into what is erased.
+  cv::Mat reach;
+  cv::dilate(red, reach, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(15, 15)));
+  ref = ref & ~reach;
   cv::Mat blurred;
   cv::GaussianBlur(src, blurred, cv::Size(0, 0), 2.0);
   cv::Mat detail;

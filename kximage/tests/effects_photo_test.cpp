@@ -102,3 +102,23 @@ TEST(EffectPhoto, ResynthesizerFillsTheRedArea) {
   EXPECT_NEAR(c.rgbRed, kSkyBlue.rgbRed, 12);
   EXPECT_EQ(img.GetPixelColor(5, 5).rgbBlue, kSkyBlue.rgbBlue);
 }
+
+TEST(EffectPhoto, ResynthesizerCarriesASmoothGradientAcrossAWideHole) {
+  // Light from left to right and from top to bottom; a hole of 200 × 160 in it.
+  const long w = 400, h = 300;
+  CKXImage img;
+  ASSERT_TRUE(img.Create(w, h, 24));
+  auto value = [](long x, long y) { return BYTE(30 + x * 150 / 400 + y * 60 / 300); };
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) img.SetPixelColor(x, y, RGBQUAD{value(x, y), value(x, y), value(x, y), 0});
+  const CKXImage before(img);
+  img.SetRectColor(100, 70, 300, 230, RGBQUAD{0, 0, 255, 255});
+  CKXImage mask = Hints(w, h);
+  mask.SetRectColor(100, 70, 300, 230, RGBQUAD{0, 0, 255, 160}, true);
+  ASSERT_TRUE(img.Resynthesizer(&mask));
+  int worst = 0;
+  for (long y = 70; y < 230; ++y)
+    for (long x = 100; x < 300; ++x)
+      worst = std::max(worst, std::abs(int(img.GetPixelColor(x, y).rgbGreen) - int(before.GetPixelColor(x, y).rgbGreen)));
+  EXPECT_LE(worst, 4);
+}

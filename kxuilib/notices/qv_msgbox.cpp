@@ -4,12 +4,16 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <cstring>
 
+#include "kximage/ximage.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_text.h"
 
@@ -59,6 +63,32 @@ void ShowFailtoSaveFile(LPCWSTR path, QWidget* parent) {
   QString text = UiTr(QStringLiteral("Fail to save file")) + QStringLiteral(":\n") + qv::QStr(path);
   qv::UiMessageBox(parent, text, UiTr(QStringLiteral("Error")), qv::MB_OK | qv::MB_ICONERROR);
 }
+
+QString PictureLoadProblem(LPCWSTR path) {
+  const QString p = qv::QStr(path);
+  const QFileInfo info(p);
+  if (!info.exists()) return UiTr(QStringLiteral("The file does not exist."));
+  QFile f(p);
+  if (info.isDir() || !f.open(QIODevice::ReadOnly)) return UiTr(QStringLiteral("No read permission."));
+  const QByteArray head = f.read(64 * 1024);
+  const DWORD type = CxImage::GetTypeFromBuffer(reinterpret_cast<const BYTE*>(head.constData()), size_t(head.size()));
+  // Projects are archives of their own, not picture formats.
+  const QString ext = info.suffix().toLower();
+  const bool project = ext == QLatin1String("qvd") || ext == QLatin1String("qnimage");
+  if (type == CXIMAGE_FORMAT_UNKNOWN && !project) return UiTr(QStringLiteral("It is not a picture."));
+  QImageReader reader(p);
+  const QSize size = reader.size();
+  if (size.isValid() && !CxImage::IsSizeLoadable(uint64_t(size.width()), uint64_t(size.height()), uint64_t(info.size())))
+    return UiTr(QStringLiteral("The picture is too large."));
+  return UiTr(QStringLiteral("The file is damaged."));
+}
+
+QString FailToLoadText(LPCWSTR path) {
+  return UiTr(QStringLiteral("Fail to load !")) + QLatin1Char('\n') + QFileInfo(qv::QStr(path)).fileName() +
+         QStringLiteral(": ") + PictureLoadProblem(path);
+}
+
+void ShowFailToLoad(LPCWSTR path, QWidget* parent) { MyMessageBox(FailToLoadText(path), parent, QVMB_INFO); }
 
 void ShowAbout(LPCWSTR title, QWidget* parent) {
   QString text = qv::QStr(title) + QStringLiteral("\n\n") + UiTr(QStringLiteral("Copyright (C) Nortaven"));

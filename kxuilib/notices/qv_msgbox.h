@@ -29,6 +29,11 @@ bool ShowMsgYesNo(LPCWSTR text, LPCWSTR secondText = nullptr, QWidget* parent = 
 void ShowFormatMsgError(LPCWSTR caption, LPCWSTR text, QWidget* parent = nullptr);
 // "Fail to save file" with the path.
 void ShowFailtoSaveFile(LPCWSTR path, QWidget* parent = nullptr);
+// Why the picture file at path did not load, as a sentence (translated).
+QString PictureLoadProblem(LPCWSTR path);
+// "Fail to load !" with the file's name and the reason on the line below.
+QString FailToLoadText(LPCWSTR path);
+void ShowFailToLoad(LPCWSTR path, QWidget* parent = nullptr);
 // The about box titled title.
 void ShowAbout(LPCWSTR title, QWidget* parent = nullptr);
 

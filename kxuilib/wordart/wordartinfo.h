@@ -93,3 +93,5 @@ class CWordArtRecord : public CLayerRecord {
 
 // The word-art record of a text or watermark layer, null for other layers.
 const CWordArtInfo* GetLayerWordArt(const CLayerInfo* l);
+// The name a text layer takes from its text: the first line, shortened with "…".
+std::u16string TextLayerName(const TStringW& text);

@@ -44,10 +44,21 @@ void CStaticCamera::ShowPlaceholder() {
     m_memdc.AdjustGDIBitmap(std::max(1, width()), std::max(1, height()), 32);
   QImage& img = m_memdc.GetImage();
   img.fill(Qt::black);
-  if (!m_placeholder.isNull()) {
-    QPainter p(&img);
-    p.drawImage((img.width() - m_placeholder.width()) / 2, (img.height() - m_placeholder.height()) / 2, m_placeholder);
+  QPainter p(&img);
+  const int top = (img.height() - m_placeholder.height()) / 2;
+  if (!m_placeholder.isNull()) p.drawImage((img.width() - m_placeholder.width()) / 2, top, m_placeholder);
+  if (!m_strNotice.isEmpty()) {
+    // Below the picture, so the user knows why nothing shows.
+    QFont f = font();
+    f.setPointSize(11);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    const int y = m_placeholder.isNull() ? 0 : top + m_placeholder.height() + 8;
+    p.drawText(QRect(8, y, img.width() - 16, m_placeholder.isNull() ? img.height() : img.height() - y),
+               (m_placeholder.isNull() ? Qt::AlignVCenter : Qt::AlignTop) | Qt::AlignHCenter | Qt::TextWordWrap,
+               m_strNotice);
   }
+  p.end();
   update();
 }
 
@@ -57,6 +68,7 @@ bool CStaticCamera::InitDevices(QComboBox* devices, QComboBox* sizes) {
   if (sizes) sizes->clear();
   const int n = m_camera ? m_camera->CountDevices() : 0;
   for (int i = 0; i < n && devices; ++i) devices->addItem(m_camera->GetDeviceName(i));
+  m_strNotice = n == 0 ? Tr(u"No camera was found.") : QString();
   if (n == 0) {
     ShowPlaceholder();
     return false;

@@ -36,6 +36,8 @@ class CStaticCamera : public QWidget {
   bool IsPreviewing() const { return m_timer.isActive(); }
   // One frame into the shown picture; false when none came.
   bool GrabToMemDC();
+  // What the preview says while it shows the placeholder (empty: nothing).
+  const QString& GetNotice() const { return m_strNotice; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -50,6 +52,7 @@ class CStaticCamera : public QWidget {
   int m_nDevice = -1;
   CQVMemDC m_memdc;
   QImage m_placeholder;
+  QString m_strNotice;
   QComboBox* m_sizeCombo = nullptr;
   QTimer m_timer;
   std::vector<BYTE> m_frame;

@@ -198,6 +198,14 @@ void CScreenCaptureFrame::OnFontSize(const QString& text, bool focusView) {
   if (focusView) m_pView->setFocus();
 }
 
+void CScreenCaptureFrame::ApplyTextBoxes() {
+  if (m_pFontBox && !m_pFontBox->currentText().isEmpty()) {
+    const QString face = m_pFontBox->currentText().left(LF_FACESIZE - 1);
+    m_pView->m_textInfo.SetFaceName(reinterpret_cast<const WCHAR*>(face.utf16()));
+  }
+  if (m_pSizeBox) OnFontSize(m_pSizeBox->currentText(), false);
+}
+
 void CScreenCaptureFrame::SelectTool(UINT id) {
   CScreenCaptureWnd* v = m_pView;
   CSCToolbar* t = m_pToolbar;
@@ -293,6 +301,7 @@ void CScreenCaptureFrame::TranslateMenuBar() {
 
 void CScreenCaptureFrame::ResetCapture() {
   m_pView->ResetCapture();
+  ApplyTextBoxes();
   if (m_pToolbar) {
     for (UINT id : {ID_SC_PEN_WIDTH, ID_SC_FONT, ID_SC_FONT_SIZE, ID_SC_COLOR}) m_pToolbar->ShowButtons(id, id, false);
     m_pToolbar->hide();

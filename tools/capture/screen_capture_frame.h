@@ -112,6 +112,8 @@ class CScreenCaptureFrame : public qv::CFrameWnd, public ICaptureFrame {
   // The slider of the pen-size strip was released at position.
   void OnPenSize(int position);
   void OnFontSize(const QString& text, bool focusView);
+  // The face and size the boxes show, given to the view's text again.
+  void ApplyTextBoxes();
 
   QPointer<CSCColorDialog> m_pColorDialog;
   bool m_bClosing = false;

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
@@ -166,7 +167,8 @@ void CScreenCaptureWnd::ResetCapture() {
 
   m_textInfo = CWordArtInfo();
   m_textInfo.m_lfFont = LOGFONTW{};
-  m_textInfo.m_lfFont.lfHeight = -m_nDpiY;  // 72 points
+  // The size the frame's size box starts with (36 points).
+  m_textInfo.m_lfFont.lfHeight = FontHeightForSize(m_nDpiY, 36);
   m_textInfo.m_lfFont.lfWeight = 400;
   m_textInfo.m_lfFont.lfQuality = 2;
   m_textInfo.SetFaceName(u"Arial Black");
@@ -231,6 +233,8 @@ QImage CScreenCaptureWnd::CopyRectToBitmap(const RECT& rIn, bool clipboard) {
 }
 
 QImage CScreenCaptureWnd::GetSelectionBitmap(bool clipboard) {
+  // Text still being typed belongs in every result.
+  CommitText();
   RECT r = HasSelection() ? m_tracker.m_rect : RECT{0, 0, m_nScreenWidth, m_nScreenHeight};
   return CopyRectToBitmap(r, clipboard);
 }
@@ -619,6 +623,53 @@ void CScreenCaptureWnd::DrawMagnifier(QPainter& p) {
   p.restore();
 }
 
+void CScreenCaptureWnd::ShadeOutside(QPainter& p, const RECT& r) const {
+  const int W = m_nScreenWidth, H = m_nScreenHeight;
+  const QColor shade(0, 0, 0, 0x5C);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.fillRect(QRect(0, 0, W, std::max<LONG>(0, r.top)), shade);
+  p.fillRect(QRect(0, r.bottom, W, std::max<LONG>(0, H - r.bottom)), shade);
+  p.fillRect(QRect(0, r.top, std::max<LONG>(0, r.left), r.bottom - r.top), shade);
+  p.fillRect(QRect(r.right, r.top, std::max<LONG>(0, W - r.right), r.bottom - r.top), shade);
+  p.restore();
+}
+
+QRect CScreenCaptureWnd::HintRect() const {
+  QFont f = font();
+  f.setPointSize(11);
+  const QFontMetrics fm(f);
+  // Wrapped when the screen is narrower than the line.
+  const int room = std::max(100, m_nScreenWidth - 72);
+  const QSize text = fm.boundingRect(QRect(0, 0, std::min(room, fm.horizontalAdvance(HintText()) + 4), 0),
+                                     Qt::AlignCenter | Qt::TextWordWrap, HintText()).size();
+  const QSize box(text.width() + 32, text.height() + 16);
+  QRect r(QPoint((m_nScreenWidth - box.width()) / 2, 24), box);
+  // Out of the way of the pointer and its magnifier.
+  if (r.adjusted(-222, -262, 20, 20).contains(m_ptCurrent.x, m_ptCurrent.y))
+    r.moveBottom(m_nScreenHeight - 25);
+  return r;
+}
+
+QString CScreenCaptureWnd::HintText() {
+  return qv::UiTr(QStringLiteral("Drag to select an area, or click to take the highlighted window. Esc to cancel."));
+}
+
+void CScreenCaptureWnd::DrawHint(QPainter& p) {
+  QFont f = font();
+  f.setPointSize(11);
+  const QRect r = HintRect();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 0, 0xB4));
+  p.drawRoundedRect(r, 6, 6);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(r.adjusted(16, 8, -16, -8), Qt::AlignCenter | Qt::TextWordWrap, HintText());
+  p.restore();
+}
+
 void CScreenCaptureWnd::DetectWindow(QPainter& p) {
   const int x = m_ptCurrent.x, y = m_ptCurrent.y, W = m_nScreenWidth, H = m_nScreenHeight;
   // The last pixel row and column are the screen's edges.
@@ -638,13 +689,8 @@ void CScreenCaptureWnd::DetectWindow(QPainter& p) {
   }
   if (!found) return;
   const RECT& r = m_rcDetected;
-  const QColor shade(0, 0, 0, 0x5C);
   p.save();
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.fillRect(QRect(0, 0, W, std::max<LONG>(0, r.top)), shade);
-  p.fillRect(QRect(0, r.bottom, W, std::max<LONG>(0, H - r.bottom)), shade);
-  p.fillRect(QRect(0, r.top, std::max<LONG>(0, r.left), r.bottom - r.top), shade);
-  p.fillRect(QRect(r.right, r.top, std::max<LONG>(0, W - r.right), r.bottom - r.top), shade);
+  ShadeOutside(p, r);
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(QPen(QColor(0x1D, 0xBC, 0xDE, 0xC8), 10));
   p.setBrush(Qt::NoBrush);
@@ -691,9 +737,16 @@ void CScreenCaptureWnd::OnRedraw() {
     p.drawRect(QRect(QPoint(m_rcTextBox.left, m_rcTextBox.top), QPoint(m_rcTextBox.right, m_rcTextBox.bottom)));
     s_ptImeComposition.y = m_rcTextBox.bottom;
   }
-  if (HasSelection()) m_tracker.Draw(&p);
+  if (HasSelection()) {
+    // What the capture leaves out is shown darkened.
+    ShadeOutside(p, m_tracker.m_rect);
+    m_tracker.Draw(&p);
+  }
   if (m_bShowReadout) DrawMagnifier(p);
-  if (!HasSelection()) DetectWindow(p);
+  if (!HasSelection()) {
+    DetectWindow(p);
+    DrawHint(p);
+  }
   p.end();
   update();
 }

@@ -105,6 +105,9 @@ class CScreenCaptureWnd : public qv::CView {
   // Where the caret's two lines stand (x of the first, top and bottom).
   int CaretX() const;
   QRect CaretRect() const;
+  // How to choose a region, shown until one is chosen, and where.
+  static QString HintText();
+  QRect HintRect() const;
   // A character as the view takes it (13 Enter, 8 Backspace).
   void OnChar(char16_t ch);
 
@@ -133,6 +136,8 @@ class CScreenCaptureWnd : public qv::CView {
   QImage RenderText(const CWordArtInfo& info) const;
   void DrawMagnifier(QPainter& p);
   void DetectWindow(QPainter& p);
+  void ShadeOutside(QPainter& p, const RECT& r) const;
+  void DrawHint(QPainter& p);
   QColor CurrentColor() const { return QColor(m_color.rgbRed, m_color.rgbGreen, m_color.rgbBlue); }
   void UpdateTextStyleColor();
 

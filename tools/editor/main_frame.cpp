@@ -409,7 +409,7 @@ bool CMainFrame::OpenFileInEditor(const WCHAR* path) {
     return true;
   }
   child->DestroyWindow();
-  MyMessageBox(Tr(u"Fail to load !"), this, QVMB_INFO);
+  ShowFailToLoad(path, this);
   return false;
 }
 
@@ -658,6 +658,8 @@ void CMainFrame::SelectTool(UINT commandId) {
     const bool shown = bar->ShowStrip(number);
     if (m_pContextBar) m_pContextBar->setVisible(shown);
   }
+  // A selection becomes the crop rectangle, its size in the strip.
+  if (v && number == 14) v->BeginCropFromSelection();
   if (m_pToolsBar) m_pToolsBar->CheckCommand(commandId);
   for (const TipRow& t : kTips)
     if (t.id == commandId) SetStatusText(ID_STATUS_READY, Tr(t.text));

@@ -243,8 +243,9 @@ bool CPicEditView::SaveAs(const QString& title) {
   const int index = m_canvas.LayerListCount() == 1 ? GetSaveFilterIndex(W(docPath)) : 0;
   TStringW filter = GetSavePictureFilter();
   QString chosen;
-  if (!ShowSaveFileDialog(this, title, filter.c_str(), Q(theToolsApp.m_strSaveDir.c_str()), Q(m_strFileName.c_str()),
-                          index, &chosen))
+  // A picture from a file is saved beside it first; a new one in the last save folder.
+  const QString folder = docPath.isEmpty() ? Q(theToolsApp.m_strSaveDir.c_str()) : QFileInfo(docPath).absolutePath();
+  if (!ShowSaveFileDialog(this, title, filter.c_str(), folder, Q(m_strFileName.c_str()), index, &chosen))
     return false;
   theToolsApp.SetSaveDirectory(W(chosen));
   if (!WriteDocument(chosen)) return false;

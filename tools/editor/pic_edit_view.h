@@ -118,6 +118,9 @@ class CPicEditView : public CLayeredViewWnd {
   void UpdateSelectionShape(POINT end);
   void UpdateSquareSelectionShape(POINT end);
   void BeginCropDrag(QPoint point);
+  // The crop rectangle from the selection's box, shown in the crop strip;
+  // false without a selection.
+  bool BeginCropFromSelection();
   void DragCropRect(unsigned flags, QPoint point);
   void DragCropStep(unsigned flags, QPoint point);
   void BeginShapeDrag(QPoint point);

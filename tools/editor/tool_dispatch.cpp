@@ -601,6 +601,25 @@ void ShowCropSize(const CPicEditView* v) {
 }
 }  // namespace
 
+bool CPicEditView::BeginCropFromSelection() {
+  const CKXRectF s = m_canvas.GetOutline().empty() ? GetHandleBounds() : m_canvas.GetSelectionRect();
+  // The part of the box that lies on the canvas.
+  const float x0 = std::max(0.f, s.x), y0 = std::max(0.f, s.y);
+  const float x1 = std::min(float(m_canvas.GetWidth()), s.x + s.w), y1 = std::min(float(m_canvas.GetHeight()), s.y + s.h);
+  if (int(x1 - x0) < 1 || int(y1 - y0) < 1) return false;
+  ClearToolState();
+  m_canvas.ClearSelection();
+  m_nHandleMode = 2;
+  m_bDimOutside = 1;
+  m_bShowHandleFrame = 1;
+  m_canvas.SetCurrentLayer(0);
+  SetHandleRect(x0, y0, float(int(x1 - x0)), float(int(y1 - y0)));
+  m_bDragging = 1;
+  ShowCropSize(this);
+  RequestOverlay();
+  return true;
+}
+
 void CPicEditView::DragCropRect(unsigned flags, QPoint point) {
   DragCropStep(flags, point);
   if (flags & MK_LBUTTON) ShowCropSize(this);

@@ -1,7 +1,15 @@
 #include "tools/shell/file_filters.h"
 
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLocale>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/nrcore.h"
@@ -216,12 +224,37 @@ QStringList FilterRowPatterns(const WCHAR* filter, int row) {
 
 namespace {
 
+// The detail list shows every column whole: size, type and date as wide as
+// their texts, the name taking what is left.
+void FitDetailColumns(QFileDialog* dlg) {
+  auto* tree = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!tree || !tree->header() || tree->header()->count() < 4) return;
+  QHeaderView* header = tree->header();
+  const QFontMetrics fm(tree->font());
+  const QString date = QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+  const int pad = 3 * fm.averageCharWidth() + tree->style()->pixelMetric(QStyle::PM_HeaderMargin) * 2;
+  const int widths[] = {fm.horizontalAdvance(QStringLiteral("999.9 MiB")), fm.horizontalAdvance(QStringLiteral("webp File")),
+                        fm.horizontalAdvance(date)};
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int c = 1; c <= 3; ++c) {
+    const int title = fm.horizontalAdvance(header->model() ? header->model()->headerData(c, Qt::Horizontal).toString() : QString());
+    header->setSectionResizeMode(c, QHeaderView::Interactive);
+    header->resizeSection(c, std::max(widths[c - 1], title) + pad);
+  }
+  // Room for a name beside the three.
+  const QSize want(std::max(dlg->width(), 820), std::max(dlg->height(), 480));
+  if (const QScreen* s = dlg->screen()) dlg->resize(want.boundedTo(s->availableGeometry().size() * 9 / 10));
+  else dlg->resize(want);
+}
+
 QFileDialog* MakeDialog(QWidget* parent, const QString& title, const WCHAR* filter, const QString& folder) {
   auto* dlg = new QFileDialog(parent, title, folder);
   dlg->setOption(QFileDialog::DontUseNativeDialog, true);
   // Only the descriptions show; the patterns behind them match any case.
   dlg->setOption(QFileDialog::HideNameFilterDetails, true);
   dlg->setNameFilters(ToQtNameFilters(filter));
+  FitDetailColumns(dlg);
   return dlg;
 }
 

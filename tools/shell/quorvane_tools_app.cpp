@@ -321,7 +321,7 @@ void CQuorvaneToolsApp::OpenPendingInEffectTool(IEffectFrame* f) {
   if (!PendingPictures()) return;
   f->SetOpenMode(EFFECT_OPEN_CMDLINE);
   // The window would otherwise stand empty without a word about the file.
-  if (!f->OpenPictureOrProject(First(m_cmdUI.m_lstFiles))) MyMessageBox(Tr(u"Fail to load !"), f->GetFrame(), QVMB_INFO);
+  if (!f->OpenPictureOrProject(First(m_cmdUI.m_lstFiles))) ShowFailToLoad(First(m_cmdUI.m_lstFiles), f->GetFrame());
 }
 
 void CQuorvaneToolsApp::OpenCosmetTool() {

@@ -245,6 +245,20 @@ TEST(WordArt, EveryFieldSurvivesCopyAndXml) {
   EXPECT_TRUE(loaded == w);
 }
 
+TEST(WordArt, ATextLayerIsNamedByTheFirstLineShortened) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* name;
+  } cases[] = {
+      {u"Hello layer", u"Hello layer"},
+      {u"First\r\nsecond", u"First"},
+      {u"\nafter an empty line", u""},
+      {u"A text of exactly 24 ch.", u"A text of exactly 24 ch."},
+      {u"A text that runs on well beyond the list", u"A text that runs on wel\u2026"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextLayerName(c.text), std::u16string(c.name)) << QString::fromUtf16(c.text).toStdString();
+}
+
 TEST(WordArt, TextLayersOnTheCanvas) {
   CQVCanvas c;
   ASSERT_TRUE(c.CreateCanvas(RGBQUAD{255, 255, 255, 0}, 400, 300));
@@ -262,11 +276,22 @@ TEST(WordArt, TextLayersOnTheCanvas) {
   EXPECT_GT(l->GetWidth(), 2 * w0);
   EXPECT_NEAR(l->GetRealCenter().x, c0.x, 1);
   EXPECT_TRUE(*GetLayerWordArt(l) == w);
+  // The name follows the text as it grows, until the user names the layer.
+  EXPECT_EQ(l->GetName(), u"HHH");
   // The record redraws the same picture.
   ASSERT_TRUE(l->DrawWordArt());
   EXPECT_EQ(l->GetWidth(), int(Draw(w).width()));
   EXPECT_TRUE(c.Undo());
   EXPECT_EQ(c.GetCurrentLayer()->GetWidth(), w0);
+
+  CWordArtInfo named = PlainH();
+  named.m_strText = u"Hello layer\nsecond line";
+  ASSERT_TRUE(c.UpdateLayerText(named));
+  EXPECT_EQ(c.GetCurrentLayer()->GetName(), u"Hello layer");
+  c.GetCurrentLayer()->SetName(u"Mine");
+  named.m_strText = u"Hello again";
+  ASSERT_TRUE(c.UpdateLayerText(named));
+  EXPECT_EQ(c.GetCurrentLayer()->GetName(), u"Mine");
 
   CLayerInfo* mark = c.AddLayerText(PlainH(), LAYER_WATERMARK);
   ASSERT_NE(mark, nullptr);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -130,6 +131,50 @@ TEST_F(FrameTest, PenStripSetsTheToolsWidthAndFontSizeBecomesTheHeight) {
   EXPECT_EQ(view->m_color.rgbRed, 0);
   EXPECT_EQ(view->m_color.rgbGreen, 128);
   EXPECT_EQ(view->m_color.rgbBlue, 255);
+}
+
+// The height of the ink of colour c (or of anything darker than 128 when c is invalid).
+int InkHeight(const QImage& img, const QColor& c = QColor()) {
+  int top = -1, bottom = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      const bool ink = c.isValid() ? p.alpha() > 200 && std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) +
+                                                                std::abs(p.blue() - c.blue()) < 60
+                                   : qGray(p.rgb()) < 128;
+      if (!ink) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  return top < 0 ? 0 : bottom - top + 1;
+}
+
+TEST_F(FrameTest, TextIsDrawnAtTheSizeTheBoxShowsAsALabelOfThatSizeIs) {
+  // The screen's own resolution, as the label has it.
+  SCScreenShot shot = TestScreen();
+  shot.dpiY = QLabel().logicalDpiY();
+  UseScreen(shot);
+  for (const QString size : {QString(), QStringLiteral("20")}) {
+    // The first capture starts with the box's 36; a later one with what the box shows.
+    if (!size.isEmpty()) frame->GetFontSizeBox()->setEditText(size);
+    frame->ResetCapture();
+    const QString shown = frame->GetFontSizeBox()->currentText();
+    CWordArtInfo info = view->m_textInfo;
+    info.m_strText = u"H";
+    CKXImage drawn;
+    ASSERT_TRUE(info.DrawEffectText(drawn, true));
+    QLabel label(QStringLiteral("H"));
+    QFont f(QString::fromUtf16(info.m_lfFont.lfFaceName));
+    f.setPointSizeF(shown.toDouble());
+    label.setFont(f);
+    label.setStyleSheet(QStringLiteral("background: white; color: black"));
+    label.adjustSize();
+    const int want = InkHeight(label.grab().toImage());
+    ASSERT_GT(want, 5);
+    // The letter's fill in the text colour, inside its outline.
+    EXPECT_NEAR(InkHeight(drawn.ToQImage().convertToFormat(QImage::Format_ARGB32), QColor(255, 0, 0)), want, 3)
+        << shown.toStdString();
+  }
 }
 
 TEST_F(FrameTest, EscapeEmptiesTheSelectionFirstAndEndsTheCaptureSecond) {
@@ -353,11 +398,18 @@ TEST_F(CameraDialogTest, WithoutADeviceNothingIsListedAndOkIsRefused) {
   UseDevices({});
   bool okEnabled = true;
   int devices = -1;
+  QString notice;
+  int written = 0;
   shelltest::Boxes boxes;
   boxes.other = [&](QDialog* d) {
     auto* dlg = dynamic_cast<CDlgCamera*>(d);
     if (!dlg) return static_cast<int>(QDialog::Rejected);
     okEnabled = dlg->GetDlgItem(qv::IDOK)->isEnabled();
+    // The preview says why it stays dark: white text on the black below the picture.
+    notice = dlg->GetPreview()->GetNotice();
+    const QImage shown = dlg->GetPreview()->GetMemDC().GetImage();
+    for (int y = shown.height() / 2; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) written += qGray(shown.pixel(x, y)) > 230;
     devices = static_cast<QComboBox*>(dlg->GetDlgItem(CDlgCamera::IDC_DEVICES))->count();
     dlg->OnOK();  // even if reached: no file, the dialog stays
     EXPECT_FALSE(dlg->IsEnded());
@@ -370,6 +422,8 @@ TEST_F(CameraDialogTest, WithoutADeviceNothingIsListedAndOkIsRefused) {
   EXPECT_FALSE(runner.Run(nullptr, true, snap, openWith));
   EXPECT_FALSE(okEnabled);
   EXPECT_EQ(devices, 0);
+  EXPECT_EQ(notice, "No camera was found.");
+  EXPECT_GT(written, 50);
   EXPECT_EQ(boxes.texts.size(), 1);
 }
 

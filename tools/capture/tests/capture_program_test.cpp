@@ -3,10 +3,11 @@
 // it on the clipboard (read by xclip in another process); Ctrl+F6 with
 // automatic saving writes the region as a PNG into the capture folder; a
 // rectangle drawn with the mouse shows on the frozen screen, Undo takes the
-// last of three away and Reload all of them, typed text shows, and Escape
-// empties the selection before it ends the capture; hovering highlights a
+// last of three away and Reload all of them, typed text shows and is in the
+// copy Complete makes at once, and Escape empties the selection before it
+// ends the capture; hovering highlights a
 // window and a click selects it; Editor carries the selection into the
-// editor.
+// editor; with no camera the camera dialog says so.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -31,6 +32,15 @@ const QRect kMarkRect(600, 400, 100, 80);
 // A second, small window above the first.
 const QColor kBox(250, 200, 0);
 const QRect kBoxRect(700, 100, 200, 150);
+
+// The test window as the frozen screen shows it: plain, or darkened outside
+// the selection.
+bool IsBackdrop(const QColor& c) {
+  auto near = [&c](int r, int g, int b) { return std::abs(c.red() - r) + std::abs(c.green() - g) + std::abs(c.blue() - b) <= 40; };
+  const int keep = 255 - 0x5C;
+  return near(kWindow.red(), kWindow.green(), kWindow.blue()) ||
+         near(kWindow.red() * keep / 255, kWindow.green() * keep / 255, kWindow.blue() * keep / 255);
+}
 
 // The bounding box of kMark's pixels on a screen picture.
 // The mark's pixels left of right (the editor's layer pane shows it too).
@@ -76,8 +86,7 @@ class CaptureProgramTest : public ::testing::Test {
       QImage s = Screen();
       if (s.isNull()) return false;
       for (int x = s.width() - 1; x > 0; --x) {
-        const QColor c(s.pixel(x, y));
-        if (std::abs(c.red() - kWindow.red()) + std::abs(c.green() - kWindow.green()) + std::abs(c.blue() - kWindow.blue()) > 40) {
+        if (!IsBackdrop(QColor(s.pixel(x, y)))) {
           right = x;
           return true;
         }
@@ -114,6 +123,14 @@ class CaptureProgramTest : public ::testing::Test {
     }
     return ::testing::AssertionFailure() << failed;
   }
+  // The picture on the clipboard, read by xclip as another program would.
+  QImage ClipboardImage() {
+    QProcess clip;
+    clip.setProcessEnvironment(xs.Env());
+    clip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+    if (!clip.waitForFinished(20000)) return QImage();
+    return QImage::fromData(clip.readAllStandardOutput(), "PNG");
+  }
   std::function<bool()> CaptureShownFn() {
     return [this] { return CaptureShown(); };
   }
@@ -137,11 +154,7 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   QThread::msleep(500);  // hot keys are grabbed once the page is made
 
   ASSERT_TRUE(Capture("ctrl+F5", QPoint(300, 200), QPoint(420, 290)));
-  QProcess clip;
-  clip.setProcessEnvironment(xs.Env());
-  clip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
-  ASSERT_TRUE(clip.waitForFinished(20000));
-  QImage copied = QImage::fromData(clip.readAllStandardOutput(), "PNG");
+  QImage copied = ClipboardImage();
   ASSERT_EQ(copied.size(), QSize(120, 90));
   EXPECT_EQ(QColor(copied.pixel(60, 45)), kWindow);
   EXPECT_EQ(QColor(copied.pixel(1, 1)), kWindow);
@@ -167,7 +180,7 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   ASSERT_GT(right, 0);
   QImage s = Screen();
   int left = right;
-  while (left > 0 && QColor(s.pixel(left - 1, row)) != kWindow) --left;
+  while (left > 0 && !IsBackdrop(QColor(s.pixel(left - 1, row)))) --left;
   // Crop, a separator, then Rectangle: the second picture from the left.
   xs.Run("xdotool", {"mousemove", QString::number(left + 80), QString::number(row), "click", "1"});
   QThread::msleep(300);
@@ -202,7 +215,7 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   // Text typed on the keyboard shows in red where it was clicked.
   QImage bar = Screen();
   int textLeft = rightNow;
-  while (textLeft > 0 && QColor(bar.pixel(textLeft - 1, row)) != kWindow) --textLeft;
+  while (textLeft > 0 && !IsBackdrop(QColor(bar.pixel(textLeft - 1, row)))) --textLeft;
   xs.Run("xdotool", {"mousemove", QString::number(textLeft + 261), QString::number(row), "click", "1"});
   QThread::msleep(300);
   xs.Run("xdotool", {"mousemove", "150", "150", "click", "1"});
@@ -216,6 +229,24 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
       for (int x = 150; x < 360; ++x) red += QColor(shot.pixel(x, y)) == QColor(255, 0, 0);
     return red > 500;
   }, 10000)) << red;
+  // Complete straight away: the text still being typed is in the copy.
+  const int textBarRight = ToolbarRight(row);
+  ASSERT_GT(textBarRight, 0);
+  xs.Run("xdotool", {"mousemove", QString::number(textBarRight - 20), QString::number(row), "click", "1"});
+  ASSERT_TRUE(XSession::WaitFor([this] { return !CaptureShown(); }, 20000));
+  const QImage withText = ClipboardImage();
+  ASSERT_EQ(withText.size(), QSize(400, 200));
+  int copiedRed = 0;
+  for (int y = 50; y < 190; ++y)
+    for (int x = 50; x < 260; ++x) copiedRed += QColor(withText.pixel(x, y)) == QColor(255, 0, 0);
+  EXPECT_GT(copiedRed, 500);
+
+  // Escape first empties the selection, then ends the capture.
+  Key("ctrl+F5");
+  ASSERT_TRUE(XSession::WaitFor(CaptureShownFn(), 30000));
+  QThread::msleep(300);
+  Drag(QPoint(100, 100), QPoint(500, 300));
+  ASSERT_GT(ToolbarRight(row), 0);
   Key("Escape");
   QThread::msleep(500);
   EXPECT_TRUE(CaptureShown());
@@ -246,11 +277,7 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   ASSERT_GT(boxBarRight, 0);
   xs.Run("xdotool", {"mousemove", QString::number(boxBarRight - 20), QString::number(boxRow), "click", "1"});
   ASSERT_TRUE(XSession::WaitFor([this] { return !CaptureShown(); }, 20000));
-  QProcess boxClip;
-  boxClip.setProcessEnvironment(xs.Env());
-  boxClip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
-  ASSERT_TRUE(boxClip.waitForFinished(20000));
-  const QImage boxCopy = QImage::fromData(boxClip.readAllStandardOutput(), "PNG");
+  const QImage boxCopy = ClipboardImage();
   ASSERT_EQ(boxCopy.size(), kBoxRect.size());
   for (QPoint p : {QPoint(0, 0), QPoint(199, 149), QPoint(100, 75)}) EXPECT_EQ(QColor(boxCopy.pixel(p)), kBox) << p.x();
 
@@ -266,7 +293,7 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   ASSERT_GT(barRight, 0);
   s = Screen();
   int barLeft = barRight;
-  while (barLeft > 0 && QColor(s.pixel(barLeft - 1, barRow)) != kWindow) --barLeft;
+  while (barLeft > 0 && !IsBackdrop(QColor(s.pixel(barLeft - 1, barRow)))) --barLeft;
   // Seven tools and two separators before it.
   xs.Run("xdotool", {"mousemove", QString::number(barLeft + 362), QString::number(barRow), "click", "1"});
   ASSERT_TRUE(XSession::WaitFor([&] { return !Visible("^Editor$").isEmpty(); }, 60000));
@@ -326,6 +353,51 @@ TEST_F(CaptureProgramTest, AShownStartPageIsNotInTheFrozenScreen) {
     seen = s.isNull() ? QColor() : QColor(s.pixel(inPage));
     return seen == kWindow;
   }, 10000)) << seen.name().toStdString();
+}
+
+// With no camera attached, the camera tile's dialog says so in the preview,
+// white text on its black.
+TEST_F(CaptureProgramTest, TheCameraDialogSaysWhenNoCameraIsFound) {
+  if (!QDir("/dev").entryList({"video*"}, QDir::System).isEmpty()) GTEST_SKIP() << "a camera is attached";
+  QProcess* tools = xs.StartProgram(qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneToolsX64", {}, env);
+  ASSERT_TRUE(tools);
+  QStringList page;
+  ASSERT_TRUE(XSession::WaitFor([&] { return !(page = Visible("^Quorvane Tools")).isEmpty(); }, 60000));
+  QThread::msleep(1500);
+  auto rect = [&](const QString& id) {
+    const QString info = xs.Run("xwininfo", {"-id", id});
+    auto num = [&](const char* key) {
+      return QRegularExpression(QString(key) + ":\\s+(-?\\d+)").match(info).captured(1).toInt();
+    };
+    return QRect(num("Absolute upper-left X"), num("Absolute upper-left Y"), num("Width"), num("Height"));
+  };
+  const QRect pageRect = rect(page[0]);
+  // The Camera tile: right of Crop & Split, on the third row.
+  const QPoint tile(pageRect.left() + pageRect.width() * 745 / 1000, pageRect.top() + pageRect.height() * 642 / 1000);
+  xs.Run("xdotool", {"mousemove", QString::number(tile.x()), QString::number(tile.y()), "click", "1"});
+  QStringList dialog;
+  ASSERT_TRUE(XSession::WaitFor([&] {
+    dialog.clear();
+    for (const QString& w : xs.Xdotool({"search", "--onlyvisible", "--pid", QString::number(tools->processId()), "--name", "."}))
+      if (!xs.Run("xdotool", {"getwindowname", w}).startsWith("Quorvane Tools")) dialog << w;
+    return !dialog.isEmpty();
+  }, 30000)) << "no dialog from the Camera tile";
+  QThread::msleep(1500);
+  const QImage s = Screen().convertToFormat(QImage::Format_RGB32);
+  s.save(qEnvironmentVariable("QV_SHOT_DIR", home.path()) + "/camera-no-device.png");
+  // The preview is the dialog's left part; its lower half holds the notice.
+  const QRect d = rect(dialog[0]);
+  int white = 0, black = 0;
+  for (int y = d.top() + d.height() / 2; y < d.bottom() - 60; ++y)
+    for (int x = d.left() + 20; x < d.left() + d.width() / 2; ++x) {
+      const QColor c(s.pixel(x, y));
+      if (c.red() > 230 && c.green() > 230 && c.blue() > 230) ++white;
+      if (c.red() < 20 && c.green() < 20 && c.blue() < 20) ++black;
+    }
+  EXPECT_GT(white, 30) << "no notice under the preview's picture";
+  EXPECT_GT(black, white * 5);
+  Key("Escape");
+  tools->kill();
 }
 
 void Fill(QWidget* w, const QColor& c) {

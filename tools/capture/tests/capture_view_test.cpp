@@ -68,10 +68,38 @@ TEST_F(ViewTest, HoverDarkensAroundTheWindowUnderThePointerAndFramesIt) {
   // The 10-pixel frame straddles the window's edge in its own colour.
   const QRgb frame = Shown(202, 300);
   EXPECT_GT(qGreen(frame), 120);
-  // With a selection nothing is highlighted.
+  // With a selection no window is highlighted: what lies outside the
+  // selection is darkened, the selection itself shows as it is.
   Drag(POINT{10, 10}, POINT{60, 60});
   view->OnRedraw();
-  EXPECT_EQ(Shown(20, 460), qRgb(40, 40, 40));
+  EXPECT_EQ(Shown(30, 30), qRgb(40, 40, 40));
+  EXPECT_LT(qRed(Shown(20, 460)), 30);
+  EXPECT_LT(qGreen(Shown(202, 300)), 20);  // no frame on the blue window
+  EXPECT_GT(qBlue(Shown(202, 300)), 120);
+}
+
+TEST_F(ViewTest, AHintSaysHowToChooseUntilARegionIsChosen) {
+  EXPECT_FALSE(CScreenCaptureWnd::HintText().isEmpty());
+  Hover(POINT{600, 400});
+  const QRect hint = view->HintRect();
+  EXPECT_LT(hint.top(), 100);  // at the top, away from the pointer
+  EXPECT_NEAR(hint.center().x(), 320, 2);
+  // The box is dark, its text light.
+  int light = 0;
+  for (int y = hint.top() + 2; y < hint.bottom() - 2; ++y)
+    for (int x = hint.left() + 2; x < hint.right() - 2; ++x) light += qGray(Shown(x, y)) > 200;
+  EXPECT_GT(light, 50);
+  EXPECT_LT(qGray(Shown(hint.left() + 3, hint.top() + 3)), 30);
+  // The pointer near the top moves it to the bottom.
+  Hover(POINT{320, 40});
+  EXPECT_GT(view->HintRect().top(), 400);
+  // Gone once a region is chosen (away from where it stood).
+  Drag(POINT{400, 300}, POINT{500, 400});
+  view->OnRedraw();
+  int after = 0;
+  for (int y = hint.top(); y < hint.bottom(); ++y)
+    for (int x = hint.left(); x < hint.right(); ++x) after += qGray(Shown(x, y)) > 200;
+  EXPECT_EQ(after, 0);
 }
 
 TEST_F(ViewTest, TheMagnifierFlipsNearTheRightAndBottomEdges) {

@@ -1,7 +1,9 @@
 // The editor frame in-process on the offscreen platform: opening, the view,
 // the filters with undo and redo, saving in every format, the unsaved mark,
 // closing questions, zoom, tools and activation.
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
@@ -144,6 +146,28 @@ TEST_F(EditorFrameTest, SaveAsWritesEveryTypeAndClearsTheMark) {
   EXPECT_EQ(QString::fromUtf16(v->m_strDocPath.c_str()), TempPath("exact.png"));
 }
 
+TEST_F(EditorFrameTest, SaveAsStartsInThePicturesFolderAndANewPictureInTheLastSaveFolder) {
+  ASSERT_TRUE(QDir().mkpath(TempPath("trip")));
+  theToolsApp.m_strSaveDir = W(QDir::homePath());
+  QString shown;
+  boxes.other = [&shown](QDialog* d) {
+    if (auto* fd = qobject_cast<QFileDialog*>(d)) shown = fd->directory().absolutePath();
+    return int(QDialog::Rejected);
+  };
+  CPicEditView* v = Open(WritePicture(TempPath("trip/beach.png")));
+  ASSERT_NE(v, nullptr);
+  frame->RunCommand(ID_EDITOR_SAVE_AS);
+  EXPECT_EQ(shown, QFileInfo(TempPath("trip")).absoluteFilePath());
+  // A picture that has no file yet.
+  shown.clear();
+  CKXImage picture;
+  picture.Create(40, 30, 24);
+  ASSERT_TRUE(frame->NewDocumentFromImage(picture));
+  ASSERT_NE(GetActiveEditView(), v);
+  frame->RunCommand(ID_EDITOR_SAVE_AS);
+  EXPECT_EQ(shown, QDir::homePath());
+}
+
 TEST_F(EditorFrameTest, ProjectsSaveAsArchivesAndReopenWithTheirLayers) {
   CPicEditView* v = Open(WritePicture(TempPath("base.png")));
   ASSERT_NE(v, nullptr);
@@ -229,15 +253,58 @@ TEST_F(EditorFrameTest, AnOpenedPictureAsksWhereOnItsFirstSave) {
   EXPECT_FALSE(v->IsModified());
 }
 
-TEST_F(EditorFrameTest, ADamagedPictureFailsToLoad) {
-  QFile bad(TempPath("broken.jpg"));
-  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-  bad.write("\xFF\xD8\xFF\xE0 not really a picture");
-  bad.close();
-  boxes.texts.clear();
-  EXPECT_FALSE(frame->OpenFileInEditor(W(bad.fileName())));
-  shelltest::Pump(30);
-  EXPECT_EQ(boxes.texts, QStringList({"Fail to load !"}));
+// A PNG that declares w × h and stops where its pixel data would begin.
+QByteArray PngHeaderOnly(quint32 w, quint32 h) {
+  auto crc = [](const QByteArray& d) {
+    quint32 c = 0xFFFFFFFFu;
+    for (char ch : d) {
+      c ^= quint8(ch);
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+  };
+  auto be = [](quint32 v) {
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(b, 4);
+  };
+  auto chunk = [&](const char* type, const QByteArray& data) {
+    const QByteArray body = QByteArray(type) + data;
+    return be(quint32(data.size())) + body + be(crc(body));
+  };
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", be(w) + be(h) + QByteArray("\x08\x02\x00\x00\x00", 5)) +
+         chunk("IDAT", QByteArray());
+}
+
+TEST_F(EditorFrameTest, APictureThatDoesNotLoadSaysWhichFileAndWhy) {
+  auto write = [this](const QString& name, const QByteArray& bytes) {
+    QFile f(TempPath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+  };
+  struct Case {
+    QString path, reason;
+  } cases[] = {
+      {write("broken.jpg", "\xFF\xD8\xFF\xE0 not really a picture"), "The file is damaged."},
+      {write("notes.png", "just some words"), "It is not a picture."},
+      {TempPath("gone.png"), "The file does not exist."},
+      {write("huge.png", PngHeaderOnly(70000, 70000)), "The picture is too large."},
+  };
+  for (const Case& c : cases) {
+    boxes.texts.clear();
+    EXPECT_FALSE(frame->OpenFileInEditor(W(c.path)));
+    shelltest::Pump(30);
+    EXPECT_EQ(boxes.texts, QStringList({"Fail to load !\n" + QFileInfo(c.path).fileName() + ": " + c.reason}));
+  }
+  // Without read permission (root reads everything).
+  const QString locked = WritePicture(TempPath("locked.png"));
+  ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0), 0);
+  if (geteuid() != 0) {
+    boxes.texts.clear();
+    EXPECT_FALSE(frame->OpenFileInEditor(W(locked)));
+    shelltest::Pump(30);
+    EXPECT_EQ(boxes.texts, QStringList({"Fail to load !\nlocked.png: No read permission."}));
+  }
   EXPECT_EQ(GetActiveEditView(), nullptr);
   // Another tool as main window: nothing is opened.
   theToolsApp.m_pMainWnd = nullptr;

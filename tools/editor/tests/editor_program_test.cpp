@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -634,6 +635,78 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
   };
   EXPECT_EQ(size(again), size(png));
   p->kill();
+}
+
+// A rectangle selected, then the crop tool: the strip holds the selection's
+// size and Ok crops to it; Save As starts in the picture's own folder, so a
+// bare name lands beside it; a file that does not open says so in a box.
+TEST_F(EditorProgramTest, CropToTheSelectionSaveBesideAndAFailedOpen) {
+  const QString dir = tmp.path() + "/pics";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const QString file = dir + "/tools.png";
+  ASSERT_TRUE(ToolsPicture().save(file));
+  QString frame;
+  QProcess* p = StartEditor(file, &frame, [](const QImage& s) { return CanvasOrigin(s).x() >= 0; });
+  ASSERT_NE(p, nullptr);
+  QThread::msleep(500);
+  const QRect client = Client(frame);
+  const QPoint o = CanvasOrigin(Screen());
+  auto tool = [&](int row, int col) {
+    ClickAt(client.topLeft() + QPoint(35 + 35 * col, 158 + 35 * row));
+    QThread::msleep(400);
+  };
+  tool(0, 1);  // rectangle selection
+  xs.Run("xdotool", {"mousemove", QString::number(o.x() + 100), QString::number(o.y() + 100), "mousedown", "1"});
+  for (int i = 1; i <= 10; ++i)
+    xs.Run("xdotool", {"mousemove", QString::number(o.x() + 100 + 20 * i), QString::number(o.y() + 100 + 15 * i)});
+  xs.Run("xdotool", {"mouseup", "1"});
+  QThread::msleep(300);
+  tool(1, 0);  // crop: its strip, then Ok
+  ClickAt(client.topLeft() + QPoint(673, 145));
+  QThread::msleep(500);
+
+  // Save As: a name alone goes into the picture's folder.
+  ASSERT_TRUE(OpenMenu(p, frame, 0));
+  for (int i = 0; i < 7; ++i) Key("Up");
+  Key("Return");
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible(p, "^Save as$").isEmpty(); }));
+  QThread::msleep(300);
+  Key("ctrl+a");
+  Type("cropped.png");
+  Key("Return");
+  const QString cropped = dir + "/cropped.png";
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo::exists(cropped) && Visible(p, "^Save as$").isEmpty(); }, 30000))
+      << QDir(tmp.path()).entryList().join(' ').toStdString();
+  QProcess id;
+  id.start("identify", {"-format", "%wx%h", cropped});
+  id.waitForFinished(20000);
+  EXPECT_EQ(QString::fromUtf8(id.readAllStandardOutput()).trimmed(), "200x150");
+  const QImage c = QImage(cropped).convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(c.pixel(0, 0), ToolsPicture().pixel(100, 100));
+
+  // File > Open of a damaged file: a box comes up, and goes with Return.
+  const QString broken = dir + "/broken.jpg";
+  QFile bad(broken);
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("\xFF\xD8\xFF\xE0 not really a picture");
+  bad.close();
+  ASSERT_TRUE(OpenMenu(p, frame, 0));
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible(p, "^Open$").isEmpty(); }));
+  QThread::msleep(300);
+  Key("ctrl+a");
+  Type(broken);
+  Key("Return");
+  // The box, titled by the program's name, in place of the dialog.
+  const QString box = "^QuorvaneToolsX64$";
+  ASSERT_TRUE(XSession::WaitFor([&] { return Visible(p, "^Open$").isEmpty() && !Visible(p, box).isEmpty(); }));
+  QThread::msleep(500);
+  Screen().save(qEnvironmentVariable("QV_SHOT_DIR", tmp.path()) + "/editor-fail-to-load.png");
+  Key("Return");
+  EXPECT_TRUE(XSession::WaitFor([&] { return Visible(p, box).isEmpty(); }));
+  p->kill();
+  p->waitForFinished(5000);
 }
 
 }  // namespace

@@ -171,6 +171,37 @@ TEST_F(EditorStripsTest, CropRatiosAndAssignRatio) {
   EXPECT_FALSE(v->HasHandleRect());
 }
 
+TEST_F(EditorStripsTest, TheCropToolStartsFromTheSelectionAndOkCropsToIt) {
+  CPicEditView* v = Open(WritePicture(TempPath("a.png"), editortest::TestPicture(300, 200)));
+  ASSERT_TRUE(v);
+  v->SetZoom(1.f);
+  const QImage before = editortest::Merged(v);
+  frame->SelectTool(ID_TOOL_SELECT_RECT);
+  auto client = [v](int x, int y) {
+    const POINT c = v->GetCanvas().CanvasToClient(POINT{x, y});
+    return QPoint(c.x, c.y);
+  };
+  v->OnLButtonDown(1u, client(40, 30));
+  for (int i = 1; i <= 8; ++i) v->OnMouseMove(1u, client(40 + 15 * i, 30 + 10 * i));
+  v->OnLButtonUp(0, client(160, 110));
+  ASSERT_TRUE(v->GetCanvas().GetCurrentLayer()->Image().SelectionIsValid());
+  frame->SelectTool(ID_TOOL_CROP);
+  CDlgEditorCrop* crop = Bar()->m_pCrop;
+  EXPECT_EQ(crop->m_nWidth, 120u);
+  EXPECT_EQ(crop->m_nHeight, 80u);
+  EXPECT_EQ(Edit(crop, 1057)->text(), "120");
+  EXPECT_EQ(Edit(crop, 1069)->text(), "80");
+  EXPECT_EQ(v->m_nHandleMode, 2);
+  crop->OnCrop();
+  EXPECT_EQ(v->GetCanvas().GetWidth(), 120);
+  EXPECT_EQ(v->GetCanvas().GetHeight(), 80);
+  EXPECT_EQ(editortest::Merged(v).pixel(0, 0), before.pixel(40, 30));
+  // Without a selection the tool starts with no rectangle.
+  frame->SelectTool(ID_TOOL_POINT);
+  frame->SelectTool(ID_TOOL_CROP);
+  EXPECT_FALSE(v->HasHandleRect());
+}
+
 TEST_F(EditorStripsTest, StrawPostsTheColourToTheFrame) {
   QImage red(100, 80, QImage::Format_RGB32);
   red.fill(qRgb(255, 0, 0));

@@ -270,7 +270,8 @@ void CKXEffectDialog::OnCancel() {
   CQVCanvas* canvas = HostCanvas();
   if (canvas) {
     const EFFECT_HOST_KIND kind = m_pHost->GetEffectHostKind();
-    if (kind == EFFECT_HOST_EFFECT && m_bHistoryStep) canvas->GetHistory().RemoveLast();
+    // The picture is put back below, so it is as saved as it was.
+    if (kind == EFFECT_HOST_EFFECT && m_bHistoryStep) canvas->GetHistory().WithdrawLast();
     if (kind == EFFECT_HOST_EFFECT && m_bOverlay) {
       CKXImage* ov = m_pHost->GetOverlayImage();
       if (ov && m_imgSource.IsValid()) ov->Copy(m_imgSource);

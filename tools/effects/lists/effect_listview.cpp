@@ -10,6 +10,7 @@
 #include "kxuilib/notices/popup_notify.h"
 #include "platform/ui/ui_text.h"
 #include "tools/effects/dialogs/all_dialogs.h"
+#include "tools/shell/quorvane_tools_app.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ void CQVEffectListView::StopAll() {
 
 void CQVEffectListView::UpdateSampleImage() {
   StopAll();
+  // The suite's sample picture, for a tool with no picture of its own.
+  if (!m_imgSample.IsValid() && theToolsApp.m_sampleImage.IsValid()) m_imgSample.Copy(theToolsApp.m_sampleImage);
   // Only the thumbnail-sized copy is made here, straight from the picture
   // (one filtered pass on the row pool, no full-size copy); the presets run
   // on the preview thread.
@@ -107,6 +110,8 @@ void CQVEffectListView::UpdateSampleImage() {
       }
     }
   }
+  // Never empty tiles: before any picture the sample stands in.
+  if (!m_imgPreviewSource.IsValid()) take(m_imgSample);
   // Names are translated here: the thread touches no language service.
   std::vector<TStringW> names;
   for (const ST_EffectPreset& p : m_vecPresets) {

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "core/qvfolder.h"
+#include "foundation/pathfunc.h"
 #include "kximage/graphicscombine.h"
 #include "kxuilib/lists/qvimagefile.h"
 #include "platform/ui/ui_text.h"
@@ -48,6 +49,17 @@ CQVFrameListView::CQVFrameListView(QWidget* parent) : CQVResListView(parent) {
   m_strDataFolder = GetQVDataFolder(u"");
   m_imgSample = MakeSample();
   m_imgBackground = m_imgSample;
+}
+
+bool CQVFrameListView::OnUserPageFileFound(const WCHAR* path) {
+  if (!CQVResListView::OnUserPageFileFound(path)) return false;
+  // A frame shows its name, not its file's type.
+  WCHAR title[kMaxPathChars] = {0};
+  GetFileTitleNoExt(path, title);
+  std::lock_guard<ListMutex> lk(GetListMutex());
+  auto& files = GetListFolder()->m_files;
+  if (!files.empty() && *title) files.back()->m_strText = title;
+  return true;
 }
 
 int CQVFrameListView::OnCreate() {

@@ -24,6 +24,7 @@ class CQVFrameListView : public CQVResListView {
   void ReloadAllListItemImage();
   void UpdateThumbnailBackground();
   bool LoadImageIcon(CQVListFile* item, const WCHAR* path, int index) override;
+  bool OnUserPageFileFound(const WCHAR* path) override;
   void ShowResContent(int index, bool available) override;
   bool OnToolBarItemClicked(UINT id) override;
   // "Add": chosen pictures described and copied into the user's frames.

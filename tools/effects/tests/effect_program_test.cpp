@@ -289,4 +289,86 @@ TEST_F(EffectProgramTest, AMaterialDoubleClickedLandsInTheSavedPicture) {
   p->waitForFinished(10000);
 }
 
+// After Save As the changes count as saved: closing asks nothing. Changed
+// again, Yes to the question writes the file saved as, never the picture
+// that was opened; and a file that does not open says so in a box.
+TEST_F(EffectProgramTest, SaveAsCountsAsSavedAndALaterSaveKeepsTheOriginal) {
+  QImage pic(400, 300, QImage::Format_RGB32);
+  pic.fill(qRgb(220, 30, 30));
+  QPainter painter(&pic);
+  painter.fillRect(200, 0, 200, 300, QColor(30, 30, 220));
+  painter.end();
+  const QString file = tmp.path() + "/halves.png";
+  // The middle of the view shows the picture's middle, which a mirror keeps.
+  auto LeftOfCentre = [](const QImage& s) { return s.pixel(1015 - 100, 520); };
+  ASSERT_TRUE(pic.save(file));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray original = f.readAll();
+  f.close();
+  auto start = [&] {
+    QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-effect", file}, {});
+    const bool up = p && XSession::WaitFor([&] { return !Visible(p, "^Effect$").isEmpty() && qRed(LeftOfCentre(Screen())) > 200; }, 60000);
+    QThread::msleep(500);
+    return up ? p : nullptr;
+  };
+  auto close = [&](QProcess* p) {
+    xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Effect$").value(0)});
+    Key("alt+F4");
+  };
+
+  QProcess* p = start();
+  ASSERT_NE(p, nullptr);
+  // A damaged file from Open: a box, gone with Return; the picture stays.
+  const QString broken = tmp.path() + "/broken.png";
+  QFile bad(broken);
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("\x89PNG\r\n\x1a\n cut short");
+  bad.close();
+  const int windows = VisibleCount(p);
+  ClickAt(kOpenButton);
+  ASSERT_TRUE(AnswerFileDialog(p, "^Open$", broken));
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > windows; }));
+  QThread::msleep(400);
+  Screen().save(qEnvironmentVariable("QV_SHOT_DIR", tmp.path()) + "/effect-fail-to-load.png");
+  Key("Return");
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) == windows; }));
+
+  ClickAt(kFlipButton);
+  ASSERT_TRUE(XSession::WaitFor([&] { return qBlue(LeftOfCentre(Screen())) > 200; }, 20000));
+  const QString first = tmp.path() + "/first.png";
+  ClickAt(kSaveAsButton);
+  ASSERT_TRUE(AnswerFileDialog(p, "^Save as$", first));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(first).size() > 0; }, 20000));
+  close(p);
+  EXPECT_TRUE(p->waitForFinished(30000)) << "closing after Save As asked a question";
+
+  p = start();
+  ASSERT_NE(p, nullptr);
+  ClickAt(kFlipButton);
+  ASSERT_TRUE(XSession::WaitFor([&] { return qBlue(LeftOfCentre(Screen())) > 200; }, 20000));
+  const QString second = tmp.path() + "/second.png";
+  ClickAt(kSaveAsButton);
+  ASSERT_TRUE(AnswerFileDialog(p, "^Save as$", second));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(second).size() > 0; }, 20000));
+  ClickAt(kFlipButton);  // back as it was opened
+  ASSERT_TRUE(XSession::WaitFor([&] { return qRed(LeftOfCentre(Screen())) > 200; }, 20000));
+  const int shown = VisibleCount(p);
+  close(p);
+  // "Save changes before continuing ?": Yes; how to save: the first choice.
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > shown; }));
+  QThread::msleep(300);
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "^Save$"));
+  QThread::msleep(300);
+  Key("Return");
+  EXPECT_TRUE(p->waitForFinished(30000));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll() == original) << "the opened picture was overwritten";
+  const QImage again = QImage(second).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(again.size(), QSize(400, 300));
+  EXPECT_EQ(again.pixel(10, 150), qRgb(220, 30, 30));
+  EXPECT_EQ(again.pixel(390, 150), qRgb(30, 30, 220));
+}
+
 }  // namespace

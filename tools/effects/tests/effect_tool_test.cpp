@@ -38,6 +38,7 @@
 #include "tools/effects/window/frame_method_bar.h"
 #include "tools/effects/window/main_frame_effect.h"
 #include "tools/editor/editor_ids.h"
+#include "tools/editor/child_frame.h"
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
 #include "tools/shell/quorvane_tools_app.h"
@@ -756,22 +757,28 @@ class HandOver : public ::testing::Test {
     RegisterToolFrame(ToolKind::Effect, nullptr);
     shelltest::Pump(30);
   }
+  // A picture opened in the editor and handed to the effect tool's cut-out;
+  // false when a step fails.
+  bool EditorCutout() {
+    const QString pic = Save(dir.path() + "/p.png", Picture(120, 80));
+    theToolsApp.OpenEditor();
+    editor = dynamic_cast<CMainFrame*>(theToolsApp.m_pEditorFrame);
+    if (!editor || !editor->OpenFileInEditor(W(pic))) return false;
+    shelltest::Pump(30);
+    ev = GetActiveEditView();
+    if (!ev || !editor->RunCommand(33300)) return false;
+    effect = dynamic_cast<CMainFrameEffect*>(theToolsApp.m_pEffectFrame);
+    return effect != nullptr;
+  }
   QTemporaryDir dir;
   shelltest::Boxes boxes;
+  CMainFrame* editor = nullptr;
+  CPicEditView* ev = nullptr;
+  CMainFrameEffect* effect = nullptr;
 };
 
 TEST_F(HandOver, EditorCutoutGoesToTheEffectToolAndComesBackIntoTheLayer) {
-  const QString pic = Save(dir.path() + "/p.png", Picture(120, 80));
-  theToolsApp.OpenEditor();
-  auto* editor = dynamic_cast<CMainFrame*>(theToolsApp.m_pEditorFrame);
-  ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(editor->OpenFileInEditor(W(pic)));
-  shelltest::Pump(30);
-  CPicEditView* ev = GetActiveEditView();
-  ASSERT_NE(ev, nullptr);
-  ASSERT_TRUE(editor->RunCommand(33300));
-  auto* effect = dynamic_cast<CMainFrameEffect*>(theToolsApp.m_pEffectFrame);
-  ASSERT_NE(effect, nullptr);
+  ASSERT_TRUE(EditorCutout());
   EXPECT_EQ(effect->GetOpenMode(), FRAME_OPEN_EDITOR);
   EXPECT_FALSE(effect->GetCaptionBar()->isVisible());
   EXPECT_FALSE(editor->isVisible());
@@ -793,6 +800,20 @@ TEST_F(HandOver, EditorCutoutGoesToTheEffectToolAndComesBackIntoTheLayer) {
   const QImage back = merged.ToQImage().convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(back.pixel(5, 5), qRgb(40, 60, 200));  // flipped: blue on the left now
   EXPECT_EQ(back.pixel(115, 5), qRgb(200, 40, 40));
+}
+
+TEST_F(HandOver, ACutoutCancelledLeavesBothToolsUnchanged) {
+  ASSERT_TRUE(EditorCutout());
+  ASSERT_FALSE(ev->IsModified());
+  ASSERT_NE(effect->GetMethodBar()->GetMethodDialog(0), nullptr);
+  effect->GetMethodBar()->CloseMethodDialogs();  // the dialog's Cancel
+  EXPECT_EQ(effect->GetView()->GetCanvas().GetHistory().IsSave(), 0) << "Cancel left the picture marked changed";
+  effect->close();
+  shelltest::Pump(30);
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_FALSE(ev->IsModified());
+  EXPECT_FALSE(ev->GetChildFrame()->windowTitle().endsWith(" *"));
 }
 
 TEST_F(HandOver, AGoneHandBackTargetAsksAndStaysOnCancel) {

@@ -2,6 +2,8 @@
 // list builds and what a click on an item does.
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <set>
@@ -72,6 +74,39 @@ TEST(EffectPresets, GeneratedFilesHoldEveryCommandButOne) {
   }
   EXPECT_GE(total, 53u);
   for (int c = 1; c <= EFFECT_PRESET_COMMAND_COUNT; ++c) EXPECT_EQ(commands.count(c), c == 35 ? 0u : 1u) << c;
+}
+
+// Sepia leaves no colour of its own in a picture: every patch comes out in
+// a warm brown as with ImageMagick's -sepia-tone 80%, red above green above blue.
+TEST(EffectPresets, SepiaTonesEveryColourLikeImageMagick) {
+  const QString file = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR")) + "/Data/Editor/Filter/Basic.xml";
+  ST_EffectPreset sepia;
+  bool found = false;
+  for (const ST_EffectPreset& p : LoadEffectPresetFile(reinterpret_cast<const WCHAR*>(file.utf16())))
+    if (U8(p.strName) == "Sepia") sepia = p, found = true;
+  ASSERT_TRUE(found);
+  const QColor patches[] = {{30, 200, 40}, {150, 30, 200}, {30, 60, 220}, {220, 30, 30}, {230, 220, 40}, {128, 128, 128}};
+  QImage in(20 * 6, 20, QImage::Format_RGB32);
+  for (int i = 0; i < 6; ++i)
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) in.setPixel(20 * i + x, y, patches[i].rgb());
+  QTemporaryDir dir;
+  ASSERT_TRUE(in.save(dir.filePath("in.png")));
+  ASSERT_EQ(fxt::RunTool({"convert", dir.filePath("in.png").toStdString(), "-sepia-tone", "80%",
+                          dir.filePath("im.png").toStdString()}), 0);
+  const QImage im = QImage(dir.filePath("im.png")).convertToFormat(QImage::Format_RGB32);
+  CKXImage ours;
+  ASSERT_TRUE(ours.CreateFromQImage(in));
+  ASSERT_TRUE(ApplyEffectPresetPreview(ours, sepia));
+  const QImage out = ours.ToQImage().convertToFormat(QImage::Format_RGB32);
+  for (int i = 0; i < 6; ++i) {
+    const QColor a(im.pixel(20 * i + 10, 10)), b(out.pixel(20 * i + 10, 10));
+    ASSERT_TRUE(a.red() >= a.green() && a.green() >= a.blue()) << i;  // what the peer makes
+    EXPECT_TRUE(b.red() >= b.green() && b.green() >= b.blue())
+        << i << ": " << b.red() << "," << b.green() << "," << b.blue();
+    // A brown, not grey (the tone fades towards white, so light patches less).
+    EXPECT_GE(b.red() - b.blue(), 20) << i;
+  }
 }
 
 TEST(EffectPresets, ThumbnailOperations) {

@@ -364,6 +364,7 @@ bool CMainFrameEffect::OpenPictureOrProject(const WCHAR* path) {
   c.GetHistory().GetHistorySizeFromImageSize(c.GetWidth(), c.GetHeight());
   UpdateMethodLists();
   m_strFilePath = path;
+  m_strSavedAsPath.Empty();
   m_bFrameApplied = 0;
   // The loaded picture is the base as it is (the canvas has its own copy).
   if (pic.IsValid())
@@ -381,6 +382,7 @@ bool CMainFrameEffect::OpenImage(const CKXImage& picture) {
   m_pView->m_strDocPath.Empty();
   m_pView->m_strInfoPath.Empty();
   m_strFilePath.Empty();
+  m_strSavedAsPath.Empty();
   m_pView->m_imgBeforeFrame.Destroy();
   m_pView->m_bHasBeforeFrame = 0;
   OnToolPoint();
@@ -410,7 +412,7 @@ void CMainFrameEffect::OnFileOpen() {
     if (ok && theToolsApp.m_bAddWatermark) m_pView->AddDefaultTextLayer();
   }
   if (!ok) {
-    MyMessageBox(Tr(u"Fail to load !"), this, QVMB_INFO);
+    ShowFailToLoad(W(chosen), this);
     return;
   }
   theToolsApp.m_recentFiles.Add(chosen);
@@ -431,7 +433,7 @@ void CMainFrameEffect::OpenForMethod(bool cutout) {
     ok = OpenPictureOrProject(W(paths.first()));
   }
   if (!ok) {
-    MyMessageBox(Tr(u"Fail to load !"), this, QVMB_INFO);
+    ShowFailToLoad(W(paths.first()), this);
     return;
   }
   theToolsApp.m_recentFiles.Add(paths.first());
@@ -478,8 +480,10 @@ bool CMainFrameEffect::WritePicture(const TStringW& path) {
 bool CMainFrameEffect::OnFileSave() {
   if (!m_pView || !m_pView->HasPicture()) return false;
   TStringW filter = GetSavePictureFilter();
-  if (!m_strFilePath.IsEmpty() && IsFileWritable(m_strFilePath.c_str()) && !m_pView->m_bHasTransparency) {
-    TStringW target = m_strFilePath;
+  // After a Save As the file written last is the one Save writes again.
+  TStringW& path = m_strSavedAsPath.IsEmpty() ? m_strFilePath : m_strSavedAsPath;
+  if (!path.IsEmpty() && IsFileWritable(path.c_str()) && !m_pView->m_bHasTransparency) {
+    TStringW target = path;
     if (m_bAskSaveMode) {
       int choice = 0;
       bool dontAsk = false;
@@ -487,9 +491,9 @@ bool CMainFrameEffect::OnFileSave() {
       if (dontAsk) m_bAskSaveMode = 0;
       if (choice == 1) {
         // A new name beside the original, which stays unchanged.
-        const QString ext = QFileInfo(Q(m_strFilePath.c_str())).suffix();
-        const QString proposed = Q(FileFolder(m_strFilePath.c_str()).c_str()) + "/" +
-                                 Q(FileTitle(m_strFilePath.c_str()).c_str()) + "_" +
+        const QString ext = QFileInfo(Q(path.c_str())).suffix();
+        const QString proposed = Q(FileFolder(path.c_str()).c_str()) + "/" +
+                                 Q(FileTitle(path.c_str()).c_str()) + "_" +
                                  QDateTime::currentDateTime().toString("yyyy-MM-dd_HH_mm_ss.") + ext;
         QString chosen;
         if (!ShowSaveFileDialog(this, Tr(u"Save"), filter.c_str(), QFileInfo(proposed).absolutePath(),
@@ -499,16 +503,16 @@ bool CMainFrameEffect::OnFileSave() {
       }
     }
     if (!WritePicture(target)) return false;
-    m_strFilePath = target;
+    path = target;
   } else {
     QString chosen;
     const int index = m_pView->m_bHasTransparency ? 4 : 0;
     if (!ShowSaveFileDialog(this, Tr(u"Save"), filter.c_str(), Q(theToolsApp.m_strSaveDir.c_str()),
-                            Q(FileTitle(m_strFilePath.c_str()).c_str()), index, &chosen))
+                            Q(FileTitle(path.c_str()).c_str()), index, &chosen))
       return false;
     theToolsApp.SetSaveDirectory(W(chosen));
     if (!WritePicture(W(chosen))) return false;
-    m_strFilePath = W(chosen);
+    path = W(chosen);
   }
   if (m_pView->IsHistoryOn()) m_pView->GetCanvas().GetHistory().Save();
   return true;
@@ -525,7 +529,12 @@ bool CMainFrameEffect::OnFileSaveAs() {
                           Q(FileTitle(current.c_str()).c_str()), index, &chosen))
     return false;
   theToolsApp.SetSaveDirectory(W(chosen));
-  return WritePicture(W(chosen));
+  if (!WritePicture(W(chosen))) return false;
+  // The changes are saved, in the file chosen; Previous and Next still go
+  // by the picture that was opened.
+  m_strSavedAsPath = W(chosen);
+  if (m_pView->IsHistoryOn()) m_pView->GetCanvas().GetHistory().Save();
+  return true;
 }
 
 void CMainFrameEffect::OpenNeighbour(bool next) {
@@ -544,7 +553,7 @@ void CMainFrameEffect::OpenNeighbour(bool next) {
   if (ok) {
     theToolsApp.m_recentFiles.Add(Q(path.c_str()));
   } else {
-    MyMessageBox(Tr(u"Fail to load !"), this, QVMB_INFO);
+    ShowFailToLoad(path.c_str(), this);
   }
 }
 
@@ -574,6 +583,8 @@ void CMainFrameEffect::OnClose() {
   hide();
   CKXImage merged;
   const bool hasPicture = m_pView && m_pView->HasPicture() && m_pView->GetCanvas().MergeAllLayerToImage(merged);
+  // With no step taken here the editor's picture stays as it was, unchanged.
+  const bool changed = !m_pView || !m_pView->IsHistoryOn() || m_pView->GetCanvas().GetHistory().Count() > 0;
   auto showTool = [](IToolFrame* tool) {
     qv::CFrameWnd* f = tool->GetFrame();
     f->show();
@@ -586,7 +597,7 @@ void CMainFrameEffect::OnClose() {
     case FRAME_OPEN_EDITOR: {
       CQVCanvas& ec = target->GetCanvas();
       if (CLayerInfo* l = ec.GetCurrentLayer()) {
-        if (hasPicture) {
+        if (hasPicture && changed) {
           if (target->IsHistoryOn()) ec.AddChangeLayerData(l, 3);
           {
             CQVCanvasLock lock(ec);

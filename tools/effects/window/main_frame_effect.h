@@ -119,6 +119,7 @@ class CMainFrameEffect : public qv::CFrameWnd, public IEffectFrame, public CEffe
   int m_nBrushSize = 50;
   int m_bResizeKeepRatio = 1;
   TStringW m_strFilePath;
+  TStringW m_strSavedAsPath;  // the file the last Save As wrote, for this picture
 
  private:
   void RegisterCommands();

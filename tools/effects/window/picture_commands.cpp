@@ -354,9 +354,9 @@ void CMainFrameEffect::OnPerspective() {
 void CMainFrameEffect::OnEmail() {
   if (!m_pView || !m_pView->HasPicture()) return;
   // A changed picture is saved first; the mail follows in any case.
-  QString written = QString::fromUtf16(m_strFilePath.c_str());
-  if (m_pView->m_bNewDocument || m_pView->GetCanvas().GetHistory().IsSave())
-    written = OnFileSave() ? QString::fromUtf16(m_strFilePath.c_str()) : QString();
+  auto savedPath = [this] { return QString::fromUtf16((m_strSavedAsPath.IsEmpty() ? m_strFilePath : m_strSavedAsPath).c_str()); };
+  QString written = savedPath();
+  if (m_pView->m_bNewDocument || m_pView->GetCanvas().GetHistory().IsSave()) written = OnFileSave() ? savedPath() : QString();
   m_pView->Email(written);
 }
 

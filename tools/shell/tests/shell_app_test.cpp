@@ -150,7 +150,8 @@ TEST_F(ShellAppTest, EffectLaunchersSayWhenThePendingPictureDoesNotOpen) {
       boxes.texts.clear();
       SetPending({"/p/broken.jpg"});
       (app.*launch)();
-      EXPECT_EQ(boxes.texts, fails ? QStringList({"Fail to load !"}) : QStringList()) << fails;
+      EXPECT_EQ(boxes.texts, fails ? QStringList({"Fail to load !\nbroken.jpg: The file does not exist."}) : QStringList())
+          << fails;
       DestroyTools();
     }
   }
