@@ -14,10 +14,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "foundation/httpdownload.h"
 #include "foundation/tstring.h"
+#include "kxuilib/lists/work_runner.h"
 
 namespace slim {
 class XmlNode;
@@ -125,6 +125,6 @@ class CQuorvaneClient {
   TStringW curPath_;
   std::atomic<bool> lastResult_{false};
   std::recursive_mutex lock_;
-  std::thread refresh_;
+  qvwork::CWorkRunner refresh_;
   std::mutex threadMutex_;
 };

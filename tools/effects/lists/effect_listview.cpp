@@ -52,12 +52,7 @@ CQVEffectListView::CQVEffectListView(QWidget* parent) : CQVImageListView(parent)
 
 CQVEffectListView::~CQVEffectListView() {
   StopThreads();
-  m_bStop = 1;
-  if (m_pPreviewThread) {
-    m_pPreviewThread->join();
-    delete m_pPreviewThread;
-    m_pPreviewThread = nullptr;
-  }
+  m_runner.Stop();
 }
 
 void CQVEffectListView::LoadEffectPresets(const WCHAR* path) {
@@ -66,12 +61,7 @@ void CQVEffectListView::LoadEffectPresets(const WCHAR* path) {
 }
 
 void CQVEffectListView::StopAll() {
-  if (m_pPreviewThread) {
-    m_bStop = 1;
-    m_pPreviewThread->join();
-    delete m_pPreviewThread;
-    m_pPreviewThread = nullptr;
-  }
+  m_runner.Stop();
   CQVImageListView::StopAll();
   m_bStop = 0;
 }
@@ -114,7 +104,10 @@ void CQVEffectListView::UpdateSampleImage() {
     names.emplace_back(reinterpret_cast<const WCHAR*>(t.utf16()));
   }
   m_bLoading = 1;
-  m_pPreviewThread = new std::thread([this, n = std::move(names)]() mutable { BuildPreviews(std::move(n)); });
+  m_runner.Start([this, n = std::move(names)](qvwork::CWorkRun& run) mutable {
+    run.SetStopHook([this] { m_bStop = 1; });
+    BuildPreviews(std::move(n));
+  });
 }
 
 void CQVEffectListView::BuildPreviews(std::vector<TStringW> names) {
