@@ -2,16 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
@@ -53,17 +55,19 @@ CBatchEngine::CBatchEngine(CPictureListView* list) : m_pList(list) {}
 CBatchEngine::~CBatchEngine() { Stop(); }
 
 void CBatchEngine::Stop() {
-  if (!m_worker.joinable()) return;
-  m_bStop = true;
-  m_worker.join();
+  m_runner.Stop();
+  if (m_pWaitLoop) m_pWaitLoop->quit();
 }
 
 bool CBatchEngine::WaitFinished(int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!m_bDone.load()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
+  if (!m_bDone.load()) {
+    // The run's end arrives as a call on this thread and ends the loop.
+    QEventLoop wait;
+    QTimer::singleShot(timeoutMs, &wait, &QEventLoop::quit);
+    m_pWaitLoop = &wait;
+    if (!m_bDone.load()) wait.exec();
+    m_pWaitLoop = nullptr;
+    if (!m_bDone.load()) return false;
   }
   QCoreApplication::processEvents();
   return true;
@@ -110,7 +114,13 @@ void CBatchEngine::StartWorker() {
     progress->SetStopFlag(&m_bStop);
     progress->ShowBusy(true, ShowsTr(u"Batch task is running").toStdU16String().c_str());
   }
-  m_worker = std::thread([this] { WorkerProc(); });
+  m_runner.Start([this](qvwork::CWorkRun& run) {
+    run.SetStopHook([this] { m_bStop = true; });
+    WorkerProc();
+    run.Deliver([this] {
+      if (m_pWaitLoop) m_pWaitLoop->quit();
+    });
+  });
 }
 
 bool CBatchEngine::IsPicture(const QString& path) const {

@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "kxuilib/lists/work_runner.h"
+
 class CPictureListView;
+class QEventLoop;
 class CBatchEngine;
 
 // Options and totals of convert.
@@ -137,9 +139,9 @@ class CBatchEngine {
   void PostListRefresh();
 
   CPictureListView* m_pList;
-  std::thread m_worker;
   std::atomic<bool> m_bStop{false};
   std::atomic<bool> m_bDone{true};
+  QEventLoop* m_pWaitLoop = nullptr;  // WaitFinished's
   BatchFileCallback m_callback = nullptr;
   QString m_strCommand;
   QString m_strExtra;
@@ -150,4 +152,5 @@ class CBatchEngine {
   bool m_bDeselect = true;
   mutable std::mutex m_mutex;
   ST_BatchResult m_result;
+  qvwork::CWorkRunner m_runner;  // last: joined before the rest goes
 };

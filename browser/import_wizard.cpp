@@ -1,13 +1,11 @@
 #include "browser/import_wizard.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QThread>
+#include <QEventLoop>
 #include <QTime>
 
 #include <atomic>
-#include <thread>
 
 #include <QComboBox>
 #include <QDate>
@@ -32,6 +30,7 @@
 #include "kxuilib/notices/progress.h"
 #include "kxuilib/controls/image_static.h"
 #include "kxuilib/lists/thumbnail_cache.h"
+#include "kxuilib/lists/work_runner.h"
 #include "kxuilib/shell/import_engine.h"
 #include "kxuilib/shell/shell_browser.h"
 #include "platform/ui/edit_ctrls.h"
@@ -391,18 +390,18 @@ void CQuorvaneShowsApp::ImportCommand(const WCHAR* deviceName) {
   };
   m_nBatchStartTime = QDateTime::currentSecsSinceEpoch();
   ST_ImportResult result;
-  std::atomic<bool> finished{false};
-  // The copy runs beside the window thread, which keeps painting and
-  // serving the progress dialog's Stop.
-  std::thread worker([&] {
-    RunImport(job, &result);
-    finished = true;
-  });
-  while (!finished.load()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
-    QThread::msleep(5);
+  {
+    // The copy runs on a worker; the window thread keeps painting and serving
+    // the progress dialog's Stop until the copy's end arrives.
+    QEventLoop wait;
+    qvwork::CWorkRunner runner;
+    runner.Start([&](qvwork::CWorkRun& run) {
+      run.SetStopHook([&cancel] { cancel = true; });
+      RunImport(job, &result);
+      run.Deliver([&wait] { wait.quit(); });
+    });
+    wait.exec();
   }
-  worker.join();
   if (progress) {
     progress->ShowBusy(false, nullptr);
     progress->SetStopFlag(nullptr);

@@ -18,6 +18,7 @@
 #include "kxuilib/lists/download_list.h"
 #include "foundation/tstring.h"
 #include "kxuilib/lists/pic_listview.h"
+#include "kxuilib/lists/work_runner.h"
 #include "kxuilib/shell/import_engine.h"
 #include "kxuilib/notices/progress.h"
 
@@ -245,7 +246,7 @@ class CPictureListView : public CQVPicListView {
   // Gallery mode.
   void StopGalleryListing();
   std::unique_ptr<CQuorvaneClient> m_pGallery;
-  std::thread m_listThread;
+  qvwork::CWorkRunner m_listRunner;
   std::atomic<bool> m_bListStopped{false}, m_bListing{false};
   TStringW m_strListingPath;
   DWORD m_dwListFlags = 0;

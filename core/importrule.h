@@ -1,19 +1,6 @@
-// The import options record the browser owns and the import-rule dialog edits.
+// The import options' start values, which the import-rule dialog's Default puts back.
 #pragma once
 
-#include <cstdint>
-
-#include "foundation/tstring.h"
-
-struct QNR_QV_IMPORT_RULE {
-  bool keepFolderTree;      // keep the source's folder tree (folder import)
-  bool skipExistFiles;
-  bool skipSmallFiles;      // smaller than smallFileSizeKB
-  bool importFolderFilter;  // from a device, only folders matching importFolders
-  bool includeVideo;        // video files matching videoFiles too
-  int32_t smallFileSizeKB;
-  TStringW videoFiles;      // ";"-separated patterns
-  TStringW importFolders;   // ";"-separated patterns with "*"
-};
+#include "kxuilib/shell/import_rule.h"
 
 extern QNR_QV_IMPORT_RULE DefaultImportRuleOption;

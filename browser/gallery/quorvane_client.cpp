@@ -131,8 +131,11 @@ int CQuorvaneClient::DownloadFile(const WCHAR* relative, int maxAge, const WCHAR
 void CQuorvaneClient::StartRefreshThread(int maxAge) {
   {
     std::lock_guard<std::mutex> lk(threadMutex_);
-    if (refresh_.joinable()) refresh_.join();
-    refresh_ = std::thread(&CQuorvaneClient::RefreshThreadProc, this, maxAge, DWORD(kShowDirRoot));
+    // A refresh under way is cancelled, not waited out.
+    refresh_.Start([this, maxAge](qvwork::CWorkRun& run) {
+      run.SetStopHook([this] { cancel_ = 1; });
+      RefreshThreadProc(maxAge, DWORD(kShowDirRoot));
+    });
   }
   if (ui_) ui_->OnBegin(u"Download Picture Material");
 }
@@ -146,7 +149,7 @@ void CQuorvaneClient::RefreshThreadProc(int maxAge, DWORD flags) {
 void CQuorvaneClient::StopAll() {
   cancel_ = 1;
   std::lock_guard<std::mutex> lk(threadMutex_);
-  if (refresh_.joinable()) refresh_.join();
+  refresh_.Stop();
 }
 
 bool CQuorvaneClient::Refresh(int maxAge, DWORD flags) {

@@ -14,10 +14,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "foundation/httpdownload.h"
 #include "foundation/tstring.h"
+#include "kxuilib/lists/work_runner.h"
 
 namespace slim {
 class XmlNode;
@@ -145,6 +145,6 @@ class CQuorvaneClient {
   std::atomic<int> lastError_{0};
   std::atomic<int> cacheFiles_{-1};  // counted when first needed
   std::recursive_mutex lock_;
-  std::thread refresh_;
+  qvwork::CWorkRunner refresh_;
   std::mutex threadMutex_;
 };

@@ -50,7 +50,7 @@ CQuorvaneClientUI* GalleryClientUI() { return &gGalleryUI; }
 void CPictureListView::StopGalleryListing() {
   m_bListStopped = true;
   if (m_pGallery) m_pGallery->StopAll();
-  if (m_listThread.joinable()) m_listThread.join();
+  m_listRunner.Stop();
 }
 
 bool CPictureListView::EnterGalleryFolder(const WCHAR* path, DWORD flags) {
@@ -87,7 +87,7 @@ void CPictureListView::RequestGalleryListing(const WCHAR* path, int wantedPages,
   const TStringW p = path ? TStringW(path) : TStringW();
   // Hours a cached page serves before it is fetched again.
   const int maxAge = theCfg.GetInt(u"Gallery", u"MaxAge", 24);
-  m_listThread = std::thread([this, p, wantedPages, flags, maxAge] {
+  m_listRunner.Start([this, p, wantedPages, flags, maxAge](qvwork::CWorkRun&) {
     PostMessage(kMsgGalleryBusy, 1, 0);
     int error = 0;
     {

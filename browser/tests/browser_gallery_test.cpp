@@ -10,12 +10,19 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
 #include <memory>
+#include <vector>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "browser/folder_tree.h"
@@ -215,6 +222,48 @@ TEST_F(GalleryTest, CachedPagesServeWhenTheServerIsGone) {
   EXPECT_EQ(Names().size(), 5u);
   // A page that never came stays missing.
   EXPECT_FALSE(client.ListFolder(W(Dir() + "/Single").c_str(), 1000000, 0, 0));
+}
+
+TEST_F(GalleryTest, ANewRefreshCancelsAStalledOneInsteadOfWaitingForIt) {
+  // A server that takes connections (the kernel's backlog) and never answers:
+  // each transfer would wait out its timeouts, seconds long.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(addr);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  ASSERT_EQ(::listen(fd, 8), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  ASSERT_TRUE(client.SetBaseURL(W(QStringLiteral("http://127.0.0.1:%1/gallery/").arg(ntohs(addr.sin_port))).c_str()));
+  std::vector<int> accepted;
+  auto connected = [fd, &accepted](size_t count) {
+    return [fd, &accepted, count] {
+      pollfd p{fd, POLLIN, 0};
+      if (accepted.size() < count && ::poll(&p, 1, 20) == 1) {
+        const int c = ::accept(fd, nullptr, nullptr);  // taken, still never answered
+        if (c >= 0) accepted.push_back(c);
+      }
+      return accepted.size() >= count;
+    };
+  };
+  client.StartRefreshThread(24);
+  ASSERT_TRUE(WaitUntil(connected(1), 20000));
+  QElapsedTimer t;
+  t.start();
+  client.StartRefreshThread(24);  // on the window thread: must not wait the first one out
+  const qint64 restart = t.elapsed();
+  ASSERT_TRUE(WaitUntil(connected(2), 20000));
+  t.restart();
+  client.StopAll();
+  const qint64 stop = t.elapsed();
+  EXPECT_LT(restart, 5000);
+  EXPECT_LT(stop, 5000);
+  EXPECT_FALSE(client.GetLastResult());
+  for (int c : accepted) ::close(c);
+  accepted.clear();
+  ::close(fd);
 }
 
 TEST_F(GalleryTest, MissingPagesAndReadingEverythingStopsAtTheFirstUncached) {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/importrule.h"
 #include "foundation/tstring.h"
+#include "kxuilib/shell/import_rule.h"
 
 class CCfg;
 

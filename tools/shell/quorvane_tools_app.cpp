@@ -12,9 +12,9 @@
 
 #include "core/nrcore.h"
 #include "core/qvfolder.h"
+#include "core/update/quorvane_config.h"
 #include "foundation/pathfunc.h"
 #include "foundation/regpath.h"
-#include "kxuilib/base/quorvane_config.h"
 #include "kxuilib/base/visual_manager.h"
 #include "kxuilib/lists/thumbnail_cache.h"
 #include "kxuilib/notices/popup_notify.h"

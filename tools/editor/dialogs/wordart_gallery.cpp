@@ -129,19 +129,11 @@ QImage DrawWordArtThumbnail(const CWordArtInfo& style, const LOGFONTW& font, int
 }
 
 void CWordArtThumbnailer::Start(std::vector<CWordArtInfo> styles, int w, int h) {
-  Stop();
-  m_bRunning = 1;
   const LOGFONTW font = WordArtThumbnailFont();
-  m_thread = std::thread([this, styles = std::move(styles), w, h, font] {
-    for (size_t i = 0; i < styles.size() && !m_bStop.load(); ++i)
-      emit thumbnailReady(int(i), DrawWordArtThumbnail(styles[i], font, w, h));
-    m_bRunning = 0;
+  m_runner.Start([this, styles = std::move(styles), w, h, font](qvwork::CWorkRun& run) {
+    for (size_t i = 0; i < styles.size() && !run.Stopped(); ++i) {
+      QImage pic = DrawWordArtThumbnail(styles[i], font, w, h);
+      run.Deliver([this, i, pic = std::move(pic)] { emit thumbnailReady(int(i), pic); });
+    }
   });
-}
-
-void CWordArtThumbnailer::Stop() {
-  m_bStop = 1;
-  if (m_thread.joinable()) m_thread.join();
-  m_bStop = 0;
-  m_bRunning = 0;
 }

@@ -1,6 +1,7 @@
 // The word-art styles of Data/Editor/WordArt/WordArt.xml and the worker that
 // draws their gallery thumbnails. The worker draws copies into QImages and
-// hands each over by queued signal (index, picture); it never touches a widget.
+// hands each over on the window thread by signal (index, picture); it never
+// touches a widget.
 #pragma once
 
 #include <QImage>
@@ -8,9 +9,9 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "kxuilib/lists/work_runner.h"
 #include "kxuilib/wordart/wordartinfo.h"
 
 // Numbers and colours as the file writes them: leading sign and digits (else
@@ -34,18 +35,15 @@ LOGFONTW WordArtThumbnailFont();
 class CWordArtThumbnailer : public QObject {
   Q_OBJECT
  public:
-  ~CWordArtThumbnailer() override { Stop(); }
   // Stops a run, then draws every style on a new worker.
   void Start(std::vector<CWordArtInfo> styles, int w, int h);
   // Sets the stop request and joins the worker (no messages pumped).
-  void Stop();
-  bool IsRunning() const { return m_bRunning.load() != 0; }
+  void Stop() { m_runner.Stop(); }
+  bool IsRunning() const { return m_runner.IsRunning(); }
 
  signals:
   void thumbnailReady(int index, QImage picture);
 
  private:
-  std::thread m_thread;
-  std::atomic<int> m_bStop{0};
-  std::atomic<int> m_bRunning{0};
+  qvwork::CWorkRunner m_runner;
 };

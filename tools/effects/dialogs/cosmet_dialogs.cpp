@@ -200,21 +200,16 @@ BOOL CDlgEditorEffectCosmetColor::OnInitDialog() {
   // The thread reads its own copies of the names.
   std::vector<TStringW> paths;
   for (const TStringW& n : m_lstTemplateNames) paths.push_back(m_strFolder + u"/" + n);
-  m_bThreadStop = false;
-  m_pThread = new std::thread([this, paths] {
-    for (size_t i = 0; i < paths.size() && !m_bThreadStop; ++i) emit thumbnailReady(int(i), CosmetThumbnail(paths[i].c_str()));
+  m_thumbs.Start([this, paths](qvwork::CWorkRun& run) {
+    for (size_t i = 0; i < paths.size() && !run.Stopped(); ++i) {
+      QImage pic = CosmetThumbnail(paths[i].c_str());
+      run.Deliver([this, i, pic = std::move(pic)] { emit thumbnailReady(int(i), pic); });
+    }
   });
   return TRUE;
 }
 
-void CDlgEditorEffectCosmetColor::StopThumbnails() {
-  if (!m_pThread) return;
-  m_bThreadStop = true;
-  m_pThread->join();
-  delete m_pThread;
-  m_pThread = nullptr;
-  m_bThreadStop = false;
-}
+void CDlgEditorEffectCosmetColor::StopThumbnails() { m_thumbs.Stop(); }
 
 void CDlgEditorEffectCosmetColor::OnOK() {
   StopThumbnails();

@@ -8,7 +8,6 @@
 #include <QListWidget>
 
 #include <atomic>
-#include <thread>
 #include <vector>
 
 #include "foundation/tstring.h"
@@ -102,7 +101,7 @@ class CDlgEditorEffectCosmetColor : public CDlgEditorEffectLipGloss {
 
   QListWidget* Templates() const { return m_wndTemplates; }
   const std::vector<TStringW>& TemplateNames() const { return m_lstTemplateNames; }
-  bool IsThumbnailThreadRunning() const { return m_pThread != nullptr; }
+  bool IsThumbnailThreadRunning() const { return m_thumbs.HasTask(); }
   // Item index of the list clicked (-1: beside the items).
   void OnTemplateClicked(int index);
   // Stops and joins the thumbnail thread.
@@ -122,6 +121,5 @@ class CDlgEditorEffectCosmetColor : public CDlgEditorEffectLipGloss {
   void ScanTemplates(const TStringW& folder);
   QListWidget* m_wndTemplates = nullptr;
   std::vector<TStringW> m_lstTemplateNames;
-  std::thread* m_pThread = nullptr;
-  std::atomic<bool> m_bThreadStop{false};
+  qvwork::CWorkRunner m_thumbs;  // last: joined before the names go
 };

@@ -15,68 +15,40 @@ void CEffectDescribed::Process(CKXImage* pic) {
   m_pDesc->run(*pic, m_args);
 }
 
-// One run: made on the dialog's thread, its worker joined by the destructor.
-class CKXEffectDialog::CProcessTask {
- public:
-  CProcessTask(CKXEffectDialog* owner, bool hasTarget)
-      : m_nTaskNo(gNextTaskNo++), m_pOwner(owner), m_pProcess(owner->CreateProcess()) {
-    m_bRunning.exchange(1);
-    m_thread = std::thread([this, hasTarget] { Run(hasTarget); });
-  }
-  ~CProcessTask() { Wait(); }
-  void Wait() {
-    if (m_thread.joinable()) m_thread.join();
-  }
-
-  const int m_nTaskNo;
-  std::atomic<int> m_bRunning{0};
-  // Set by the worker before it posts; read after the join.
-  bool m_bHasResult = false;
-  float LayerAngle(bool* set) const {
-    *set = m_pProcess && m_pProcess->m_bSetLayerAngle;
-    return m_pProcess ? m_pProcess->m_fLayerAngle : 0.f;
-  }
-
- private:
-  void Run(bool hasTarget) {
-    CKXEffectDialog* d = m_pOwner;
-    if (m_pProcess) d->SetTimer(EFFECT_TIMER_PROGRESS, 50);
-    // Nothing thrown below may leave the worker: it would end the program.
-    try {
-      if (d->m_imgSource.IsValid()) {
-        d->m_imgWork.Copy(d->m_imgSource);
-        d->m_imgWork.SetEscape(0);
-      }
-      if (d->m_imgWork.IsValid() && hasTarget && m_pProcess) {
-        m_pProcess->Process(&d->m_imgWork);
-        m_bHasResult = d->m_imgWork.GetEscape() == 0 && d->m_imgWork.IsValid();
-      }
-    } catch (...) {
-      m_bHasResult = false;
+// One run, on the runner's worker: the source copied into the work picture
+// and processed there. The process object is the run's own (made on the
+// dialog's thread, read again only after the run is joined).
+void CKXEffectDialog::RunPreview(qvwork::CWorkRun& run, CProcessBase* process, bool hasTarget) {
+  if (process) SetTimer(EFFECT_TIMER_PROGRESS, 50);
+  // Nothing thrown below may end the run before its message is posted.
+  try {
+    if (m_imgSource.IsValid()) {
+      m_imgWork.Copy(m_imgSource);
+      m_imgWork.SetEscape(0);
     }
-    // Posted in every case, so a waiting OK always ends.
-    qv::PostMessage(d->GetSafeHwnd(), WM_EFFECT_RESULT, WPARAM(m_nTaskNo), 0);
-    m_bRunning.exchange(0);
+    run.SetStopHook([this] { m_imgWork.SetEscape(1); });
+    if (m_imgWork.IsValid() && hasTarget && process) {
+      process->Process(&m_imgWork);
+      m_bHasResult = m_imgWork.GetEscape() == 0 && m_imgWork.IsValid();
+    }
+  } catch (...) {
+    m_bHasResult = false;
   }
+  // Posted in every case, so a waiting OK always ends.
+  run.Post(WM_EFFECT_RESULT);
+}
 
-  CKXEffectDialog* m_pOwner;
-  std::unique_ptr<CProcessBase> m_pProcess;
-  std::thread m_thread;
-};
-
-CKXEffectDialog::CKXEffectDialog(UINT idd) : CQVDialog(idd) {}
+CKXEffectDialog::CKXEffectDialog(UINT idd) : CQVDialog(idd), m_runner(GetSafeHwnd()) {}
 
 CKXEffectDialog::~CKXEffectDialog() {
-  m_imgWork.SetEscape(1);
-  delete m_pTask;
-  m_pTask = nullptr;
+  m_runner.Stop();
   KillTimer(EFFECT_TIMER_RUN);
   KillTimer(EFFECT_TIMER_PROGRESS);
 }
 
 int CKXEffectDialog::PeekNextTaskNo() { return gNextTaskNo.load(); }
 
-int CKXEffectDialog::GetTaskNo() const { return m_pTask ? m_pTask->m_nTaskNo : -1; }
+int CKXEffectDialog::GetTaskNo() const { return m_runner.TaskNo(); }
 
 bool CKXEffectDialog::HostAlive() const { return m_pHost && IsEffectHostAlive(m_pHost); }
 
@@ -167,27 +139,24 @@ bool CKXEffectDialog::CheckHostLayer() {
 
 void CKXEffectDialog::StartPreviewTask() {
   if (m_wndProgress) m_wndProgress->show();
-  m_imgWork.SetEscape(1);
-  delete m_pTask;
-  m_pTask = nullptr;
+  m_runner.Stop();
+  const int taskNo = gNextTaskNo++;
+  m_pProcess.reset(CreateProcess());
+  m_bHasResult = false;
   const bool hasTarget = HostAlive() && (m_bOverlay ? m_pHost->GetOverlayImage() != nullptr : m_nLayerId != 0);
-  m_pTask = new CProcessTask(this, hasTarget);
+  CProcessBase* process = m_pProcess.get();
+  m_runner.Start([this, process, hasTarget](qvwork::CWorkRun& run) { RunPreview(run, process, hasTarget); }, taskNo);
 }
 
-void CKXEffectDialog::StopPreviewTask() {
-  m_imgWork.SetEscape(1);
-  delete m_pTask;
-  m_pTask = nullptr;
-}
+void CKXEffectDialog::StopPreviewTask() { m_runner.Stop(); }
 
 void CKXEffectDialog::OnResult(int taskNo) {
-  if (!m_pTask || m_pTask->m_nTaskNo != taskNo) return;  // a replaced task's result
-  m_pTask->Wait();  // the run has posted: this only joins
-  bool setAngle = false;
-  const float angle = m_pTask->LayerAngle(&setAngle);
-  const bool hasResult = m_pTask->m_bHasResult;
-  delete m_pTask;
-  m_pTask = nullptr;
+  if (!m_runner.IsCurrent(taskNo)) return;  // a replaced task's result
+  m_runner.Wait();  // the run has posted: this only joins
+  const bool setAngle = m_pProcess && m_pProcess->m_bSetLayerAngle;
+  const float angle = m_pProcess ? m_pProcess->m_fLayerAngle : 0.f;
+  const bool hasResult = m_bHasResult;
+  m_runner.Stop();
   CQVCanvas* canvas = HostCanvas();
   if (canvas && m_imgWork.IsValid() && hasResult) {
     const EFFECT_HOST_KIND kind = m_pHost->GetEffectHostKind();
@@ -250,7 +219,7 @@ void CKXEffectDialog::OnOK() {
     m_bRunPending = 0;
     StartPreviewTask();
   }
-  if (m_pTask) {
+  if (m_runner.HasTask()) {
     m_bOKPending = 1;
     if (QWidget* ok = GetDlgItem(qv::IDOK)) ok->setEnabled(false);
     return;
@@ -264,9 +233,7 @@ void CKXEffectDialog::OnOK() {
 }
 
 void CKXEffectDialog::OnCancel() {
-  m_imgWork.SetEscape(1);
-  delete m_pTask;
-  m_pTask = nullptr;
+  m_runner.Stop();
   CQVCanvas* canvas = HostCanvas();
   if (canvas) {
     const EFFECT_HOST_KIND kind = m_pHost->GetEffectHostKind();

@@ -11,11 +11,11 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 #include "kximage/effect_descriptions.h"
 #include "kximage/kximage.h"
 #include "kxuilib/base/qv_dialog.h"
+#include "kxuilib/lists/work_runner.h"
 #include "tools/effects/dialogs/effect_host.h"
 
 class CQVCanvas;
@@ -80,8 +80,6 @@ class CKXEffectDialog : public CQVDialog {
   int m_bHistoryStep = 0;
   int m_bOverlay = 0;
 
-  class CProcessTask;
-
  protected:
   // Sets m_bRunPending (the next tick of timer 2 runs).
   void RequestRun() { m_bRunPending = 1; }
@@ -97,7 +95,6 @@ class CKXEffectDialog : public CQVDialog {
 
   CKXImage m_imgWork;
   CKXImage m_imgSource;
-  CProcessTask* m_pTask = nullptr;
   CEffectHost* m_pHost = nullptr;  // set when a host view was found
   uint64_t m_nLayerId = 0;         // the layer the results go to
   float m_fSourceAngle = 0.f;      // the layer's angle at opening
@@ -107,4 +104,9 @@ class CKXEffectDialog : public CQVDialog {
  private:
   void OnResult(int taskNo);
   void PlaceOverView(QWidget* view);
+  void RunPreview(qvwork::CWorkRun& run, CProcessBase* process, bool hasTarget);
+
+  std::unique_ptr<CProcessBase> m_pProcess;  // the current run's
+  bool m_bHasResult = false;                 // set by the run, read after its join
+  qvwork::CWorkRunner m_runner;              // last: joined before the pictures go
 };

@@ -179,8 +179,7 @@ void CDlgFrameMain::OnZoomEdited() {
 // ---------------------------------------------------------------- preview
 
 void CDlgFrameMain::StopPreview() {
-  if (CKXImage* running = m_pRunning.load()) running->SetEscape(1);
-  if (m_thread.joinable()) m_thread.join();
+  m_runner.Stop();
   m_bBusy = false;
 }
 
@@ -192,10 +191,12 @@ void CDlgFrameMain::RestartPreview() {
   const int run = ++m_nRun;
   m_bBusy = true;
   SetTimer(kProgressTimer, 50);
-  m_thread = std::thread(&CDlgFrameMain::PreviewThread, this, run, float(m_nZoom) / 100.f, m_nFrameKind);
+  const float zoom = float(m_nZoom) / 100.f;
+  const int kind = m_nFrameKind;
+  m_runner.Start([this, zoom, kind](qvwork::CWorkRun& r) { PreviewThread(r, zoom, kind); }, run);
 }
 
-void CDlgFrameMain::PreviewThread(int run, float zoom, int kind) {
+void CDlgFrameMain::PreviewThread(qvwork::CWorkRun& run, float zoom, int kind) {
   CKXImage work, frame(m_imgFrame);
   {
     // The picture the layer gave up last time is written over: its pages
@@ -207,17 +208,19 @@ void CDlgFrameMain::PreviewThread(int run, float zoom, int kind) {
   work.SetEscape(0);
   work.SetProgress(0);
   m_pRunning = &work;
+  run.SetStopHook([&work] { work.SetEscape(1); });
   // The layer's own form (32-bit BGRA) is made here, off the window thread.
   const bool ok = CGraphicsCombine::CombineFrame(&work, &frame, zoom, kind) && work.GetEscape() == 0 &&
                   CLayerInfo::MakeBGRA(work);
+  run.SetStopHook(nullptr);
   m_pRunning = nullptr;
   if (ok) {
     std::lock_guard<std::mutex> lock(m_mtxResult);
     m_imgResult.Transfer(work);  // the pixels change hands, no copy
-    m_nResultRun = run;
+    m_nResultRun = run.TaskNo();
   }
   m_bBusy = false;
-  if (ok) PostMessage(kResultMsg, WPARAM(run), 0);
+  if (ok) run.Post(kResultMsg);
 }
 
 CxImage* CDlgFrameMain::TargetPicture(CLayerInfo** layer) {
@@ -283,7 +286,7 @@ LRESULT CDlgFrameMain::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void CDlgFrameMain::OnOK() {
   // The running preview finishes and its result is the one kept.
-  if (m_thread.joinable()) m_thread.join();
+  m_runner.Wait();
   m_bBusy = false;
   OnResult(m_nRun);
   CLayerInfo* l = nullptr;

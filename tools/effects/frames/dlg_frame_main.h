@@ -7,11 +7,11 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 #include "foundation/tstring.h"
 #include "kximage/kximage.h"
 #include "kxuilib/base/qv_dialog.h"
+#include "kxuilib/lists/work_runner.h"
 
 class CEffectHost;
 class CLayerInfo;
@@ -67,14 +67,13 @@ class CDlgFrameMain : public CQVDialog {
  private:
   // Frames a full-size copy of the source, made on the worker (the window
   // thread changes neither picture while a run is on).
-  void PreviewThread(int run, float zoom, int kind);
+  void PreviewThread(qvwork::CWorkRun& run, float zoom, int kind);
   void OnResult(int run);
   CxImage* TargetPicture(CLayerInfo** layer);
 
   CEffectHost* m_pHost;
   bool m_bCanvasLayer = false;
   CKXImage m_imgSource, m_imgSaved, m_imgFrame;
-  std::thread m_thread;
   std::atomic<bool> m_bBusy{false};
   std::atomic<CKXImage*> m_pRunning{nullptr};  // the run's work picture, for its escape flag
   std::mutex m_mtxResult;
@@ -94,4 +93,5 @@ class CDlgFrameMain : public CQVDialog {
   QSlider* m_wndSlider = nullptr;
   CQVNumEdit* m_wndEdit = nullptr;
   QProgressBar* m_wndProgress = nullptr;
+  qvwork::CWorkRunner m_runner{GetSafeHwnd()};  // last: joined before the pictures go
 };

@@ -53,12 +53,7 @@ CQVEffectListView::CQVEffectListView(QWidget* parent) : CQVImageListView(parent)
 
 CQVEffectListView::~CQVEffectListView() {
   StopThreads();
-  m_bStop = 1;
-  if (m_pPreviewThread) {
-    m_pPreviewThread->join();
-    delete m_pPreviewThread;
-    m_pPreviewThread = nullptr;
-  }
+  m_runner.Stop();
 }
 
 void CQVEffectListView::LoadEffectPresets(const WCHAR* path) {
@@ -67,12 +62,7 @@ void CQVEffectListView::LoadEffectPresets(const WCHAR* path) {
 }
 
 void CQVEffectListView::StopAll() {
-  if (m_pPreviewThread) {
-    m_bStop = 1;
-    m_pPreviewThread->join();
-    delete m_pPreviewThread;
-    m_pPreviewThread = nullptr;
-  }
+  m_runner.Stop();
   CQVImageListView::StopAll();
   m_bStop = 0;
 }
@@ -119,7 +109,10 @@ void CQVEffectListView::UpdateSampleImage() {
     names.emplace_back(reinterpret_cast<const WCHAR*>(t.utf16()));
   }
   m_bLoading = 1;
-  m_pPreviewThread = new std::thread([this, n = std::move(names)]() mutable { BuildPreviews(std::move(n)); });
+  m_runner.Start([this, n = std::move(names)](qvwork::CWorkRun& run) mutable {
+    run.SetStopHook([this] { m_bStop = 1; });
+    BuildPreviews(std::move(n));
+  });
 }
 
 void CQVEffectListView::BuildPreviews(std::vector<TStringW> names) {

@@ -4,10 +4,10 @@
 // the preset to the active tool window's picture through its dialog.
 #pragma once
 
-#include <thread>
 #include <vector>
 
 #include "kxuilib/lists/image_listview.h"
+#include "kxuilib/lists/work_runner.h"
 #include "tools/effects/lists/effect_presets.h"
 
 class CEffectHost;
@@ -30,7 +30,7 @@ class CQVEffectListView : public CQVImageListView {
 
   const std::vector<ST_EffectPreset>& Presets() const { return m_vecPresets; }
   const CKXImage& PreviewSource() const { return m_imgPreviewSource; }
-  bool IsBuilding() const { return m_pPreviewThread != nullptr && m_bLoading.load() != 0; }
+  bool IsBuilding() const { return m_runner.HasTask() && m_bLoading.load() != 0; }
 
   // The dialog a preset's click opens, its start values set for a target of
   // w x h; null for commands that open none. Exposed for the tests.
@@ -44,6 +44,6 @@ class CQVEffectListView : public CQVImageListView {
   bool ApplySelectiveFocus(CEffectHost* host, const ST_EffectPreset& preset, int w, int h, bool* ok);
 
   std::vector<ST_EffectPreset> m_vecPresets;
-  std::thread* m_pPreviewThread = nullptr;
   CKXImage m_imgPreviewSource;
+  qvwork::CWorkRunner m_runner;  // the previews; last, joined first
 };

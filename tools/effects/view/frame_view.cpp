@@ -208,19 +208,18 @@ int CFrameView::AddDefaultTextLayer() {
 // ---------------------------------------------------------------- folder scan
 
 void CFrameView::StopFolderScan() {
+  m_runner.Stop();
   m_bScanStop = true;
-  if (m_pScanThread) {
-    m_pScanThread->join();
-    delete m_pScanThread;
-    m_pScanThread = nullptr;
-  }
 }
 
 void CFrameView::StartFolderScan(const WCHAR* folder) {
   StopFolderScan();
   m_strScanFolder = folder ? folder : u"";
   m_bScanStop = false;
-  m_pScanThread = new std::thread([this] { FolderScanThread(); });
+  m_runner.Start([this](qvwork::CWorkRun& run) {
+    run.SetStopHook([this] { m_bScanStop = true; });
+    FolderScanThread();
+  });
 }
 
 void CFrameView::FolderScanThread() {

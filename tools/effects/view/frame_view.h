@@ -6,10 +6,10 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "kximage/kximage.h"
+#include "kxuilib/lists/work_runner.h"
 #include "tools/editor/pic_edit_view.h"
 
 class CMainFrameEffect;
@@ -83,8 +83,8 @@ class CFrameView : public CPicEditView {
 
   std::vector<TStringW> m_lstFolderFiles;
   std::mutex m_mtxFolderFiles;
-  std::thread* m_pScanThread = nullptr;
   std::atomic<bool> m_bScanStop{true};
   bool m_bMarking = false;
   QPoint m_lastMark;
+  qvwork::CWorkRunner m_runner;  // the folder scan; last, joined first
 };

@@ -1,4 +1,4 @@
-#include "kxuilib/base/quorvane_config.h"
+#include "core/update/quorvane_config.h"
 
 #include <string>
 
