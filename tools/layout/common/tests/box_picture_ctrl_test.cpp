@@ -9,21 +9,13 @@
 #include "tools/layout/common/page_main_bar.h"
 #include "tools/layout/model/pages_manage.h"
 #include "tools/layout/model/tests/fake_pages_owner.h"
+#include "tools/layout/model/tests/test_app_env.h"
 
 using namespace layouttest;
 
 namespace {
 
-class AppEnv : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "layout_box_ctrl_test";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-};
-const auto* gEnv = ::testing::AddGlobalTestEnvironment(new AppEnv);
+const auto* gEnv = ::testing::AddGlobalTestEnvironment(new TestAppEnv<QApplication>);
 
 CKXHitTest Rect(int l, int t, int r, int b) {
   CKXHitTest o;

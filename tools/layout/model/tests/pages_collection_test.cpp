@@ -9,22 +9,13 @@
 
 #include "tools/layout/model/pages_manage.h"
 #include "tools/layout/model/tests/fake_pages_owner.h"
+#include "tools/layout/model/tests/test_app_env.h"
 
 using namespace layouttest;
 
 namespace {
 
-class AppEnv : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "pages_collection_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QGuiApplication(argc, argv);
-  }
-  QGuiApplication* app_ = nullptr;
-};
-const auto* gEnv = ::testing::AddGlobalTestEnvironment(new AppEnv);
+const auto* gEnv = ::testing::AddGlobalTestEnvironment(new TestAppEnv<QGuiApplication>);
 
 const RGBQUAD kRed{0, 0, 255, 255};
 const RGBQUAD kGrey{128, 128, 128, 255};
