@@ -582,7 +582,8 @@ bool CPagesManage::CopyPageToClipboard() {
     ST_PageInfo* p = PageAt(m_nCurPage);
     if (!p || !p->pImage || !pic.Copy(*p->pImage)) return false;
   }
-  return OwnerActive(m_pOwner) && CopyPictureToClipboard(pic);
+  // True only when the clipboard holds the picture afterwards.
+  return OwnerActive(m_pOwner) && CopyPictureToClipboard(pic) && IsClipboardPictureThere();
 }
 
 bool CPagesManage::PasteIntoCurrentPage() {
