@@ -231,6 +231,9 @@ void CKXShotsCtrl::RemapOutlines() {
 bool CKXShotsCtrl::ShowPage(int i, bool makeCurrent) {
   if (!m_pPages) return false;
   if (makeCurrent) m_pPages->m_nCurPage = i;
+  // A resize that came while a pass ran is caught up first.
+  const RECT cached = m_pPages->GetOwnerClientRect();
+  if (cached.right != width() || cached.bottom != height()) RemapOutlines();
   {
     std::lock_guard<std::mutex> g(m_pPages->m_PageMutex);
     ST_PageInfo* p = m_pPages->PageAt(i);

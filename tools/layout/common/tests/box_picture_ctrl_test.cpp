@@ -143,6 +143,10 @@ TEST(BoxPictureCtrl, AWiderPaneScalesEveryOutlineWithItsOwnPicture) {
   b.ctrl.resize(400, 300);
   EXPECT_EQ(b.Points(), (std::vector<int>{200, 200, 500, 200, 500, 400, 200, 400}));
   hold.unlock();
+  // The refresh after the pass catches the resize up.
+  ASSERT_TRUE(WaitFor([&] { return !b.pages.IsRendering(); }));
+  b.ctrl.ShowPage(0);
+  EXPECT_EQ(b.Points(), (std::vector<int>{100, 100, 250, 100, 250, 200, 100, 200}));
 }
 
 TEST(BoxPictureCtrl, WithoutAPageItPaintsTheEmptyStateAndAReleaseDoesNothing) {
