@@ -24,9 +24,11 @@ bool KnownKind(int k) {
 
 bool IsPlainEntryName(const std::u16string& name) {
   if (name.empty() || name.size() > 64 || name[0] == u'.') return false;
-  for (char16_t c : name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    // A leading "~" marks a derived entry ("~preview.webp" of page documents).
     const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
-                    c == u'_' || c == u'-';
+                    c == u'_' || c == u'-' || (c == u'~' && i == 0);
     if (!ok) return false;
   }
   return true;

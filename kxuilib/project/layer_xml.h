@@ -21,5 +21,6 @@ int SlotIndexOf(const class CLayeredManage& list, int index);
 // false for a bad element (unknown kind, sizes out of range).
 bool ReadLayerElement(const slim::XmlNode* node, CLayerInfo& l);
 // A file name inside an archive or work folder that stays where it is put:
-// letters, digits, '.', '_', '-', no leading dot, at most 64 characters.
+// letters, digits, '.', '_', '-', a leading '~' but no leading dot, at most
+// 64 characters.
 bool IsPlainEntryName(const std::u16string& name);

@@ -6,6 +6,7 @@
 #include <quazipnewinfo.h>
 
 #include <QBuffer>
+#include <algorithm>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,8 +15,11 @@
 
 #include "kxuilib/project/layer_xml.h"
 
-bool WriteZipToMemory(const ZipEntries& entries, QByteArray& out) {
+bool WriteZipToMemory(const ZipEntries& entries, QByteArray& out, const std::function<bool(const QString&)>& stored) {
   out.clear();
+  qint64 total = 0;
+  for (const auto& e : entries) total += e.second.size() + e.first.size() + 128;
+  out.reserve(int(std::min<qint64>(total, 1 << 30)));
   QBuffer buf(&out);
   buf.open(QIODevice::ReadWrite);
   QuaZip zip(&buf);
@@ -23,7 +27,11 @@ bool WriteZipToMemory(const ZipEntries& entries, QByteArray& out) {
   bool ok = true;
   for (const auto& e : entries) {
     QuaZipFile f(&zip);
-    if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(e.first)) || f.write(e.second) != e.second.size()) ok = false;
+    const bool store = stored && stored(e.first);
+    if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(e.first), nullptr, 0, store ? 0 : Z_DEFLATED,
+                store ? 0 : Z_DEFAULT_COMPRESSION) ||
+        f.write(e.second) != e.second.size())
+      ok = false;
     f.close();
     if (!ok || f.getZipError() != UNZ_OK) {
       ok = false;
@@ -55,6 +63,11 @@ bool ReadZipFromMemory(const QByteArray& data, const ZipReadLimits& limits, std:
     seen[name] = true;
     const qint64 limit = limits.maxEntry ? limits.maxEntry(name) : 0;
     if (limit <= 0) continue;
+    // A header that claims more than the limit is refused before reading.
+    QuaZipFileInfo64 info;
+    if (!zip.getCurrentFileInfo(&info) || qint64(info.uncompressedSize) > limit ||
+        total + qint64(info.uncompressedSize) > limits.maxTotal)
+      return false;
     QuaZipFile f(&zip);
     if (!f.open(QIODevice::ReadOnly)) return false;
     QByteArray bytes;
@@ -69,7 +82,8 @@ bool ReadZipFromMemory(const QByteArray& data, const ZipReadLimits& limits, std:
       total += n;
     }
     f.close();
-    if (f.getZipError() != UNZ_OK) return false;  // a bad checksum among them
+    // A bad checksum, or fewer bytes than the header said.
+    if (f.getZipError() != UNZ_OK || bytes.size() != qint64(info.uncompressedSize)) return false;
     result[name] = std::move(bytes);
   }
   if (zip.getZipError() != UNZ_OK) return false;
@@ -80,7 +94,9 @@ bool ReadZipFromMemory(const QByteArray& data, const ZipReadLimits& limits, std:
 bool SaveFileReplacing(const QString& path, const QByteArray& bytes) {
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(bytes) != bytes.size()) {
+  // A write error of the last buffered bytes is only seen by flushing: the
+  // commit would rename a cut-off file over the target.
+  if (f.write(bytes) != bytes.size() || !f.flush() || f.error() != QFileDevice::NoError) {
     f.cancelWriting();
     return false;
   }

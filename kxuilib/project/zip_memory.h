@@ -14,8 +14,10 @@
 
 using ZipEntries = std::vector<std::pair<QString, QByteArray>>;
 
-// The archive of entries (deflated) into out.
-bool WriteZipToMemory(const ZipEntries& entries, QByteArray& out);
+// The archive of entries into out: deflated, except the entries for which
+// stored says so (pictures that are compressed already go in as they are).
+bool WriteZipToMemory(const ZipEntries& entries, QByteArray& out,
+                      const std::function<bool(const QString&)>& stored = {});
 
 struct ZipReadLimits {
   int maxEntries = 0;
@@ -26,8 +28,8 @@ struct ZipReadLimits {
 
 // Reads the wanted entries of data into out. False (out empty) for a broken
 // archive, a name that is not plain (folders, "..", absolute, odd
-// characters), a name twice, too many entries, or an entry over its limit
-// whatever its header claims.
+// characters), a name twice, too many entries, an entry whose header claims
+// more than its limit, or one that reads longer or shorter than it claims.
 bool ReadZipFromMemory(const QByteArray& data, const ZipReadLimits& limits, std::map<QString, QByteArray>& out);
 
 // A relative path inside a folder: parts separated by '/', none empty, "."
