@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "kximage/core/dib.h"
@@ -19,9 +22,30 @@ namespace fx {
 bool Prepare(CxImage& img);
 inline int Channels(const CxImage& img) { return img.GetBpp() / 8; }
 
+// An allocator that leaves new bytes as they come: buffers that are written
+// whole before they are read need no zero-fill (nor its first touch of
+// every page on one thread).
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+typedef std::vector<BYTE, DefaultInitAllocator<BYTE>> PixelBuffer;
+
 // A copy of the pixel rows, read while the picture is rewritten.
 struct Snapshot {
-  std::vector<BYTE> data;
+  PixelBuffer data;
   long w = 0, h = 0, stride = 0;
   int c = 3;
   explicit Snapshot(const CxImage& img);
@@ -126,6 +150,9 @@ inline const BYTE* PaddedRow(const Snapshot& s, long y, long r, std::vector<BYTE
 // separable; large sigmas by three box passes of running sums. Lines run
 // through owner's loop (escape flag, progress); false when stopped.
 bool BlurBuffer(CxImage& owner, Snapshot& buf, float sigma);
+// The colour channels of the picture itself blurred (its alpha kept), for a
+// picture without a selection; false when the escape flag stopped it.
+bool BlurPicture(CxImage& img, float sigma);
 // The same on a single-channel float plane, w x h, no escape checks.
 void BlurPlane(std::vector<float>& plane, long w, long h, float sigma);
 
