@@ -6,11 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <memory>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
+#include "kximage/core/buffer.h"
 #include "kximage/core/dib.h"
 #include "kximage/core/parallel.h"
 #include "kximage/kximage.h"
@@ -22,26 +20,7 @@ namespace fx {
 bool Prepare(CxImage& img);
 inline int Channels(const CxImage& img) { return img.GetBpp() / 8; }
 
-// An allocator that leaves new bytes as they come: buffers that are written
-// whole before they are read need no zero-fill (nor its first touch of
-// every page on one thread).
-template <class T>
-struct DefaultInitAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = DefaultInitAllocator<U>;
-  };
-  using std::allocator<T>::allocator;
-  template <class U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
-};
-typedef std::vector<BYTE, DefaultInitAllocator<BYTE>> PixelBuffer;
+using kx::PixelBuffer;
 
 // A copy of the pixel rows, read while the picture is rewritten.
 struct Snapshot {
