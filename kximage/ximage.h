@@ -381,6 +381,10 @@ class CxImage {
   // Hands alpha (as a plane) and selection to a same-size picture.
   void MovePlanesTo(CxImage& tmp);
   bool LoadFromBuffer(const BYTE* buffer, size_t size, DWORD imagetype);
+  // The load options carried into a fresh picture, and the loaded picture
+  // taken over (or the failure recorded).
+  void PrepareLoad(CxImage& tmp) const;
+  bool FinishLoad(CxImage& tmp, DWORD type, bool ok);
   bool CopyImpl(const CxImage& src, bool copypixels, bool copyselection, bool copyalpha, bool copyinfo, bool share);
   // The pixel block, made this picture's own first when it is shared.
   BYTE* OwnDib();

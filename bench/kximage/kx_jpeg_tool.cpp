@@ -5,6 +5,7 @@
 //   kx_jpeg_tool encode in.ppm out.jpg quality
 //   kx_jpeg_tool copy in.jpg out.jpg quality
 //   kx_jpeg_tool decode-loop in.jpg runs    (in process: best decode, ms)
+//   kx_jpeg_tool gaussblur in.jpg out.jpg sigma quality   (beside vips gaussblur)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
   }
   if (!img.LoadFile(W(argv[2]).c_str())) return 1;
   if (op == "decode") return img.SaveFile(W(argv[3]).c_str(), CXIMAGE_FORMAT_PNM) ? 0 : 1;
+  if (op == "gaussblur") {
+    if (argc < 6 || !img.GaussianBlur(static_cast<float>(std::atof(argv[4])))) return 1;
+    img.SetJpegQuality(static_cast<BYTE>(std::atoi(argv[5])));
+    return img.SaveFile(W(argv[3]).c_str(), CXIMAGE_FORMAT_JPG) ? 0 : 1;
+  }
   if (argc > 4) img.SetJpegQuality(static_cast<BYTE>(std::atoi(argv[4])));
   if (op == "encode" || op == "copy") return img.SaveFile(W(argv[3]).c_str(), CXIMAGE_FORMAT_JPG) ? 0 : 1;
   return 2;

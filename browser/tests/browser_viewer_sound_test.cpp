@@ -249,7 +249,10 @@ TEST_F(ViewerSoundTest, AtTheLastPictureTheTrackPlaysToItsEndAndNoOtherFollows) 
   size_t mark = sink.Mark();
   EXPECT_TRUE(WaitUntil([&] { return sink.Heard(mark, 440); }, kWait)) << "the track plays on";
   ASSERT_TRUE(WaitUntil([&] { return mci.GetMode() == MCI_MODE_STOP; }, kWait));
-  // A second of sound after its end holds neither track.
+  // What was still on its way to the sink drains first (slowly on a busy
+  // machine); a second of sound after that holds neither track.
+  mark = sink.Mark();
+  ASSERT_TRUE(WaitUntil([&] { return sink.Silent(mark); }, kWait)) << "another track follows";
   mark = sink.Mark();
   ASSERT_TRUE(WaitUntil([&] { return sink.Since(mark) > 1.0; }, kWait));
   EXPECT_FALSE(sink.Heard(mark));

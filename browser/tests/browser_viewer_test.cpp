@@ -577,9 +577,13 @@ TEST_F(ViewerTest, AnimatedWebPAndMultiPageTiff) {
   EXPECT_EQ(c->GetFrame(0)->GetFrameDelay(), 30u);
   EXPECT_EQ(c->GetFrame(1)->GetFrameDelay(), 350u);
   EXPECT_TRUE(V()->IsFramePlaying());
-  const QRgb first = V()->GetSlot().shown.pixel(20, 15);
-  EXPECT_EQ(qRed(first), 255);
-  ASSERT_TRUE(WaitUntil([&] { return V()->GetSlot().shown.pixel(20, 15) != first; }, 10000));
+  // On a busy machine the short first frame may be gone before a look: it comes round again.
+  auto firstShown = [&] {
+    const QRgb px = V()->GetSlot().shown.pixel(20, 15);
+    return qRed(px) == 255 && qBlue(px) == 0;
+  };
+  ASSERT_TRUE(WaitUntil(firstShown, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return !firstShown(); }, 10000));
   EXPECT_EQ(qBlue(V()->GetSlot().shown.pixel(20, 15)), 255);
 
   // A multi-page TIFF steps at the slideshow speed.

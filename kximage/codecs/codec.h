@@ -22,6 +22,11 @@ struct Codec {
   // Optional: the same file written to f as it is made, so that a large
   // picture is never held a second time in memory.
   bool (*write)(const CxImage& img, std::FILE* f) = nullptr;
+  // Optional: the picture read straight from the file (positioned at its
+  // start), so that its bytes are never held whole beside the picture.
+  // 1 read, 0 not a file this way reads (nothing taken; the caller loads the
+  // bytes instead), -1 damaged.
+  int (*read)(CxImage& img, std::FILE* f, size_t fileSize) = nullptr;
 };
 
 const std::vector<const Codec*>& Codecs();

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 extern "C" {
 #include <jerror.h>
@@ -12,6 +13,7 @@ extern "C" {
 }
 
 #include "kximage/codecs/codec.h"
+#include "kximage/core/buffer.h"
 #include "kximage/core/dib.h"
 #include "kximage/core/parallel.h"
 
@@ -145,27 +147,57 @@ bool AllGrey24(const CxImage& img) {
 // and libvips write it; below, halved both ways (libjpeg's default).
 bool FullChroma(const CxImage& meta) { return meta.GetJpegQuality() >= 90; }
 
+// The encoder writes straight into a growing buffer, first sized from an
+// estimate: no realloc copies and no second copy out of libjpeg's buffer.
+struct BufferDest {
+  jpeg_destination_mgr pub;
+  PixelBuffer* out;
+};
+void DestInit(j_compress_ptr cinfo) {
+  BufferDest* d = reinterpret_cast<BufferDest*>(cinfo->dest);
+  d->out->resize(std::max<size_t>(d->out->capacity(), 65536));
+  d->pub.next_output_byte = d->out->data();
+  d->pub.free_in_buffer = d->out->size();
+}
+boolean DestGrow(j_compress_ptr cinfo) {
+  BufferDest* d = reinterpret_cast<BufferDest*>(cinfo->dest);
+  const size_t used = d->out->size();
+  d->out->resize(used * 2);
+  d->pub.next_output_byte = d->out->data() + used;
+  d->pub.free_in_buffer = d->out->size() - used;
+  return TRUE;
+}
+void DestTerm(j_compress_ptr cinfo) {
+  BufferDest* d = reinterpret_cast<BufferDest*>(cinfo->dest);
+  d->out->resize(d->out->size() - d->pub.free_in_buffer);
+}
+
 // Encodes top-down rows [y0, y1) of the picture as one JPEG of y1 - y0
 // rows. restartMcus > 0 writes a restart interval, so that strips of
 // whole restart intervals can be joined into one picture.
 bool EncodeRows(const Source& s, const CxImage& meta, long y0, long y1, unsigned restartMcus, bool withMarkers,
-                std::vector<BYTE>& out) {
+                PixelBuffer& out) {
   jpeg_compress_struct cinfo;
   ErrorMgr err;
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = OnError;
   err.pub.emit_message = OnMessage;
-  unsigned char* buf = nullptr;
-  unsigned long size = 0;
   std::vector<BYTE> grey;
   if (setjmp(err.jump)) {
     jpeg_destroy_compress(&cinfo);
-    std::free(buf);
     return false;
   }
   jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &buf, &size);
   const DWORD w = s.img->GetWidth(), h = s.img->GetHeight();
+  // A photo at quality 90 takes about a third of its raw bytes.
+  out.clear();
+  out.reserve(static_cast<size_t>(w) * static_cast<size_t>(y1 - y0) * s.components / 3 + 4096);
+  BufferDest dest;
+  dest.pub.init_destination = DestInit;
+  dest.pub.empty_output_buffer = DestGrow;
+  dest.pub.term_destination = DestTerm;
+  dest.out = &out;
+  cinfo.dest = &dest.pub;
   cinfo.image_width = w;
   cinfo.image_height = static_cast<JDIMENSION>(y1 - y0);
   cinfo.input_components = s.components;
@@ -205,14 +237,12 @@ bool EncodeRows(const Source& s, const CxImage& meta, long y0, long y1, unsigned
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  out.assign(buf, buf + size);
-  std::free(buf);
   return true;
 }
 
 // Offset of the first entropy-coded byte (after the SOS segment) and of
 // the SOF segment, or 0 when the stream is not as libjpeg writes it.
-size_t ScanStart(const std::vector<BYTE>& j, size_t* sof) {
+size_t ScanStart(const PixelBuffer& j, size_t* sof) {
   size_t p = 2;
   while (p + 4 <= j.size() && j[p] == 0xFF) {
     BYTE m = j[p + 1];
@@ -229,55 +259,57 @@ size_t ScanStart(const std::vector<BYTE>& j, size_t* sof) {
 // predictions and ends byte-aligned, so the strips joined with RSTn
 // markers are exactly the picture a single encoder writes with that
 // restart interval. Returns false to fall back to one encoder.
-bool EncodeStrips(const Source& s, const CxImage& meta, std::vector<BYTE>& out) {
+// Puts bytes where the file goes: false when they could not be put.
+typedef std::function<bool(const BYTE* data, size_t size)> Sink;
+
+// 1 written, 0 not a picture for strips (nothing put), -1 a put failed.
+int EncodeStrips(const Source& s, const CxImage& meta, const Sink& put) {
   const long w = s.img->GetWidth(), h = s.img->GetHeight();
   const int workers = kx::PoolSize();
-  if (workers < 2 || static_cast<double>(w) * h < 1.5e6) return false;
+  if (workers < 2 || static_cast<double>(w) * h < 1.5e6) return 0;
   const long mcuH = s.components == 1 || FullChroma(meta) ? 8 : 16, mcuW = mcuH;
   const long mcusPerRow = (w + mcuW - 1) / mcuW;
   long strip = (h + workers * 3 - 1) / (workers * 3);
   strip = std::max(mcuH * 4, (strip + mcuH - 1) / mcuH * mcuH);
   // The restart interval is a 16-bit count of MCUs.
   while (strip > mcuH && mcusPerRow * (strip / mcuH) > 65535) strip -= mcuH;
-  if (mcusPerRow * (strip / mcuH) > 65535) return false;
+  if (mcusPerRow * (strip / mcuH) > 65535) return 0;
   const long strips = (h + strip - 1) / strip;
-  if (strips < 2) return false;
+  if (strips < 2) return 0;
   const unsigned interval = static_cast<unsigned>(mcusPerRow * (strip / mcuH));
-  std::vector<std::vector<BYTE>> parts(static_cast<size_t>(strips));
+  std::vector<PixelBuffer> parts(static_cast<size_t>(strips));
   std::vector<char> ok(static_cast<size_t>(strips), 0);
   kx::ParallelFor(strips, [&](long i) {
     ok[i] = EncodeRows(s, meta, i * strip, std::min(h, (i + 1) * strip), interval, i == 0, parts[i]);
   });
   for (char k : ok)
-    if (!k) return false;
+    if (!k) return 0;
   size_t sof = 0;
   const size_t head = ScanStart(parts[0], &sof);
-  if (!head || !sof) return false;
-  size_t total = head;
-  for (const auto& p : parts) total += p.size() + 2;
-  out.clear();
-  out.reserve(total);
-  out.insert(out.end(), parts[0].begin(), parts[0].begin() + head);
-  // The first strip's frame header carries its own height: the whole one.
-  out[sof + 5] = static_cast<BYTE>(h >> 8);
-  out[sof + 6] = static_cast<BYTE>(h & 0xFF);
+  if (!head || !sof) return 0;
   for (long i = 0; i < strips; ++i) {
-    const std::vector<BYTE>& p = parts[i];
+    const PixelBuffer& p = parts[i];
     size_t unused = 0;
-    size_t a = i == 0 ? head : ScanStart(p, &unused);
-    if (!a || p.size() < a + 2 || p[p.size() - 2] != 0xFF || p[p.size() - 1] != 0xD9) return false;
-    if (i > 0) {
-      out.push_back(0xFF);
-      out.push_back(static_cast<BYTE>(0xD0 + (i - 1) % 8));
-    }
-    out.insert(out.end(), p.begin() + a, p.end() - 2);
+    const size_t a = i == 0 ? head : ScanStart(p, &unused);
+    if (!a || p.size() < a + 2 || p[p.size() - 2] != 0xFF || p[p.size() - 1] != 0xD9) return 0;
   }
-  out.push_back(0xFF);
-  out.push_back(0xD9);
-  return true;
+  // The first strip's frame header carries its own height: the whole one.
+  parts[0][sof + 5] = static_cast<BYTE>(h >> 8);
+  parts[0][sof + 6] = static_cast<BYTE>(h & 0xFF);
+  // The strips' scans joined with restart markers, each piece put as it is.
+  if (!put(parts[0].data(), parts[0].size() - 2)) return -1;
+  for (long i = 1; i < strips; ++i) {
+    const PixelBuffer& p = parts[i];
+    size_t unused = 0;
+    const size_t a = ScanStart(p, &unused);
+    const BYTE marker[2] = {0xFF, static_cast<BYTE>(0xD0 + (i - 1) % 8)};
+    if (!put(marker, 2) || !put(p.data() + a, p.size() - 2 - a)) return -1;
+  }
+  static const BYTE kEnd[2] = {0xFF, 0xD9};
+  return put(kEnd, 2) ? 1 : -1;
 }
 
-bool Save(const CxImage& src, std::vector<BYTE>& out) {
+bool Encode(const CxImage& src, const Sink& put) {
   if (!src.IsValid()) return false;
   CxImage conv;
   Source s{&src, 3, JCS_EXT_BGR, false, nullptr};
@@ -303,13 +335,29 @@ bool Save(const CxImage& src, std::vector<BYTE>& out) {
     if (!conv.Copy(src, true, false, false, true) || !conv.IncreaseBpp(24)) return false;
     s.img = &conv;
   }
-  if (EncodeStrips(s, src, out)) return true;
-  return EncodeRows(s, src, 0, s.img->GetHeight(), 0, true, out);
+  // Strips first; a picture they do not suit is encoded whole.
+  const int strips = EncodeStrips(s, src, put);
+  if (strips != 0) return strips > 0;
+  PixelBuffer whole;
+  return EncodeRows(s, src, 0, s.img->GetHeight(), 0, true, whole) && put(whole.data(), whole.size());
+}
+
+bool Save(const CxImage& src, std::vector<BYTE>& out) {
+  out.clear();
+  return Encode(src, [&](const BYTE* d, size_t n) {
+    out.insert(out.end(), d, d + n);
+    return true;
+  });
+}
+
+// Written as the strips are joined: the file's bytes are never held twice.
+bool Write(const CxImage& src, std::FILE* f) {
+  return Encode(src, [&](const BYTE* d, size_t n) { return std::fwrite(d, 1, n, f) == n; });
 }
 
 }  // namespace
 
-extern const Codec kCodecJpeg = {CXIMAGE_FORMAT_JPG, "jpg;jpeg;jpe;jfif", Probe, Load, Save};
+extern const Codec kCodecJpeg = {CXIMAGE_FORMAT_JPG, "jpg;jpeg;jpe;jfif", Probe, Load, Save, Write};
 
 // ---- EXIF orientation ----
 

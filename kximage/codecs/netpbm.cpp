@@ -107,6 +107,34 @@ bool LoadPnm(CxImage& img, const BYTE* d, size_t n) {
   return true;
 }
 
+// Binary 8-bit PNM (P5, P6) read by rows straight into the picture.
+int ReadPnm(CxImage& img, std::FILE* f, size_t fileSize) {
+  BYTE head[4096];
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  if (!ProbePnm(head, n) || (head[1] != '5' && head[1] != '6')) return 0;
+  size_t pos = 2;
+  const long w = PnmNumber(head, n, pos), h = PnmNumber(head, n, pos), maxv = PnmNumber(head, n, pos);
+  // A header longer than the head read, or 16-bit samples: the byte path.
+  if (w < 0 || h < 0 || maxv < 0 || pos >= n) return 0;
+  if (w == 0 || h == 0 || maxv != 255) return maxv > 0 && maxv <= 65535 && w > 0 && h > 0 ? 0 : -1;
+  ++pos;  // the single blank before the data
+  const int ch = head[1] == '6' ? 3 : 1;
+  const size_t bpr = static_cast<size_t>(w) * ch;
+  if (!SizeAllowed(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) ||
+      fileSize < pos || (fileSize - pos) / bpr < static_cast<size_t>(h))
+    return -1;
+  if (!img.Create(w, h, ch == 3 ? 24 : 8, CXIMAGE_FORMAT_PNM)) return -1;
+  if (ch == 1) img.SetGrayPalette();
+  if (std::fseek(f, static_cast<long>(pos), SEEK_SET) != 0) return -1;
+  for (long r = 0; r < h; ++r) {
+    BYTE* row = img.GetBits(h - 1 - r);
+    if (std::fread(row, 1, bpr, f) != bpr) return -1;
+    if (ch == 3)
+      for (size_t x = 0; x < bpr; x += 3) std::swap(row[x], row[x + 2]);  // RGB to the DIB's BGR
+  }
+  return 1;
+}
+
 // The file in pieces of whole rows handed to put, top row first.
 template <class Put>
 bool PnmPieces(const CxImage& src, Put put) {
@@ -384,7 +412,7 @@ bool SavePgx(const CxImage& src, std::vector<BYTE>& out) {
 
 }  // namespace
 
-extern const Codec kCodecPnm = {CXIMAGE_FORMAT_PNM, "pnm;pgm;ppm;pbm", ProbePnm, LoadPnm, SavePnm, WritePnm};
+extern const Codec kCodecPnm = {CXIMAGE_FORMAT_PNM, "pnm;pgm;ppm;pbm", ProbePnm, LoadPnm, SavePnm, WritePnm, ReadPnm};
 extern const Codec kCodecRas = {CXIMAGE_FORMAT_RAS, "ras;sun", ProbeRas, LoadRas, SaveRas};
 extern const Codec kCodecPgx = {CXIMAGE_FORMAT_PGX, "pgx", ProbePgx, LoadPgx, SavePgx};
 extern const Codec kCodecWbmp = {CXIMAGE_FORMAT_WBMP, "wbmp;wbm", ProbeWbmp, LoadWbmp, SaveWbmp};

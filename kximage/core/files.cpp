@@ -12,6 +12,7 @@
 
 #include "kximage/codecs/codec.h"
 #include "kximage/codecs/module.h"
+#include "kximage/core/buffer.h"
 #include "kximage/core/dib.h"
 #include "platform/win/text.h"
 #include "kximage/damaged_load.h"
@@ -29,18 +30,32 @@ namespace {
 
 constexpr size_t kMaxFileSize = size_t(1) << 31;
 
-bool ReadWhole(const std::string& path, std::vector<BYTE>& out) {
+// A regular file of at most kMaxFileSize bytes, opened for reading.
+FILE* OpenRegular(const std::string& path, size_t* size) {
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  if (!f) return nullptr;
   struct stat st;
   if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kMaxFileSize) {
     std::fclose(f);
-    return false;
+    return nullptr;
   }
-  out.resize(static_cast<size_t>(st.st_size));
-  size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f);
-  std::fclose(f);
+  *size = static_cast<size_t>(st.st_size);
+  return f;
+}
+
+bool ReadWhole(FILE* f, size_t size, kx::PixelBuffer& out) {
+  out.resize(size);
+  const size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f);
   return got == out.size();
+}
+
+bool ReadWhole(const std::string& path, kx::PixelBuffer& out) {
+  size_t size = 0;
+  FILE* f = OpenRegular(path, &size);
+  if (!f) return false;
+  const bool ok = ReadWhole(f, size, out);
+  std::fclose(f);
+  return ok;
 }
 
 // Lower-case extension of a UTF-8 path, without the dot.
@@ -65,7 +80,7 @@ DWORD CxImage::GetTypeFromBuffer(const BYTE* d, size_t n) {
 
 DWORD CxImage::GetTypeFromFile(const WCHAR* filename) {
   if (!filename) return CXIMAGE_FORMAT_UNKNOWN;
-  std::vector<BYTE> data;
+  kx::PixelBuffer data;
   if (!ReadWhole(qv::ToUtf8(filename), data)) return CXIMAGE_FORMAT_UNKNOWN;
   return GetTypeFromBuffer(data.data(), data.size());
 }
@@ -133,16 +148,26 @@ bool CxImage::LoadFromBuffer(const BYTE* d, size_t n, DWORD imagetype) try {
     return false;
   }
   CxImage tmp;
-  tmp.info.bGetAllFrames = info.bGetAllFrames;
-  tmp.info.nFrame = info.nFrame;
-  tmp.info.nJpegScale = info.nJpegScale;
-  tmp.info.nQuality = info.nQuality;
-  tmp.info.bDecodeBGRA = info.bDecodeBGRA;
+  PrepareLoad(tmp);
   bool ok;
   {
     kx::DecodeRoom room(n);
     ok = codec->load(tmp, d, n) && tmp.IsValid();
   }
+  return FinishLoad(tmp, codec->type, ok);
+} catch (...) {
+  return CallFailed(this);
+}
+
+void CxImage::PrepareLoad(CxImage& tmp) const {
+  tmp.info.bGetAllFrames = info.bGetAllFrames;
+  tmp.info.nFrame = info.nFrame;
+  tmp.info.nJpegScale = info.nJpegScale;
+  tmp.info.nQuality = info.nQuality;
+  tmp.info.bDecodeBGRA = info.bDecodeBGRA;
+}
+
+bool CxImage::FinishLoad(CxImage& tmp, DWORD type, bool ok) {
   if (!ok) {
     Destroy();
     DestroyFrames();
@@ -150,14 +175,12 @@ bool CxImage::LoadFromBuffer(const BYTE* d, size_t n, DWORD imagetype) try {
     return false;
   }
   if (tmp.info.nNumFrames < 1) tmp.info.nNumFrames = 1;
-  tmp.info.dwType = codec->type;
+  tmp.info.dwType = type;
   tmp.info.bGetAllFrames = info.bGetAllFrames;
   tmp.info.nFrame = info.nFrame;
   tmp.info.bDecodeBGRA = info.bDecodeBGRA;
   Transfer(tmp);
   return true;
-} catch (...) {
-  return CallFailed(this);
 }
 
 bool CxImage::Decode(const BYTE* buffer, size_t size, DWORD imagetype) try {
@@ -173,8 +196,35 @@ bool CxImage::LoadFile(const WCHAR* filename, DWORD imagetype) try {
     DestroyFrames();
     return false;
   }
-  std::vector<BYTE> data;
-  if (!ReadWhole(qv::ToUtf8(filename), data) || data.empty()) {
+  size_t size = 0;
+  FILE* f = OpenRegular(qv::ToUtf8(filename), &size);
+  kx::PixelBuffer data;
+  bool read = f && size > 0;
+  if (read && (imagetype == 0 || imagetype == CXIMAGE_FORMAT_PNM)) {
+    // Formats that read straight from the file, known by their first bytes.
+    BYTE head[64];
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    const kx::Codec* codec = kx::FindCodec(GetTypeFromBuffer(head, n));
+    std::rewind(f);
+    if (codec && codec->read) {
+      kx::ClearModuleError();
+      CxImage tmp;
+      PrepareLoad(tmp);
+      int got;
+      {
+        kx::DecodeRoom room(size);
+        got = codec->read(tmp, f, size);
+      }
+      if (got != 0) {
+        std::fclose(f);
+        return FinishLoad(tmp, codec->type, got > 0 && tmp.IsValid());
+      }
+      std::rewind(f);
+    }
+  }
+  read = read && ReadWhole(f, size, data);
+  if (f) std::fclose(f);
+  if (!read) {
     Destroy();
     DestroyFrames();
     SetLastError("cannot read file");

@@ -335,9 +335,7 @@ bool CxImage::GaussianBlur(float radius, CxImage* iDst) try {
     return iDst->GaussianBlur(radius, nullptr);
   }
   if (!Prepare(*this)) return false;
-  Snapshot buf(*this);
-  if (!BlurBuffer(*this, buf, radius)) return false;
-  return Commit(*this, buf);
+  return BlurPicture(*this, radius);
 } catch (...) {
   return CallFailed(this);
 }

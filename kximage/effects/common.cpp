@@ -18,7 +18,12 @@ Snapshot::Snapshot(const CxImage& img) {
   c = img.GetBpp() / 8;
   stride = w * c;
   data.resize(size_t(stride) * h);
-  for (long y = 0; y < h; ++y) std::memcpy(Row(y), img.GetBits(y), size_t(stride));
+  // Each worker copies its own rows, so their pages are first touched in parallel.
+  const long strip = 64;
+  ParallelFor((h + strip - 1) / strip, [&](long s) {
+    for (long y = s * strip, y1 = std::min(h, y + strip); y < y1; ++y)
+      std::memcpy(Row(y), img.GetBits(y), size_t(stride));
+  });
 }
 
 void RowSpan(const CxImage& img, long& y0, long& y1) {
@@ -99,42 +104,127 @@ void BoxesForGauss(float sigma, int r[3]) {
   for (int i = 0; i < 3; ++i) r[i] = ((i < m ? wl : wu) - 1) / 2;
 }
 
-void BoxRow(const BYTE* in, BYTE* out, long w, int c, int r) {
-  const int norm = 2 * r + 1;
-  for (int k = 0; k < c; ++k) {
-    int sum = 0;
-    for (long i = -r; i <= r; ++i) sum += in[std::min(std::max(i, 0L), w - 1) * c + k];
-    for (long x = 0; x < w; ++x) {
-      out[x * c + k] = BYTE((sum + norm / 2) / norm);
-      long add = std::min(x + r + 1, w - 1), sub = std::max(x - r, 0L);
-      sum += in[add * c + k] - in[sub * c + k];
+// Rows of pixels of c bytes of which the first n channels are blurred
+// (n < c keeps the alpha byte).
+struct PlaneView {
+  BYTE* base;
+  long w, h;
+  ptrdiff_t stride;
+  int c, n;
+  BYTE* Row(long y) const { return base + y * stride; }
+};
+
+inline BYTE Rounded(int sum, float inv) { return BYTE(float(sum) * inv + 0.5f); }
+
+// One box pass along a row of w pixels of C bytes, channels [0, n), edges
+// repeated; in and out are different buffers.
+template <int C>
+void BoxRowT(const BYTE* in, BYTE* out, long w, int n, int r) {
+  const float inv = 1.0f / float(2 * r + 1);
+  const long last = w - 1;
+  for (int k = 0; k < n; ++k) {
+    const BYTE* p = in + k;
+    BYTE* o = out + k;
+    int sum = p[0] * (r + 1);
+    for (long i = 1; i <= r; ++i) sum += p[std::min(i, last) * C];
+    long x = 0;
+    // Left edge: the window reaches past the first pixel.
+    for (const long e = std::min<long>(w, r); x < e; ++x) {
+      o[x * C] = Rounded(sum, inv);
+      sum += p[std::min(x + r + 1, last) * C] - p[0];
+    }
+    // Middle: no clamping.
+    for (const long e = w - r - 1; x < e; ++x) {
+      o[x * C] = Rounded(sum, inv);
+      sum += p[(x + r + 1) * C] - p[(x - r) * C];
+    }
+    for (; x < w; ++x) {
+      o[x * C] = Rounded(sum, inv);
+      sum += p[last * C] - p[std::max(x - r, 0L) * C];
     }
   }
 }
 
-// One box pass down a strip of columns [x0, x1).
-void BoxColumns(Snapshot& b, long x0, long x1, int r) {
-  const int c = b.c;
-  const long h = b.h;
-  const int norm = 2 * r + 1;
-  const long n = (x1 - x0) * c;
-  std::vector<int> sum(n, 0);
-  std::vector<BYTE> col(size_t(n) * h);
-  for (long y = 0; y < h; ++y) std::memcpy(&col[size_t(y) * n], b.Row(y) + x0 * c, n);
-  for (long i = -r; i <= r; ++i) {
-    const BYTE* row = &col[size_t(std::min(std::max(i, 0L), h - 1)) * n];
-    for (long k = 0; k < n; ++k) sum[k] += row[k];
+void BoxRow(const BYTE* in, BYTE* out, long w, int c, int n, int r) {
+  switch (c) {
+    case 1: BoxRowT<1>(in, out, w, n, r); break;
+    case 3: BoxRowT<3>(in, out, w, n, r); break;
+    default: BoxRowT<4>(in, out, w, n, r); break;
+  }
+}
+
+// One box pass down a column block of h rows of nb bytes, edges repeated.
+void BoxColumn(const BYTE* in, BYTE* out, long h, long nb, int r, int* sum) {
+  const float inv = 1.0f / float(2 * r + 1);
+  const long last = h - 1;
+  for (long k = 0; k < nb; ++k) sum[k] = in[k] * (r + 1);
+  for (long i = 1; i <= r; ++i) {
+    const BYTE* row = in + std::min(i, last) * nb;
+    for (long k = 0; k < nb; ++k) sum[k] += row[k];
   }
   for (long y = 0; y < h; ++y) {
-    BYTE* out = b.Row(y) + x0 * c;
-    const BYTE* add = &col[size_t(std::min(y + r + 1, h - 1)) * n];
-    const BYTE* sub = &col[size_t(std::max(y - r, 0L)) * n];
-    for (long k = 0; k < n; ++k) {
-      out[k] = BYTE((sum[k] + norm / 2) / norm);
+    BYTE* o = out + y * nb;
+    const BYTE* add = in + std::min(y + r + 1, last) * nb;
+    const BYTE* sub = in + std::max(y - r, 0L) * nb;
+    for (long k = 0; k < nb; ++k) {
+      o[k] = Rounded(sum[k], inv);
       sum[k] += add[k] - sub[k];
     }
   }
 }
+
+// Three box passes of radii r[] approximate the Gaussian. Horizontal and
+// vertical passes act on different axes, so all three horizontal passes run
+// on a row while it is in cache, then all three vertical ones on a strip of
+// columns: two sweeps over the picture instead of six.
+bool BoxBlur(CxImage& owner, const PlaneView& v, const int r[3]) {
+  int rx[3], ry[3];
+  for (int i = 0; i < 3; ++i) {
+    rx[i] = int(std::min<long>(r[i], std::max(1L, v.w)));
+    ry[i] = int(std::min<long>(r[i], std::max(1L, v.h)));
+  }
+  const size_t rowBytes = size_t(v.w) * v.c;
+  if (!ForEachLine(owner, v.h, [&](long y) {
+        thread_local PixelBuffer a, b;
+        a.resize(rowBytes);
+        b.resize(rowBytes);
+        BYTE* row = v.Row(y);
+        std::memcpy(a.data(), row, rowBytes);
+        std::memcpy(b.data(), row, rowBytes);  // channels past n pass through
+        BoxRow(a.data(), b.data(), v.w, v.c, v.n, rx[0]);
+        BoxRow(b.data(), a.data(), v.w, v.c, v.n, rx[1]);
+        BoxRow(a.data(), row, v.w, v.c, v.n, rx[2]);
+      }))
+    return false;
+  const long cols = 32, strips = (v.w + cols - 1) / cols;
+  return ForEachLine(owner, strips, [&](long s) {
+    const long x0 = s * cols, x1 = std::min(v.w, x0 + cols);
+    const long nb = (x1 - x0) * v.c;
+    thread_local PixelBuffer a, b;
+    thread_local std::vector<int> sum;
+    a.resize(size_t(nb) * v.h);
+    b.resize(size_t(nb) * v.h);
+    sum.resize(size_t(nb));
+    for (long y = 0; y < v.h; ++y) std::memcpy(&a[size_t(y) * nb], v.Row(y) + x0 * v.c, size_t(nb));
+    BoxColumn(a.data(), b.data(), v.h, nb, ry[0], sum.data());
+    BoxColumn(b.data(), a.data(), v.h, nb, ry[1], sum.data());
+    BoxColumn(a.data(), b.data(), v.h, nb, ry[2], sum.data());
+    for (long y = 0; y < v.h; ++y) {
+      const BYTE* src = &b[size_t(y) * nb];
+      BYTE* dst = v.Row(y) + x0 * v.c;
+      if (v.n == v.c) {
+        std::memcpy(dst, src, size_t(nb));
+      } else {
+        for (long i = 0; i < nb; i += v.c)
+          for (int k = 0; k < v.n; ++k) dst[i + k] = src[i + k];
+      }
+    }
+  });
+}
+
+// Beyond a few picture sizes every box covers the whole picture anyway;
+// bounding sigma keeps the box radii inside int.
+float BoundedSigma(float sigma, long w, long h) { return std::min(sigma, 4.0f * float(std::max(w, h)) + 4.0f); }
 
 std::vector<float> GaussKernel(float sigma, int& radius) {
   radius = std::max(1, int(std::ceil(sigma * 3)));
@@ -151,26 +241,12 @@ bool BlurBuffer(CxImage& owner, Snapshot& b, float sigma) {
   if (!std::isfinite(sigma)) return false;
   if (sigma <= 0.0f) return true;
   const long w = b.w, h = b.h;
-  // Beyond a few picture sizes every box covers the whole picture anyway;
-  // bounding sigma keeps the box radii inside int.
-  sigma = std::min(sigma, 4.0f * float(std::max(w, h)) + 4.0f);
+  sigma = BoundedSigma(sigma, w, h);
   const int c = b.c;
   if (sigma > 3.0f) {
     int r[3];
     BoxesForGauss(sigma, r);
-    const long strips = (w + 31) / 32;
-    for (int pass = 0; pass < 3; ++pass) {
-      int rx = int(std::min<long>(r[pass], std::max(1L, w)));
-      int ry = int(std::min<long>(r[pass], std::max(1L, h)));
-      if (!ForEachLine(owner, h, [&](long y) {
-            std::vector<BYTE> tmp(b.Row(y), b.Row(y) + b.stride);
-            BoxRow(tmp.data(), b.Row(y), w, c, rx);
-          }))
-        return false;
-      if (!ForEachLine(owner, strips, [&](long s) { BoxColumns(b, s * 32, std::min(w, s * 32 + 32), ry); }))
-        return false;
-    }
-    return true;
+    return BoxBlur(owner, PlaneView{b.data.data(), w, h, b.stride, c, c}, r);
   }
   int rad;
   std::vector<float> k = GaussKernel(sigma, rad);
@@ -216,6 +292,27 @@ bool BlurBuffer(CxImage& owner, Snapshot& b, float sigma) {
       for (long j = 0; j < n; ++j) out[j] = BYTE(std::min(255.0f, acc[j] + 0.5f));
     }
   });
+}
+
+bool BlurPicture(CxImage& img, float sigma) {
+  if (!std::isfinite(sigma)) return false;
+  if (sigma <= 0.0f) return true;
+  const long w = img.GetWidth(), h = img.GetHeight();
+  sigma = BoundedSigma(sigma, w, h);
+  if (sigma <= 3.0f || img.SelectionIsValid() || h <= 0) {
+    Snapshot buf(img);
+    if (!BlurBuffer(img, buf, sigma)) return false;
+    const size_t n = size_t(buf.stride);
+    return MapRows(img, [&](long y, BYTE* out) { std::memcpy(out, buf.Row(y), n); });
+  }
+  // No selection to blend with: the rows are blurred where they are, with no
+  // copy of the picture.
+  int r[3];
+  BoxesForGauss(sigma, r);
+  const int c = Channels(img);
+  BYTE* base = img.GetBits(0);
+  const ptrdiff_t stride = ptrdiff_t(img.GetEffWidth());
+  return BoxBlur(img, PlaneView{base, w, h, stride, c, 3}, r);
 }
 
 void BlurPlane(std::vector<float>& p, long w, long h, float sigma) {

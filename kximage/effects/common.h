@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "kximage/core/buffer.h"
 #include "kximage/core/dib.h"
 #include "kximage/core/parallel.h"
 #include "kximage/kximage.h"
@@ -19,9 +20,11 @@ namespace fx {
 bool Prepare(CxImage& img);
 inline int Channels(const CxImage& img) { return img.GetBpp() / 8; }
 
+using kx::PixelBuffer;
+
 // A copy of the pixel rows, read while the picture is rewritten.
 struct Snapshot {
-  std::vector<BYTE> data;
+  PixelBuffer data;
   long w = 0, h = 0, stride = 0;
   int c = 3;
   explicit Snapshot(const CxImage& img);
@@ -126,6 +129,9 @@ inline const BYTE* PaddedRow(const Snapshot& s, long y, long r, std::vector<BYTE
 // separable; large sigmas by three box passes of running sums. Lines run
 // through owner's loop (escape flag, progress); false when stopped.
 bool BlurBuffer(CxImage& owner, Snapshot& buf, float sigma);
+// The colour channels of the picture itself blurred (its alpha kept), for a
+// picture without a selection; false when the escape flag stopped it.
+bool BlurPicture(CxImage& img, float sigma);
 // The same on a single-channel float plane, w x h, no escape checks.
 void BlurPlane(std::vector<float>& plane, long w, long h, float sigma);
 

@@ -267,6 +267,47 @@ TEST(Files, PnmRowsKeepColours) {
   }
 }
 
+// A file read straight from disk (binary 8-bit PNM) gives the bytes the
+// in-memory decode gives, and damage is refused the same way.
+TEST(Files, PnmFromDiskMatchesTheBufferDecode) {
+  const std::string dir = kxt::TempDir();
+  auto bytes = [](const std::string& head, size_t n, unsigned seed) {
+    std::vector<BYTE> d(head.begin(), head.end());
+    for (size_t i = 0; i < n; ++i) d.push_back(BYTE((seed = seed * 1103515245u + 12345u) >> 16));
+    return d;
+  };
+  struct Case {
+    const char* what;
+    std::vector<BYTE> file;
+    bool loads;
+  } cases[] = {
+      {"P6", bytes("P6\n7 5\n255\n", 7 * 5 * 3, 1), true},
+      {"P5", bytes("P5 9 4 255\n", 9 * 4, 2), true},
+      {"1xN", bytes("P6\n1 40\n255\n", 40 * 3, 3), true},
+      {"Nx1", bytes("P6\n40 1\n255\n", 40 * 3, 4), true},
+      {"comment", bytes("P6\n# made here\n3 2\n255\n", 3 * 2 * 3, 5), true},
+      {"16-bit", bytes("P6\n3 2\n65535\n", 3 * 2 * 6, 6), true},
+      {"trailing bytes", bytes("P5\n3 2\n255\n", 3 * 2 + 10, 7), true},
+      {"cut short", bytes("P6\n7 5\n255\n", 7 * 5 * 3 - 1, 8), false},
+      {"claims a huge picture", bytes("P6\n60000 60000\n255\n", 300, 9), false},
+      {"zero width", bytes("P6\n0 5\n255\n", 30, 10), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string p = dir + "/x.ppm";
+    ASSERT_TRUE(kxt::WriteAll(p, c.file));
+    CKXImage disk, mem;
+    const bool fromDisk = disk.LoadFile(kxt::W(p).c_str());
+    const bool fromMem = mem.Decode(c.file.data(), c.file.size(), CXIMAGE_FORMAT_PNM);
+    EXPECT_EQ(fromDisk, c.loads);
+    EXPECT_EQ(fromMem, c.loads);
+    if (!c.loads) continue;
+    EXPECT_EQ(disk.GetType(), DWORD(CXIMAGE_FORMAT_PNM));
+    EXPECT_EQ(disk.GetBpp(), mem.GetBpp());
+    EXPECT_EQ(kxt::MaxDiff(disk, mem), 0);
+  }
+}
+
 TEST(Jpeg, QualityAndScaledDecode) {
   std::string dir = kxt::TempDir();
   CKXImage a = kxt::Pattern(320, 240);

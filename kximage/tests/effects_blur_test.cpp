@@ -229,3 +229,95 @@ TEST(EffectBlur, LineBlursGiveThePlainFormsBytes) {
     }
   }
 }
+
+namespace {
+
+// The large-sigma blur as it was first written: three rounds of one
+// horizontal and one vertical box pass, each rounded to bytes, with the
+// edges repeated. The fused passes must stay within rounding of it.
+void ReferenceBoxBlur(CxImage& img, float sigma, int channels) {
+  float wIdeal = std::sqrt(12 * sigma * sigma / 3 + 1);
+  int wl = int(std::floor(wIdeal));
+  if (wl % 2 == 0) --wl;
+  const int wu = wl + 2;
+  const int m = int(std::round((12 * sigma * sigma - 3 * wl * wl - 12 * wl - 9) / (-4 * wl - 4)));
+  const long w = img.GetWidth(), h = img.GetHeight();
+  const int c = img.GetBpp() / 8;
+  auto at = [&](long x, long y) { return img.GetBits(std::min(std::max(y, 0L), h - 1)) + std::min(std::max(x, 0L), w - 1) * c; };
+  for (int pass = 0; pass < 3; ++pass) {
+    const int r = ((pass < m ? wl : wu) - 1) / 2, norm = 2 * r + 1;
+    const int rx = int(std::min<long>(r, w)), ry = int(std::min<long>(r, h));
+    std::vector<BYTE> out(size_t(w) * h * c);
+    for (int axis = 0; axis < 2; ++axis) {
+      const int rr = axis == 0 ? rx : ry, nn = 2 * rr + 1;
+      (void)norm;
+      for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x)
+          for (int k = 0; k < channels; ++k) {
+            int sum = 0;
+            for (int i = -rr; i <= rr; ++i) sum += axis == 0 ? at(x + i, y)[k] : at(x, y + i)[k];
+            out[(size_t(y) * w + x) * c + k] = BYTE((sum + nn / 2) / nn);
+          }
+      for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x)
+          for (int k = 0; k < channels; ++k) img.GetBits(y)[x * c + k] = out[(size_t(y) * w + x) * c + k];
+    }
+  }
+}
+
+double Psnr(const CxImage& a, const CxImage& b, int channels) {
+  double se = 0;
+  long n = 0;
+  for (long y = 0; y < long(a.GetHeight()); ++y)
+    for (long x = 0; x < long(a.GetWidth()); ++x)
+      for (int k = 0; k < channels; ++k, ++n) {
+        const double d = double(a.GetBits(y)[x * (a.GetBpp() / 8) + k]) - b.GetBits(y)[x * (b.GetBpp() / 8) + k];
+        se += d * d;
+      }
+  return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / (se / double(n)));
+}
+
+}  // namespace
+
+TEST(EffectBlur, LargeSigmaStaysWithinRoundingOfThePlainBoxPasses) {
+  struct Case {
+    long w, h;
+    WORD bpp;
+    float sigma;
+  } cases[] = {{1, 300, 24, 6.0f}, {300, 1, 24, 6.0f}, {257, 131, 24, 8.0f}, {257, 131, 32, 8.0f},
+               {64, 40, 24, 90.0f}, {97, 61, 32, 4.5f}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << "x" << k.bpp << " sigma " << k.sigma);
+    CKXImage src = kxt::Pattern(k.w, k.h, k.bpp);
+    CKXImage ours(src), ref(src);
+    ASSERT_TRUE(ours.GaussianBlur(k.sigma));
+    ReferenceBoxBlur(ref, k.sigma, 3);
+    EXPECT_GE(Psnr(ours, ref, 3), 45.0);
+    EXPECT_LE(kxt::MaxDiff(ours, ref), 3);
+    if (k.bpp == 32) {  // the alpha byte is kept
+      for (long y = 0; y < k.h; ++y)
+        for (long x = 0; x < k.w; ++x) ASSERT_EQ(ours.GetBits(y)[x * 4 + 3], src.GetBits(y)[x * 4 + 3]);
+    }
+  }
+}
+
+TEST(EffectBlur, LargeSigmaWithASelectionBlursOnlyInsideIt) {
+  for (WORD bpp : {WORD(24), WORD(32)}) {
+    SCOPED_TRACE(bpp);
+    CKXImage img = kxt::Pattern(200, 120, bpp);
+    const CKXImage before(img);
+    const RECT r{40, 90, 160, 30};  // top above bottom
+    ASSERT_TRUE(img.SelectionAddRect(r, 255));
+    ASSERT_TRUE(img.GaussianBlur(10.0f));
+    EXPECT_EQ(kxe::MaxDiffOutside(img, before, r), 0);
+    CKXImage whole(before);
+    ASSERT_TRUE(whole.GaussianBlur(10.0f));
+    // Inside, the same blur as the whole picture's.
+    int worst = 0;
+    for (long y = r.bottom + 1; y < r.top - 1; ++y)
+      for (long x = r.left + 1; x < r.right - 1; ++x)
+        for (int k = 0; k < 3; ++k)
+          worst = std::max(worst, std::abs(int(img.GetBits(y)[x * (bpp / 8) + k]) - whole.GetBits(y)[x * (bpp / 8) + k]));
+    EXPECT_EQ(worst, 0);
+  }
+}

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QThread>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -369,11 +370,59 @@ void CLayeredViewWnd::DrawGrid(QPainter& p, const QRectF& area) {
   p.restore();
 }
 
+// ---------------------------------------------------------------- player
+
+int CLayeredViewWnd::PlayDelayMs(const CxImage& picture) {
+  const DWORD d = picture.GetFrameDelay();
+  return static_cast<int>(d < 2 ? 10 : d) * 10;
+}
+
+void CLayeredViewWnd::Play(const std::vector<const CxImage*>& pictures) {
+  Stop();
+  for (const CxImage* pic : pictures)
+    if (pic && pic->IsValid()) m_playList.push_back(pic);
+  if (m_playList.empty()) return;
+  if (!m_playTimer) {
+    m_playTimer = new QTimer(this);
+    m_playTimer->setSingleShot(true);
+    connect(m_playTimer, &QTimer::timeout, this, [this] {
+      if (!m_playList.empty()) ShowPlayFrame((m_nPlayIndex + 1) % static_cast<int>(m_playList.size()));
+    });
+  }
+  ShowPlayFrame(0);
+}
+
+void CLayeredViewWnd::Stop() {
+  if (m_playTimer) m_playTimer->stop();
+  m_playList.clear();
+  m_nPlayIndex = -1;
+  m_playImage = QImage();
+  update();
+}
+
+void CLayeredViewWnd::ShowPlayFrame(int index) {
+  m_nPlayIndex = index;
+  const CxImage& pic = *m_playList[static_cast<size_t>(index)];
+  m_playImage = pic.ToQImage();
+  m_playTimer->start(PlayDelayMs(pic));
+  update();
+}
+
 void CLayeredViewWnd::paintEvent(QPaintEvent*) {
   ConsumeRequests();
   QPainter p(this);
   const QColor back = qv::GetGlobalColors().clrListBk.isValid() ? qv::GetGlobalColors().clrListBk : palette().window().color();
   p.fillRect(rect(), back);
+  if (IsPlaying()) {
+    // The playing frame, centred, shrunk to the view when larger.
+    if (m_playImage.isNull()) return;
+    QSize size = m_playImage.size();
+    if (size.width() > width() || size.height() > height()) size.scale(this->size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, m_playImage);
+    return;
+  }
   if (m_canvas.GetWidth() <= 0) return;
   if (!m_bCacheValid) RebuildCache(RECT{0, 0, 0, 0});
   if (m_viewCache.isNull()) return;

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <atomic>
+#include <vector>
 
 #include "foundation/tstring.h"
 #include "kxuilib/model/qvcanvas.h"
@@ -19,6 +20,7 @@
 
 class QScrollBar;
 class QCursor;
+class QTimer;
 
 // Part r of a 32-bit picture reduced by a whole factor f (f x f blocks
 // averaged, alpha-weighted) as a top-down QImage, rows in parallel; a null
@@ -127,6 +129,17 @@ class CLayeredViewWnd : public CQVPrintWnd, public ICanvasObserver {
   bool Email(const QString& writtenFile);
   void ChangeSkin();
 
+  // ---- player ----
+  // Shows the pictures in turn, each for its delay (hundredths of a second;
+  // below 2 as 10, as browsers play GIFs), from the first again after the
+  // last, until Stop. The pictures are borrowed: the caller keeps them alive
+  // and unchanged until Stop.
+  void Play(const std::vector<const CxImage*>& pictures);
+  void Stop();
+  bool IsPlaying() const { return !m_playList.empty(); }
+  int GetPlayIndex() const { return m_nPlayIndex; }
+  static int PlayDelayMs(const CxImage& picture);
+
   // What the paint shows, for tests: the cached composite at the zoom.
   const QImage& GetViewCache() const { return m_viewCache; }
   int GetRecomposeCount() const { return m_nRecomposeCount; }
@@ -171,6 +184,7 @@ class CLayeredViewWnd : public CQVPrintWnd, public ICanvasObserver {
   void ConsumeRequests();
   void LayoutScrollBars();
   void DrawGrid(QPainter& p, const QRectF& canvasOnClient);
+  void ShowPlayFrame(int index);
 
   std::atomic<int> m_nRecompose{0};
   std::atomic<int> m_nRepaint{0};
@@ -194,4 +208,9 @@ class CLayeredViewWnd : public CQVPrintWnd, public ICanvasObserver {
   CKXPointF m_layerStart;
   uint64_t m_dragLayer = 0;
   bool m_bMoveStepAdded = false;
+  // player
+  std::vector<const CxImage*> m_playList;
+  int m_nPlayIndex = -1;
+  QImage m_playImage;
+  QTimer* m_playTimer = nullptr;
 };

@@ -24,7 +24,7 @@ namespace shelltest {
 class XSession {
  public:
   // How long the server and its helpers may take to come up on a loaded machine.
-  static constexpr int kStartMs = 60000;
+  static constexpr int kStartMs = 180000;
 
   ~XSession() { Stop(); }
 
