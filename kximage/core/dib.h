@@ -52,10 +52,6 @@ inline void MirrorPlane(BYTE* p, long w, long h) {
   for (long y = 0; y < h; ++y) std::reverse(p + y * w, p + (y + 1) * w);
 }
 
-// Unique within the machine: process id and a per-process counter, for
-// temporary files written beside their target.
-std::string TempSuffix();
-
 inline BYTE ClampByte(long v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 }  // namespace kx

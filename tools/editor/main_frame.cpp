@@ -17,6 +17,7 @@
 #include "kxuilib/controls/dlg_resize.h"
 #include "kxuilib/lists/file_info_bar.h"
 #include "kxuilib/notices/qv_msgbox.h"
+#include "kxuilib/project/qvd_file.h"
 #include "kxuilib/view/canvas_clipboard.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/msg_box.h"
@@ -409,7 +410,9 @@ bool CMainFrame::OpenFileInEditor(const WCHAR* path) {
     return true;
   }
   child->DestroyWindow();
-  MyMessageBox(Tr(u"Fail to load !"), this, QVMB_INFO);
+  // A project refused for what it would take says so below.
+  const char16_t* why = project ? GetQVDFailReason() : u"";
+  MyMessageBox(*why ? Tr(u"Fail to load !") + QStringLiteral("\n") + Tr(why) : Tr(u"Fail to load !"), this, QVMB_INFO);
   return false;
 }
 
