@@ -19,6 +19,9 @@ namespace {
 void DrawChecked(const CWordArtInfo& w) {
   const int pad = w.GetEffectPadding();
   if (pad < 0 || pad > CWordArtInfo::kMaxEffectPadding) std::abort();
+  // Wide margins draw pictures of megapixels (the word-art tests draw those);
+  // here they would take most of the runs.
+  if (pad > 256) return;
   CKXImage pic;
   if (w.DrawEffectText(pic) && int64_t(pic.GetWidth()) * pic.GetHeight() > CWordArtInfo::kMaxDrawPixels) std::abort();
 }
