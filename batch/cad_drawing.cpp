@@ -14,6 +14,7 @@
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
 
+#include "platform/win/temp_file.h"
 #include "platform/win/text.h"
 
 namespace {
@@ -209,7 +210,7 @@ class Reader : public DL_CreationAdapter {
 template <class WriteFn>
 bool WriteReplacing(const WCHAR* outFile, WriteFn write) {
   const std::string target = qv::ToUtf8(outFile);
-  const std::string tmp = target + ".qvtmp" + std::to_string(::getpid());
+  const std::string tmp = qv::fs::NamedTempFor(target);
   bool ok = write(QString::fromStdString(tmp));
   if (ok) ok = std::rename(tmp.c_str(), target.c_str()) == 0;
   if (!ok) std::remove(tmp.c_str());

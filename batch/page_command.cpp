@@ -1,10 +1,17 @@
 #include "batch/page_command.h"
 
+#include <sys/stat.h>
+
+#include <cmath>
+#include <string>
+
 #include "batch/batch_run.h"
 #include "kxuilib/page/page_template.h"
 #include "batch/qvbatch.h"
+#include "kximage/codecs/codec.h"
 #include "kximage/graphicscombine.h"
 #include "kximage/kxgraphics.h"
+#include "platform/win/text.h"
 
 namespace {
 
@@ -51,6 +58,28 @@ bool MakeSlotPiece(const WCHAR* photoPath, const ST_PageSlot& slot, const ST_Pag
   return true;
 }
 
+// Boxes get the limits of pictures: each a size a picture may have, placed
+// where a page can be, and all the pieces cut for them together no more than
+// the pictures of a file of the template's size may claim.
+bool BoxesWithinLimits(const ST_PageTemplate& tpl, const std::u16string& templatePath) {
+  struct stat st;
+  const uint64_t fileBytes = ::stat(qv::ToUtf8(templatePath.c_str()).c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+  const uint64_t room = kx::RoomForFile(fileBytes);
+  constexpr double kFar = 65535;
+  uint64_t need = 0;
+  for (const ST_PageBox& b : tpl.boxes) {
+    if (!std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(b.width) || !std::isfinite(b.height) ||
+        std::fabs(b.x) > kFar || std::fabs(b.y) > kFar)
+      return false;
+    if (b.width <= 0 || b.height <= 0) continue;  // such a slot fails on its own
+    const uint64_t w = uint64_t(std::ceil(b.width)), h = uint64_t(std::ceil(b.height));
+    if (!kx::SizeAllowed(w, h)) return false;
+    need += w * h * 4;
+    if (need > room) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RunPageCommand(const WCHAR* inFile, const WCHAR* outFile, const WCHAR* const* photos, int count) {
@@ -65,6 +94,10 @@ bool RunPageCommand(const WCHAR* inFile, const WCHAR* outFile, const WCHAR* cons
   LoadPageTemplate(tpl, templatePath.c_str());
   if (!tpl.bPaired) {
     BatchPrintPath("Error : bad page template %ws\n", templatePath.c_str());
+    return false;
+  }
+  if (!BoxesWithinLimits(tpl, templatePath)) {
+    BatchPrintPath("Error : page template %ws has a box larger than a picture may be\n", templatePath.c_str());
     return false;
   }
   const long pageHeight = static_cast<long>(page.GetHeight());

@@ -318,17 +318,9 @@ bool CBatchEngine::SaveConvertedPicture(const QString& input, const QString& out
     m_strReason = ShowsTr(u"the output folder cannot be made");
     return false;
   }
-  // Written beside the target first and renamed over it only once complete,
-  // so a failed save leaves whatever was there untouched.
-  const QString temp = folder + QStringLiteral("/.qvbatch-%1.%2").arg(QCoreApplication::applicationPid()).arg(kExt[ft]);
-  QFile::remove(temp);
-  if (!pic.SaveFile(W(temp).c_str(), kType[ft]) || QFileInfo(temp).size() <= 0) {
-    QFile::remove(temp);
-    m_strReason = ShowsTr(u"not saved");
-    return false;
-  }
-  if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(output).constData()) != 0) {
-    QFile::remove(temp);
+  // The picture library writes beside the target and puts the file in its
+  // place only once complete: a failed save leaves whatever was there.
+  if (!pic.SaveFile(W(output).c_str(), kType[ft])) {
     m_strReason = ShowsTr(u"not saved");
     return false;
   }

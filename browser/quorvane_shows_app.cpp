@@ -17,7 +17,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -632,21 +631,9 @@ bool CQuorvaneShowsApp::ResizePictureFile(const WCHAR* path, QWidget* owner) {
     return false;
   }
   ClearReadOnlyAttr(path);
-  // Saved beside the picture and renamed over it only once complete: a
-  // failed save keeps the original.
-  const QString target = Q(path);
-  const QFileInfo info(target);
-  QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() + QStringLiteral("_XXXXXX.") +
-                      info.suffix());
-  bool ok = temp.open();
-  if (ok) {
-    const QString tempPath = temp.fileName();
-    temp.close();
-    ok = image.SaveFile(W(tempPath).c_str(), CxImage::GetTypeFromFileName(path)) &&
-         std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target).constData()) == 0;
-    if (ok) temp.setAutoRemove(false);
-  }
-  if (!ok) {
+  // The picture library writes beside the picture and puts the file in its
+  // place only once complete: a failed save keeps the original.
+  if (!image.SaveFile(path, CxImage::GetTypeFromFileName(path))) {
     ShowFailtoSaveFile(path, owner);
     return false;
   }

@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <random>
 
 #include "platform/win/text.h"
 
@@ -33,49 +31,6 @@ bool WriteAll(int fd, const void* data, size_t count) {
     p += n;
     count -= static_cast<size_t>(n);
   }
-  return true;
-}
-
-TempFile::~TempFile() {
-  if (fd >= 0) ::close(fd);
-  if (!m_temp.empty()) ::unlink(m_temp.c_str());
-}
-
-bool TempFile::Create(const std::string& target, bool keepMode) {
-  m_target = target;
-  struct stat st;
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // Replace the file the link points to, not the link.
-    char* real = ::realpath(target.c_str(), nullptr);
-    if (real) {
-      m_target = real;
-      ::free(real);
-    }
-  }
-  static std::atomic<unsigned> counter{0};
-  std::random_device rd;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    char suffix[40];
-    std::snprintf(suffix, sizeof(suffix), ".~%x%04x.tmp", rd(), counter++ & 0xFFFF);
-    std::string name = m_target + suffix;
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      m_temp = name;
-      if (keepMode && ::stat(m_target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
-}
-
-bool TempFile::Commit() {
-  if (fd < 0) return false;
-  int r = ::close(fd);
-  fd = -1;
-  if (r != 0) return false;
-  if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return false;
-  m_temp.clear();
   return true;
 }
 

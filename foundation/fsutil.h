@@ -1,5 +1,6 @@
 // File-system plumbing shared by the file functions: the UTF-8 boundary,
-// whole writes, replacing writes through a temporary file, and stat data.
+// whole writes, replacing writes through a temporary file (temp_file.h), and
+// stat data.
 #pragma once
 
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <string>
 
+#include "platform/win/temp_file.h"
 #include "platform/win/wintypes.h"
 
 namespace qv {
@@ -17,24 +19,6 @@ bool ToFsPath(const WCHAR* path, std::string& out);
 
 // Writes every byte, retrying short writes; false when the file refused some.
 bool WriteAll(int fd, const void* data, size_t count);
-
-// A file written beside its target and renamed over it on Commit, so a failed
-// write never leaves a half-written target. Removed unless committed.
-class TempFile {
- public:
-  TempFile() = default;
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile();
-  // keepMode: an existing target keeps its permissions.
-  bool Create(const std::string& target, bool keepMode = false);
-  // Closes (checked) and renames over the target.
-  bool Commit();
-  int fd = -1;
-
- private:
-  std::string m_target, m_temp;
-};
 
 struct StatInfo {
   struct stat st;

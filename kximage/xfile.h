@@ -8,6 +8,12 @@
 
 #include "platform/win/wintypes.h"
 
+namespace qv {
+namespace fs {
+class TempFile;
+}
+}  // namespace qv
+
 class CxFile {
  public:
   virtual ~CxFile() = default;
@@ -28,7 +34,7 @@ class CxIOFile : public CxFile {
   // Over an open stream (not closed by us), or none until Open.
   explicit CxIOFile(FILE* fp = nullptr);
   ~CxIOFile() override;
-  // Writing modes go to a temporary beside the file, renamed over it by Close.
+  // Writing modes go to a temporary beside the file, put in its place by Close.
   bool Open(const WCHAR* filename, const WCHAR* mode);
   bool Close() override;
   size_t Read(void* buffer, size_t size, size_t count) override;
@@ -45,8 +51,7 @@ class CxIOFile : public CxFile {
   FILE* m_fp = nullptr;
   bool m_owned = false;
   bool m_failed = false;
-  std::string* m_target = nullptr;
-  std::string* m_temp = nullptr;
+  qv::fs::TempFile* m_temp = nullptr;
 };
 
 class CxMemFile : public CxFile {

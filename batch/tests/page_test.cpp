@@ -212,6 +212,33 @@ TEST_F(PageCommand, PhotosAndTemplatesThatFailWriteNothing) {
   EXPECT_FALSE(bt::Exists(out));
 }
 
+// A template of a few hundred bytes whose boxes ask for more than a picture
+// may be (a 20000 x 20000 box once took 4.3 GB and "succeeded"): refused with
+// its message, nothing written, a failing exit code.
+TEST_F(PageCommand, BoxesBeyondThePictureLimitsAreRefused) {
+  CKXImage bg = bt::Flat(200, 100, kBack);
+  ASSERT_TRUE(bt::Save(bg, dir + "/bg.png", CXIMAGE_FORMAT_PNG));
+  const std::string photo = Photo("p.png", kRed);
+  const std::string out = dir + "/o.png";
+  for (const char* box : {"width='20000' height='20000'", "width='70000' height='10'", "x='-90000' width='9' height='9'"}) {
+    const std::string xml = std::string("<Slots><Slot><box ") + box + "/><rect width='50' height='50'/></Slot></Slots>";
+    ASSERT_LT(xml.size(), 250u);
+    bt::WriteFile(dir + "/bg.xml", xml);
+    bt::RunResult r = bt::Batch({"Page", dir + "/bg.png", out, photo});
+    EXPECT_EQ(r.out, "Loading\r\nPage\r\nError : page template " + dir + "/bg.xml has a box larger than a picture may be\n")
+        << box;
+    EXPECT_NE(r.rc, 0) << box;
+    EXPECT_FALSE(bt::Exists(out)) << box;
+  }
+  // Boxes that fit one by one but not together in what the file may claim.
+  std::string three = "<Slots>";
+  for (int i = 0; i < 3; ++i) three += "<Slot><box width='8000' height='8000'/><rect width='5' height='5'/></Slot>";
+  bt::WriteFile(dir + "/bg.xml", three + "</Slots>");
+  bt::RunResult r = bt::Batch({"Page", dir + "/bg.png", out, photo, photo, photo});
+  EXPECT_NE(r.rc, 0);
+  EXPECT_FALSE(bt::Exists(out));
+}
+
 TEST_F(PageCommand, FewerPhotosThanSlotsAndNoTemplateStillSave) {
   CKXImage bg = bt::Flat(100, 60, kBack);
   ASSERT_TRUE(bt::Save(bg, dir + "/bg.jpg", CXIMAGE_FORMAT_JPG));

@@ -167,13 +167,8 @@ bool CPictureListView::ApplyWallpaperFile(const WCHAR* path, int style) {
     }
     bool saved = image.ResampleInFrame(work.width(), work.height(), false);
     if (saved) {
-      // Written beside the file and renamed over it: never half a picture.
-      const QString p = Q(TStringW(path));
-      const int dot = p.lastIndexOf(QLatin1Char('.'));
-      const QString temp = p.left(dot) + QStringLiteral(".part") + p.mid(dot);
-      const TStringW t = W(temp);
-      saved = image.SaveFile(t.c_str()) && QFile::remove(p) && QFile::rename(temp, p);
-      if (!saved) QFile::remove(temp);
+      // Written beside the file and put in its place: never half a picture.
+      saved = image.SaveFile(TStringW(path).c_str());
     }
     if (!saved) {
       const TStringW text = W(ShowsTr(u"Fail to resample wallpaper file !"));

@@ -24,6 +24,7 @@
 #include <libtorrent/torrent_status.hpp>
 #include <libtorrent/write_resume_data.hpp>
 
+#include "foundation/fsutil.h"
 #include "platform/win/text.h"
 
 namespace lt = libtorrent;
@@ -53,14 +54,8 @@ bool LoadFile(const std::string& path, std::vector<char>& out) {
 }
 
 bool SaveFile(const std::string& path, const std::vector<char>& bytes) {
-  std::string temp = path + ".tmp";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!f) return false;
-  }
-  return std::rename(temp.c_str(), path.c_str()) == 0;
+  qv::fs::TempFile temp;
+  return temp.Create(path) && qv::fs::WriteAll(temp.fd, bytes.data(), bytes.size()) && temp.Commit();
 }
 
 std::string HashText(const lt::add_torrent_params& p) {

@@ -40,6 +40,9 @@ bool SizeAllowed(uint64_t w, uint64_t h);
 // (no codec's compression goes much further), so a tiny file never takes
 // gigabytes. Pictures take from it when created; codecs take their large
 // buffers sized from the file before they allocate them.
+// The same rule for a file of several pictures (a project's layers): what
+// all of them together may claim.
+uint64_t RoomForFile(uint64_t fileSize);
 class DecodeRoom {
  public:
   explicit DecodeRoom(size_t fileSize);

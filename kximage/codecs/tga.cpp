@@ -46,53 +46,53 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   }
   const int pb = (bpp + 7) / 8;
   const WORD outBpp = bpp == 8 ? 8 : bpp == 32 ? 32 : 24;
+  const bool rle = type >= 9;
+  // What the rest of the file can hold, asked before the picture is made: raw
+  // rows byte for byte, an RLE packet (1 + pb bytes at least) 128 pixels.
+  const uint64_t pixels = uint64_t(w) * h, left = pos <= n ? n - pos : 0;
+  if (rle ? (left / (1 + pb)) * 128 < pixels : left < pixels * pb) return false;
   if (!img.Create(w, h, outBpp, CXIMAGE_FORMAT_TGA)) return false;
   if (outBpp == 8) {
     if (type == 3 || type == 11) img.SetGrayPalette();
     else img.SetPalette(pal.data(), 256);
   }
-  const bool rle = type >= 9;
   const bool topDown = (desc & 0x20) != 0, rightLeft = (desc & 0x10) != 0;
-  std::vector<BYTE> px(static_cast<size_t>(w) * h * pb);
+  // Pixel i of the file (rows in file order) into its place in the picture.
+  auto put = [&](uint64_t i, const BYTE* s) {
+    const long r = long(i / w), c = long(i % w);
+    BYTE* dst = img.GetBits(topDown ? h - 1 - r : r);
+    const long x = rightLeft ? w - 1 - c : c;
+    if (outBpp == 8) {
+      dst[x] = s[0];
+    } else if (pb == 2) {
+      WORD v = Rd16(s);
+      dst[x * 3] = static_cast<BYTE>((v & 31) * 255 / 31);
+      dst[x * 3 + 1] = static_cast<BYTE>(((v >> 5) & 31) * 255 / 31);
+      dst[x * 3 + 2] = static_cast<BYTE>(((v >> 10) & 31) * 255 / 31);
+    } else {
+      std::memcpy(dst + x * pb, s, pb);
+    }
+  };
   if (!rle) {
-    if (pos + px.size() > n) return false;
-    std::memcpy(px.data(), d + pos, px.size());
-  } else {
-    size_t o = 0;
-    while (o < px.size()) {
-      if (pos >= n) return false;
-      BYTE hdr = d[pos++];
-      size_t cnt = (hdr & 0x7F) + 1;
-      if (o + cnt * pb > px.size()) return false;
-      if (hdr & 0x80) {
-        if (pos + pb > n) return false;
-        for (size_t k = 0; k < cnt; ++k) std::memcpy(&px[o + k * pb], d + pos, pb);
-        pos += pb;
-      } else {
-        if (pos + cnt * pb > n) return false;
-        std::memcpy(&px[o], d + pos, cnt * pb);
-        pos += cnt * pb;
-      }
-      o += cnt * pb;
-    }
+    for (uint64_t i = 0; i < pixels; ++i) put(i, d + pos + i * pb);
+    return true;
   }
-  for (long r = 0; r < h; ++r) {
-    long y = topDown ? h - 1 - r : r;
-    BYTE* dst = img.GetBits(y);
-    for (long c = 0; c < w; ++c) {
-      long x = rightLeft ? w - 1 - c : c;
-      const BYTE* s = &px[(static_cast<size_t>(r) * w + c) * pb];
-      if (outBpp == 8) {
-        dst[x] = s[0];
-      } else if (pb == 2) {
-        WORD v = Rd16(s);
-        dst[x * 3] = static_cast<BYTE>((v & 31) * 255 / 31);
-        dst[x * 3 + 1] = static_cast<BYTE>(((v >> 5) & 31) * 255 / 31);
-        dst[x * 3 + 2] = static_cast<BYTE>(((v >> 10) & 31) * 255 / 31);
-      } else {
-        std::memcpy(dst + x * pb, s, pb);
-      }
+  uint64_t o = 0;
+  while (o < pixels) {
+    if (pos >= n) return false;
+    BYTE hdr = d[pos++];
+    const uint64_t cnt = (hdr & 0x7F) + 1;
+    if (o + cnt > pixels) return false;
+    if (hdr & 0x80) {
+      if (pos + pb > n) return false;
+      for (uint64_t k = 0; k < cnt; ++k) put(o + k, d + pos);
+      pos += pb;
+    } else {
+      if (pos + cnt * pb > n) return false;
+      for (uint64_t k = 0; k < cnt; ++k) put(o + k, d + pos + k * pb);
+      pos += cnt * pb;
     }
+    o += cnt;
   }
   return true;
 }

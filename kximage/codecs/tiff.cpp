@@ -1,6 +1,7 @@
 // TIFF through libtiff, from and to memory; every page a frame.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -86,12 +87,34 @@ bool DataPresent(TIFF* tif, uint32_t h) {
     if (offsets[i] > fileSize || counts[i] > fileSize - offsets[i]) return false;
     total += counts[i];
   }
-  uint16_t compression = COMPRESSION_NONE;
+  uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, spp = 1;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
   if (total == 0) return false;
-  if (compression == COMPRESSION_NONE && !tiled)
-    return total >= static_cast<uint64_t>(TIFFScanlineSize64(tif)) * h;
-  return true;
+  const uint64_t line = static_cast<uint64_t>(TIFFScanlineSize64(tif));
+  const uint64_t wanted = tiled ? static_cast<uint64_t>(TIFFTileSize64(tif)) * n
+                                : line * h * (planar == PLANARCONFIG_SEPARATE ? spp : 1);
+  // The most one stored byte gives back at the best each scheme can do (a
+  // fax row can be a single bit); others are left to the decode room.
+  uint64_t most = 0;
+  switch (compression) {
+    case COMPRESSION_NONE: most = 1; break;
+    case COMPRESSION_PACKBITS: most = 64; break;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: most = 1100; break;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG: most = 1024; break;
+    case COMPRESSION_LZW: most = 4096; break;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: most = 8 * std::max<uint64_t>(line, 1); break;
+    default: return true;
+  }
+  if (compression == COMPRESSION_NONE && tiled) return true;
+  // A little per strip for headers and the last partial run.
+  return total * most + (most > 1 ? uint64_t(n) * 4096 : 0) >= wanted;
 }
 
 // The current directory into a picture.

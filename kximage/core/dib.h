@@ -52,10 +52,6 @@ inline void MirrorPlane(BYTE* p, long w, long h) {
   for (long y = 0; y < h; ++y) std::reverse(p + y * w, p + (y + 1) * w);
 }
 
-// Unique within the machine: process id and a per-process counter, for
-// temporary files written beside their target.
-std::string TempSuffix();
-
 // Rows [fromTop, toTop) counted from the top, grey (opaque at 32 bits; the
 // palette entry nearest grey below 24): what a damaged file did not give.
 inline void FillRowsGrey(CxImage& img, long fromTop, long toTop) {

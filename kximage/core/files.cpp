@@ -2,7 +2,6 @@
 #include <QFile>
 #include <QString>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,17 +13,11 @@
 #include "kximage/codecs/module.h"
 #include "kximage/core/buffer.h"
 #include "kximage/core/dib.h"
+#include "platform/win/temp_file.h"
 #include "platform/win/text.h"
 #include "kximage/damaged_load.h"
 #include "kximage/ximage.h"
 #include "kximage/xfile.h"
-
-namespace kx {
-std::string TempSuffix() {
-  static std::atomic<unsigned> counter{0};
-  return std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-}
-}  // namespace kx
 
 namespace {
 
@@ -283,16 +276,14 @@ bool CxImage::SaveFile(const WCHAR* filename, DWORD imagetype) try {
   const kx::Codec* c = kx::FindCodec(imagetype);
   std::vector<BYTE> data;
   if (!(c && c->write) && !Encode(data, imagetype)) return false;
-  // A temporary beside the target, renamed over it: never a half-written file.
-  std::string tmp = path + ".kxtmp" + kx::TempSuffix();
-  FILE* f = std::fopen(tmp.c_str(), "wb");
+  // Written beside the target and put in its place once complete.
+  qv::fs::TempFile tmp;
+  FILE* f = tmp.Create(path, true) ? tmp.OpenStream() : nullptr;
   if (!f) return false;
   bool ok = c && c->write ? c->write(*this, f) : std::fwrite(data.data(), 1, data.size(), f) == data.size();
   ok = (std::fflush(f) == 0) && ok;
   ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(tmp.c_str());
-  return ok;
+  return ok && tmp.Commit();
 } catch (...) {
   return CallFailed(this);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "kximage/core/dib.h"
+#include "platform/win/temp_file.h"
 #include "platform/win/text.h"
 
 CxIOFile::CxIOFile(FILE* fp) : m_fp(fp) {}
@@ -16,20 +17,17 @@ bool CxIOFile::Open(const WCHAR* filename, const WCHAR* mode) {
   if (m_fp || !filename || !mode) return false;
   std::string path = qv::ToUtf8(filename), m = qv::ToUtf8(mode);
   if (path.empty() || m.empty()) return false;
-  bool writing = m[0] == 'w' || m[0] == 'a';
-  if (writing && m[0] == 'w') {
-    m_target = new std::string(path);
-    m_temp = new std::string(path + ".kxtmp" + kx::TempSuffix());
-    m_fp = std::fopen(m_temp->c_str(), m.c_str());
+  if (m[0] == 'w') {
+    m_temp = new qv::fs::TempFile;
+    m_fp = m_temp->Create(path) ? m_temp->OpenStream(m.c_str()) : nullptr;
   } else {
     m_fp = std::fopen(path.c_str(), m.c_str());
   }
   m_owned = m_fp != nullptr;
   m_failed = false;
   if (!m_fp) {
-    delete m_target;
     delete m_temp;
-    m_target = m_temp = nullptr;
+    m_temp = nullptr;
   }
   return m_fp != nullptr;
 }
@@ -43,11 +41,9 @@ bool CxIOFile::Close() {
   m_fp = nullptr;
   m_owned = false;
   if (m_temp) {
-    if (ok) ok = std::rename(m_temp->c_str(), m_target->c_str()) == 0;
-    if (!ok) std::remove(m_temp->c_str());
-    delete m_target;
-    delete m_temp;
-    m_target = m_temp = nullptr;
+    ok = ok && m_temp->Commit();
+    delete m_temp;  // removes what was not put in place
+    m_temp = nullptr;
   }
   return ok;
 }

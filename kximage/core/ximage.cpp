@@ -106,9 +106,9 @@ constexpr uint64_t kNoDecode = ~uint64_t(0);
 thread_local uint64_t t_room = kNoDecode;
 }  // namespace
 
-DecodeRoom::DecodeRoom(size_t fileSize) : saved_(t_room) {
-  t_room = std::max<uint64_t>(kBaseRoom, uint64_t(fileSize) * 1024);
-}
+uint64_t RoomForFile(uint64_t fileSize) { return std::max<uint64_t>(kBaseRoom, fileSize * 1024); }
+
+DecodeRoom::DecodeRoom(size_t fileSize) : saved_(t_room) { t_room = RoomForFile(fileSize); }
 DecodeRoom::~DecodeRoom() { t_room = saved_; }
 
 bool TakeDecodeRoom(uint64_t bytes) {

@@ -1,6 +1,7 @@
 // Files: round trips, other programs' files, damaged input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -444,4 +445,74 @@ TEST(Jpeg, ExifOrientationsComeOutUpright) {
     EXPECT_LT(tl.rgbBlue, 60) << o;
     EXPECT_GT(br.rgbBlue, 200) << o;
   }
+}
+
+namespace {
+
+// A picture as another program decodes it to raw RGB rows, top row first.
+CKXImage FromRawRgb(const std::string& raw, long w, long h) {
+  CKXImage img;
+  img.Create(w, h, 24, 0);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(raw.data()) + (y * w + x) * 3;
+      img.SetPixelColor(x, h - 1 - y, RGB(p[0], p[1], p[2]));
+    }
+  return img;
+}
+
+CKXImage FfmpegDecode(const std::string& path, long w, long h) {
+  std::string raw;
+  EXPECT_EQ(kxt::Run({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, &raw), 0);
+  EXPECT_EQ(raw.size(), size_t(w * h * 3)) << path;
+  return raw.size() == size_t(w * h * 3) ? FromRawRgb(raw, w, h) : CKXImage();
+}
+
+}  // namespace
+
+// The descriptor's origin bit decides which stored row is the top one, in
+// both origins, raw and RLE: files written by ImageMagick with the origin
+// named, read here as ImageMagick (-auto-orient) and ffmpeg read them; and
+// ours read the same way by both.
+TEST(Tga, OriginBitBothWays) {
+  const std::string dir = kxt::TempDir();
+  CKXImage ref = kxt::Pattern(29, 17, 24);
+  ref.SetPixelColor(0, 16, RGB(255, 0, 0));  // the top left corner
+  const std::string png = dir + "/tga-ref.png";
+  ASSERT_TRUE(ref.SaveFile(kxt::W(png).c_str(), CXIMAGE_FORMAT_PNG));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    BYTE descBit;
+  } cases[] = {
+      {"top-left", {"-orient", "TopLeft"}, 0x20},
+      {"top-left rle", {"-orient", "TopLeft", "-compress", "RLE"}, 0x20},
+      // ImageMagick stores its rows top first whatever the origin it names:
+      // turned over first, they are the bottom-left file of the picture.
+      {"bottom-left", {"-flip", "-orient", "BottomLeft"}, 0},
+      {"bottom-left rle", {"-flip", "-orient", "BottomLeft", "-compress", "RLE"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string tga = dir + "/" + c.name + ".tga";
+    std::replace(tga.begin(), tga.end(), ' ', '-');
+    std::vector<std::string> argv = {kxt::Convert(), png};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back(tga);
+    ASSERT_EQ(kxt::Run(argv), 0) << c.name;
+    const std::vector<unsigned char> bytes = kxt::ReadAll(tga);
+    ASSERT_GT(bytes.size(), 18u);
+    ASSERT_EQ(bytes[17] & 0x20, c.descBit) << c.name;
+    EXPECT_EQ(kxt::MaxDiff(FfmpegDecode(tga, 29, 17), ref), 0) << c.name;  // the file is the picture
+    CKXImage ours;
+    ASSERT_TRUE(ours.LoadFile(kxt::W(tga).c_str())) << c.name;
+    EXPECT_EQ(kxt::MaxDiff(ours, ref), 0) << c.name;
+  }
+  // Ours: bottom-left as most writers do, upright for both readers.
+  const std::string mine = dir + "/tga-ours.tga", back = dir + "/tga-back.png";
+  ASSERT_TRUE(ref.SaveFile(kxt::W(mine).c_str(), CXIMAGE_FORMAT_TGA));
+  EXPECT_EQ(kxt::MaxDiff(FfmpegDecode(mine, 29, 17), ref), 0);
+  ASSERT_EQ(kxt::Run({kxt::Convert(), mine, "-auto-orient", "PNG24:" + back}), 0);
+  CKXImage magick;
+  ASSERT_TRUE(magick.LoadFile(kxt::W(back).c_str()));
+  EXPECT_EQ(kxt::MaxDiff(magick, ref), 0);
 }

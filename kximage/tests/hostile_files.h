@@ -59,12 +59,12 @@ inline Bytes Gif(uint32_t w, uint32_t h) {
   return g;
 }
 
-inline Bytes Tiff(uint32_t w, uint32_t h) {
+// A little-endian TIFF header and one directory of single-value tags.
+template <size_t N>
+inline Bytes TiffDirectory(const uint32_t (&tags)[N][3]) {
   Bytes t{'I', 'I', 42, 0};
   Le32(t, 8);
-  const uint32_t tags[][3] = {{256, 4, w}, {257, 4, h}, {258, 3, 16}, {259, 3, 1},
-                              {262, 3, 2}, {273, 4, 200}, {277, 3, 3}, {279, 4, 16}};
-  Le16(t, 8);
+  Le16(t, N);
   for (const auto& e : tags) {
     Le16(t, e[0]);
     Le16(t, e[1]);
@@ -72,6 +72,34 @@ inline Bytes Tiff(uint32_t w, uint32_t h) {
     Le32(t, e[2]);
   }
   Le32(t, 0);
+  return t;
+}
+
+inline Bytes Tiff(uint32_t w, uint32_t h) {
+  const uint32_t tags[][3] = {{256, 4, w}, {257, 4, h}, {258, 3, 16}, {259, 3, 1},
+                              {262, 3, 2}, {273, 4, 200}, {277, 3, 3}, {279, 4, 16}};
+  return TiffDirectory(tags);
+}
+
+// One compressed strip of 64 bytes for a w x h picture of three samples of
+// bps bits: present in the file, far too short for the picture.
+inline Bytes TiffPacked(uint32_t w, uint32_t h, uint32_t compression, uint32_t bps) {
+  const uint32_t dataAt = 8 + 2 + 9 * 12 + 4;
+  const uint32_t tags[][3] = {{256, 4, w}, {257, 4, h},      {258, 3, bps}, {259, 3, compression}, {262, 3, 2},
+                              {273, 4, dataAt}, {277, 3, 3}, {278, 4, h},   {279, 4, 64}};
+  Bytes t = TiffDirectory(tags);
+  for (int i = 0; i < 64; ++i) t.push_back(BYTE(0x78 + i * 37));
+  return t;
+}
+
+// A TGA header of w x h (24 bits, RLE or raw) and a few bytes of pixels.
+inline Bytes Tga(uint32_t w, uint32_t h, bool rle) {
+  Bytes t{0, 0, BYTE(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Le16(t, w);
+  Le16(t, h);
+  t.push_back(24);
+  t.push_back(0);
+  t.insert(t.end(), {0xFF, 1, 2, 3});  // one run of 128 pixels
   return t;
 }
 

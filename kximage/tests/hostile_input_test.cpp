@@ -74,6 +74,9 @@ TEST(HostileInput, HugeDeclaredSizesAreRefusedBeforeAllocation) {
       {"BMP 20000 x 20000 without its rows", Bmp(20000, 20000, 24, 0, 256), CXIMAGE_FORMAT_BMP},
       {"MNG frame 65535 x 65535", Mng(64, 65535), CXIMAGE_FORMAT_MNG},
       {"MNG canvas 65535 x 65535", Mng(65535, 16), CXIMAGE_FORMAT_MNG},
+      {"RLE TGA 65535 x 65535", Tga(65535, 65535, true), CXIMAGE_FORMAT_TGA},
+      {"RLE TGA 12000 x 12000", Tga(12000, 12000, true), CXIMAGE_FORMAT_TGA},
+      {"TGA 12000 x 12000 without its rows", Tga(12000, 12000, false), CXIMAGE_FORMAT_TGA},
   };
   for (const Case& c : cases) {
     ASSERT_LT(c.data.size(), 1200u) << c.what;
@@ -98,6 +101,34 @@ TEST(HostileInput, UnknownBytesAreRefusedAtOnce) {
     EXPECT_FALSE(o.loaded) << side;
     EXPECT_LT(o.grownMB, 256) << side;
     EXPECT_LT(o.seconds, 10.0) << side;  // generous: a decoding probe took half a minute
+  }
+}
+
+// Compressed pages whose strips could never hold the picture they declare,
+// at the best their scheme can do: refused before the picture is made.
+TEST(HostileInput, CompressedTiffStripsTooShortForThePicture) {
+  const struct {
+    uint32_t compression, bps;
+  } cases[] = {{8, 16}, {5, 16}, {32773, 16}, {7, 8}, {8, 8}};
+  for (const auto& c : cases) {
+    const Bytes tif = TiffPacked(8192, 8000, c.compression, c.bps);
+    ASSERT_LT(tif.size(), 300u);
+    Outcome o = DecodeInChild(tif, CXIMAGE_FORMAT_TIF);
+    EXPECT_FALSE(o.loaded) << c.compression;
+    EXPECT_LT(o.grownMB, 32) << c.compression << " " << c.bps;
+    EXPECT_LT(o.seconds, 0.25) << c.compression << " " << c.bps;
+  }
+  // Pictures of that kind that do hold their data still load.
+  for (DWORD comp : {5u, 8u, 32773u}) {
+    CKXImage a = kxt::Pattern(300, 200, 24);
+    const std::string path = kxt::TempDir() + "/packed" + std::to_string(comp) + ".tif";
+    ASSERT_TRUE(a.SaveFile(kxt::W(path).c_str(), CXIMAGE_FORMAT_PNG));
+    const std::string tif = path + ".tif";
+    const char* names[] = {"LZW", "Zip", "RLE"};
+    ASSERT_EQ(kxt::Run({kxt::Convert(), path, "-compress", names[comp == 5 ? 0 : comp == 8 ? 1 : 2], tif}), 0);
+    CKXImage b;
+    EXPECT_TRUE(b.LoadFile(kxt::W(tif).c_str())) << comp;
+    EXPECT_EQ(kxt::MaxDiff(a, b), 0) << comp;
   }
 }
 

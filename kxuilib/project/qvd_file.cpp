@@ -5,6 +5,10 @@
 #include <QImageReader>
 #include <QString>
 
+#include <algorithm>
+#include <string>
+
+#include "kximage/codecs/codec.h"
 #include "kxuilib/model/qvcanvas.h"
 #include "kxuilib/project/layer_xml.h"
 #include "kxuilib/project/zip_memory.h"
@@ -17,8 +21,13 @@ const QString kPreviewName = QStringLiteral("preview.png");
 constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 constexpr qint64 kMaxIndexBytes = 4 << 20;
 constexpr qint64 kMaxPictureBytes = qint64(256) << 20;
-constexpr int kMaxPictureSide = 30000;
-constexpr qint64 kMaxPicturePixels = qint64(16384) * 16384;
+
+thread_local std::u16string t_why;
+
+bool Refuse(const char16_t* why) {
+  t_why = why;
+  return false;
+}
 
 QString PictureName(const char* stem, int i) { return QString::fromLatin1("%1%2.png").arg(QLatin1String(stem)).arg(i); }
 
@@ -30,25 +39,37 @@ bool EncodePng(const CKXImage& pic, QByteArray& out) {
   return buf.open(QIODevice::WriteOnly) && img.save(&buf, "PNG");
 }
 
-// A picture entry decoded after its header's size has been checked.
-bool DecodePng(const QByteArray& bytes, CKXImage& out) {
+// The size a picture entry's header declares, within the picture library's
+// limits; invalid otherwise. Nothing is decoded.
+QSize DeclaredSize(const QByteArray& bytes) {
   QByteArray copy = bytes;
   QBuffer buf(&copy);
   buf.open(QIODevice::ReadOnly);
   QImageReader reader(&buf, "PNG");
   const QSize s = reader.size();
-  if (!s.isValid() || s.width() > kMaxPictureSide || s.height() > kMaxPictureSide ||
-      qint64(s.width()) * s.height() > kMaxPicturePixels)
-    return false;
+  return s.isValid() && kx::SizeAllowed(uint64_t(s.width()), uint64_t(s.height())) ? s : QSize();
+}
+
+uint64_t PictureBytes(const QSize& s) { return uint64_t(s.width()) * uint64_t(s.height()) * 4; }
+
+// A picture entry decoded after its header's size has been checked.
+bool DecodePng(const QByteArray& bytes, CKXImage& out) {
+  if (!DeclaredSize(bytes).isValid()) return false;
+  QByteArray copy = bytes;
+  QBuffer buf(&copy);
+  buf.open(QIODevice::ReadOnly);
+  QImageReader reader(&buf, "PNG");
   QImage img = reader.read();
   if (img.isNull()) return false;
   return out.CreateFromQImage(img.convertToFormat(QImage::Format_ARGB32));
 }
 
-ZipReadLimits ProjectLimits(bool previewOnly) {
+ZipReadLimits ProjectLimits(bool previewOnly, qint64 fileBytes) {
   ZipReadLimits lim;
   lim.maxEntries = 2 * kQvdMaxLayers + 2;
-  lim.maxTotal = kMaxFileBytes * 2;
+  // Pictures are stored compressed already: what the archive unpacks to
+  // stays near its own size, so an archive of zip bombs stops early.
+  lim.maxTotal = std::min(kMaxFileBytes * 2, std::max<qint64>(qint64(64) << 20, fileBytes * 64));
   lim.maxEntry = [previewOnly](const QString& name) -> qint64 {
     if (name == kPreviewName) return kMaxPictureBytes;
     if (previewOnly) return 0;
@@ -57,19 +78,29 @@ ZipReadLimits ProjectLimits(bool previewOnly) {
   return lim;
 }
 
-bool ReadProject(const WCHAR* path, bool previewOnly, std::map<QString, QByteArray>& entries) {
+bool ReadProject(const WCHAR* path, bool previewOnly, std::map<QString, QByteArray>& entries, uint64_t* room) {
+  t_why.clear();
   QByteArray data;
-  return path && ReadWholeFile(QString::fromUtf16(path), kMaxFileBytes, data) &&
-         ReadZipFromMemory(data, ProjectLimits(previewOnly), entries);
+  if (!path || !ReadWholeFile(QString::fromUtf16(path), kMaxFileBytes, data)) return false;
+  *room = kx::RoomForFile(uint64_t(data.size()));
+  return ReadZipFromMemory(data, ProjectLimits(previewOnly, data.size()), entries);
 }
+
+const char16_t kWhyTooLarge[] = u"The project's layers need more memory than one document may take.";
 
 }  // namespace
 
+const char16_t* GetQVDFailReason() { return t_why.c_str(); }
+
 bool LoadQVDPreview(CKXImage& out, const WCHAR* path) {
   std::map<QString, QByteArray> entries;
-  if (!ReadProject(path, true, entries)) return false;
+  uint64_t room = 0;
+  if (!ReadProject(path, true, entries, &room)) return false;
   auto it = entries.find(kPreviewName);
-  return it != entries.end() && DecodePng(it->second, out);
+  if (it == entries.end()) return false;
+  const QSize s = DeclaredSize(it->second);
+  if (!s.isValid() || PictureBytes(s) > room) return Refuse(kWhyTooLarge);
+  return DecodePng(it->second, out);
 }
 
 bool CQVCanvas::SaveToQVD(const WCHAR* path, int bPreview, int bBackup) {
@@ -122,7 +153,8 @@ bool CQVCanvas::SaveToQVD(const WCHAR* path, int bPreview, int bBackup) {
 
 bool CQVCanvas::OpenFromQVD(const WCHAR* path) {
   std::map<QString, QByteArray> entries;
-  if (!ReadProject(path, false, entries)) return false;
+  uint64_t room = 0;
+  if (!ReadProject(path, false, entries, &room)) return false;
   auto idx = entries.find(kIndexName);
   if (idx == entries.end()) return false;
   slim::XmlDocument doc;
@@ -133,11 +165,31 @@ bool CQVCanvas::OpenFromQVD(const WCHAR* path) {
   if (version < 1 || version > kQvdVersion) return false;  // a newer suite wrote it
   const int w = root->readAttributeAsInt(u"Width", 0), h = root->readAttributeAsInt(u"Height", 0);
   const int count = root->readAttributeAsInt(u"Count", -1);
-  if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide || count < 1 || count > kQvdMaxLayers)
+  if (w <= 0 || h <= 0 || !kx::SizeAllowed(uint64_t(w), uint64_t(h)) || count < 1 || count > kQvdMaxLayers)
     return false;
   const int xdpi = root->readAttributeAsInt(u"XDPI", 96), ydpi = root->readAttributeAsInt(u"YDPI", 96);
   const slim::XmlNode* layers = root->findChild(u"Layers");
   if (!layers) return false;
+
+  // What every picture the layers name declares, a picture named twice
+  // counted twice, with the canvas and its composite, against the room the
+  // file may take: a few hundred bytes never ask for gigabytes.
+  uint64_t need = PictureBytes(QSize(w, h));
+  int named = 0;
+  for (const slim::XmlNode* n = layers->findChild(u"Layer"); n; n = n->findNextSibling(u"Layer")) {
+    if (++named > count) return false;
+    const std::u16string picture = n->readAttributeAsString(u"Picture", u"");
+    const std::u16string backup = n->readAttributeAsString(u"Backup", u"");
+    for (const std::u16string* name : {&picture, &backup}) {
+      if (name == &backup && backup.empty()) continue;
+      auto e = entries.find(QString::fromStdU16String(*name));
+      if (e == entries.end()) return false;
+      const QSize s = DeclaredSize(e->second);
+      if (!s.isValid()) return Refuse(kWhyTooLarge);
+      need += PictureBytes(s);
+    }
+    if (need > room) return Refuse(kWhyTooLarge);
+  }
 
   // Everything is read and checked before the canvas is touched.
   std::vector<std::unique_ptr<CLayerInfo>> list;

@@ -15,3 +15,6 @@ constexpr int kQvdMaxLayers = 512;
 // The merged preview of a project file; false without one or for a file
 // that is no project.
 bool LoadQVDPreview(CKXImage& out, const WCHAR* path);
+// Why the last CQVCanvas::OpenFromQVD or LoadQVDPreview of this thread was
+// refused, as a text to translate ("" when it just failed, or succeeded).
+const char16_t* GetQVDFailReason();

@@ -30,12 +30,14 @@ QStringList SplitLines(const QString& text) {
 void BoxBlur(QImage& img, int radius) {
   if (radius <= 0) return;
   const int w = img.width(), h = img.height();
+  uchar* const bits = img.bits();  // detached once, not per pixel
+  const qsizetype stride = img.bytesPerLine();
   std::vector<uint32_t> line(std::max(w, h));
   auto pass = [&](bool horizontal) {
     const int n = horizontal ? w : h, lines = horizontal ? h : w;
     for (int l = 0; l < lines; ++l) {
       auto px = [&](int i) -> QRgb& {
-        return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(l))[i] : reinterpret_cast<QRgb*>(img.scanLine(i))[l];
+        return horizontal ? reinterpret_cast<QRgb*>(bits + l * stride)[i] : reinterpret_cast<QRgb*>(bits + i * stride)[l];
       };
       for (int i = 0; i < n; ++i) line[i] = px(i);
       int sum[4] = {0, 0, 0, 0};
@@ -70,18 +72,24 @@ QPen RoundPen(const QBrush& brush, qreal width) {
   return QPen(brush, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-// A layer drawn by paint on transparent, blurred, then laid on target at offset.
+// A layer drawn by paint on transparent, blurred, then laid on target at
+// offset. Only the part around area (what paint covers) that the blur can
+// reach is made: a wide margin costs no time where nothing is drawn.
 template <class Paint>
-void DrawBlurred(QPainter& target, QSize size, int radius, QPointF offset, Paint paint) {
-  QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+void DrawBlurred(QPainter& target, QSize size, const QRectF& area, int radius, QPointF offset, Paint paint) {
+  const int reach = 3 * radius + 2;
+  const QRect box = area.toAlignedRect().adjusted(-reach, -reach, reach, reach) & QRect(QPoint(0, 0), size);
+  if (box.isEmpty()) return;
+  QImage layer(box.size(), QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
   {
     QPainter p(&layer);
     p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-box.topLeft());
     paint(p);
   }
   BoxBlur(layer, radius);
-  target.drawImage(offset, layer);
+  target.drawImage(offset + QPointF(box.topLeft()), layer);
 }
 
 bool HasOutline1(int effect) { return effect != WORDART_NO_OUTLINE && effect != WORDART_GLOW; }
@@ -150,7 +158,20 @@ SIZE CWordArtInfo::GetTextSize(const WCHAR* text) const {
   return SIZE{LONG(std::ceil(w)), LONG(std::ceil(fm.height() * lines.size()))};
 }
 
+void CWordArtInfo::ClampToLimits() {
+  for (int32_t* t : {&m_nOutlineThickness1, &m_nOutlineThickness2, &m_nShadowThickness})
+    *t = std::clamp<int32_t>(*t, 0, kMaxThickness);
+  m_nShadowX = std::clamp<int32_t>(m_nShadowX, -kMaxShadowOffset, kMaxShadowOffset);
+  m_nShadowY = std::clamp<int32_t>(m_nShadowY, -kMaxShadowOffset, kMaxShadowOffset);
+  m_nShadowAlpha = std::min<uint32_t>(m_nShadowAlpha, 255);
+  m_lfFont.lfHeight = std::clamp<LONG>(m_lfFont.lfHeight, -kMaxFontHeight, kMaxFontHeight);
+  m_lfFont.lfWidth = std::clamp<LONG>(m_lfFont.lfWidth, -kMaxFontHeight, kMaxFontHeight);
+}
+
 int CWordArtInfo::GetEffectPadding() const {
+  CWordArtInfo held(*this);
+  held.ClampToLimits();
+  if (held != *this) return held.GetEffectPadding();
   const int t1 = std::max(0, int(m_nOutlineThickness1)), t2 = std::max(0, int(m_nOutlineThickness2));
   int pad = 2;
   if (HasOutline1(m_nTextEffect)) pad = std::max(pad, t1 + 2);
@@ -160,15 +181,20 @@ int CWordArtInfo::GetEffectPadding() const {
     const int blur = 3 * std::max(0, int(m_nShadowThickness));
     pad = std::max(pad, std::max(std::abs(int(m_nShadowX)), std::abs(int(m_nShadowY))) + blur + 2);
   }
-  return pad + ExtrudeDepth(*this);
+  return std::min(pad + ExtrudeDepth(*this), int(kMaxEffectPadding));
 }
 
 bool CWordArtInfo::DrawEffectText(CKXImage& out, bool bTransparent) const {
+  CWordArtInfo held(*this);
+  held.ClampToLimits();
+  if (held != *this) return held.DrawEffectText(out, bTransparent);
   const QString text = ToQ(GetDrawText());
   const SIZE ts = GetTextSize(text.utf16() ? reinterpret_cast<const WCHAR*>(text.utf16()) : u"");
   if (ts.cx <= 0 || ts.cy <= 0) return false;
   const int pad = GetEffectPadding();
-  const QSize size(ts.cx + 2 * pad, ts.cy + 2 * pad);
+  const int64_t cx = int64_t(ts.cx) + 2 * pad, cy = int64_t(ts.cy) + 2 * pad;
+  if (cx > 65535 || cy > 65535 || cx * cy > kMaxDrawPixels) return false;
+  const QSize size{int(cx), int(cy)};
 
   const QFont font = WordArtFont(m_lfFont);
   QFontMetricsF fm(font);
@@ -190,12 +216,13 @@ bool CWordArtInfo::DrawEffectText(CKXImage& out, bool bTransparent) const {
   }
   if (m_bEnableShadow) {
     const QColor c = WithAlpha(m_crShadow, int(std::min<uint32_t>(m_nShadowAlpha, 255)));
-    DrawBlurred(p, size, std::max(0, int(m_nShadowThickness)), QPointF(m_nShadowX, m_nShadowY),
+    DrawBlurred(p, size, path.boundingRect(), std::max(0, int(m_nShadowThickness)), QPointF(m_nShadowX, m_nShadowY),
                 [&](QPainter& q) { q.fillPath(path, c); });
   }
   if (HasGlow(effect) && t1 > 0) {
     const QColor c = WithAlpha(m_crOutline1, m_nOutlineAlpha1);
-    DrawBlurred(p, size, int(t1), QPointF(0, 0), [&](QPainter& q) {
+    DrawBlurred(p, size, path.boundingRect().adjusted(-t1 - 1, -t1 - 1, t1 + 1, t1 + 1), int(t1), QPointF(0, 0),
+                [&](QPainter& q) {
       q.strokePath(path, RoundPen(c, 2 * t1));
       q.fillPath(path, c);
     });
@@ -321,6 +348,7 @@ bool CWordArtInfo::LoadFromXml(const slim::XmlNode* n) {
   w.m_nReserved2[2] = GetU(n, u"Value4", m_nReserved2[2]);
   w.m_nReserved3 = GetU(n, u"Value5", m_nReserved3);
   w.m_byReserved4 = BYTE(GetU(n, u"Byte4", m_byReserved4));
+  w.ClampToLimits();
   *this = w;
   return true;
 }

@@ -68,10 +68,20 @@ class CWordArtInfo {
   // Size of text (this style's text when null) in this font, without the
   // effects: lines x line height high, 0 high for an empty text.
   SIZE GetTextSize(const WCHAR* text = nullptr) const;
-  // Margin the effects need around the text, pixels.
+  // What the text dialogs let a user set: thicknesses 0..999 pixels, shadow
+  // offsets up to 999 either way, alphas to 255; font heights to 4000 pixels.
+  static constexpr int kMaxThickness = 999, kMaxShadowOffset = 999, kMaxFontHeight = 4000;
+  // The margin drawn around the text at most, and the largest picture drawn.
+  static constexpr int kMaxEffectPadding = 1024;
+  static constexpr int64_t kMaxDrawPixels = int64_t(64) << 20;
+  // Holds every field to those ranges (records read from files and projects).
+  void ClampToLimits();
+  // Margin the effects need around the text, pixels (at most kMaxEffectPadding).
   int GetEffectPadding() const;
   // Draws the text with its effects into out (32 bits, the text bounds plus
-  // the padding) on transparent, or on white. Safe on any thread.
+  // the padding) on transparent, or on white, as ClampToLimits holds the
+  // record; false for an empty text or a picture over kMaxDrawPixels. Safe on
+  // any thread.
   bool DrawEffectText(CKXImage& out, bool bTransparent = true) const;
 
   // Every field as attributes of node, and back (missing ones keep defaults).

@@ -17,6 +17,7 @@
 #include "kxuilib/controls/dlg_resize.h"
 #include "kxuilib/lists/file_info_bar.h"
 #include "kxuilib/notices/qv_msgbox.h"
+#include "kxuilib/project/qvd_file.h"
 #include "kxuilib/view/canvas_clipboard.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/msg_box.h"
@@ -409,7 +410,14 @@ bool CMainFrame::OpenFileInEditor(const WCHAR* path) {
     return true;
   }
   child->DestroyWindow();
-  ShowFailToLoad(path, this);
+  // A project refused for what it would take names that reason.
+  const char16_t* why = project ? GetQVDFailReason() : u"";
+  if (*why)
+    MyMessageBox(Tr(u"Fail to load !") + QStringLiteral("\n") + QFileInfo(qv::QStr(path)).fileName() +
+                     QStringLiteral(": ") + Tr(why),
+                 this, QVMB_INFO);
+  else
+    ShowFailToLoad(path, this);
   return false;
 }
 

@@ -2,9 +2,16 @@
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -111,6 +118,15 @@ void WriteZip(const QString& path, const ZipEntries& entries) {
   zip.close();
 }
 
+// Every entry of a project written by us, unchecked.
+std::map<QString, QByteArray> Entries(const QString& path) {
+  QByteArray data;
+  std::map<QString, QByteArray> e;
+  ZipReadLimits all{4096, qint64(1) << 32, [](const QString&) { return qint64(1) << 30; }};
+  if (!ReadWholeFile(path, 1 << 30, data) || !ReadZipFromMemory(data, all, e)) e.clear();
+  return e;
+}
+
 class Project : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { LoadShapeLibraries(QString(QV_BIN_DIR).toStdU16String().c_str()); }
@@ -159,12 +175,9 @@ TEST_F(Project, HostileArchivesAreRefusedAndChangeNothing) {
   MakeProject(good);
   const QString goodPath = dir.filePath("good.qvd");
   ASSERT_TRUE(good.SaveToQVD(U(goodPath).c_str(), 1, 1));
-  QByteArray data;
-  ASSERT_TRUE(ReadWholeFile(goodPath, 1 << 30, data));
-  ZipReadLimits all{4096, qint64(1) << 32, [](const QString&) { return qint64(1) << 30; }};
-  std::map<QString, QByteArray> e;
-  ASSERT_TRUE(ReadZipFromMemory(data, all, e));
-  const QByteArray index = e["project.xml"];
+  const std::map<QString, QByteArray> e = Entries(goodPath);
+  ASSERT_FALSE(e.empty());
+  const QByteArray index = e.at("project.xml");
   auto with = [&](const QString& name, const QByteArray& bytes) {
     ZipEntries out;
     for (const auto& kv : e)
@@ -249,4 +262,147 @@ TEST_F(Project, ReadOnlyTargetFailsAndKeepsTheOldFile) {
   CQVCanvas empty;
   EXPECT_FALSE(empty.SaveToQVD(U(dir.filePath("e.qvd")).c_str(), 1, 1));
   EXPECT_FALSE(QFile::exists(dir.filePath("e.qvd")));
+}
+
+namespace {
+
+// A 1-bit all-black PNG of w x h: kilobytes that decode to w * h * 4 bytes.
+QByteArray BlankPng(int w, int h) {
+  auto be32 = [](QByteArray& o, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) o.append(char(v >> s));
+  };
+  auto chunk = [&](QByteArray& o, const char* type, const QByteArray& body) {
+    be32(o, uint32_t(body.size()));
+    const QByteArray t = QByteArray(type) + body;
+    o += t;
+    uint32_t c = 0xFFFFFFFFu;
+    for (char b : t) {
+      c ^= uint8_t(b);
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    be32(o, ~c);
+  };
+  QByteArray png("\x89PNG\r\n\x1a\n", 8), ihdr;
+  be32(ihdr, uint32_t(w));
+  be32(ihdr, uint32_t(h));
+  ihdr.append("\x01\x00\x00\x00\x00", 5);
+  chunk(png, "IHDR", ihdr);
+  const QByteArray raw(qsizetype(1 + (w + 7) / 8) * h, '\0');
+  chunk(png, "IDAT", qCompress(raw, 9).mid(4));  // qCompress puts the length first
+  chunk(png, "IEND", QByteArray());
+  return png;
+}
+
+struct Peak {
+  bool ok = false;
+  long grownMB = -1;
+  double seconds = 0;
+  std::u16string why;
+};
+
+// Runs open in a child process, so its memory is measured alone and a bomb
+// cannot take the test down with it.
+Peak InChild(const std::function<bool()>& open) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer t;
+    t.start();
+    const bool ok = open();
+    getrusage(RUSAGE_SELF, &after);
+    const QByteArray line = QString("%1 %2 %3 %4")
+                                .arg(ok ? 1 : 0)
+                                .arg((after.ru_maxrss - before.ru_maxrss) / 1024)
+                                .arg(t.elapsed() / 1000.0)
+                                .arg(QString::fromUtf16(GetQVDFailReason()))
+                                .toUtf8();
+    (void)!write(fds[1], line.constData(), size_t(line.size()));
+    _exit(0);
+  }
+  close(fds[1]);
+  QByteArray said;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) said.append(buf, int(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  Peak p;
+  const QStringList parts = QString::fromUtf8(said).split(' ');
+  if (parts.size() >= 3) {
+    p.ok = parts[0] == "1";
+    p.grownMB = parts[1].toLong();
+    p.seconds = parts[2].toDouble();
+    p.why = parts.mid(3).join(' ').toStdU16String();
+  }
+  return p;
+}
+
+}  // namespace
+
+// Projects of a few kilobytes whose layers would decode to gigabytes: one
+// 16384 x 16384 layer (and preview), and 24 layers naming one 8192 x 8192
+// picture. Refused before anything is decoded, with the reason; a project
+// whose pictures fit still opens.
+TEST_F(Project, LayersDeclaringMoreThanTheFileMayTakeAreRefused) {
+  CQVCanvas small;
+  ASSERT_TRUE(small.CreateCanvas(RGBQUAD{255, 255, 255, 255}, 64, 48));
+  for (int i = 0; i < 23; ++i) ASSERT_NE(small.AddLayerImage(Gradient(16, 16)), nullptr);
+  const QString smallPath = dir.filePath("small.qvd");
+  ASSERT_TRUE(small.SaveToQVD(U(smallPath).c_str(), 1, 0));
+  std::map<QString, QByteArray> e = Entries(smallPath);
+  ASSERT_FALSE(e.empty());
+
+  // One huge canvas layer and preview.
+  QByteArray index = e["project.xml"];
+  index.replace("Width=\"64\" Height=\"48\"", "Width=\"16384\" Height=\"16384\"");
+  ASSERT_TRUE(index.contains("Width=\"16384\""));
+  const QByteArray huge = BlankPng(16384, 16384);
+  ZipEntries oneHuge{{"project.xml", index}, {"preview.png", huge}};
+  for (const auto& kv : e)
+    if (kv.first.startsWith("layer")) oneHuge.emplace_back(kv.first, kv.first == "layer0.png" ? huge : kv.second);
+  // Every layer naming one big picture.
+  const QByteArray shared = QString::fromUtf8(e["project.xml"])
+                                .replace(QRegularExpression("Picture=\"layer[1-9][0-9]*\\.png\""), "Picture=\"layer1.png\"")
+                                .toUtf8();
+  ASSERT_EQ(shared.count("Picture=\"layer1.png\""), 23);
+  ZipEntries many{{"project.xml", shared}};
+  for (const auto& kv : e)
+    if (kv.first.startsWith("layer")) many.emplace_back(kv.first, kv.first == "layer1.png" ? BlankPng(8192, 8192) : kv.second);
+
+  const QString hugePath = dir.filePath("huge.qvd"), manyPath = dir.filePath("many.qvd");
+  WriteZip(hugePath, oneHuge);
+  WriteZip(manyPath, many);
+  EXPECT_LT(QFileInfo(hugePath).size(), 8000);
+  EXPECT_LT(QFileInfo(manyPath).size(), 8000);
+  for (const QString& path : {hugePath, manyPath}) {
+    const Peak p = InChild([&] {
+      CQVCanvas c;
+      return c.OpenFromQVD(U(path).c_str());
+    });
+    EXPECT_FALSE(p.ok) << path.toStdString();
+    EXPECT_GE(p.grownMB, 0);
+    EXPECT_LT(p.grownMB, 64) << path.toStdString();
+    EXPECT_FALSE(p.why.empty()) << path.toStdString();
+    std::printf("%s: refused in %.3f s, %ld MB more\n", qPrintable(QFileInfo(path).fileName()), p.seconds, p.grownMB);
+  }
+  const Peak preview = InChild([&] {
+    CKXImage pic;
+    return LoadQVDPreview(pic, U(hugePath).c_str());
+  });
+  EXPECT_FALSE(preview.ok);
+  EXPECT_LT(preview.grownMB, 64);
+  EXPECT_FALSE(preview.why.empty());
+
+  // The same pictures at a size the file can hold open, and leave no reason.
+  CQVCanvas back;
+  ASSERT_TRUE(back.OpenFromQVD(U(smallPath).c_str()));
+  EXPECT_EQ(back.LayerListCount(), 24);
+  EXPECT_EQ(std::u16string(GetQVDFailReason()), u"");
+  CKXImage pic;
+  EXPECT_TRUE(LoadQVDPreview(pic, U(smallPath).c_str()));
 }

@@ -198,7 +198,7 @@ TEST(WordArt, EveryFieldSurvivesCopyAndXml) {
   w.m_nOutlineAlpha1 = 10;
   w.m_nOutlineAlpha2 = 20;
   w.m_nOutlineThickness1 = 9;
-  w.m_nOutlineThickness2 = -3;
+  w.m_nOutlineThickness2 = 3;
   w.m_lfFont.lfHeight = -33;
   w.m_lfFont.lfWidth = 4;
   w.m_lfFont.lfEscapement = 900;
@@ -257,6 +257,57 @@ TEST(WordArt, ATextLayerIsNamedByTheFirstLineShortened) {
       {u"A text that runs on well beyond the list", u"A text that runs on wel\u2026"},
   };
   for (const Case& c : cases) EXPECT_EQ(TextLayerName(c.text), std::u16string(c.name)) << QString::fromUtf16(c.text).toStdString();
+}
+
+// A record asking for more than the dialogs allow (a 223-byte style file
+// with an 11000-pixel shadow once took 4 GB) is held to their ranges, read
+// from XML or set field by field as the style file reader does.
+TEST(WordArt, RecordsBeyondTheDialogsAreHeldToThem) {
+  const char xml[] =
+      "<WordArt Text='Bomb' bEnableShadow='1' ShadowX='11000' ShadowY='-2000000000' ShadowThickness='70000' "
+      "OutlineThickness1='-5' OutlineThickness2='123456' TextEffect='6' FontHeight='-2147483648'/>";
+  slim::XmlDocument doc;
+  ASSERT_TRUE(doc.loadFromMemory(xml, sizeof xml - 1));
+  CWordArtInfo read;
+  ASSERT_TRUE(read.LoadFromXml(doc.getRootElement()));
+  EXPECT_EQ(read.m_nShadowX, 999);
+  EXPECT_EQ(read.m_nShadowY, -999);
+  EXPECT_EQ(read.m_nShadowThickness, 999);
+  EXPECT_EQ(read.m_nOutlineThickness1, 0);
+  EXPECT_EQ(read.m_nOutlineThickness2, 999);
+  EXPECT_EQ(read.m_lfFont.lfHeight, -CWordArtInfo::kMaxFontHeight);
+
+  CWordArtInfo set = PlainH();
+  set.m_strText = u"Bomb";
+  set.m_bEnableShadow = 1;
+  set.m_nShadowX = 11000;
+  set.m_nShadowThickness = 3;
+  ASSERT_LE(set.GetEffectPadding(), 999 + 3 * 3 + 2);
+  CKXImage pic;
+  ASSERT_TRUE(set.DrawEffectText(pic));
+  const SIZE ts = set.GetTextSize();
+  EXPECT_LE(long(pic.GetWidth()), ts.cx + 2 * (999 + 9 + 2));
+  // The shadow is drawn at the held offset: right of the text, not lost.
+  CWordArtInfo held = set;
+  held.m_nShadowX = 999;
+  CKXImage same;
+  ASSERT_TRUE(held.DrawEffectText(same));
+  EXPECT_EQ(same.GetWidth(), pic.GetWidth());
+
+  // Everything at the dialogs' largest: the margin stops at its cap.
+  CWordArtInfo most = PlainH();
+  most.m_nTextEffect = WORDART_GLOW_DOUBLE_OUTLINE;
+  most.m_nOutlineThickness1 = most.m_nOutlineThickness2 = most.m_nShadowThickness = 999;
+  most.m_nShadowX = most.m_nShadowY = 999;
+  most.m_bEnableShadow = 1;
+  EXPECT_EQ(most.GetEffectPadding(), CWordArtInfo::kMaxEffectPadding);
+  // A text that would need a picture over the drawing limit is refused.
+  CWordArtInfo huge = PlainH();
+  huge.m_lfFont.lfHeight = -CWordArtInfo::kMaxFontHeight;
+  const QString ws(200, QLatin1Char('W'));
+  huge.m_strText = TStringW(reinterpret_cast<const WCHAR*>(ws.utf16()));
+  CKXImage none;
+  EXPECT_FALSE(huge.DrawEffectText(none));
 }
 
 TEST(WordArt, TextLayersOnTheCanvas) {
