@@ -28,6 +28,8 @@
 #include "foundation/tests/httpserver.h"
 #include "tools/editor/layer_bar.h"
 #include "tools/editor/material_view.h"
+#include "core/nrcore.h"
+#include "kxuilib/lists/server_name.h"
 #include "tools/editor/wizard_page.h"
 #include "tools/editor/outline_dialog.h"
 #include "tools/editor/dialogs/create_file_dialog.h"
@@ -935,6 +937,67 @@ std::string FolderListXml(const std::vector<std::string>& names) {
   std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Material><FolderList>";
   for (const std::string& n : names) x += "<Folder Name=\"" + n + "\"/>";
   return x + "</FolderList></Material>";
+}
+
+TEST(ResourceServerSetting, OnlyAPlainHttpAddress) {
+  const struct {
+    const char16_t* setting;
+    const char16_t* address;
+  } cases[] = {{u"", u""},
+               {u"http://127.0.0.1:8000/res", u"http://127.0.0.1:8000/res/"},
+               {u"  HTTP://host/  ", u"HTTP://host/"},
+               {u"https://host/", u""},
+               {u"ftp://host/", u""},
+               {u"file:///etc/", u""},
+               {u"http://", u""},
+               {u"http://a b/", u""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(QString::fromUtf16(ResourceServerAddress(c.setting).c_str()), QString::fromUtf16(c.address))
+        << QString::fromUtf16(c.setting).toStdString();
+}
+
+// The sample resource server of the build, served from a loopback socket:
+// the setting leads the material pane there, and a click downloads.
+TEST_F(EditorLayerCommandsTest, AMaterialFromTheSampleServerLandsInTheDataFolderAndThePane) {
+  const QString root = qEnvironmentVariable("QV_BIN_DIR") + "/../resources";
+  ASSERT_TRUE(QFileInfo::exists(root + "/Data/Material/FileList.xml")) << root.toStdString();
+  LoopbackHttpServer server([root](const std::string& request, int fd, int) {
+    const size_t a = request.find(' '), b = request.find(' ', a + 1);
+    QFile f(root + QString::fromStdString(request.substr(a + 1, b - a - 1)));
+    if (request.find("..") != std::string::npos || !f.open(QIODevice::ReadOnly)) {
+      LoopbackHttpServer::Send(fd, LoopbackHttpServer::Header(404, "Not Found", "Content-Length: 0\r\n"));
+      return;
+    }
+    const QByteArray body = f.readAll();
+    LoopbackHttpServer::Send(fd, LoopbackHttpServer::Header(200, "OK", "Content-Length: " + std::to_string(body.size()) +
+                                                                            "\r\n") + body.toStdString());
+  });
+  ASSERT_TRUE(theCfg.SetString(u"Resource", u"BaseURL", W(QString::fromStdString(server.Url("")))));
+  theToolsApp.LoadAppSettings();
+  theCfg.SetString(u"Resource", u"BaseURL", u"");
+  CMaterialView view;
+  ASSERT_TRUE(view.Create());
+  CQVMaterialListView* list = view.GetList();
+  EXPECT_EQ(QString::fromUtf16(list->GetServer().c_str()), QString::fromStdString(server.Url("/")));
+  const QString data = dir.path() + "/user";
+  list->m_strDataFolder = W(data);
+  view.LoadFolders();
+  ASSERT_GT(view.GetCombo()->count(), 0);
+  EXPECT_EQ(view.GetFolders()[0], TStringW(u"Stickers"));
+  // The server's list shows its materials before any is here.
+  ASSERT_TRUE(shelltest::WaitUntil([&] { return list->GetFileCount() == 8; }, 20000)) << list->GetFileCount();
+  const int first = list->GetFolderCount();
+  EXPECT_FALSE(list->IsItemLocal(first));
+  const QString file = QString::fromUtf16(list->GetResItemFileName(first).c_str());
+  EXPECT_TRUE(file.startsWith(data + "/Data/Material/Stickers/")) << file.toStdString();
+  list->OnItemClicked(first, 0);
+  ASSERT_TRUE(shelltest::WaitUntil([&] { return list->IsItemLocal(first); }, 20000));
+  const QString served = root + "/Data/Material/Stickers/" + QFileInfo(file).fileName();
+  QFile a(file), b(served);
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+  EXPECT_EQ(a.readAll(), b.readAll());
+  EXPECT_EQ(list->GetFileCount(), 8);
+  CQVResListView::SetDefaultServer(u"");
 }
 
 TEST_F(EditorLayerCommandsTest, MaterialFoldersComeFromTheServerOnlyWhenStale) {
