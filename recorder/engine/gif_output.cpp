@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -72,6 +73,13 @@ class CGifRecordOutput : public IGifOutput {
     }
     m_stored += bytes;
     return m_quantizer->ProcessImage(frame->GetDIB());
+  }
+
+  void HoldLastFrame(int periods) override {
+    if (m_frames.empty() || periods <= 0) return;
+    CxImage* last = m_frames.back();
+    // GIF delays are 16-bit hundredths.
+    last->SetFrameDelay(std::min<DWORD>(65535, last->GetFrameDelay() + static_cast<DWORD>(periods) * m_delay));
   }
 
   int FrameCount() const override { return static_cast<int>(m_frames.size()); }

@@ -26,6 +26,20 @@ using shelltest::XSession;
 QString ProgramPath() { return qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneRecordX64"; }
 const QString kTitle = QStringLiteral("Screen Record Record(F6) Pause(F7) Stop(F8)");
 
+// How long a GIF plays, from gifsicle's info; -1 when a frame's delay is not
+// a whole number of 10 fps periods.
+double GifSeconds(const QString& info) {
+  double total = 0;
+  auto it = QRegularExpression("delay (\\d+)\\.(\\d+)s").globalMatch(info);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    const int hundredths = m.captured(1).toInt() * 100 + m.captured(2).leftJustified(2, '0').toInt();
+    if (hundredths % 10) return -1;
+    total += hundredths / 100.0;
+  }
+  return total;
+}
+
 QString Output(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
@@ -250,9 +264,9 @@ TEST_F(RecorderProgram, ARegionWithSoundByHotKeysThenGifAndClosingMidRecording) 
   const QString gif = home.path() + "/Videos/Quorvane Record/" + Recordings("gif")[0];
   ASSERT_TRUE(XSession::WaitFor([&] { return Opened().count('\n') >= 2; }, 30000));
   const QString info = Output("gifsicle", {"--info", gif});
-  const int images = QRegularExpression("(\\d+) images").match(info).captured(1).toInt();
-  EXPECT_GE(images, 5) << info.toStdString();
-  EXPECT_EQ(info.count("delay 0.10s"), images) << info.toStdString();
+  // Each frame stays on for whole periods of 0.1 s, and together they last
+  // the recording: a busy machine grabs fewer frames, never loses the time.
+  EXPECT_GE(GifSeconds(info), 0.5) << info.toStdString();
   // A new start records the whole screen again.
   EXPECT_TRUE(info.contains("1920x1080")) << info.toStdString();
 
@@ -267,7 +281,7 @@ TEST_F(RecorderProgram, ARegionWithSoundByHotKeysThenGifAndClosingMidRecording) 
   EXPECT_EQ(code, 0);
   ASSERT_EQ(Recordings("gif").size(), 2u);
   const QString second = Output("gifsicle", {"--info", home.path() + "/Videos/Quorvane Record/" + Recordings("gif")[1]});
-  EXPECT_GE(QRegularExpression("(\\d+) images").match(second).captured(1).toInt(), 3) << second.toStdString();
+  EXPECT_GE(GifSeconds(second), 0.3) << second.toStdString();
   if (sound) {
     play.kill();
     play.waitForFinished(3000);
