@@ -324,6 +324,8 @@ bool BatchCmdEyeEnlarge(BATCH_ARGS) {
 bool BatchCmdAutoCosmet(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long bits = I(v, 0);
+  // Refused before anything is loaded or written.
+  if (!BatchValuesRead()) return false;
   CKXImage img;
   if (!BatchLoadPicture(img, in)) return false;
   if (bits & 8) {

@@ -58,6 +58,8 @@ bool BatchLoadPicture(CxImage& img, const WCHAR* inFile) {
 bool BatchSavePicture(CxImage& img, const WCHAR* inFile, const WCHAR* outFile) {
   // The library writes a temporary beside the target and renames it over,
   // so a failed save leaves the old file (often the input itself) intact.
+  // A value that was not a number writes nothing.
+  if (!BatchValuesRead()) return false;
   if (!img.Save(outFile, GetImageTypeByExt(inFile))) {
     BatchPrintPath("Error : fail to save %ws\n", outFile);
     SayMissingSupport();

@@ -49,6 +49,8 @@ CQVBatch::CQVBatch() : CCmdLineParser(0) {
   AddSwitches(kBatchSwitches);
   // Its arguments are file names and numbers of any shape.
   m_bOnlyTableSwitches = true;
+  // "" stands for a value left empty, such as a frame path.
+  m_bKeepEmptyArgs = true;
 }
 
 bool CQVBatch::OnParams(const WCHAR* const* args, int count) {

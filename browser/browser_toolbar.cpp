@@ -1,6 +1,7 @@
 #include "browser/browser_toolbar.h"
 
 #include <QCursor>
+#include <utility>
 #include <QDir>
 #include <QEvent>
 #include <QFrame>
@@ -286,7 +287,17 @@ void CBrowserToolBar::TranslateToolsMenu() {
                {32910, u"Copy to Wallpaper Folder"},     {32911, u"Open Wallpaper Folder"},
                {32913, u"Open Control Panel"}};
   for (const auto& i : items) qv::SetMenuItemText(menu, i.id, ShowsTr(i.key));
-  qv::SetMenuItemText(menu, ID_OPEN_FOLDER_SYSTEM, ShowsTr(u"Open Folder") + QStringLiteral(" - ") + ShowsTr(u"File Manager"));
+  for (const auto& i : {std::make_pair(32909u, u"Automatic"), std::make_pair(33037u, u"Center"),
+                        std::make_pair(33036u, u"Tile"), std::make_pair(33038u, u"Stretch"),
+                        std::make_pair(33039u, u"Keep Aspect")})
+    qv::SetMenuItemText(menu, i.first, ShowsTr(i.second));
+  const QString open = ShowsTr(u"Open Folder");
+  qv::SetMenuItemText(menu, ID_OPEN_FOLDER_SYSTEM, open + QStringLiteral(" - ") + ShowsTr(u"File Manager"));
+  qv::SetMenuItemText(menu, 33075, open + QStringLiteral(" - Quorvane"));
+  // The two popups, in their order: Wallpaper, then Open Folder.
+  int popup = 0;
+  for (QAction* a : menu->actions())
+    if (a->menu()) a->setText(popup++ == 0 ? ShowsTr(u"Wallpaper") : open);
 }
 
 void CBrowserToolBar::ExpandRow() {

@@ -164,7 +164,10 @@ LRESULT CQVShellTree::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       gpAddressBar->SetChanging(false);
       gpPictureList->Refresh(0);
     }
-    (void)DBT_DEVICEARRIVAL;  // the backup reminder comes with the favourites dialog
+  }
+  if (msg == WM_DEVICECHANGE && wParam == DBT_DEVICEARRIVAL && theShowsApp) {
+    // After the tree has taken the device in.
+    QMetaObject::invokeMethod(this, [] { if (theShowsApp) theShowsApp->BackupReminder(); }, Qt::QueuedConnection);
   }
   return CKXShellTree::WindowProc(msg, wParam, lParam);
 }

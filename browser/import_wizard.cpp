@@ -359,6 +359,28 @@ namespace {
 QWidget* ImportOwner() { return gpMainFrame; }
 }  // namespace
 
+void CQuorvaneShowsApp::BackupReminder() {
+  // Several device events come together: one question for them.
+  const int64_t start = QDateTime::currentSecsSinceEpoch();
+  if (start - m_nLastBackupReminder <= 2 || !gpPictureList || !gpFolderTree) return;
+  TMap<TStringW, CShellCopyItem> devices;
+  gpPictureList->GetShellBrowser().EnumUSBDevice(devices);
+  CFavoriteFolder& favourites = gpFolderTree->GetFavorites();
+  for (TMapIter it = devices.GetFirst(); it != devices.End(); it.Next()) {
+    const TStringW& key = TMap<TStringW, CShellCopyItem>::Key(it);
+    const ST_FavFolder* fav = favourites.GetFavFolderByDevice(key.c_str());
+    if (!fav) continue;
+    const int64_t days = fav->nLastBackup ? (start - fav->nLastBackup) / 86400 : 0;
+    if (fav->nLastBackup && days <= 6) continue;
+    QString text = ShowsTr(u"Do you need to backup your photos?");
+    if (fav->nLastBackup)
+      text += QStringLiteral("\n%1:%2 %3").arg(ShowsTr(u"Last backup time")).arg(days).arg(ShowsTr(u"days ago"));
+    if (qv::UiMessageBox(ImportOwner(), text, Q(key), qv::MB_YESNO) == qv::IDYES) ImportCommand(nullptr);
+    break;
+  }
+  m_nLastBackupReminder = QDateTime::currentSecsSinceEpoch();
+}
+
 void CQuorvaneShowsApp::ImportCommand(const WCHAR* deviceName) {
   CPictureListView* list = gpPictureList;
   if (!list || list->IsOperateDisabled(true)) return;

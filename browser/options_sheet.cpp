@@ -318,8 +318,14 @@ void CPageSystem::SaveSetting() {
     TStringW installer = theShowsApp->m_strProgramFolder;
     installer += u"QVInstX64";
     int exitCode = -1;
-    RunProgram(installer.c_str(), m_bContextMenu ? u"/InstallMenuContext" : u"/UninstallMenuContext", true, false,
-               theShowsApp->m_strProgramFolder.c_str(), &exitCode);
+    const bool started = RunProgram(installer.c_str(), m_bContextMenu ? u"/InstallMenuContext" : u"/UninstallMenuContext",
+                                    true, false, theShowsApp->m_strProgramFolder.c_str(), &exitCode);
+    if (!started || exitCode != 0) {
+      // What the file managers hold now, not what was asked for.
+      MyMessageBox(ShowsTr(u"Fail to change the system context menu !"), this, QVMB_ERROR);
+      m_bContextMenu = ContextMenuInstalled() ? 1 : 0;
+      if (IsBuilt()) UpdateData(FALSE);
+    }
     m_bContextMenuOld = m_bContextMenu;
   }
 }

@@ -135,6 +135,9 @@ class CPictureListView : public CQVPicListView {
   void OnCopyFileNames();
   void OnFileInformation();
   void SetWallpaperFromList(int style);
+  // After asking, a copy of source becomes the wallpaper (the picture itself
+  // is never rewritten); the list's command and the viewer's both use it.
+  static void SetWallpaperFromFile(const WCHAR* source, int style, QWidget* owner);
   void CopyToWallpaperFolder();
   // Makes path the wallpaper in style (0 center .. 4 crop to fit).
   static bool ApplyWallpaperFile(const WCHAR* path, int style);

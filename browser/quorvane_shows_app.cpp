@@ -27,6 +27,7 @@
 #include "browser/options_sheet.h"
 #include "browser/picture_list.h"
 #include "browser/viewer/pic_full_frame.h"
+#include "browser/viewer/pic_full_wnd.h"
 #include "browser/viewer/tools_offer.h"
 #include "core/nrcore.h"
 #include "core/qvfolder.h"
@@ -393,7 +394,10 @@ void CQuorvaneShowsApp::RegisterContextMenus() {
                   {0, u"Wallpaper", {{32909, u"Automatic"}, {33037, u"Center"}, {33036, u"Tile"}, {33038, u"Stretch"},
                                      {33039, u"Keep Aspect"}, {0}, {ID_OPEN_WALLPAPER_FOLDER, u"Open Wallpaper Folder"},
                                      {ID_OPEN_CONTROL_PANEL, u"Open Control Panel"}}},
-                  {32947, u"Rename"}, {33105, u"File Information"}});
+                  {32947, u"Rename"},
+                  {0, u"Open Folder", {{ID_OPEN_FOLDER_SYSTEM, u"Open Folder - File Manager"},
+                                       {33075, u"Open Folder - Quorvane"}}},
+                  {33105, u"File Information"}});
   RegisterListMenus(menus);
 }
 
@@ -472,6 +476,25 @@ void CQuorvaneShowsApp::RegisterAppCommands() {
     if (!files.IsEmpty()) gNRCore.ShowDlgPrints(files, gpMainFrame);
   });
   OnCommand(ID_EMAIL, [this] { SendMail(GetCurrentPictures(true)); });
+  // The viewer's picture while the viewer shows; the list's own command otherwise.
+  const struct {
+    UINT id;
+    int style;
+  } wallpapers[] = {{32909, 4}, {33036, 1}, {33037, 0}, {33038, 2}, {33039, 3}};
+  auto viewed = [] {
+    CPicFullWnd* w = gpFullScreenFrame && gpFullScreenFrame->isVisible() ? gpFullScreenFrame->GetPicWnd() : nullptr;
+    return w && !w->GetCurrentPath().IsEmpty() ? w : nullptr;
+  };
+  for (const auto& w : wallpapers) {
+    const int style = w.style;
+    OnCommand(w.id, [viewed, style] {
+      if (CPicFullWnd* v = viewed())
+        CPictureListView::SetWallpaperFromFile(v->GetCurrentPath().c_str(), style, gpFullScreenFrame);
+      else if (gpPictureList)
+        gpPictureList->SetWallpaperFromList(style);
+    });
+    OnUpdate(w.id, [viewed](qv::CCmdUI* ui) { ui->Enable(viewed() || gpPictureList); });
+  }
   OnCommand(ID_OPEN_WALLPAPER_FOLDER, [] {
     if (gpPictureList && gpPictureList->IsOperateDisabled(true)) return;
     TStringW folder = GetQVFolder(QV_FOLDER_WALLPAPER, false, false, true);

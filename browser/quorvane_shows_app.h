@@ -136,6 +136,9 @@ class CQuorvaneShowsApp : public qv::CWinApp {
   static int ImageTypeFromExtension(const WCHAR* path);
   void ShowOptions();
   void ImportCommand(const WCHAR* deviceName);
+  // On a device's arrival: asks once for the first device whose favourite
+  // has not been backed up for a week; Yes starts the import.
+  void BackupReminder();
   // The pictures commands act on: the viewer's, or the list's selection.
   TStringList GetCurrentPictures(bool hoverFallback);
   // Opens a picture in the viewer; false while the viewer is not in the build.

@@ -247,7 +247,10 @@ bool CCmdLineParser::ParseArgs(const WCHAR* const* args, int count) {
   TList<TStringNoCaseW> positional;
   for (int i = 0; args && i < count; ++i) {
     const WCHAR* a = args[i] ? args[i] : u"";
-    if (!*a) continue;
+    if (!*a) {
+      if (m_bKeepEmptyArgs) positional.AddTail(TStringNoCaseW());
+      continue;
+    }
     TStringNoCaseW name, value;
     if (SplitSwitch(a, m_mapSwitches, m_bOnlyTableSwitches, name, value)) {
       m_mapParsed.Insert(name, value);

@@ -63,6 +63,8 @@ class CCmdLineParser {
   TMap<TStringNoCaseW, ST_CmdLineSwitch> m_mapSwitches;
   TStringW m_strError;
   bool m_bOnlyTableSwitches = false;
+  // An empty argument ("") is a positional value of its own, not dropped.
+  bool m_bKeepEmptyArgs = false;
 
  private:
   bool Finish(const TList<TStringNoCaseW>& positional);

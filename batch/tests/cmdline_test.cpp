@@ -213,6 +213,23 @@ TEST_F(BatchCmdLine, OutputTakesTheInputsFormat) {
   EXPECT_EQ(bt::Identify(dir + "/o.png"), "JPEG");
 }
 
+TEST_F(BatchCmdLine, AnMngInputIsWrittenAsMngWithTheSamePixels) {
+  CKXImage img = bt::Ramp(40, 30);
+  const std::string mng = dir + "/q.mng", out = dir + "/o.mng", png = dir + "/g.png";
+  ASSERT_TRUE(bt::Save(img, mng, CXIMAGE_FORMAT_MNG));
+  EXPECT_EQ(bt::Identify(mng), "MNG");
+  bt::RunResult r = bt::Batch({"GrayScale", mng, out});
+  EXPECT_EQ(r.out, "Loading\r\nGrayScale\r\nComplete\r\n");
+  EXPECT_EQ(bt::Identify(out), "MNG");
+  EXPECT_EQ(bt::IdentifySize(out), "40x30");
+  // ImageMagick reads back what the same command writes as PNG.
+  ASSERT_EQ(bt::Batch({"GrayScale", in, png}).rc, 0);
+  const bt::RunResult a = bt::Run("convert", {out + "[0]", "-depth", "8", "rgb:-"});
+  const bt::RunResult b = bt::Run("convert", {png, "-depth", "8", "rgb:-"});
+  ASSERT_EQ(a.out.size(), 40u * 30 * 3);
+  EXPECT_TRUE(a.out == b.out);
+}
+
 TEST(BatchFormat, ExtensionTable) {
   struct {
     const char16_t* path;
@@ -234,9 +251,9 @@ TEST_F(BatchCmdLine, FailedLoadAndSaveAreReported) {
   EXPECT_NE(r.rc, 0);
   EXPECT_FALSE(bt::Exists(out));
 
-  // A PNG named .mng loads by its contents, but MNG cannot be written: the
-  // browser passes the same path twice, and the original must survive.
-  const std::string same = dir + "/pic.mng";
+  // A PNG named .wmf loads by its contents, but metafiles cannot be written:
+  // the browser passes the same path twice, and the original must survive.
+  const std::string same = dir + "/pic.wmf";
   CKXImage img = bt::Ramp(40, 30);
   ASSERT_TRUE(bt::Save(img, same, CXIMAGE_FORMAT_PNG));
   const std::string before = bt::ReadFile(same);

@@ -164,6 +164,34 @@ TEST(BatchFrame, FrameIsLaidOverAndTheInputsFormatKept) {
   EXPECT_EQ(bt::Identify(dir + "/nf.jpg"), "JPEG");
 }
 
+TEST(BatchFrame, AnEmptyFramePathIsAValueAndSavesTheInputUnchanged) {
+  const std::string dir = bt::TempDir(), in = dir + "/q.png", out = dir + "/o.png";
+  CKXImage ramp = bt::Ramp(40, 30);
+  ASSERT_TRUE(bt::Save(ramp, in, CXIMAGE_FORMAT_PNG));
+  bt::RunResult r = bt::Batch({"Frame", in, out, "", "5", "1"});
+  EXPECT_EQ(r.out, "Loading\r\nFrame\r\nComplete\r\n");
+  EXPECT_EQ(r.rc, 0);
+  CKXImage a, b;
+  ASSERT_TRUE(a.Load(bt::W(in).c_str()));
+  ASSERT_TRUE(b.Load(bt::W(out).c_str()));
+  EXPECT_EQ(MaxDiff(a, b), 0);
+  // Still one value short without it.
+  r = bt::Batch({"Frame", in, out, "5", "1"});
+  EXPECT_EQ(r.out, "Error : Not enough parameters\n");
+}
+
+TEST(BatchBeauty, ABadMaskIsRefusedBeforeAnythingIsWritten) {
+  const std::string dir = bt::TempDir(), in = dir + "/q.png", out = dir + "/o.png";
+  CKXImage ramp = bt::Ramp(40, 30);
+  ASSERT_TRUE(bt::Save(ramp, in, CXIMAGE_FORMAT_PNG));
+  for (const char* bad : {"15.7", "x", ""}) {
+    bt::RunResult r = bt::Batch({"AutoCosmet", in, out, bad});
+    EXPECT_EQ(r.out, "Error : Invalid value " + std::string(bad) + "\n") << bad;
+    EXPECT_NE(r.rc, 0);
+    EXPECT_NE(access(out.c_str(), F_OK), 0) << bad;
+  }
+}
+
 const char* kPortrait = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
 
 TEST(BatchBeauty, AutoCosmetRunsTheChosenStepsInOrder) {

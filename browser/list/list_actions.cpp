@@ -140,14 +140,18 @@ void CPictureListView::SetWallpaperFromList(int style) {
   int item = GetHoverItem(false, false);
   if (item < 0) item = GetNextSelectItem(-1);
   if (item < 0 || IsFolderItem(item)) return ShowSelectionNotice();
-  if (qv::UiMessageBox(this, ShowsTr(u"Are you sure to change the wallpaper ?"), QString(),
+  SetWallpaperFromFile(GetItemFullFileName(item).c_str(), style, this);
+}
+
+void CPictureListView::SetWallpaperFromFile(const WCHAR* source, int style, QWidget* owner) {
+  if (!source || !*source) return;
+  if (qv::UiMessageBox(owner, ShowsTr(u"Are you sure to change the wallpaper ?"), QString(),
                        qv::MB_YESNO | qv::MB_ICONWARNING) != qv::IDYES)
     return;
-  const TStringW source = GetItemFullFileName(item);
   const TStringW folder = GetQVFolder(QV_FOLDER_USERDATA, false, false, true);
   const TStringW target = folder + u"/QVWallpaper.jpg";
-  if (target.GetLength() >= kMaxPathChars || !FileCopy(source.c_str(), target.c_str())) {
-    MyMessageBox(QStringLiteral("Fail to set wallpaper"), this, QVMB_ERROR);
+  if (target.GetLength() >= kMaxPathChars || !FileCopy(source, target.c_str())) {
+    MyMessageBox(QStringLiteral("Fail to set wallpaper"), owner, QVMB_ERROR);
     return;
   }
   ApplyWallpaperFile(target.c_str(), style);

@@ -30,6 +30,7 @@
 #include "browser/import_wizard.h"
 #include "core/qvfolder.h"
 #include "kxuilib/shell/shell_browser.h"
+#include "platform/ui/msg_wnd.h"
 #include "platform/ui/prop_sheet.h"
 #include "browser/pane_view.h"
 #include "core/rzdialog.h"
@@ -1230,6 +1231,57 @@ namespace browsertest {
 namespace {
 
 // A device that arrives while the wizard is open is offered at once.
+TEST_F(ImportTest, ADeviceBoundToAFavouriteAsksForABackupOnceAWeek) {
+  WriteTable(true);
+  ASSERT_TRUE(Open());
+  CFavoriteFolder& favs = gpFolderTree->GetFavorites();
+  ST_FavFolder* fav = favs.Add(W(dir + "/imports").c_str(), u"Camera", u"CANON:1", 0, 0);
+  ASSERT_NE(fav, nullptr);
+  int wizards = 0;
+  boxes->other = [&](QDialog* d) {
+    if (d->objectName() == "CPropImport") ++wizards;
+    return int(QDialog::Rejected);
+  };
+  const QString question = ShowsTr(u"Do you need to backup your photos?");
+  // Never backed up: asked when the device arrives; No starts nothing.
+  boxes->answer = qv::IDNO;
+  qv::PostMessage(gpFolderTree->GetSafeHwnd(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !boxes->texts.isEmpty(); }, 10000));
+  EXPECT_EQ(boxes->texts, QStringList{question});
+  EXPECT_EQ(wizards, 0);
+  // Events close together give one question.
+  boxes->texts.clear();
+  app->BackupReminder();
+  EXPECT_TRUE(boxes->texts.isEmpty());
+  // Backed up three days ago: nothing; eight days ago: asked with the days, Yes imports.
+  const int64_t now = QDateTime::currentSecsSinceEpoch();
+  struct {
+    int days;
+    bool asked;
+  } cases[] = {{3, false}, {7, true}, {8, true}};
+  for (const auto& c : cases) {
+    fav->nLastBackup = now - int64_t(c.days) * 86400 - 60;
+    app->m_nLastBackupReminder = 0;
+    boxes->texts.clear();
+    boxes->answer = qv::IDYES;
+    wizards = 0;
+    app->BackupReminder();
+    if (!c.asked) {
+      EXPECT_TRUE(boxes->texts.isEmpty()) << c.days;
+      continue;
+    }
+    EXPECT_EQ(boxes->texts, QStringList{question + QStringLiteral("\n%1:%2 %3").arg(ShowsTr(u"Last backup time"))
+                                                         .arg(c.days).arg(ShowsTr(u"days ago"))}) << c.days;
+    EXPECT_EQ(wizards, 1) << c.days;
+  }
+  // A device without a favourite is not asked about.
+  favs.Remove(fav);
+  app->m_nLastBackupReminder = 0;
+  boxes->texts.clear();
+  app->BackupReminder();
+  EXPECT_TRUE(boxes->texts.isEmpty());
+}
+
 TEST_F(ImportTest, ArrivingDeviceIsOfferedAtOnce) {
   WriteTable(false);
   ASSERT_TRUE(Open());

@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,6 +31,8 @@
 #include "browser/viewer/pic_full_frame.h"
 #include "browser/viewer/pic_full_wnd.h"
 #include "browser/viewer/tools_offer.h"
+#include "core/qvfolder.h"
+#include "platform/ui/menu.h"
 #include "foundation/cfg.h"
 #include "foundation/convert.h"
 #include "kxuilib/lists/list_items.h"
@@ -898,6 +902,69 @@ TEST_F(ViewerTest, SwitchAnimationsSlideAndGrow) {
 
 namespace browsertest {
 namespace {
+
+TEST_F(ViewerTest, EditMenuResizeWallpaperAndOpenFolderReachTheShownPicture) {
+  ASSERT_TRUE(StartIn());
+  ASSERT_TRUE(OpenAndWait("b.png"));
+  auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  };
+  auto read = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  QTemporaryDir bin;
+  app->m_strProgramFolder = W(bin.path() + "/");
+  ASSERT_TRUE(write(bin.path() + "/QuorvaneToolsX64", "#!/bin/sh\n"));
+  {
+    qv::CCmdUpdater up(gpFullScreenFrame);
+    for (UINT id : {33062u, 32909u, 33036u, 33037u, 33038u, 33039u})
+      EXPECT_TRUE(up.Query(id).IsEnabled()) << id;
+  }
+  // Resize: the file is written smaller and shown again.
+  boxes->answer = qv::IDYES;
+  boxes->other = [](QDialog* d) {
+    auto* w = d->findChild<QDoubleSpinBox*>("spin_width");
+    if (!w) return 0;
+    w->selectAll();
+    QTest::keyClicks(w, "60");
+    return 1;
+  };
+  gpFullScreenFrame->RunCommand(33062);
+  EXPECT_EQ(QImageReader(dir + "/b.png").size(), QSize(60, 45));
+  EXPECT_TRUE(WaitUntil([&] { return V()->GetCachedImage() && V()->GetCachedImage()->GetWidth() == 60; }, 15000));
+  boxes->other = nullptr;
+
+  // Center: a copy of the shown picture goes to the desktop, the file stays.
+  const QString log = bin.path() + "/gsettings.log";
+  ASSERT_TRUE(write(bin.path() + "/gsettings",
+                         QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\n[ \"$1\" = writable ] && echo true\nexit 0\n")
+                             .arg(log).toUtf8()));
+  QFile::setPermissions(bin.path() + "/gsettings", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QByteArray oldPath = qgetenv("PATH"), oldDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+  qputenv("PATH", (bin.path() + ":" + oldPath).toUtf8());
+  qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+  boxes->texts.clear();
+  gpFullScreenFrame->RunCommand(33037);
+  qputenv("PATH", oldPath);
+  qputenv("XDG_CURRENT_DESKTOP", oldDesktop);
+  EXPECT_EQ(boxes->texts, QStringList{ShowsTr(u"Are you sure to change the wallpaper ?")});
+  const QString target = Q(GetQVFolder(QV_FOLDER_USERDATA, false, false, true)) + "/QVWallpaper.jpg";
+  EXPECT_EQ(read(target), read(dir + "/b.png"));
+  const QString calls = QString::fromUtf8(read(log));
+  EXPECT_TRUE(calls.contains("picture-options") && calls.contains("centered")) << calls.toStdString();
+  EXPECT_TRUE(calls.contains("QVWallpaper.jpg")) << calls.toStdString();
+
+  // The Open Folder popup holds both ways of opening the folder.
+  QMenu* menu = qv::GetContextMenuManager()->GetMenuById(IDR_EDIT_MENU);
+  ASSERT_NE(menu, nullptr);
+  QList<UINT> inPopup;
+  for (QAction* a : menu->actions())
+    if (a->menu() && a->menu()->actions().size() == 2)
+      for (QAction* b : a->menu()->actions()) inPopup << b->data().toUInt();
+  EXPECT_EQ(inPopup, (QList<UINT>{ID_VIEW_OPEN_FOLDER_SYSTEM, ID_VIEW_OPEN_FOLDER_SHOWS}));
+}
 
 TEST_F(ViewerTest, ToolsOfferStartsTheInstallerWhenThere) {
   ASSERT_TRUE(StartIn());

@@ -426,6 +426,16 @@ void CPicFullScreenFrame::RenameCurrent() {
   }
 }
 
+void CPicFullScreenFrame::OnResizePicture() {
+  if (!theShowsApp || !m_pPicWnd || m_pPicWnd->GetCurrentPath().IsEmpty()) return;
+  if (!theShowsApp->IsToolsProgramInstalled()) return theShowsApp->OfferToolsProgram();
+  const TStringW path = m_pPicWnd->GetCurrentPath();
+  if (!theShowsApp->ResizePictureFile(path.c_str(), this)) return;
+  const int index = m_pPicWnd->GetCurrentIndex();
+  m_pPicWnd->ReloadCurrent();
+  if (index >= 0 && gpPictureList) gpPictureList->UpdateItemIcon(index + gpPictureList->GetFolderCount(), true);
+}
+
 void CPicFullScreenFrame::SaveRotationCommand() {
   if (!m_bRotationUnsaved || !m_pPicWnd) return;
   if (MyMessageBox(ShowsTr(u"This operation will modify your files") + QStringLiteral("\n") +
@@ -492,6 +502,7 @@ void CPicFullScreenFrame::RegisterCommands() {
     if (wnd()) wnd()->CopyToClipboard();
   });
   OnCommand(ID_VIEW_RENAME, [this] { RenameCurrent(); });
+  OnCommand(ID_VIEW_RESIZE, [this] { OnResizePicture(); });
   OnCommand(ID_VIEW_SAVE_ROTATION, [this] { SaveRotationCommand(); });
   OnUpdate(ID_VIEW_SAVE_ROTATION, [this](qv::CCmdUI* ui) { ui->Enable(m_bRotationUnsaved); });
   OnCommand(ID_VIEW_FILE_INFO, [this] { ShowFileInfo(); });

@@ -40,6 +40,7 @@ enum : UINT {
   ID_VIEW_COPY = 32988,
   ID_VIEW_COPY_B = 33065,
   ID_VIEW_RENAME = 32947,
+  ID_VIEW_RESIZE = 33062,
   ID_VIEW_SAVE_ROTATION = 33136,
   ID_VIEW_FILE_INFO = 33105,
   ID_VIEW_COPY_NAME = 33145,
@@ -86,6 +87,8 @@ class CPicFullScreenFrame : public qv::CFrameWnd {
   bool IsViewerFullScreen() const { return m_bFullScreen; }
   bool DeleteCurrent(bool confirm);
   void RenameCurrent();
+  // Resize of the Edit menu: the file is changed, then shown again.
+  void OnResizePicture();
   void SaveRotationCommand();
   void LaunchToolsProgram(UINT id);
   void ShowFileInfo();

@@ -1040,6 +1040,16 @@ void CPicFullWnd::OnPictureFailed() {
 
 void CPicFullWnd::ReloadCurrent() {
   if (Cache()) Cache()->ClearCache();
+  if (item_ && List()) {
+    // A tool has rewritten the file: the cache knows a picture by the list's
+    // stamp of it, which must be the file's new one.
+    QFileInfo info(QString::fromUtf16(path_.c_str()));
+    std::lock_guard<CQVPicListView::ListMutex> hold(List()->GetListMutex());
+    if (info.exists()) {
+      item_->m_nSize = info.size();
+      item_->m_nModifyTime = info.lastModified().toSecsSinceEpoch();
+    }
+  }
   if (index_ < 0) {
     const TStringW path = path_;
     ShowFile(path.c_str());

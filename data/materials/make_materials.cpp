@@ -3,6 +3,7 @@
 // one folder per kind, and the folder list (FileList.xml, UTF-16) that the
 // material pane reads its folders from.
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <QRadialGradient>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -447,16 +449,36 @@ bool WriteFolderList(const QString& root, const std::vector<QString>& folders) {
   return doc.save(reinterpret_cast<const char16_t*>(path.utf16()), slim::UTF_16);
 }
 
+// What a resource server adds to a folder: the list of its files with their
+// sizes, which the pane shows before anything is downloaded, and a small
+// preview of each ("_Preview_" before the name).
+bool WriteServerFolder(const QString& dir, const std::vector<QString>& files) {
+  slim::XmlDocument doc;
+  slim::XmlNode* list = doc.addChild(u"FileList");
+  for (const QString& f : files) {
+    const QImage full(dir + "/" + f);
+    if (full.isNull() || !full.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(dir + "/_Preview_" + f))
+      return false;
+    slim::XmlNode* n = list->addChild(u"File");
+    n->setAttribute(u"Name", reinterpret_cast<const char16_t*>(f.utf16()));
+    n->setAttribute(u"Size", reinterpret_cast<const char16_t*>(QString::number(QFileInfo(dir + "/" + f).size()).utf16()));
+  }
+  const QString path = dir + "/FileList.xml";
+  return doc.save(reinterpret_cast<const char16_t*>(path.utf16()), slim::UTF_16);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: qv_make_materials <output Data/Material folder>\n");
+  // --server ROOT: a sample resource server, ROOT/Data/Material with the lists a server keeps.
+  const bool server = argc >= 3 && std::strcmp(argv[1], "--server") == 0;
+  if (argc < 2 || (std::strcmp(argv[1], "--server") == 0 && !server)) {
+    std::fprintf(stderr, "usage: qv_make_materials <output Data/Material folder> | --server <server root>\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  const QString root = QString::fromLocal8Bit(argv[1]);
+  const QString root = server ? QString::fromLocal8Bit(argv[2]) + "/Data/Material" : QString::fromLocal8Bit(argv[1]);
   struct Item {
     const char* name;
     std::function<QImage()> draw;
@@ -510,11 +532,18 @@ int main(int argc, char** argv) {
     const QString dir = root + "/" + f.name;
     if (!QDir().mkpath(dir)) return 1;
     names.push_back(QString::fromLatin1(f.name));
-    for (const Item& it : f.items)
-      if (!it.draw().convertToFormat(QImage::Format_ARGB32).save(dir + "/" + it.name + ".png", "PNG")) {
+    std::vector<QString> files;
+    for (const Item& it : f.items) {
+      files.push_back(QString::fromLatin1(it.name) + ".png");
+      if (!it.draw().convertToFormat(QImage::Format_ARGB32).save(dir + "/" + files.back(), "PNG")) {
         std::fprintf(stderr, "qv_make_materials: cannot write %s/%s\n", f.name, it.name);
         return 1;
       }
+    }
+    if (server && !WriteServerFolder(dir, files)) {
+      std::fprintf(stderr, "qv_make_materials: cannot write the server's list of %s\n", f.name);
+      return 1;
+    }
   }
   if (!WriteFolderList(root, names)) {
     std::fprintf(stderr, "qv_make_materials: cannot write the folder list\n");

@@ -159,12 +159,15 @@ TEST_F(QVInstTest, ContextMenuSwitches) {
   for (const char* word : {"/InstallMenuContext", "/installmenucontext", "/INSTALLMENUCONTEXT"}) {
     ASSERT_EQ(Inst({word}), 0) << word;
     EXPECT_TRUE(MenuWritten()) << word;
-    for (desk::FileManager fm : {desk::FileManager::Dolphin, desk::FileManager::Nemo, desk::FileManager::Nautilus})
+    for (desk::FileManager fm : {desk::FileManager::Dolphin, desk::FileManager::Nemo, desk::FileManager::Nautilus,
+                                 desk::FileManager::Thunar, desk::FileManager::Caja})
       EXPECT_TRUE(desk::FileManagerActionExists(fm, kShellHandlerName)) << word;
     EXPECT_TRUE(ShellExtRegistered());
     MainFrame frame;
     ASSERT_EQ(Inst({"/UninstallMenuContext"}), 0);
     EXPECT_FALSE(MenuWritten());
+    for (desk::FileManager fm : {desk::FileManager::Thunar, desk::FileManager::Caja})
+      EXPECT_FALSE(desk::FileManagerActionExists(fm, kShellHandlerName)) << word;
     EXPECT_EQ(frame.Settings(1), 1);  // the change is announced
     EXPECT_EQ(frame.closes.load(), 0);
   }
@@ -183,8 +186,10 @@ TEST_F(QVInstTest, ContextMenuSwitches) {
   desk::FileManagerAction action;
   action.id = kShellHandlerName;
   action.name = u"Quorvane Shows";
-  std::string nemo = Read(desk::FileManagerActionPath(desk::FileManager::Nemo, action));
-  EXPECT_NE(nemo.find(prog_ + "QuorvaneShowsX64"), std::string::npos) << nemo;
+  for (desk::FileManager fm : {desk::FileManager::Nemo, desk::FileManager::Thunar, desk::FileManager::Caja}) {
+    const std::string text = Read(desk::FileManagerActionPath(fm, action));
+    EXPECT_NE(text.find(prog_ + "QuorvaneShowsX64"), std::string::npos) << text;
+  }
   ASSERT_EQ(Inst({"/uninstall"}), 0);
   EXPECT_FALSE(MenuWritten());
 }

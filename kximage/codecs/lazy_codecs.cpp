@@ -71,15 +71,20 @@ bool SvgLoad(CxImage& img, const BYTE* d, size_t n) {
   return m->codec->load(img, d, n);
 }
 
+// An enhanced metafile opens with its header record and " EMF" at byte 40.
+bool IsEmf(const BYTE* d, size_t n) { return n >= 88 && Rd32(d) == 1 && Rd32(d + 40) == 0x464D4520; }
+
 bool WmfProbe(const BYTE* d, size_t n) {
+  if (IsEmf(d, n)) return true;
   if (n < 22) return false;
   if (Rd32(d) == 0x9AC6CDD7) return true;  // placeable header
   // Plain header: type 1 (memory) or 2 (disk), 9 words long, version 0x0300/0x0100.
   return (Rd16(d) == 1 || Rd16(d) == 2) && Rd16(d + 2) == 9 && (Rd16(d + 4) == 0x0300 || Rd16(d + 4) == 0x0100);
 }
 bool WmfLoad(CxImage& img, const BYTE* d, size_t n) {
-  const CodecModule* m =
-      static_cast<const CodecModule*>(OpenModule("libKXImageVectorX64.so", "kx_wmf_module", "Windows metafile"));
+  const bool emf = IsEmf(d, n);
+  const CodecModule* m = static_cast<const CodecModule*>(OpenModule(
+      "libKXImageVectorX64.so", emf ? "kx_emf_module" : "kx_wmf_module", emf ? "Enhanced metafile" : "Windows metafile"));
   return m && m->codec->load(img, d, n);
 }
 

@@ -1,7 +1,11 @@
 // MNG and JNG through libmng: frames as the animation shows them.
 #include <cstdio>
 
+// The shared library is built with writing and chunk access; the header
+// declares them only for its users that say they link it.
+#define MNG_USE_SO
 #include <libmng.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -123,8 +127,75 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   return true;
 }
 
+// ---- writing: each frame an RGBA PNG image inside the MNG stream
+
+mng_bool MNG_DECL WriteData(mng_handle h, mng_ptr buf, mng_uint32 len, mng_uint32p written) {
+  auto* out = static_cast<std::vector<BYTE>*>(mng_get_userdata(h));
+  const BYTE* b = static_cast<const BYTE*>(buf);
+  out->insert(out->end(), b, b + len);
+  *written = len;
+  return MNG_TRUE;
+}
+
+// The frame's rows top-down, each after its filter byte (none), zlib-packed.
+bool PackedRows(const CxImage& f, std::vector<BYTE>& packed) {
+  const long w = static_cast<long>(f.GetWidth()), h = static_cast<long>(f.GetHeight());
+  const bool alpha = f.AlphaIsValid();
+  std::vector<BYTE> raw;
+  raw.reserve(static_cast<size_t>(w * 4 + 1) * h);
+  for (long y = h - 1; y >= 0; --y) {
+    raw.push_back(0);
+    for (long x = 0; x < w; ++x) {
+      const RGBQUAD c = f.GetPixelColor(x, y, alpha);
+      raw.insert(raw.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue, alpha ? c.rgbReserved : BYTE(255)});
+    }
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  packed.resize(size);
+  if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return false;
+  packed.resize(size);
+  return true;
+}
+
+bool Save(const CxImage& img, std::vector<BYTE>& out) {
+  if (!img.IsValid()) return false;
+  std::vector<const CxImage*> frames;
+  for (long i = 0; i < img.GetNumFrames(); ++i)
+    if (const CxImage* f = img.GetFrame(i)) frames.push_back(f);
+  if (frames.empty()) frames.push_back(&img);
+  const mng_uint32 w = img.GetWidth(), h = img.GetHeight();
+  std::vector<BYTE> bytes;
+  mng_handle m = mng_initialize(&bytes, Alloc, Free, MNG_NULL);
+  if (!m) return false;
+  std::unique_ptr<mng_handle, void (*)(mng_handle*)> guard(&m, [](mng_handle* p) { mng_cleanup(p); });
+  mng_setcb_openstream(m, OpenStream);
+  mng_setcb_closestream(m, CloseStream);
+  mng_setcb_writedata(m, WriteData);
+  if (mng_create(m) != MNG_NOERROR) return false;
+  const mng_uint32 count = static_cast<mng_uint32>(frames.size());
+  // 100 ticks a second: the frames' delays are in 1/100 s.
+  bool ok = mng_putchunk_mhdr(m, w, h, 100, count, count, 0, MNG_SIMPLICITY_VALID | MNG_SIMPLICITY_SIMPLEFEATURES) ==
+            MNG_NOERROR;
+  for (const CxImage* f : frames) {
+    std::vector<BYTE> packed;
+    if (!ok || f->GetWidth() != w || f->GetHeight() != h || !PackedRows(*f, packed)) return false;
+    if (count > 1)
+      ok = mng_putchunk_fram(m, MNG_FALSE, MNG_FRAMINGMODE_1, 0, nullptr, MNG_CHANGEDELAY_DEFAULT, MNG_CHANGETIMOUT_NO,
+                             MNG_CHANGECLIPPING_NO, MNG_CHANGESYNCID_NO, std::max<DWORD>(1, f->GetFrameDelay()), 0, 0,
+                             0, 0, 0, 0, 0, nullptr) == MNG_NOERROR;
+    ok = ok && mng_putchunk_ihdr(m, w, h, 8, MNG_COLORTYPE_RGBA, MNG_COMPRESSION_DEFLATE, MNG_FILTER_ADAPTIVE,
+                                 MNG_INTERLACE_NONE) == MNG_NOERROR;
+    ok = ok && mng_putchunk_idat(m, static_cast<mng_uint32>(packed.size()), packed.data()) == MNG_NOERROR;
+    ok = ok && mng_putchunk_iend(m) == MNG_NOERROR;
+  }
+  ok = ok && mng_putchunk_mend(m) == MNG_NOERROR && mng_write(m) == MNG_NOERROR;
+  if (!ok || bytes.empty()) return false;
+  out.swap(bytes);
+  return true;
+}
+
 }  // namespace
 
-extern const Codec kCodecMng = {CXIMAGE_FORMAT_MNG, "mng;jng", Probe, Load, nullptr};
+extern const Codec kCodecMng = {CXIMAGE_FORMAT_MNG, "mng;jng", Probe, Load, Save};
 
 }  // namespace kx

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "emf_writer.h"
 #include "fixtures.h"
 
 TEST(Variants, OtherProgramsFilesMatchTheirPixels) {
@@ -128,6 +129,48 @@ std::vector<unsigned char> SmallWmf() {
   return out;
 }
 }  // namespace
+
+TEST(Vector, EnhancedMetafileIsDrawnAndDamageRefused) {
+  const std::string emf = emftest::Emf(120, 60, {{0, 0, 60, 60, 0x0000FF}, {60, 0, 120, 60, 0xFF0000}});
+  CKXImage img;
+  ASSERT_TRUE(img.Decode(reinterpret_cast<const BYTE*>(emf.data()), emf.size()));
+  EXPECT_EQ(img.GetType(), static_cast<DWORD>(CXIMAGE_FORMAT_WMF));
+  ASSERT_GT(img.GetWidth(), 0u);
+  const long w = long(img.GetWidth()), h = long(img.GetHeight());
+  EXPECT_NEAR(double(w) / h, 2.0, 0.1);
+  const RGBQUAD l = img.GetPixelColor(w / 4, h / 2), r = img.GetPixelColor(3 * w / 4, h / 2);
+  EXPECT_GT(l.rgbRed, 200);
+  EXPECT_LT(l.rgbBlue, 60);
+  EXPECT_GT(r.rgbBlue, 200);
+  EXPECT_LT(r.rgbRed, 60);
+  // Cut short or with a broken signature: not a picture.
+  for (const std::string& bad : {emf.substr(0, 60), emf.substr(0, 40) + "XXXX" + emf.substr(44)}) {
+    CKXImage b;
+    EXPECT_FALSE(b.Decode(reinterpret_cast<const BYTE*>(bad.data()), bad.size()));
+  }
+}
+
+TEST(Formats, MngIsWrittenAndReadBackWithItsPixelsAndFrames) {
+  CKXImage img;
+  ASSERT_TRUE(img.Create(37, 21, 32));
+  for (long y = 0; y < 21; ++y)
+    for (long x = 0; x < 37; ++x)
+      img.SetPixelColor(x, y, RGBQUAD{BYTE(x * 6), BYTE(y * 12), BYTE(100 + x), BYTE(x < 5 ? 0 : 255)}, true);
+  std::vector<BYTE> data;
+  ASSERT_TRUE(img.Encode(data, CXIMAGE_FORMAT_MNG));
+  ASSERT_GT(data.size(), 8u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data.data()) + 1, 3), "MNG");
+  CKXImage back;
+  ASSERT_TRUE(back.Decode(data.data(), data.size()));
+  ASSERT_EQ(back.GetWidth(), 37u);
+  ASSERT_EQ(back.GetHeight(), 21u);
+  for (long y = 0; y < 21; ++y)
+    for (long x = 0; x < 37; ++x) {
+      const RGBQUAD a = img.GetPixelColor(x, y, true), b = back.GetPixelColor(x, y, true);
+      ASSERT_EQ(b.rgbReserved, a.rgbReserved) << x << "," << y;
+      if (a.rgbReserved) ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
+    }
+}
 
 TEST(Vector, WindowsMetafileIsPlayed) {
   std::vector<unsigned char> wmf = SmallWmf();

@@ -1,5 +1,7 @@
 #include "kxuilib/lists/server_name.h"
 
+#include <string>
+
 #include "foundation/tstring.h"
 
 bool IsSafeServerName(const WCHAR* name, int length) {
@@ -25,4 +27,18 @@ bool IsSafeServerPath(const WCHAR* path) {
       start = p + 1;
     }
   }
+}
+
+TStringW ResourceServerAddress(const WCHAR* setting) {
+  std::u16string u = setting ? setting : u"";
+  const size_t first = u.find_first_not_of(u" \t"), last = u.find_last_not_of(u" \t");
+  u = first == std::u16string::npos ? std::u16string() : u.substr(first, last - first + 1);
+  static const std::u16string scheme = u"http://";
+  if (u.size() <= scheme.size()) return TStringW();
+  for (size_t i = 0; i < scheme.size(); ++i)
+    if ((u[i] >= u'A' && u[i] <= u'Z' ? WCHAR(u[i] + 32) : u[i]) != scheme[i]) return TStringW();
+  for (WCHAR c : u)
+    if (c <= 0x20 || c == 0x7F) return TStringW();
+  if (u.back() != u'/') u += u'/';
+  return TStringW(u.c_str());
 }

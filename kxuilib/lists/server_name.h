@@ -3,6 +3,7 @@
 // the folder it is meant for.
 #pragma once
 
+#include "foundation/tstring.h"
 #include "platform/win/wintypes.h"
 
 // False for null, empty, ".", "..", or a name holding "/", "\", ":" or a
@@ -11,3 +12,7 @@ bool IsSafeServerName(const WCHAR* name);
 bool IsSafeServerName(const WCHAR* name, int length);
 // A relative path of such names joined by "/" or "\".
 bool IsSafeServerPath(const WCHAR* path);
+
+// A resource server's address as the settings give it: a plain "http://"
+// address ending in "/", or empty (none set, or anything else).
+TStringW ResourceServerAddress(const WCHAR* setting);

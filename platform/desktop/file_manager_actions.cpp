@@ -21,6 +21,8 @@ std::string Folder(FileManager fm) {
     case FileManager::Dolphin: return home + "/kio/servicemenus";
     case FileManager::Nemo: return home + "/nemo/actions";
     case FileManager::Nautilus: return home + "/nautilus/scripts";
+    case FileManager::Thunar: return home + "/Thunar/sendto";
+    case FileManager::Caja: return home + "/file-manager/actions";
   }
   return std::string();
 }
@@ -28,7 +30,7 @@ std::string Folder(FileManager fm) {
 std::string IdPath(FileManager fm, const std::u16string& id) {
   std::string dir = Folder(fm), safe = SafeId(id);
   if (dir.empty() || safe.empty()) return std::string();
-  return dir + "/" + safe + (fm == FileManager::Dolphin ? ".desktop" : ".nemo_action");
+  return dir + "/" + safe + (fm == FileManager::Nemo ? ".nemo_action" : ".desktop");
 }
 
 std::string Line(const char* key, const std::u16string& value) {
@@ -81,6 +83,30 @@ bool NemoText(const FileManagerAction& a, std::string* text) {
     if (!JoinKeyList(exts, &joined)) return false;
     t += "Extensions=" + joined + "\n";
   }
+  *text = t;
+  return true;
+}
+
+// Thunar's Send To menu lists the application entries of Thunar/sendto.
+bool ThunarText(const FileManagerAction& a, std::string* text) {
+  std::u16string exec;
+  std::string mimes;
+  if (a.mimeTypes.empty() || !MimeList(a.mimeTypes, &mimes) || !FormatExecValue(a.exec, u"%F", &exec)) return false;
+  *text = "[Desktop Entry]\nType=Application\nVersion=1.0\n" + Line("Name", a.name) +
+          (a.icon.empty() ? "" : Line("Icon", a.icon)) + Line("Exec", exec) + "MimeType=" + mimes + "\n";
+  return true;
+}
+
+// caja-actions reads the file-manager actions format: the action and one profile.
+bool CajaText(const FileManagerAction& a, std::string* text) {
+  std::u16string exec;
+  std::string mimes;
+  if (a.mimeTypes.empty() || !MimeList(a.mimeTypes, &mimes) || !FormatExecValue(a.exec, u"%F", &exec)) return false;
+  std::string t = "[Desktop Entry]\nType=Action\n" + Line("Name", a.name);
+  if (!a.comment.empty()) t += Line("Tooltip", a.comment);
+  if (!a.icon.empty()) t += Line("Icon", a.icon);
+  t += "Profiles=open;\n\n[X-Action-Profile open]\n" + Line("Name", a.name) + "MimeTypes=" + mimes + "\n" +
+       Line("Exec", exec);
   *text = t;
   return true;
 }
@@ -150,6 +176,10 @@ bool WriteFileManagerAction(FileManager fm, const FileManagerAction& action) {
       return DolphinText(action, &text) && ReplaceFile(path, text, 0755);
     case FileManager::Nemo:
       return NemoText(action, &text) && ReplaceFile(path, text, 0644);
+    case FileManager::Thunar:
+      return ThunarText(action, &text) && ReplaceFile(path, text, 0644);
+    case FileManager::Caja:
+      return CajaText(action, &text) && ReplaceFile(path, text, 0644);
     case FileManager::Nautilus: {
       if (!NautilusText(action, &text)) return false;
       if (IsRegularFile(path) && !IsOurScript(path, SafeId(action.id))) return false;
@@ -180,7 +210,8 @@ bool FileManagerActionExists(FileManager fm, const std::u16string& id) {
   return !OurScripts(id).empty();
 }
 
-static const FileManager kAll[] = {FileManager::Dolphin, FileManager::Nemo, FileManager::Nautilus};
+static const FileManager kAll[] = {FileManager::Dolphin, FileManager::Nemo, FileManager::Nautilus, FileManager::Thunar,
+                                   FileManager::Caja};
 
 bool WriteFileManagerActions(const FileManagerAction& action) {
   for (FileManager fm : kAll)

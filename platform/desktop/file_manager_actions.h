@@ -1,5 +1,6 @@
 // "Open with" entries in the file managers' context menus: a Dolphin service
-// menu, a Nemo action and a Nautilus script, each per user under $XDG_DATA_HOME.
+// menu, a Nemo action, a Nautilus script, a Thunar "Send To" entry and a Caja
+// action (caja-actions), each per user under $XDG_DATA_HOME.
 #pragma once
 
 #include <string>
@@ -7,7 +8,7 @@
 
 namespace qv::desktop {
 
-enum class FileManager { Dolphin, Nemo, Nautilus };
+enum class FileManager { Dolphin, Nemo, Nautilus, Thunar, Caja };
 
 struct FileManagerAction {
   std::u16string id;                       // file name of the action (reduced by SafeId)
@@ -23,7 +24,8 @@ struct FileManagerAction {
 // after the menu text. Empty when the id or name is unusable.
 std::string FileManagerActionPath(FileManager fm, const FileManagerAction& action);
 // Dolphin: kio/servicemenus/<id>.desktop, executable, as newer KIO requires.
-// Nemo: nemo/actions/<id>.nemo_action. Nautilus: nautilus/scripts/<name>, an
+// Nemo: nemo/actions/<id>.nemo_action. Thunar: Thunar/sendto/<id>.desktop.
+// Caja: file-manager/actions/<id>.desktop. Nautilus: nautilus/scripts/<name>, an
 // executable sh script that splits NAUTILUS_SCRIPT_SELECTED_FILE_PATHS at line
 // breaks without eval or globbing; an earlier script of the same id goes first,
 // and a foreign script of that name is never replaced.
@@ -31,7 +33,7 @@ bool WriteFileManagerAction(FileManager fm, const FileManagerAction& action);
 bool RemoveFileManagerAction(FileManager fm, const std::u16string& id);
 bool FileManagerActionExists(FileManager fm, const std::u16string& id);
 
-// All three at once; the write stops at the first failure.
+// All of them at once; the write stops at the first failure.
 bool WriteFileManagerActions(const FileManagerAction& action);
 bool RemoveFileManagerActions(const std::u16string& id);
 bool AnyFileManagerActionExists(const std::u16string& id);

@@ -108,6 +108,35 @@ bool SetXfce(const std::string& path, WallpaperStyle style) {
   return any;
 }
 
+// Plasma's picture plug-in takes QtQuick's fill modes.
+int PlasmaFillMode(WallpaperStyle s) {
+  switch (s) {
+    case WallpaperStyle::Center: return 6;      // pad
+    case WallpaperStyle::Tile: return 3;
+    case WallpaperStyle::Stretch: return 0;
+    case WallpaperStyle::KeepAspect: return 1;  // fit
+    case WallpaperStyle::Crop: return 2;        // crop to fill
+  }
+  return 1;
+}
+
+// Every desktop of the running shell, through its scripting interface. The
+// address is percent-encoded (FileUri), so it cannot end the script's string.
+bool SetPlasma(const std::string& path, WallpaperStyle style) {
+  const std::string script =
+      "var all = desktops();\n"
+      "for (var i = 0; i < all.length; i++) {\n"
+      "  var d = all[i];\n"
+      "  d.wallpaperPlugin = 'org.kde.image';\n"
+      "  d.currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General'];\n"
+      "  d.writeConfig('Image', '" + FileUri(path) + "');\n"
+      "  d.writeConfig('FillMode', " + std::to_string(PlasmaFillMode(style)) + ");\n"
+      "}\n";
+  std::string reply;
+  return RunProgram({"dbus-send", "--session", "--print-reply", "--reply-timeout=10000", "--dest=org.kde.plasmashell",
+                     "/PlasmaShell", "org.kde.PlasmaShell.evaluateScript", "string:" + script},
+                    &reply) == 0;
+}
 
 }  // namespace
 
@@ -118,12 +147,13 @@ bool SetWallpaper(const std::u16string& file, WallpaperStyle style) {
   if (utf8.empty() || !realpath(utf8.c_str(), resolved) || !IsRegularFile(resolved)) return false;
   std::string path = resolved;
 
-  bool gnome = false, cinnamon = false, mate = false, xfce = false;
+  bool gnome = false, cinnamon = false, mate = false, xfce = false, kde = false;
   for (const auto& d : CurrentDesktops()) {
     gnome = gnome || d == "gnome" || d == "unity" || d == "gnome-classic" || d == "gnome-flashback";
     cinnamon = cinnamon || d == "x-cinnamon" || d == "cinnamon";
     mate = mate || d == "mate";
     xfce = xfce || d == "xfce";
+    kde = kde || d == "kde";
   }
   bool done = false;
   if (gnome) done = SetGnomeLike("org.gnome.desktop.background", "picture-uri", true, path, style) || done;
@@ -131,6 +161,7 @@ bool SetWallpaper(const std::u16string& file, WallpaperStyle style) {
     done = SetGnomeLike("org.cinnamon.desktop.background", "picture-uri", true, path, style) || done;
   if (mate) done = SetGnomeLike("org.mate.background", "picture-filename", false, path, style) || done;
   if (xfce) done = SetXfce(path, style) || done;
+  if (kde) done = SetPlasma(path, style) || done;
   return done;
 }
 

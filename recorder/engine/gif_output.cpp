@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -47,6 +48,7 @@ class CGifRecordOutput : public IGifOutput {
     m_width = width;
     m_height = height;
     m_frameRate = frameRate;
+    m_periods = 0;
     m_budget = FrameBudget();
     m_stored = 0;
     m_quantizer.reset(new (std::nothrow) CQuantizer(256, 7));
@@ -65,7 +67,7 @@ class CGifRecordOutput : public IGifOutput {
     const DWORD row = static_cast<DWORD>(m_width) * 3;
     for (LONG y = 0; y < m_height; ++y)
       std::memcpy(frame->GetBits(y), bits + static_cast<size_t>(y) * stride, row);
-    frame->SetFrameDelay(static_cast<DWORD>(GifFrameDelay(m_frameRate, static_cast<int>(m_frames.size()))));
+    frame->SetFrameDelay(static_cast<DWORD>(GifFrameDelay(m_frameRate, m_periods)));
     try {
       m_frames.push_back(frame);
     } catch (const std::bad_alloc&) {
@@ -73,7 +75,17 @@ class CGifRecordOutput : public IGifOutput {
       return false;
     }
     m_stored += bytes;
+    ++m_periods;
     return m_quantizer->ProcessImage(frame->GetDIB());
+  }
+
+  void HoldLastFrame(int periods) override {
+    if (m_frames.empty() || periods <= 0) return;
+    CxImage* last = m_frames.back();
+    DWORD delay = last->GetFrameDelay();
+    for (int i = 0; i < periods; ++i) delay += static_cast<DWORD>(GifFrameDelay(m_frameRate, m_periods++));
+    // GIF delays are 16-bit hundredths.
+    last->SetFrameDelay(std::min<DWORD>(65535, delay));
   }
 
   int FrameCount() const override { return static_cast<int>(m_frames.size()); }
@@ -118,6 +130,7 @@ class CGifRecordOutput : public IGifOutput {
 
   std::u16string m_path;
   LONG m_width = 0, m_height = 0;
+  int m_periods = 0;  // frame periods the frames so far cover
   double m_frameRate = 0;
   uint64_t m_budget = 0, m_stored = 0;
   std::unique_ptr<CQuantizer> m_quantizer;

@@ -15,6 +15,9 @@ class IGifOutput {
   // Keeps one 24-bit bottom-up frame; false when out of memory (or past half
   // of the machine's memory).
   virtual bool AddFrame(const BYTE* bits, DWORD stride) = 0;
+  // The last frame stays on for that many more periods: the frames that came
+  // too late to be grabbed, so that the animation keeps the time recorded.
+  virtual void HoldLastFrame(int periods) = 0;
   // One palette for all frames, then the animated GIF; false when writing fails.
   virtual bool Finish() = 0;
   virtual int FrameCount() const = 0;

@@ -309,7 +309,11 @@ int CRecordEngine::RecordLoop(LONG top, LONG left, LONG width, LONG height, int 
     }
     due += period;
     const auto now = std::chrono::steady_clock::now();
-    if (now > due + period) due = now;
+    if (now > due + period) {
+      // The frames due meanwhile are not made up: in a GIF the last one stays on for them.
+      if (gif) gif->HoldLastFrame(static_cast<int>((now - due) / period));
+      due = now;
+    }
     if (m_recording && due > now) std::this_thread::sleep_until(due);
   }
 

@@ -45,7 +45,9 @@ std::vector<CaptureDevice> EnumCaptureDevices() {
   pa_context* ctx = pa_context_new(pa_mainloop_get_api(loop), kClientName);
   if (ctx && pa_context_connect(ctx, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0) {
     pa_operation* op = nullptr;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // A loaded machine's sound server may take seconds to answer; a list cut
+    // short would record the default source in place of the chosen one.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!list.done && std::chrono::steady_clock::now() < deadline) {
       const pa_context_state_t state = pa_context_get_state(ctx);
       if (!PA_CONTEXT_IS_GOOD(state)) break;

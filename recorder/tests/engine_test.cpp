@@ -66,7 +66,10 @@ TEST(GifOutput, FramesKeepTheirOrderRowsAndDelay) {
         p[2] = y == 0 ? 0 : static_cast<BYTE>(255 - f * 100);
       }
     ASSERT_TRUE(gif->AddFrame(bits.data(), stride));
+    // The second frame came two periods late: the first stays on for them.
+    if (f == 0) gif->HoldLastFrame(2);
   }
+  gif->HoldLastFrame(0);
   EXPECT_EQ(gif->FrameCount(), 3);
   ASSERT_TRUE(gif->Finish());
   std::string info;
@@ -75,7 +78,10 @@ TEST(GifOutput, FramesKeepTheirOrderRowsAndDelay) {
   EXPECT_NE(info.find("logical screen 33x20"), std::string::npos) << info;
   EXPECT_NE(info.find("comment QuorvaneTools"), std::string::npos) << info;
   EXPECT_NE(info.find("loop forever"), std::string::npos) << info;
-  EXPECT_NE(info.find("disposal background delay 0.05s"), std::string::npos) << info;
+  EXPECT_NE(info.find("disposal background delay 0.15s"), std::string::npos) << info;
+  size_t plain = 0;
+  for (size_t at = info.find("delay 0.05s"); at != std::string::npos; at = info.find("delay 0.05s", at + 1)) ++plain;
+  EXPECT_EQ(plain, 2u) << info;
   for (int f = 0; f < 3; ++f) {
     const int level = 255 - f * 100;
     std::string top, bottom;

@@ -18,6 +18,8 @@
 #include "recorder/engine/sound_capture.h"
 #include "recorder/tests/avi_probe.h"
 
+#include <sstream>
+
 #include <X11/Xlib.h>
 
 extern char** environ;
@@ -66,6 +68,20 @@ class Tone {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     if (posix_spawnp(&m_pid, "sox", nullptr, nullptr, argv.data(), environ) != 0) m_pid = 0;
+  }
+  // True once the sink plays (no one records it yet, so its sound is the tone's).
+  static bool WaitPlaying(const char* sink) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::string sinks;
+      RunProgram({"pactl", "list", "short", "sinks"}, &sinks);
+      std::istringstream lines(sinks);
+      for (std::string line; std::getline(lines, line);)
+        if (line.find(std::string("\t") + sink + "\t") != std::string::npos && line.find("RUNNING") != std::string::npos)
+          return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
   }
   ~Tone() {
     if (m_pid > 0) {
@@ -256,9 +272,11 @@ TEST_F(Recording, SettingsSavedWhileRecordingAreForTheNextRecording) {
   ASSERT_GT(micDevice, 0u) << "the second sink's monitor is listed";
   const std::string nextDir = MakeTempDir();
   MovingSquares squares;
-  Tone system(12);          // 1 kHz into qv_null: the system sound
-  Tone microphone(12, 440, "qv_mic");
-  std::this_thread::sleep_for(300ms);
+  // Both play until the test ends, however long the checks between the recordings take.
+  Tone system(3600);          // 1 kHz into qv_null: the system sound
+  Tone microphone(3600, 440, "qv_mic");
+  ASSERT_TRUE(Tone::WaitPlaying("qv_null"));
+  ASSERT_TRUE(Tone::WaitPlaying("qv_mic"));
   Begin();  // system sound, AVI, 10 fps
   using Clock = std::chrono::steady_clock;
   const auto t0 = Clock::now();

@@ -26,6 +26,18 @@ using shelltest::XSession;
 QString ProgramPath() { return qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneRecordX64"; }
 const QString kTitle = QStringLiteral("Screen Record Record(F6) Pause(F7) Stop(F8)");
 
+// How long a GIF plays, from gifsicle's info.
+double GifSeconds(const QString& info) {
+  double total = 0;
+  auto it = QRegularExpression("delay (\\d+)\\.(\\d+)s").globalMatch(info);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    const int hundredths = m.captured(1).toInt() * 100 + m.captured(2).leftJustified(2, '0').toInt();
+    total += hundredths / 100.0;
+  }
+  return total;
+}
+
 QString Output(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
@@ -252,11 +264,14 @@ TEST_F(RecorderProgram, ARegionWithSoundByHotKeysThenGifAndClosingMidRecording) 
   const QString info = Output("gifsicle", {"--info", gif});
   const int images = QRegularExpression("(\\d+) images").match(info).captured(1).toInt();
   EXPECT_GE(images, 3) << info.toStdString();
-  // Delays in whole hundredths that keep to the real time, played for ever.
+  // Delays in whole hundredths that keep to the real time (6, 7, 7, ... at
+  // 15 fps; a frame grabbed late on a busy machine stays on for the periods
+  // it covers), played for ever.
   QStringList delays;
-  for (auto it = QRegularExpression("delay (\\d\\.\\d\\ds)").globalMatch(info); it.hasNext();) delays << it.next().captured(1);
+  for (auto it = QRegularExpression("delay (\\d+\\.\\d\\d)s").globalMatch(info); it.hasNext();) delays << it.next().captured(1);
   ASSERT_EQ(delays.size(), images) << info.toStdString();
-  for (int i = 0; i < images; ++i) EXPECT_EQ(delays[i], i % 3 == 0 ? "0.06s" : "0.07s") << i;
+  for (const QString& d : delays) EXPECT_GE(d.toDouble(), 0.06) << info.toStdString();
+  EXPECT_GE(GifSeconds(info), 0.5) << info.toStdString();
   EXPECT_TRUE(info.contains("loop forever")) << info.toStdString();
   // A new start records the whole screen again.
   EXPECT_TRUE(info.contains("1920x1080")) << info.toStdString();
@@ -272,7 +287,7 @@ TEST_F(RecorderProgram, ARegionWithSoundByHotKeysThenGifAndClosingMidRecording) 
   EXPECT_EQ(code, 0);
   ASSERT_EQ(Recordings("gif").size(), 2u);
   const QString second = Output("gifsicle", {"--info", home.path() + "/Videos/Quorvane Record/" + Recordings("gif")[1]});
-  EXPECT_GE(QRegularExpression("(\\d+) images").match(second).captured(1).toInt(), 3) << second.toStdString();
+  EXPECT_GE(GifSeconds(second), 0.3) << second.toStdString();
   if (sound) {
     play.kill();
     play.waitForFinished(3000);

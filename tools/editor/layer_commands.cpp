@@ -50,7 +50,8 @@ void LayersChanged(CPicEditView* v) {
 qv::MenuTable EditorLayerMenu() {
   using qv::MenuItem;
   return {
-      {0, u"New", {{ID_LAYER_NEW_BLANK, u"Blank"}, {ID_LAYER_NEW_TEXT, u"Text"}}},
+      {0, u"New",
+       {{ID_LAYER_NEW_BLANK, u"Blank"}, {ID_LAYER_OPEN_AS_LAYER, u"Open as layer"}, {ID_LAYER_NEW_TEXT, u"Text"}}},
       {ID_LAYERS_EDIT_TEXT, u"Edit text"},
       {ID_LAYERS_DUPLICATE, u"Duplicate"},
       {ID_LAYERS_DELETE, u"Delete"},
@@ -62,7 +63,7 @@ qv::MenuTable EditorLayerMenu() {
       {ID_LAYER_SHOW_ALL, u"Show all layer"},
       {ID_LAYER_MERGE_ALL, u"Merge all layer"},
       {ID_LAYER_MERGE_VISIBLE, u"Merge all visible layer"},
-      {ID_LAYER_SEAMLESS_MERGE, u"Seamless merge"},
+      {ID_LAYER_SEAMLESS_MERGE, u"Seamless cloning"},
       {0},
       {ID_LAYERS_OPTIONS, u"Options"},
       {ID_LAYERS_RENAME, u"Rename layer"},
@@ -81,7 +82,7 @@ qv::MenuTable EditorLayerMenu() {
         {ID_LAYER_GRADIENT_F, u"F diagonal"},
         {ID_LAYER_GRADIENT_B, u"B diagonal"}}},
       {ID_LAYER_SET_TRANSPARENT, u"Set Transparent"},
-      {ID_LAYER_REMOVE_TRANSPARENT, u"Remove Transparent"},
+      {ID_LAYER_REMOVE_TRANSPARENT, u"Remove(Transparent)"},
       {0, u"Anti-aliasing", {{ID_LAYER_FEATHER, u"Feather"}}},
       {ID_LAYER_EXPAND, u"Expand layer"},
       {ID_LAYERS_ADD_SHADOW, u"Add Shadow"},
@@ -561,6 +562,9 @@ void CMainFrame::RegisterLayerCommands() {
     ui->Enable(v && v->GetCanvas().GetCurrentLayerKind() == LAYER_TEXT && !v->GetCanvas().GetLocked());
   });
   cmd(ID_LAYER_NEW_BLANK, [this] { OnNewBlankLayer(); }, document);
+  cmd(ID_LAYER_OPEN_AS_LAYER, [] {
+    if (CPicEditView* v = View()) v->AddLayersFromFiles();
+  }, document);
   cmd(ID_LAYERS_DUPLICATE, [] {
     CPicEditView* v = View();
     if (v && v->GetCanvas().CopyCurrentLayer()) LayersChanged(v);

@@ -23,6 +23,7 @@
 #include "platform/ui/msg_box.h"
 #include "platform/ui/status_bar.h"
 #include "tools/editor/child_frame.h"
+#include "tools/editor/dialogs/canvas_dialogs.h"
 #include "tools/editor/dialogs/create_file_dialog.h"
 #include "tools/editor/dock_toolbar.h"
 #include "tools/editor/editor_ids.h"
@@ -126,6 +127,8 @@ qv::MenuTable EditorMenu() {
                 {ID_EDITOR_FILE_QUALITY, u"File Quality"},
                 {ID_EDITOR_PRINT, u"Print"},
                 {0},
+                {ID_FILE_MRU_FIRST, u"Recent File"},
+                {0},
                 {ID_APP_EXIT, u"Exit"}}),
       MenuItem(0, u"Edit",
                {{ID_EDITOR_UNDO, u"Undo"},
@@ -135,16 +138,19 @@ qv::MenuTable EditorMenu() {
                 {ID_EDITOR_COPY, u"Copy"},
                 {ID_EDITOR_PASTE, u"Paste"},
                 {ID_EDITOR_DELETE, u"Delete"},
+                {ID_EDITOR_SELECT_ALL, u"Select all"},
                 {ID_EDITOR_INVERT, u"Invert"}}),
       MenuItem(0, u"Image",
                {{ID_EDITOR_RESIZE, u"Resize"},
                 {ID_EDITOR_CANVAS_SIZE, u"Canvas size"},
+                {ID_TOOL_PERSPECTIVE, u"Perspective"},
                 {0, u"Transform",
                  {{ID_IMAGE_ROTATE_LEFT, u"Rotate Left"},
                   {ID_IMAGE_ROTATE_RIGHT, u"Rotate Right"},
                   {ID_EDITOR_FLIP_VERTICAL, u"Flip vertical"},
                   {ID_EDITOR_FLIP_HORIZONTAL, u"Flip horizontal"},
                   {ID_EDITOR_ROTATE, u"Rotate"}}},
+                {ID_TOOL_CROP, u"Crop"},
                 {ID_IMAGE_TRANSPARENT_COLOR, u"Transparent color"}}),
       MenuItem(0, u"Layer", EditorLayerMenu()),
       MenuItem(0, u"Adjust", EditorAdjustMenu()),
@@ -155,6 +161,7 @@ qv::MenuTable EditorMenu() {
                 {ID_ZOOM_AUTO, u"Automatic"},
                 {0},
                 {ID_VIEW_SHOW_GRID, u"Show grid"},
+                {ID_VIEW_GRID_WIDTH, u"Set the grid width"},
                 {0},
                 {ID_VIEW_PAGE, u"Page"},
                 {ID_VIEW_SPLIT, u"Split"},
@@ -179,17 +186,26 @@ bool HasDots(UINT id) {
     case ID_LAYER_NEW_BLANK: case ID_LAYERS_OPTIONS: case ID_LAYERS_RENAME: case ID_LAYER_BG_BLANK:
     case ID_LAYERS_ADD_SHADOW: case ID_IMAGE_TRANSPARENT_COLOR: case ID_LAYER_NEW_TEXT: case ID_LAYERS_EDIT_TEXT:
     case ID_EDITOR_FILE_QUALITY: case ID_EDITOR_FILE_INFO: case ID_WINDOW_LIST: case ID_EDITOR_EXPORT_SHAPE: case ID_LAYERS_ADD_OUTLINE:
+    case ID_LAYER_OPEN_AS_LAYER: case ID_VIEW_GRID_WIDTH:
       return true;
     default:
       return EffectCommandHasDots(id);
   }
 }
 
+bool IsLaterRecentFile(QAction* a) {
+  const UINT id = a->data().toUInt();
+  return id > ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST;
+}
+
 void TranslateMenu(QMenu* menu, const qv::MenuTable& items) {
-  const QList<QAction*> actions = menu->actions();
+  // The recent files stand in the place of one item.
+  QList<QAction*> actions = menu->actions();
+  actions.erase(std::remove_if(actions.begin(), actions.end(), IsLaterRecentFile), actions.end());
   for (int i = 0; i < int(items.size()) && i < actions.size(); ++i) {
     const qv::MenuItem& item = items[size_t(i)];
-    if (!item.text) continue;
+    // The list's own texts, or "Recent File" untranslated while it is empty.
+    if (!item.text || item.id == ID_FILE_MRU_FIRST) continue;
     QString text = Tr(item.text);
     if (HasDots(item.id)) text += QStringLiteral("...");
     actions[i]->setText(text);
@@ -772,6 +788,14 @@ void CMainFrame::RegisterCommands() {
     }
   });
   OnUpdate(ID_EDITOR_DELETE, selectionOrLayer);
+  // Only the view takes tool 12: the tool bar keeps its mark.
+  OnCommand(ID_EDITOR_SELECT_ALL, [view] {
+    if (CPicEditView* v = view()) {
+      v->m_nToolType = 12;
+      v->SelectCurrentLayer();
+    }
+  });
+  OnUpdate(ID_EDITOR_SELECT_ALL, hasView);
   // The canvas keeps the flag that applying the outline reads; the view mirrors it.
   OnCommand(ID_EDITOR_INVERT, [view] {
     CPicEditView* v = view();
@@ -856,6 +880,7 @@ void CMainFrame::RegisterCommands() {
   };
   OnCommand(ID_STATUS_GRID, grid);
   OnCommand(ID_VIEW_SHOW_GRID, grid);
+  OnCommand(ID_VIEW_GRID_WIDTH, [this] { OnSetGridWidth(); });
   OnUpdate(ID_VIEW_SHOW_GRID, [view](qv::CCmdUI* ui) {
     CPicEditView* v = view();
     ui->Enable(v != nullptr);
@@ -954,6 +979,35 @@ void CMainFrame::OnFileOpen() {
     v->RequestSecondPanel();
   }
   OnToolPoint();
+}
+
+void CMainFrame::OnSetGridWidth() {
+  CPicEditView* v = GetActiveEditView();
+  if (!v) return;
+  CDlgEditorGrid dlg;
+  dlg.m_nCanvasWidth = v->GetCanvas().GetWidth();
+  dlg.m_nCanvasHeight = v->GetCanvas().GetHeight();
+  dlg.m_nPreset = v->m_nGridUnit;
+  dlg.m_nWidth = int(v->m_fGridWidth);
+  dlg.m_nHeight = int(v->m_fGridHeight);
+  dlg.m_fExactWidth = v->m_fGridWidth;
+  dlg.m_fExactHeight = v->m_fGridHeight;
+  if (dlg.DoModal() != qv::IDOK) return;
+  v->m_bShowGrid = true;
+  if (dlg.m_fExactWidth != 0.f) {
+    v->m_fGridWidth = dlg.m_fExactWidth;
+    v->m_fGridHeight = dlg.m_fExactHeight;
+  } else {
+    v->m_fGridWidth = float(std::max(1, dlg.m_nWidth));
+    v->m_fGridHeight = float(std::max(1, dlg.m_nHeight));
+  }
+  v->m_nGridUnit = dlg.m_nPreset;
+  v->RequestOverlay();
+}
+
+BOOL CMainFrame::OnShowPopupMenu(qv::CQVMenu* menu) {
+  theToolsApp.m_recentFiles.UpdateMenu(this, menu, QStringLiteral("Recent File"));
+  return qv::CMDIFrameWnd::OnShowPopupMenu(menu);
 }
 
 void CMainFrame::OnCopyToClipboard() {

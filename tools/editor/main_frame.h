@@ -114,6 +114,7 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   void OnActivate(UINT state, qv::CWnd* other, BOOL minimized) override;
   BOOL GetToolbarButtonToolTipText(UINT id, QString& text) override;
   void OnDropFiles(const QStringList& paths) override;
+  BOOL OnShowPopupMenu(qv::CQVMenu* menu) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   // ---- layer and picture commands (false: nothing changed) ----
@@ -181,6 +182,7 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   // Hands the current layer's picture to the effect tool's cut-out (mode 10).
   void OnCutoutInEffectTool();
   void OnCopyToClipboard();
+  void OnSetGridWidth();
   void OnEmail();
   void OnResize();
   void OnFilter(UINT id);

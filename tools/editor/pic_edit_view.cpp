@@ -412,6 +412,29 @@ BOOL CPicEditView::AddMaterialLayer(const WCHAR* path) {
   return 1;
 }
 
+BOOL CPicEditView::AddLayersFromFiles() {
+  const TStringW filter = GetOpenPictureFilter();
+  QStringList paths;
+  const QString folder = QString::fromUtf16(theToolsApp.m_strOpenDir.c_str());
+  if (!ShowOpenFileDialog(this, Tr(u"Open"), filter.c_str(), folder, true, &paths)) return 0;
+  BOOL result = 0;
+  for (const QString& p : paths) {
+    theToolsApp.SetOpenDirectory(reinterpret_cast<const WCHAR*>(p.utf16()));
+    if (!hasFocus()) setFocus();
+    CLayerInfo* l = nullptr;
+    {
+      CQVCanvasLock lock(m_canvas);
+      l = m_canvas.AddLayerImage(reinterpret_cast<const WCHAR*>(p.utf16()));
+    }
+    result = l != nullptr;
+    if (!l) continue;
+    m_bLayersChanged = 1;
+    RequestRecompose();
+    RequestLayerList();
+  }
+  return result;
+}
+
 bool CPicEditView::ConfirmConvertToImageLayer() {
   CLayerInfo* l = m_canvas.GetCurrentLayer();
   if (!l || l->GetLocked()) return true;

@@ -28,6 +28,7 @@ class CPicEditView : public CLayeredViewWnd {
 
   // ---- tool ----
   int m_nToolType = 0;
+  int m_nGridUnit = 0;  // the grid dialog's preset
   float m_fHandleRatio = 0.f;
   RGBQUAD m_clrFore{0, 0, 0, 255};
   RGBQUAD m_clrBack{255, 255, 255, 255};
@@ -239,6 +240,8 @@ class CPicEditView : public CLayeredViewWnd {
   // A material picture as a new, centred picture layer (at most a third of
   // the canvas wide); 0 when the file is not a picture.
   BOOL AddMaterialLayer(const WCHAR* path);
+  // Layer > New > Open as layer: each chosen picture a layer; the last one's result.
+  BOOL AddLayersFromFiles();
   // Asks before a pixel operation turns a text or shape layer into a picture
   // layer; true to go on (it converts nothing itself).
   bool ConfirmConvertToImageLayer();

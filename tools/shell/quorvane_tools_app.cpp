@@ -16,6 +16,8 @@
 #include "foundation/pathfunc.h"
 #include "foundation/regpath.h"
 #include "kxuilib/base/visual_manager.h"
+#include "kxuilib/lists/res_listview.h"
+#include "kxuilib/lists/server_name.h"
 #include "kxuilib/lists/thumbnail_cache.h"
 #include "kxuilib/notices/popup_notify.h"
 #include "kxuilib/notices/qv_msgbox.h"
@@ -191,6 +193,8 @@ void CQuorvaneToolsApp::LoadAppSettings() {
     TStringW path = GetQVDataFolder(lib.file);
     gpSP[lib.entry].OpenParse(path.c_str());
   }
+  // Downloadable materials, scenes, templates and frames: nothing is fetched until it is set.
+  CQVResListView::SetDefaultServer(ResourceServerAddress(theCfg.GetString(u"Resource", u"BaseURL", u"").c_str()).c_str());
   m_strOpenDir = theCfg.GetString(u"General", u"OpenDirectory", u"");
   m_strSaveDir = theCfg.GetString(u"General", u"SaveDirectory", u"");
   TStringW pictures = GetKnownPicturesFolder();

@@ -40,7 +40,7 @@ class ActionsTest : public DesktopTest {
 
 }  // namespace
 
-TEST_F(ActionsTest, AllThreeAreWrittenWhereTheFileManagersLookAndRemoved) {
+TEST_F(ActionsTest, AllAreWrittenWhereTheFileManagersLookAndRemoved) {
   ASSERT_TRUE(WriteFileManagerActions(action_));
   std::string dolphin = data_ + "/kio/servicemenus/QuorvaneShows.desktop";
   std::string nemo = data_ + "/nemo/actions/QuorvaneShows.nemo_action";
@@ -72,13 +72,33 @@ TEST_F(ActionsTest, AllThreeAreWrittenWhereTheFileManagersLookAndRemoved) {
   ASSERT_EQ(Run({"sh", "-c", "set -- " + exec + "; for a; do printf '[%s]\\n' \"$a\"; done"}, &out), 0);
   EXPECT_EQ(out, "[" + program_ + "]\n[/p/a b.jpg]\n");
 
+  // Thunar's Send To entry and Caja's action: the same program and files.
+  const std::string thunar = data_ + "/Thunar/sendto/QuorvaneShows.desktop";
+  const std::string caja = data_ + "/file-manager/actions/QuorvaneShows.desktop";
+  EXPECT_EQ(FileManagerActionPath(FileManager::Thunar, action_), thunar);
+  EXPECT_EQ(FileManagerActionPath(FileManager::Caja, action_), caja);
+  EXPECT_EQ(Value(thunar, "Desktop Entry", "Type"), "Application");
+  EXPECT_EQ(Value(thunar, "Desktop Entry", "Name"), "Open with Quorvane Shows");
+  EXPECT_EQ(Value(thunar, "Desktop Entry", "MimeType"), "image/jpeg;image/png;");
+  EXPECT_EQ(Value(caja, "Desktop Entry", "Type"), "Action");
+  EXPECT_EQ(Value(caja, "Desktop Entry", "Profiles"), "open;");
+  EXPECT_EQ(Value(caja, "X-Action-Profile open", "MimeTypes"), "image/jpeg;image/png;");
+  for (const auto& [file, group] : {std::make_pair(thunar, "Desktop Entry"), std::make_pair(caja, "X-Action-Profile open")}) {
+    std::vector<std::u16string> words;
+    ASSERT_TRUE(ParseExecValue(FromUtf8(UnescapeKeyValue(Value(file, group, "Exec"))), &words)) << file;
+    EXPECT_EQ(words, (std::vector<std::u16string>{FromUtf8(program_), u"%F"})) << file;
+  }
+
   EXPECT_TRUE(AnyFileManagerActionExists(u"QuorvaneShows"));
-  for (FileManager fm : {FileManager::Dolphin, FileManager::Nemo, FileManager::Nautilus})
+  for (FileManager fm : {FileManager::Dolphin, FileManager::Nemo, FileManager::Nautilus, FileManager::Thunar,
+                         FileManager::Caja})
     EXPECT_TRUE(FileManagerActionExists(fm, u"QuorvaneShows"));
   ASSERT_TRUE(RemoveFileManagerActions(u"QuorvaneShows"));
   EXPECT_FALSE(Exists(dolphin));
   EXPECT_FALSE(Exists(nemo));
   EXPECT_FALSE(Exists(nautilus));
+  EXPECT_FALSE(Exists(thunar));
+  EXPECT_FALSE(Exists(caja));
   EXPECT_FALSE(AnyFileManagerActionExists(u"QuorvaneShows"));
   EXPECT_TRUE(RemoveFileManagerActions(u"QuorvaneShows"));
 }

@@ -1,6 +1,17 @@
 #include "platform/desktop/wallpaper.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QThread>
+
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/tests/fake_desktop.h"
 
 #include "platform/desktop/tests/desktop_fixture.h"
 #include "platform/win/text.h"
@@ -84,4 +95,93 @@ TEST_F(WallpaperTest, XfceSetsEveryMonitorThroughXfconf) {
             "-c|xfce4-desktop|-p|/backdrop/screen0/monitoreDP-1/workspace0/last-image|-n|-t|string|-s|" +
                 picture_ + "|\n"
             "-c|xfce4-desktop|-p|/backdrop/screen0/monitoreDP-1/workspace0/image-style|-n|-t|int|-s|5|\n");
+}
+
+namespace {
+
+// Plasma's shell as the wallpaper call sees it: evaluateScript recorded and
+// answered, on a thread of its own (the call blocks the test's thread).
+class FakePlasma : public QDBusVirtualObject {
+ public:
+  QString introspect(const QString&) const override { return QString(); }
+  bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
+    if (m.interface() != "org.kde.PlasmaShell" || m.member() != "evaluateScript") return false;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      scripts_.push_back(m.arguments().value(0).toString().toStdString());
+    }
+    bus.send(m.createReply(QString()));
+    return true;
+  }
+  std::vector<std::string> Scripts() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return scripts_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<std::string> scripts_;
+};
+
+class PlasmaThread {
+ public:
+  explicit PlasmaThread(const std::string& address) {
+    thread_.start();
+    plasma_.moveToThread(&thread_);
+    QMetaObject::invokeMethod(&plasma_, [&] {
+      QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(address), "fake-plasma");
+      serving_ = bus.isConnected() && bus.registerService("org.kde.plasmashell") &&
+                 bus.registerVirtualObject("/PlasmaShell", &plasma_);
+    }, Qt::BlockingQueuedConnection);
+  }
+  ~PlasmaThread() {
+    QMetaObject::invokeMethod(&plasma_, [] {
+      QDBusConnection("fake-plasma").unregisterObject("/PlasmaShell");
+      QDBusConnection::disconnectFromBus("fake-plasma");
+    }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+  }
+  bool Serving() const { return serving_; }
+  std::vector<std::string> Scripts() const { return plasma_.Scripts(); }
+
+ private:
+  QThread thread_;
+  FakePlasma plasma_;
+  bool serving_ = false;
+};
+
+}  // namespace
+
+TEST_F(WallpaperTest, PlasmaGetsAScriptForEveryDesktopWithTheFileAndItsFillMode) {
+  static int argc = 1;
+  static char name[] = "desktop_test";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  for (const char* v : {"DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"}) SetEnv(v, "");
+  qvtest::PrivateBus bus;
+  if (bus.Address().empty()) GTEST_SKIP() << "no dbus-daemon";
+  PlasmaThread plasma(bus.Address());
+  ASSERT_TRUE(plasma.Serving());
+  SetEnv("XDG_CURRENT_DESKTOP", "KDE");
+  const std::string quoted = root_ + "/it's.jpg";
+  Write(quoted, "not really a picture");
+  struct Case {
+    WallpaperStyle style;
+    int fill;
+  } cases[] = {{WallpaperStyle::Center, 6}, {WallpaperStyle::Tile, 3}, {WallpaperStyle::Stretch, 0},
+               {WallpaperStyle::KeepAspect, 1}, {WallpaperStyle::Crop, 2}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetWallpaper(FromUtf8(picture_), c.style));
+    const std::string script = plasma.Scripts().back();
+    EXPECT_NE(script.find("desktops()"), std::string::npos);
+    EXPECT_NE(script.find("d.wallpaperPlugin = 'org.kde.image'"), std::string::npos);
+    EXPECT_NE(script.find("writeConfig('FillMode', " + std::to_string(c.fill) + ")"), std::string::npos) << script;
+    EXPECT_NE(script.find("writeConfig('Image', 'file://" + root_ + "/My%20Pics/wall%20%C3%A9.jpg')"),
+              std::string::npos) << script;
+  }
+  // A quote in the name stays inside the script's string.
+  ASSERT_TRUE(SetWallpaper(FromUtf8(quoted), WallpaperStyle::Center));
+  EXPECT_NE(plasma.Scripts().back().find("/it%27s.jpg'"), std::string::npos) << plasma.Scripts().back();
+  EXPECT_EQ(plasma.Scripts().size(), 6u);
 }

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolButton>
 #include <QImage>
 
@@ -26,6 +28,8 @@
 #include "foundation/tests/httpserver.h"
 #include "tools/editor/layer_bar.h"
 #include "tools/editor/material_view.h"
+#include "core/nrcore.h"
+#include "kxuilib/lists/server_name.h"
 #include "tools/editor/wizard_page.h"
 #include "tools/editor/outline_dialog.h"
 #include "tools/editor/dialogs/create_file_dialog.h"
@@ -608,6 +612,104 @@ TEST_F(EditorLayerCommandsTest, GridDivisionsKeepTheExactSize) {
   EXPECT_EQ(d.m_fExactWidth, 0.f);
 }
 
+TEST_F(EditorLayerCommandsTest, SelectAllOpenAsLayerAndTheGridWidthDialog) {
+  CPicEditView* v = OpenTest();
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(Enabled(ID_EDITOR_SELECT_ALL));
+  EXPECT_TRUE(Enabled(ID_LAYER_OPEN_AS_LAYER));
+  // Select all then Delete: every pixel of the layer cleared alike.
+  const UINT toolBefore = frame->m_toolSettings.m_nToolCommand;
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_SELECT_ALL));
+  EXPECT_EQ(v->m_nToolType, 12);
+  EXPECT_EQ(frame->m_toolSettings.m_nToolCommand, toolBefore);
+  ASSERT_TRUE(v->GetCanvas().IsHaveSelection());
+  ASSERT_TRUE(frame->RunCommand(ID_EDITOR_DELETE));
+  const QImage cleared = Merged(v);
+  for (QPoint p : {QPoint(0, 0), QPoint(159, 119), QPoint(30, 30), QPoint(80, 60)})
+    EXPECT_EQ(cleared.pixel(p), cleared.pixel(0, 119)) << p.x() << "," << p.y();
+
+  // Two pictures chosen at once: two layers named after their files.
+  const QString a = WritePicture(TempPath("first.png"), editortest::TestPicture(40, 30));
+  const QString b = WritePicture(TempPath("second.png"), editortest::TestPicture(20, 50));
+  const int layers = v->GetCanvas().LayerListCount();
+  boxes.other = [&](QDialog* d) {
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    if (!fd) return int(QDialog::Rejected);
+    fd->setDirectory(dir.path());
+    fd->selectFile("\"first.png\" \"second.png\"");
+    return int(QDialog::Accepted);
+  };
+  ASSERT_TRUE(frame->RunCommand(ID_LAYER_OPEN_AS_LAYER));
+  ASSERT_EQ(v->GetCanvas().LayerListCount(), layers + 2);
+  EXPECT_EQ(QString::fromStdU16String(v->GetCanvas().GetCurrentLayer()->GetName()), "second");
+  EXPECT_EQ(v->GetCanvas().GetCurrentLayer()->Image().GetHeight(), 50u);
+  EXPECT_EQ(QString::fromUtf16(theToolsApp.m_strOpenDir.c_str()), dir.path());
+  // Cancel adds nothing.
+  boxes.other = nullptr;
+  frame->RunCommand(ID_LAYER_OPEN_AS_LAYER);
+  EXPECT_EQ(v->GetCanvas().LayerListCount(), layers + 2);
+
+  // The grid dialog: a division keeps the exact size, a typed size the whole one.
+  v->m_bShowGrid = false;
+  Answer<CDlgEditorGrid>([](CDlgEditorGrid& d) {
+    EXPECT_EQ(d.m_nCanvasWidth, 160);
+    EXPECT_EQ(d.m_nWidth, 50);
+    d.ApplyPreset(13);
+    return Ok(d);
+  });
+  frame->RunCommand(ID_VIEW_GRID_WIDTH);
+  EXPECT_TRUE(v->m_bShowGrid);
+  EXPECT_NEAR(v->m_fGridWidth, 160.f / 3, 0.01f);
+  EXPECT_NEAR(v->m_fGridHeight, 40.f, 0.01f);
+  EXPECT_EQ(v->m_nGridUnit, 13);
+  Answer<CDlgEditorGrid>([](CDlgEditorGrid& d) {
+    EXPECT_EQ(d.m_nPreset, 13);
+    d.m_nWidth = 12;
+    d.m_nHeight = 7;
+    d.UpdateData(FALSE);
+    d.OnSizeEdited();
+    return Ok(d);
+  });
+  frame->RunCommand(ID_VIEW_GRID_WIDTH);
+  EXPECT_EQ(v->m_fGridWidth, 12.f);
+  EXPECT_EQ(v->m_fGridHeight, 7.f);
+  // Cancel leaves the grid.
+  Answer<CDlgEditorGrid>(Cancel);
+  frame->RunCommand(ID_VIEW_GRID_WIDTH);
+  EXPECT_EQ(v->m_fGridWidth, 12.f);
+}
+
+TEST_F(EditorLayerCommandsTest, TheMenusListTheRecentFilesAndTheirOwnTexts) {
+  theToolsApp.m_recentFiles.Add(TempPath("old.png"));
+  theToolsApp.m_recentFiles.Add(TempPath("new.png"));
+  QMenu* file = frame->menuBar()->actions()[0]->menu();
+  ASSERT_NE(file, nullptr);
+  emit file->aboutToShow();
+  QStringList texts;
+  for (QAction* a : file->actions()) texts << a->text();
+  const int first = texts.indexOf("&1 " + TempPath("new.png"));
+  ASSERT_GE(first, 0) << texts.join("|").toStdString();
+  EXPECT_EQ(texts.value(first + 1), "&2 " + TempPath("old.png"));
+  EXPECT_EQ(texts.last(), "Exit");
+  // Translating the bar again leaves the entries and the items after them.
+  frame->TranslateMenuBar();
+  EXPECT_EQ(file->actions()[first]->text(), "&1 " + TempPath("new.png"));
+  EXPECT_EQ(file->actions().last()->text(), "Exit");
+  // The texts the language files key on.
+  QStringList all;
+  std::function<void(QMenu*)> walk = [&](QMenu* m) {
+    for (QAction* a : m->actions()) {
+      all << a->text();
+      if (a->menu()) walk(a->menu());
+    }
+  };
+  for (QAction* top : frame->menuBar()->actions())
+    if (top->menu()) walk(top->menu());
+  for (const char* t : {"Select all", "Perspective", "Crop", "Set the grid width...", "Open as layer...",
+                        "Seamless cloning", "Remove(Transparent)"})
+    EXPECT_TRUE(all.contains(t)) << t;
+}
+
 TEST_F(EditorLayerCommandsTest, ExportLayerWritesTheChosenTypeWithAlpha) {
   CPicEditView* v = OpenTest();
   ASSERT_NE(v, nullptr);
@@ -835,6 +937,67 @@ std::string FolderListXml(const std::vector<std::string>& names) {
   std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Material><FolderList>";
   for (const std::string& n : names) x += "<Folder Name=\"" + n + "\"/>";
   return x + "</FolderList></Material>";
+}
+
+TEST(ResourceServerSetting, OnlyAPlainHttpAddress) {
+  const struct {
+    const char16_t* setting;
+    const char16_t* address;
+  } cases[] = {{u"", u""},
+               {u"http://127.0.0.1:8000/res", u"http://127.0.0.1:8000/res/"},
+               {u"  HTTP://host/  ", u"HTTP://host/"},
+               {u"https://host/", u""},
+               {u"ftp://host/", u""},
+               {u"file:///etc/", u""},
+               {u"http://", u""},
+               {u"http://a b/", u""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(QString::fromUtf16(ResourceServerAddress(c.setting).c_str()), QString::fromUtf16(c.address))
+        << QString::fromUtf16(c.setting).toStdString();
+}
+
+// The sample resource server of the build, served from a loopback socket:
+// the setting leads the material pane there, and a click downloads.
+TEST_F(EditorLayerCommandsTest, AMaterialFromTheSampleServerLandsInTheDataFolderAndThePane) {
+  const QString root = qEnvironmentVariable("QV_BIN_DIR") + "/../resources";
+  ASSERT_TRUE(QFileInfo::exists(root + "/Data/Material/FileList.xml")) << root.toStdString();
+  LoopbackHttpServer server([root](const std::string& request, int fd, int) {
+    const size_t a = request.find(' '), b = request.find(' ', a + 1);
+    QFile f(root + QString::fromStdString(request.substr(a + 1, b - a - 1)));
+    if (request.find("..") != std::string::npos || !f.open(QIODevice::ReadOnly)) {
+      LoopbackHttpServer::Send(fd, LoopbackHttpServer::Header(404, "Not Found", "Content-Length: 0\r\n"));
+      return;
+    }
+    const QByteArray body = f.readAll();
+    LoopbackHttpServer::Send(fd, LoopbackHttpServer::Header(200, "OK", "Content-Length: " + std::to_string(body.size()) +
+                                                                            "\r\n") + body.toStdString());
+  });
+  ASSERT_TRUE(theCfg.SetString(u"Resource", u"BaseURL", W(QString::fromStdString(server.Url("")))));
+  theToolsApp.LoadAppSettings();
+  theCfg.SetString(u"Resource", u"BaseURL", u"");
+  CMaterialView view;
+  ASSERT_TRUE(view.Create());
+  CQVMaterialListView* list = view.GetList();
+  EXPECT_EQ(QString::fromUtf16(list->GetServer().c_str()), QString::fromStdString(server.Url("/")));
+  const QString data = dir.path() + "/user";
+  list->m_strDataFolder = W(data);
+  view.LoadFolders();
+  ASSERT_GT(view.GetCombo()->count(), 0);
+  EXPECT_EQ(view.GetFolders()[0], TStringW(u"Stickers"));
+  // The server's list shows its materials before any is here.
+  ASSERT_TRUE(shelltest::WaitUntil([&] { return list->GetFileCount() == 8; }, 20000)) << list->GetFileCount();
+  const int first = list->GetFolderCount();
+  EXPECT_FALSE(list->IsItemLocal(first));
+  const QString file = QString::fromUtf16(list->GetResItemFileName(first).c_str());
+  EXPECT_TRUE(file.startsWith(data + "/Data/Material/Stickers/")) << file.toStdString();
+  list->OnItemClicked(first, 0);
+  ASSERT_TRUE(shelltest::WaitUntil([&] { return list->IsItemLocal(first); }, 20000));
+  const QString served = root + "/Data/Material/Stickers/" + QFileInfo(file).fileName();
+  QFile a(file), b(served);
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+  EXPECT_EQ(a.readAll(), b.readAll());
+  EXPECT_EQ(list->GetFileCount(), 8);
+  CQVResListView::SetDefaultServer(u"");
 }
 
 TEST_F(EditorLayerCommandsTest, MaterialFoldersComeFromTheServerOnlyWhenStale) {

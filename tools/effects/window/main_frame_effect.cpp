@@ -101,6 +101,8 @@ qv::MenuTable MainMenu() {
           {0},
           {ID_EFFECT_PRINT, u"Print"},
           {0},
+          {ID_EFFECT_RECENT_FILE, u"Recent File"},
+          {0},
           {ID_EFFECT_EXIT, u"Exit"}};
 }
 
@@ -880,6 +882,7 @@ void CMainFrameEffect::PopMenu(UINT menuId, UINT buttonId) {
   qv::CQVMenu* menu = qv::BuildMenu(this, items);
   for (QAction* a : menu->actions())
     if (!a->text().isEmpty()) a->setText(Tr(reinterpret_cast<const char16_t*>(a->text().utf16())));
+  theToolsApp.m_recentFiles.UpdateMenu(this, menu, QStringLiteral("Recent File"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(at);
 }
