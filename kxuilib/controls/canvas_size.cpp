@@ -1,6 +1,14 @@
 #include "kxuilib/controls/canvas_size.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+
 #include "foundation/sysfunc.h"
+#include "kxuilib/base/qv_dialog.h"
+#include "kxuilib/controls/num_edit.h"
 #include "platform/ui/ui_text.h"
 
 namespace {
@@ -83,4 +91,69 @@ void ApplyCanvasSizeEdit(bool widthEdited, bool keepRatio, float ratio, int unit
   if (keepRatio && !widthEdited) width = RoundDecimal(ratio * height, places);
   if (width <= 0) width = 1;
   if (height <= 0) height = 1;
+}
+
+ST_CanvasSizeControls BuildCanvasSizeGroup(CQVDialog* d, int maxPixels) {
+  ST_CanvasSizeControls c;
+  auto label = [d](UINT id, const char16_t* key) {
+    auto* l = d->AddControl(id, new QLabel(d));
+    d->SetCtrlTextKey(l, QString::fromUtf16(key));
+    return l;
+  };
+  auto numEdit = [d](UINT editId, UINT spinId, double hi, int decimals, CQVNumSpinCtrl** spin) {
+    auto* e = d->AddControl(editId, new CQVNumEdit(d));
+    e->setFixedWidth(96);
+    *spin = d->AddControl(spinId, new CQVNumSpinCtrl(d));
+    (*spin)->SetBuddy(e);
+    (*spin)->SetRangeAndDelta(0, hi, 1, decimals);
+    return e;
+  };
+  c.group = d->AddControl(1128, new QGroupBox(d));
+  d->SetCtrlTextKey(c.group, QStringLiteral("Size"));
+  c.grid = new QGridLayout(c.group);
+  c.grid->addWidget(label(1118, u"Width"), 0, 0);
+  c.width = numEdit(1057, 1452, maxPixels, 0, &c.widthSpin);
+  c.grid->addWidget(c.width, 0, 1);
+  c.unit = d->AddControl(1428, new QComboBox(d));
+  c.grid->addWidget(c.unit, 0, 2, 2, 1, Qt::AlignVCenter);
+  c.grid->addWidget(label(1119, u"Height"), 1, 0);
+  c.height = numEdit(1069, 1453, maxPixels, 0, &c.heightSpin);
+  c.grid->addWidget(c.height, 1, 1);
+  c.grid->addWidget(label(1526, u"Resolution"), 2, 0);
+  c.resolution = numEdit(1525, 1454, 6000, 2, &c.resolutionSpin);
+  c.grid->addWidget(c.resolution, 2, 1);
+  c.resUnit = d->AddControl(1429, new QComboBox(d));
+  c.grid->addWidget(c.resUnit, 2, 2);
+  c.keep = d->AddControl(1443, new QCheckBox(d));
+  d->SetCtrlTextKey(c.keep, QStringLiteral("Keep Ratio"));
+  c.grid->addWidget(c.keep, 3, 0, 1, 2);
+  c.grid->addWidget(label(1532, u"Default size"), 4, 0);
+  c.preset = d->AddControl(1436, new QComboBox(d));
+  c.grid->addWidget(c.preset, 4, 1, 1, 2);
+  return c;
+}
+
+void ConnectCanvasSizeGroup(CQVDialog* d, const ST_CanvasSizeControls& c, const ST_CanvasSizeHandlers& h) {
+  auto edited = [d](CQVNumEdit* e, const std::function<void()>& fn) {
+    QObject::connect(e, &CQVNumEdit::valueEdited, d, [e, fn] {
+      if (!e->IsWindowTextEmpty()) fn();
+    });
+  };
+  edited(c.width, h.width);
+  edited(c.height, h.height);
+  edited(c.resolution, h.resolution);
+  QObject::connect(c.widthSpin, &CQVNumSpinCtrl::valueStepped, d, [fn = h.width] { fn(); });
+  QObject::connect(c.heightSpin, &CQVNumSpinCtrl::valueStepped, d, [fn = h.height] { fn(); });
+  QObject::connect(c.resolutionSpin, &CQVNumSpinCtrl::valueStepped, d, [fn = h.resolution] { fn(); });
+  QObject::connect(c.unit, QOverload<int>::of(&QComboBox::activated), d, h.unit);
+  QObject::connect(c.resUnit, QOverload<int>::of(&QComboBox::activated), d, h.resUnit);
+  QObject::connect(c.preset, QOverload<int>::of(&QComboBox::activated), d, h.preset);
+  QObject::connect(c.keep, &QCheckBox::clicked, d, [fn = h.keepRatio] { fn(); });
+}
+
+void FillCanvasSizeBoxes(const ST_CanvasSizeControls& c) {
+  for (int i = 0; i < kCanvasSizePresetCount; ++i) c.preset->addItem(CanvasSizePresetText(i));
+  c.preset->setCurrentIndex(1);
+  c.unit->addItems({qv::UiTr(u"pixels"), qv::UiTr(u"cm"), qv::UiTr(u"inches")});
+  c.resUnit->addItems({qv::UiTr(u"pixels/inch"), qv::UiTr(u"pixels/cm")});
 }

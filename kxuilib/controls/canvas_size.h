@@ -6,6 +6,16 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
+class CQVDialog;
+class CQVNumEdit;
+class CQVNumSpinCtrl;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+
 constexpr double kCanvasCmPerInch = 2.539999918;  // as the preset sizes were made
 
 // Size units (0 pixels, 1 cm, 2 inches) and resolution units (0 px/inch, 1 px/cm).
@@ -45,3 +55,26 @@ void TakeCanvasRatio(double width, double height, float& refWidth, float& refHei
 // the other side follows at ratio (width / height), rounded to 2 decimals in
 // cm or inches, else whole pixels; a side of 0 or less becomes 1.
 void ApplyCanvasSizeEdit(bool widthEdited, bool keepRatio, float ratio, int unit, double& width, double& height);
+
+// The "Size" group both dialogs show: width 1057 / spin 1452, height 1069 /
+// 1453, the unit box 1428 beside them, resolution 1525 / 1454 with its unit
+// box 1429, keep ratio 1443 (row 3, column 2 left free) and the presets 1436
+// (row 4), labels 1118, 1119, 1526, 1532; the spins bound to their edits.
+struct ST_CanvasSizeControls {
+  QGroupBox* group = nullptr;
+  QGridLayout* grid = nullptr;
+  CQVNumEdit *width = nullptr, *height = nullptr, *resolution = nullptr;
+  CQVNumSpinCtrl *widthSpin = nullptr, *heightSpin = nullptr, *resolutionSpin = nullptr;
+  QComboBox *unit = nullptr, *resUnit = nullptr, *preset = nullptr;
+  QCheckBox* keep = nullptr;
+};
+ST_CanvasSizeControls BuildCanvasSizeGroup(CQVDialog* dlg, int maxPixels);
+
+// What the group's controls run: an edit emptied by the user runs nothing.
+struct ST_CanvasSizeHandlers {
+  std::function<void()> width, height, resolution, keepRatio;
+  std::function<void(int)> unit, resUnit, preset;
+};
+void ConnectCanvasSizeGroup(CQVDialog* dlg, const ST_CanvasSizeControls& c, const ST_CanvasSizeHandlers& h);
+// The translated unit names and the 25 presets (entry 1 shown).
+void FillCanvasSizeBoxes(const ST_CanvasSizeControls& c);

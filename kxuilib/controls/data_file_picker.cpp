@@ -20,6 +20,11 @@ class CDataFileList : public CQVPicListView {
     m_bMultiSelect = false;
   }
   ~CDataFileList() override { StopThreads(); }
+  // The resource lists' own preview copies are no data to choose.
+  bool OnFileSearched(const WCHAR* path, DWORD&) override {
+    const WCHAR* name = GetFileNamePtr(path);
+    return !name || !MatchWildcard(u"_Preview_*", name);
+  }
   bool OnItemClicked(int index, UINT keyFlags) override {
     CQVPicListView::OnItemClicked(index, keyFlags);
     chosen_ = GetItemFullFileName(index);

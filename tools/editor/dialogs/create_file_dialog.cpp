@@ -25,15 +25,6 @@ QLabel* Label(CQVDialog* d, UINT id, const char* key) {
   return l;
 }
 
-CQVNumEdit* NumEdit(CQVDialog* d, UINT editId, UINT spinId, double hi, int decimals) {
-  auto* e = d->AddControl(editId, new CQVNumEdit(d));
-  e->setFixedWidth(96);
-  auto* s = d->AddControl(spinId, new CQVNumSpinCtrl(d));
-  s->SetBuddy(e);
-  s->SetRangeAndDelta(0, hi, 1, decimals);
-  return e;
-}
-
 }  // namespace
 
 QSize CDlgEditorCreateFile::GetClipboardPictureSize() { return GetClipboardImageSize(); }
@@ -55,32 +46,17 @@ RGBQUAD CDlgEditorCreateFile::GetFill() const {
 
 void CDlgEditorCreateFile::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  auto* size = AddControl(1128, new QGroupBox(this));
-  SetCtrlTextKey(size, QStringLiteral("Size"));
-  auto* g = new QGridLayout(size);
-  g->addWidget(Label(this, 1118, "Width"), 0, 0);
-  m_wndWidth = NumEdit(this, 1057, 1452, m_nMaximum, 0);
-  g->addWidget(m_wndWidth, 0, 1);
-  m_wndUnit = AddControl(1428, new QComboBox(this));
-  g->addWidget(m_wndUnit, 0, 2, 2, 1, Qt::AlignVCenter);
-  g->addWidget(Label(this, 1119, "Height"), 1, 0);
-  m_wndHeight = NumEdit(this, 1069, 1453, m_nMaximum, 0);
-  g->addWidget(m_wndHeight, 1, 1);
-  g->addWidget(Label(this, 1526, "Resolution"), 2, 0);
-  m_wndRes = NumEdit(this, 1525, 1454, 6000, 2);
-  g->addWidget(m_wndRes, 2, 1);
-  m_wndResUnit = AddControl(1429, new QComboBox(this));
-  g->addWidget(m_wndResUnit, 2, 2);
-  auto* keep = AddControl(1443, new QCheckBox(this));
-  SetCtrlTextKey(keep, QStringLiteral("Keep Ratio"));
-  g->addWidget(keep, 3, 0, 1, 2);
+  m_size = BuildCanvasSizeGroup(this, m_nMaximum);
+  m_wndWidth = m_size.width;
+  m_wndHeight = m_size.height;
+  m_wndRes = m_size.resolution;
+  m_wndUnit = m_size.unit;
+  m_wndResUnit = m_size.resUnit;
+  m_wndPreset = m_size.preset;
   auto* swap = AddControl(1664, new QPushButton(this));
   SetCtrlTextKey(swap, QStringLiteral("Swap width and height"));
-  g->addWidget(swap, 3, 2);
-  g->addWidget(Label(this, 1532, "Default size"), 4, 0);
-  m_wndPreset = AddControl(1436, new QComboBox(this));
-  g->addWidget(m_wndPreset, 4, 1, 1, 2);
-  box->addWidget(size);
+  m_size.grid->addWidget(swap, 3, 2);
+  box->addWidget(m_size.group);
   auto* bg = AddControl(1465, new QGroupBox(this));
   SetCtrlTextKey(bg, QStringLiteral("Background"));
   auto* bgl = new QGridLayout(bg);
@@ -98,27 +74,18 @@ void CDlgEditorCreateFile::CreateControls() {
   box->addWidget(bg);
   box->addLayout(MakeOkCancelRow());
 
-  auto edited = [this](CQVNumEdit* e, void (CDlgEditorCreateFile::*fn)()) {
-    auto h = [this, e, fn] {
-      if (!e->IsWindowTextEmpty()) (this->*fn)();
-    };
-    connect(e, &CQVNumEdit::valueEdited, this, h);
-  };
-  edited(m_wndWidth, &CDlgEditorCreateFile::OnWidthChange);
-  edited(m_wndHeight, &CDlgEditorCreateFile::OnHeightChange);
-  connect(static_cast<CQVNumSpinCtrl*>(GetDlgItem(1452)), &CQVNumSpinCtrl::valueStepped, this,
-          [this] { OnWidthChange(); });
-  connect(static_cast<CQVNumSpinCtrl*>(GetDlgItem(1453)), &CQVNumSpinCtrl::valueStepped, this,
-          [this] { OnHeightChange(); });
-  connect(m_wndRes, &CQVNumEdit::valueEdited, this, [this] {
-    if (m_wndRes->IsWindowTextEmpty()) return;
+  ST_CanvasSizeHandlers h;
+  h.width = [this] { OnWidthChange(); };
+  h.height = [this] { OnHeightChange(); };
+  h.resolution = [this] {
     UpdateData(TRUE);
     UpdateData(FALSE);
-  });
-  connect(m_wndUnit, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnUnitChange(i); });
-  connect(m_wndResUnit, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnResUnitChange(i); });
-  connect(m_wndPreset, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnPreset(i); });
-  connect(keep, &QCheckBox::clicked, this, [this] { OnKeepRatio(); });
+  };
+  h.keepRatio = [this] { OnKeepRatio(); };
+  h.unit = [this](int i) { OnUnitChange(i); };
+  h.resUnit = [this](int i) { OnResUnitChange(i); };
+  h.preset = [this](int i) { OnPreset(i); };
+  ConnectCanvasSizeGroup(this, m_size, h);
   connect(swap, &QPushButton::clicked, this, [this] { OnSwap(); });
   connect(m_wndColor, &qv::CColorButton::colorChosen, this, [this](unsigned c) {
     m_clrColor = c == qv::kColorAutomatic ? m_wndColor->GetAutomaticColor() : COLORREF(c);
@@ -128,8 +95,7 @@ void CDlgEditorCreateFile::CreateControls() {
 BOOL CDlgEditorCreateFile::OnInitDialog() {
   CQVDialog::OnInitDialog();
   SetCaptionKey(QStringLiteral("New"));
-  for (int i = 0; i < kCanvasSizePresetCount; ++i) m_wndPreset->addItem(CanvasSizePresetText(i));
-  m_wndPreset->setCurrentIndex(1);
+  FillCanvasSizeBoxes(m_size);
   const QSize clip = GetClipboardPictureSize();
   if (clip.width() != 0) {
     m_dWidth = m_fWidthBase = clip.width();
@@ -141,8 +107,6 @@ BOOL CDlgEditorCreateFile::OnInitDialog() {
   m_bPasteClipboard = 0;
   TakeCanvasRatio(m_fWidthBase, m_fHeightBase, m_fWidthBase, m_fHeightBase, m_fAspect);
   m_wndColor->SetColor(m_clrColor);
-  m_wndUnit->addItems({qv::UiTr(u"pixels"), qv::UiTr(u"cm"), qv::UiTr(u"inches")});
-  m_wndResUnit->addItems({qv::UiTr(u"pixels/inch"), qv::UiTr(u"pixels/cm")});
   m_wndUnit->setCurrentIndex(m_nUnit);
   m_wndResUnit->setCurrentIndex(m_nResUnit);
   SetSizeDecimals();

@@ -56,6 +56,7 @@ class CDlgEditorCreateFile : public CQVDialog {
 
  private:
   void SetSizeDecimals();
+  ST_CanvasSizeControls m_size;
   CQVNumEdit* m_wndWidth = nullptr;
   CQVNumEdit* m_wndHeight = nullptr;
   CQVNumEdit* m_wndRes = nullptr;

@@ -7,9 +7,8 @@
 #include <QSize>
 
 #include "kxuilib/base/qv_dialog.h"
+#include "kxuilib/controls/canvas_size.h"
 #include "kxuilib/controls/num_edit.h"
-
-class QComboBox;
 
 class CDlgCanvasSize : public CQVDialog {
  public:
@@ -52,13 +51,5 @@ class CDlgCanvasSize : public CQVDialog {
   void ApplyUnitRange();
   int SizeDecimals() const { return m_nUnit == 0 ? 0 : 2; }
 
-  CQVNumEdit* m_wndWidth = nullptr;
-  CQVNumEdit* m_wndHeight = nullptr;
-  CQVNumSpinCtrl* m_wndWidthSpin = nullptr;
-  CQVNumSpinCtrl* m_wndHeightSpin = nullptr;
-  CQVNumEdit* m_wndResolution = nullptr;
-  CQVNumSpinCtrl* m_wndResolutionSpin = nullptr;
-  QComboBox* m_wndUnit = nullptr;
-  QComboBox* m_wndResUnit = nullptr;
-  QComboBox* m_wndPreset = nullptr;
+  ST_CanvasSizeControls m_size;
 };

@@ -43,6 +43,9 @@ bool OpensDialog(UINT id) {
   }
 }
 
+// 2 pixels below a rectangle's bottom edge (the first row under it), at its left.
+QPoint BelowCorner(const QRect& r) { return QPoint(r.left(), r.top() + r.height() + 2); }
+
 }  // namespace
 
 std::vector<ST_StatusIconPane> LayoutStatusIcons() {
@@ -100,7 +103,7 @@ qv::CQVMenu* PopupLayoutMenu(qv::CFrameWnd* frame, const qv::MenuTable& items, c
   qv::CQVMenu* menu = qv::BuildMenu(frame, items);
   TranslateLayoutMenu(menu, items);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(below.bottomLeft() + QPoint(0, 2));
+  menu->popup(BelowCorner(below));
   return menu;
 }
 
@@ -109,7 +112,7 @@ bool ShowCaptionButtonMenu(qv::CFrameWnd* frame, CQVRibbonBar* caption, UINT but
   CQVCaptionButton* b = caption ? caption->FindCaptionButton(buttonId) : nullptr;
   const QRect at = b ? b->GetScreenRect() : QRect(QCursor::pos(), QSize(1, 1));
   if (buttonId == ID_LAYOUT_SKIN_BUTTON)
-    qv::GetContextMenuManager()->ShowPopupMenu(IDM_LAYOUT_SKIN_MENU, at.bottomLeft() + QPoint(0, 2), frame);
+    qv::GetContextMenuManager()->ShowPopupMenu(IDM_LAYOUT_SKIN_MENU, BelowCorner(at), frame);
   else
     PopupLayoutMenu(frame, LayoutPopupMenu(), at);
   if (caption) caption->update();

@@ -36,6 +36,7 @@ CSrcPicListView::CSrcPicListView(ISourcePictureTarget* target, QWidget* parent)
   m_bShowText = true;
   m_bMultiSelect = true;
   m_bShowHoverFrame = true;
+  SetFaceColor(GetPaneListFaceColor());
 }
 
 CSrcPicListView::~CSrcPicListView() {

@@ -1,7 +1,7 @@
 // The layout tools' shared windows on their own, for looking at them in a
 // skin and for driving them from outside (not a test):
 //   qv_layout_common_demo SKIN canvas          dialog 616; prints "size WxH" after OK
-//   qv_layout_common_demo SKIN source FOLDER   the "Source Pictures" pane over a tool that
+//   qv_layout_common_demo SKIN source FOLDER [open]  the "Source Pictures" pane over a tool that
 //                                              prints "page PATH WxH" for each added page
 //   qv_layout_common_demo SKIN picker SUB      SelectQVDataFile(SUB); prints "chosen PATH"
 // Where a window's parts are on screen is printed as "<name> X Y" lines.
@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
         tree.scrollToItem(item);
         SayAt("folder", tree.viewport(), tree.visualItemRect(item).center());
         treeSaid = true;
+        // A fifth argument opens the folder at once (for looking at the pane).
+        if (argc > 4) tree.setCurrentItem(item);
       }
       if (list.IsSearching() || list.GetItemCount() < 2 ||
           QString::fromUtf16(list.GetCurrentFolder().c_str()) != arg)

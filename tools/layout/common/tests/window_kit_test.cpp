@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "kxuilib/base/ribbon_bar.h"
 #include "kxuilib/view/layered_view_wnd.h"
 #include "platform/ui/frame_wnd.h"
 #include "platform/ui/status_bar.h"
@@ -135,6 +136,30 @@ TEST_F(WindowKitTest, TipsAndMenuTexts) {
   EXPECT_EQ(qv::FindMenuItem(p, 33219)->text(), "Print...");
   delete menu;
   delete p;
+}
+
+TEST_F(WindowKitTest, MenuCaptionButtonPopsTheTranslatedPopupBelowIt) {
+  qv::CFrameWnd frame;
+  auto* caption = new CQVRibbonBar(&frame);
+  ASSERT_TRUE(caption->Create(&frame));
+  CQVCaptionButton* button = caption->AddCaptionButton("Menu", "Menu", ID_LAYOUT_MENU_BUTTON, QIcon());
+  frame.resize(600, 400);
+  frame.show();
+  ASSERT_TRUE(shelltest::WaitUntil([button] { return button->isVisible(); }));
+  EXPECT_FALSE(ShowCaptionButtonMenu(&frame, caption, 33003));
+  ASSERT_TRUE(ShowCaptionButtonMenu(&frame, caption, ID_LAYOUT_MENU_BUTTON));
+  qv::CQVMenu* shown = nullptr;
+  ASSERT_TRUE(shelltest::WaitUntil([&] {
+    for (qv::CQVMenu* m : frame.findChildren<qv::CQVMenu*>())
+      if (m->isVisible()) shown = m;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* m = dynamic_cast<qv::CQVMenu*>(w); m && m->isVisible()) shown = m;
+    return shown != nullptr;
+  }));
+  EXPECT_EQ(shown->actions().value(0)->text(), "Editor");
+  EXPECT_EQ(shown->pos().y(), button->GetScreenRect().bottom() + 1 + 2);
+  shown->close();
+  frame.close();
 }
 
 }  // namespace
