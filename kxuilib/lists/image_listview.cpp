@@ -27,9 +27,7 @@ CQVImageListView::CQVImageListView(QWidget* parent) : CQVPicListView(parent) {
 }
 
 void CQVImageListView::OnSkinChanged(int) {
-  // Half the window face, lifted: the panes' darker ground.
-  QColor face = qv::GetGlobalColors().clrBtnFace.isValid() ? qv::GetGlobalColors().clrBtnFace : QColor(240, 240, 240);
-  SetFaceColor(QColor(face.red() / 2 + 64, face.green() / 2 + 64, face.blue() / 2 + 64));
+  SetFaceColor(GetPaneListFaceColor());
 }
 
 CQVImageListView::~CQVImageListView() {

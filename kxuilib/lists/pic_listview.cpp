@@ -35,6 +35,12 @@ int64_t RecordBytes(const CQVListFile& r) {
 
 }  // namespace
 
+QColor GetPaneListFaceColor() {
+  const QColor face =
+      qv::GetGlobalColors().clrBtnFace.isValid() ? qv::GetGlobalColors().clrBtnFace : QColor(240, 240, 240);
+  return QColor(face.red() / 2 + 64, face.green() / 2 + 64, face.blue() / 2 + 64);
+}
+
 QSize GetIconSizeBox(int iconSize) {
   static const QSize boxes[kIconSizeCount] = {{64, 48}, {96, 72}, {128, 96}, {176, 132}, {240, 180}};
   if (iconSize < 0) iconSize = 0;

@@ -56,6 +56,9 @@ constexpr int kIconSizeCurrent = 5;
 // The thumbnail box of an icon size.
 QSize GetIconSizeBox(int iconSize);
 
+// The panes' list ground: the window face with each channel c made c / 2 + 64.
+QColor GetPaneListFaceColor();
+
 // Flags of UpdateFolder and Refresh.
 enum : DWORD {
   QVUF_KEEP_POSITION = 1,  // re-entering the same folder keeps scroll and selection
@@ -110,6 +113,9 @@ class CQVPicListView : public QAbstractScrollArea, public qv::CWnd {
   virtual void OnFolderChanged(const WCHAR* path) {}
   // A drag of items started; false when nothing more is to be done.
   virtual bool BeginDrag();
+  // The files a drag from item pressed carries: every selected file when
+  // pressed is selected, else that file alone. False when there is none.
+  bool GetDragFiles(int pressed, TStringSet& paths);
   virtual void DrawFocusRect(QPainter& p, const QRect& rect, int index);
   // Stops the search and the loader and forgets pending thumbnails.
   virtual void StopAll();

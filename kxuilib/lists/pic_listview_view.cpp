@@ -581,10 +581,8 @@ bool CQVPicListView::viewportEvent(QEvent* e) {
 
 // ---- drags
 
-bool CQVPicListView::BeginDrag() {
-  int pressed = GetItemOnPoint(m_ptPress);
+bool CQVPicListView::GetDragFiles(int pressed, TStringSet& paths) {
   if (pressed < 0) return false;
-  TStringSet paths;
   if (GetItemState(pressed) & QVLS_SELECTED) {
     for (int i = GetNextSelectItem(-1); i >= 0; i = GetNextSelectItem(i)) {
       TStringW p = GetItemFullFileName(i);
@@ -594,7 +592,12 @@ bool CQVPicListView::BeginDrag() {
     TStringW p = GetItemFullFileName(pressed);
     if (!p.IsEmpty()) paths.Insert(p);
   }
-  if (paths.GetCount()) DragDropFileList(paths, false, this);
+  return paths.GetCount() > 0;
+}
+
+bool CQVPicListView::BeginDrag() {
+  TStringSet paths;
+  if (GetDragFiles(GetItemOnPoint(m_ptPress), paths)) DragDropFileList(paths, false, this);
   return false;
 }
 

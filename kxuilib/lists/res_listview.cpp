@@ -82,6 +82,7 @@ int CDownloadResFileList::RefreshFile(const WCHAR* relative, const WCHAR* local,
 }
 
 void CQVResListView::SetDefaultDataFolder(const WCHAR* folder) { gDataFolder = folder; }
+const TStringW& CQVResListView::GetDefaultDataFolder() { return gDataFolder; }
 void CQVResListView::SetDefaultServer(const WCHAR* baseUrl) { gServer = baseUrl; }
 
 CQVResListView::CQVResListView(QWidget* parent) : CQVPicListView(parent) {

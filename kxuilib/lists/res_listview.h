@@ -86,6 +86,7 @@ class CQVResListView : public CQVPicListView, public CQVPLVToolBar, public CDown
 
   // Where "Data\…" folders are; set once by the program (its user data folder).
   static void SetDefaultDataFolder(const WCHAR* folder);
+  static const TStringW& GetDefaultDataFolder();
   static void SetDefaultServer(const WCHAR* baseUrl);
   TStringW m_strDataFolder;
   TStringW m_strPreviewPattern = u"_Preview_*";

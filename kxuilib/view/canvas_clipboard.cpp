@@ -49,3 +49,9 @@ bool IsClipboardPictureThere() {
   const QMimeData* data = QApplication::clipboard()->mimeData();
   return data && (data->hasFormat(kPrivateClipMime) || data->hasImage());
 }
+
+QSize GetClipboardImageSize() {
+  CKXImage pic;
+  if (!IsClipboardPictureThere() || !ReadPictureFromClipboard(pic) || !pic.IsValid()) return QSize(0, 0);
+  return QSize(int(pic.GetWidth()), int(pic.GetHeight()));
+}

@@ -4,6 +4,7 @@
 // private block first, then the image.
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include "kximage/kximage.h"
@@ -18,3 +19,6 @@ bool CopyPictureToClipboard(const CxImage& pic);
 bool ReadPictureFromClipboard(CKXImage& out);
 // Whether the clipboard holds a picture in either format.
 bool IsClipboardPictureThere();
+// The size of the picture ReadPictureFromClipboard would give; 0 x 0 when
+// the clipboard holds none.
+QSize GetClipboardImageSize();

@@ -43,12 +43,6 @@ const GroupRow kGroups[4] = {
     {511, {ID_TOOL_LIGHTEN, ID_TOOL_DARKEN}, IDB_LIGHT_TOOLS, u"Light Tool"},
 };
 
-// The tool window's caption bar, hidden while it works for the editor.
-void HideCaptionBar(IToolFrame* tool) {
-  if (qv::CFrameWnd* f = tool ? tool->GetFrame() : nullptr)
-    if (auto* caption = f->findChild<CQVRibbonBar*>()) caption->hide();
-}
-
 }  // namespace
 
 bool CMainFrame::CreateToolGroups() {

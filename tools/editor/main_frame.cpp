@@ -94,20 +94,6 @@ constexpr TipRow kTips[] = {
     {33365, u"Layers alingment top", false}, {33366, u"Layers alingment bottom", false}, {33393, u"Gradient", false},
 };
 
-// Zoom presets: item and slider position.
-struct ZoomRow {
-  UINT id;
-  int pos;
-  int percent;
-  const char16_t* text;
-};
-constexpr ZoomRow kZoomPresets[] = {
-    {ID_ZOOM_10, 150, 10, u"10%"},       {ID_ZOOM_25, 375, 25, u"25%"},       {ID_ZOOM_50, 750, 50, u"50%"},
-    {ID_ZOOM_100, 1500, 100, u"100%"},   {ID_ZOOM_150, 1550, 150, u"150%"},   {ID_ZOOM_200, 1600, 200, u"200%"},
-    {ID_ZOOM_300, 1700, 300, u"300%"},   {ID_ZOOM_400, 1800, 400, u"400%"},   {ID_ZOOM_600, 2000, 600, u"600%"},
-    {ID_ZOOM_800, 2200, 800, u"800%"},   {ID_ZOOM_1200, 2600, 1200, u"1200%"}, {ID_ZOOM_1600, 3000, 1600, u"1600%"},
-};
-
 // The editor's menu 103. Texts are keys; TranslateMenuBar shows their translations.
 qv::MenuTable EditorMenu() {
   using qv::MenuItem;
@@ -550,23 +536,9 @@ int CMainFrame::ZoomToSliderPos(float zoom) { return ToolZoomToSliderPos(zoom); 
 
 float CMainFrame::SliderPosToZoom(int pos) { return ToolSliderPosToZoom(pos); }
 
-void CMainFrame::UpdateZoomSlider() {
-  CPicEditView* v = GetActiveEditView();
-  if (!v || !m_pZoomSlider) return;
-  m_pZoomSlider->SetPageSize(m_pZoomSlider->GetPos() >= 1500 ? 10 : 150);
-  m_pZoomSlider->SetPos(ZoomToSliderPos(v->GetZoom()), true);
-  ShowZoomPercent(m_pZoomPane, v->GetZoom());
-}
+void CMainFrame::UpdateZoomSlider() { UpdateToolZoomSlider(GetActiveEditView(), m_pZoomSlider, m_pZoomPane); }
 
-void CMainFrame::OnZoomSlider() {
-  const int pos = m_pZoomSlider ? m_pZoomSlider->GetPos() : 0;
-  CPicEditView* v = GetActiveEditView();
-  if (pos == 0 || !v) return;
-  m_pZoomSlider->SetPageSize(pos >= 1500 ? 10 : 150);
-  v->SetZoom(SliderPosToZoom(pos));
-  v->ZoomView();
-  ShowZoomPercent(m_pZoomPane, v->GetZoom());
-}
+void CMainFrame::OnZoomSlider() { ApplyToolZoomSlider(GetActiveEditView(), m_pZoomSlider, m_pZoomPane); }
 
 void CMainFrame::OnToggleFullScreen() {
   if (isMaximized()) showNormal();
@@ -583,20 +555,7 @@ void CMainFrame::OnToggleFullScreen() {
   setGeometry(work.x() - 1, work.y() - 1, work.width() + 3, work.height() + 3);
 }
 
-void CMainFrame::OnZoomPreset(UINT id) {
-  CPicEditView* v = GetActiveEditView();
-  if (!v) return;
-  if (id == ID_ZOOM_AUTO) {
-    v->ZoomFit();
-    ShowZoomPercent(m_pZoomPane, v->GetZoom());
-    return;
-  }
-  for (const ZoomRow& z : kZoomPresets)
-    if (z.id == id) {
-      m_pZoomSlider->SetPos(z.pos, true);
-      OnZoomSlider();
-    }
-}
+void CMainFrame::OnZoomPreset(UINT id) { ApplyToolZoomPreset(id, GetActiveEditView(), m_pZoomSlider, m_pZoomPane); }
 
 void CMainFrame::RefreshLayerList() {
   UpdateZoomSlider();
@@ -617,9 +576,7 @@ QString CMainFrame::GetStatusText(UINT paneId) const {
 }
 
 LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_TIMER && (wParam == ID_EDITOR_ZOOM_IN || wParam == ID_EDITOR_ZOOM_OUT)) {
-    if (CPicEditView* v = GetActiveEditView()) v->ZoomStep(wParam == ID_EDITOR_ZOOM_IN ? 1 : -1);
-  }
+  if (msg == WM_TIMER) HandleToolZoomTimer(wParam, GetActiveEditView());
   if (msg == WM_APP + 1) {
     // A colour from the colour button: wParam 0 first, 1 second.
     const COLORREF c = COLORREF(lParam);
@@ -851,27 +808,11 @@ void CMainFrame::RegisterCommands() {
   OnUpdate(ID_EDITOR_ZOOM_OUT, zoomRule(0.05f));
   OnCommand(ID_STATUS_ZOOM_SLIDER, [this] { OnZoomSlider(); });
   OnCommand(ID_STATUS_ZOOM_PANE, [this, view] {
-    if (!view() || !m_pZoomPane) return;
-    qv::MenuTable items = {{ID_ZOOM_AUTO, u"Automatic"}};
-    for (const ZoomRow& z : kZoomPresets) items.emplace_back(z.id, z.text);
-    qv::CQVMenu* menu = qv::BuildMenu(this, items);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(m_pZoomPane->mapToGlobal(QPoint(0, 0)));
+    if (view()) PopupToolZoomMenu(this, m_pZoomPane);
   });
-  OnCommand(ID_ZOOM_AUTO, [this] { OnZoomPreset(ID_ZOOM_AUTO); });
-  OnUpdate(ID_ZOOM_AUTO, [view](qv::CCmdUI* ui) {
-    CPicEditView* v = view();
-    ui->SetCheck(v && v->IsAutoZoom());
-  });
-  for (const ZoomRow& z : kZoomPresets) {
-    const UINT id = z.id;
-    const int percent = z.percent;
-    OnCommand(id, [this, id] { OnZoomPreset(id); });
-    OnUpdate(id, [view, percent](qv::CCmdUI* ui) {
-      CPicEditView* v = view();
-      ui->SetCheck(v && float(v->GetZoom() * 100.f) == float(percent));
-    });
-  }
+  AddToolZoomPresetCommands(
+      this, [view]() -> CLayeredViewWnd* { return view(); }, [this](UINT id) { OnZoomPreset(id); },
+      [](CLayeredViewWnd* v) { return v->IsAutoZoom(); });
   auto grid = [view] {
     if (CPicEditView* v = view()) {
       v->m_bShowGrid = !v->m_bShowGrid;
@@ -954,8 +895,7 @@ void CMainFrame::OnCutoutInEffectTool() {
   hide();
   // Closing the effect tool in this mode puts its picture into m_pView's layer.
   effect->SetOpenMode(EFFECT_OPEN_FROM_EDITOR);
-  if (qv::CFrameWnd* f = effect->GetFrame())
-    if (auto* caption = f->findChild<CQVRibbonBar*>()) caption->hide();
+  HideCaptionBar(effect);
   effect->CreateCanvasFromImage(picture);
   effect->ShowCutoutDialog();
   ShowCloseToReturnNotice();

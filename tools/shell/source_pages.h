@@ -80,3 +80,33 @@ class ISourcePagesTool {
   virtual bool RunPositionDialog(int sizeBase, const ST_RandomLayout& settings, ST_PositionResult& result) = 0;
   virtual void ReloadTemplate() = 0;
 };
+
+// What the "Source Pictures" list asks of the tool it adds to: the combine
+// tool (its pages are the collage's cells) or the animated-GIF maker (its
+// frames). Each pane is made with its own tool, so two lists never mix.
+class ISourcePictureTarget {
+ public:
+  virtual ~ISourcePictureTarget() = default;
+  // The picture-size question: dialog 640 unless the tool was told not to ask.
+  virtual void AskPictureSize() = 0;
+  // modified = 1 and the tool's "Clear all" button (7009) enabled.
+  virtual void MarkSourceModified() = 0;
+  // Toolbar "Add", before the files: the combine tool drops its empty pages.
+  virtual void PrepareAddFiles() = 0;
+  // One file as a new page or frame, under the tool's list lock; false when
+  // it did not load (nothing was added).
+  virtual bool AddSourceFile(const TStringW& path) = 0;
+  // After the toolbar's "Add": the combine tool lays its collage out again,
+  // the GIF maker shows its current frame when added > 0.
+  virtual void FinishAddFiles(int added) = 0;
+
+  // Cells, for an item's own "add" button; a tool without cells answers -1.
+  virtual int GetCurrentCell() = 0;  // -1 when the current index is not valid
+  virtual bool CellHasPicture(int cell) = 0;
+  virtual int FirstEmptyCell() = 0;  // the first page whose Update flag is clear
+  // The file goes into the cell, which becomes current and is drawn again;
+  // false when it did not load.
+  virtual bool FillCell(int cell, const TStringW& path) = 0;
+  // After an item's "add" appended a page or frame.
+  virtual void FinishItemAppend() = 0;
+};

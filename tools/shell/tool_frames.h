@@ -211,6 +211,10 @@ class ICameraRunner {
 // Makers the tools register before start-up; each answers a new, not yet
 // loaded window object (or null).
 enum class ToolKind { Editor, Effect, Page, Combine, Split, Animation, Capture };
+// Hides the tool window's caption bar: a tool working for another tool
+// offers no caption buttons.
+void HideCaptionBar(IToolFrame* tool);
+
 typedef IToolFrame* (*ToolFrameMaker)();
 void RegisterToolFrame(ToolKind kind, ToolFrameMaker make);
 ToolFrameMaker GetToolFrameMaker(ToolKind kind);

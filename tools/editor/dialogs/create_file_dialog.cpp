@@ -12,47 +12,12 @@
 
 #include "foundation/sysfunc.h"
 #include "kximage/kxgraphics.h"
+#include "kxuilib/controls/canvas_size.h"
 #include "kxuilib/view/canvas_clipboard.h"
 #include "platform/ui/color_button.h"
 #include "platform/ui/ui_text.h"
 
 namespace {
-
-struct Preset {
-  const char* text;
-  bool translated;
-  float w, h;  // single precision, as the sizes were always held
-  int unit;
-  int resolution;
-};
-const Preset kPresets[] = {
-    {"Clipboard", true, 800, 600, 0, 72},
-    {"800 × 600", false, 800, 600, 0, 72},
-    {"1280 × 720", false, 1280, 720, 0, 72},
-    {"1600 × 900", false, 1600, 900, 0, 72},
-    {"1920 × 1080", false, 1920, 1080, 0, 72},
-    {"1920 × 1200", false, 1920, 1200, 0, 72},
-    {"1920 × 1440", false, 1920, 1440, 0, 72},
-    {"2048 × 1152", false, 2048, 1152, 0, 72},
-    {"3840 × 2160", false, 3840, 2160, 0, 72},
-    {"A4,Landscape", true, 11.69f, 8.27f, 2, 200},
-    {"A4,Portrait", true, 8.27f, 11.69f, 2, 200},
-    {"B5,Landscape", true, 10.12f, 7.17f, 2, 200},
-    {"B5,Portrait", true, 7.17f, 10.12f, 2, 200},
-    {"Photo,Landscape,2 × 3", true, 3, 2, 2, 300},
-    {"Photo,Landscape,4 × 6", true, 6, 4, 2, 300},
-    {"Photo,Landscape,5 × 7", true, 7, 5, 2, 300},
-    {"Photo,Landscape,8 × 10", true, 10, 8, 2, 300},
-    {"Photo,Portrait,2 × 3", true, 2, 3, 2, 300},
-    {"Photo,Portrait,4 × 6", true, 4, 6, 2, 300},
-    {"Photo,Portrait,5 × 7", true, 5, 7, 2, 300},
-    {"Photo,Portrait,8 × 10", true, 8, 10, 2, 300},
-    {"CD,Cover,Foreground", true, 4.72f, 4.72f, 2, 200},
-    {"CD,Cover,Background", true, 5.43f, 4.65f, 2, 200},
-    {"DVD,NTSC,720 × 480", true, 720, 480, 0, 72},
-    {"DVD,PAL/SECAM,720 × 576", true, 720, 576, 0, 72},
-};
-constexpr int kPresetCount = int(sizeof(kPresets) / sizeof(kPresets[0]));
 
 QLabel* Label(CQVDialog* d, UINT id, const char* key) {
   auto* l = d->AddControl(id, new QLabel(d));
@@ -60,31 +25,16 @@ QLabel* Label(CQVDialog* d, UINT id, const char* key) {
   return l;
 }
 
-CQVNumEdit* NumEdit(CQVDialog* d, UINT editId, UINT spinId, double hi, int decimals) {
-  auto* e = d->AddControl(editId, new CQVNumEdit(d));
-  e->setFixedWidth(96);
-  auto* s = d->AddControl(spinId, new CQVNumSpinCtrl(d));
-  s->SetBuddy(e);
-  s->SetRangeAndDelta(0, hi, 1, decimals);
-  return e;
-}
-
 }  // namespace
 
-QSize CDlgEditorCreateFile::GetClipboardPictureSize() {
-  CKXImage pic;
-  if (!IsClipboardPictureThere() || !ReadPictureFromClipboard(pic) || !pic.IsValid()) return QSize(0, 0);
-  return QSize(int(pic.GetWidth()), int(pic.GetHeight()));
-}
+QSize CDlgEditorCreateFile::GetClipboardPictureSize() { return GetClipboardImageSize(); }
 
 int CDlgEditorCreateFile::GetPixelsPerInch() const {
-  return int(std::lround(m_nResUnit == 1 ? m_dResolution * kInch : m_dResolution));
+  return int(std::lround(CanvasPixelsPerInch(m_dResolution, m_nResUnit)));
 }
 
 QSize CDlgEditorCreateFile::GetPixelSize() const {
-  const double ppi = m_nResUnit == 1 ? m_dResolution * kInch : m_dResolution;
-  const double f = m_nUnit == 2 ? ppi : m_nUnit == 1 ? ppi / kInch : 1.0;
-  return QSize(int(m_dWidth * f), int(m_dHeight * f));
+  return CanvasSizeToPixels(m_dWidth, m_dHeight, m_nUnit, m_dResolution, m_nResUnit);
 }
 
 RGBQUAD CDlgEditorCreateFile::GetFill() const {
@@ -96,32 +46,17 @@ RGBQUAD CDlgEditorCreateFile::GetFill() const {
 
 void CDlgEditorCreateFile::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  auto* size = AddControl(1128, new QGroupBox(this));
-  SetCtrlTextKey(size, QStringLiteral("Size"));
-  auto* g = new QGridLayout(size);
-  g->addWidget(Label(this, 1118, "Width"), 0, 0);
-  m_wndWidth = NumEdit(this, 1057, 1452, m_nMaximum, 0);
-  g->addWidget(m_wndWidth, 0, 1);
-  m_wndUnit = AddControl(1428, new QComboBox(this));
-  g->addWidget(m_wndUnit, 0, 2, 2, 1, Qt::AlignVCenter);
-  g->addWidget(Label(this, 1119, "Height"), 1, 0);
-  m_wndHeight = NumEdit(this, 1069, 1453, m_nMaximum, 0);
-  g->addWidget(m_wndHeight, 1, 1);
-  g->addWidget(Label(this, 1526, "Resolution"), 2, 0);
-  m_wndRes = NumEdit(this, 1525, 1454, 6000, 2);
-  g->addWidget(m_wndRes, 2, 1);
-  m_wndResUnit = AddControl(1429, new QComboBox(this));
-  g->addWidget(m_wndResUnit, 2, 2);
-  auto* keep = AddControl(1443, new QCheckBox(this));
-  SetCtrlTextKey(keep, QStringLiteral("Keep Ratio"));
-  g->addWidget(keep, 3, 0, 1, 2);
+  m_size = BuildCanvasSizeGroup(this, m_nMaximum);
+  m_wndWidth = m_size.width;
+  m_wndHeight = m_size.height;
+  m_wndRes = m_size.resolution;
+  m_wndUnit = m_size.unit;
+  m_wndResUnit = m_size.resUnit;
+  m_wndPreset = m_size.preset;
   auto* swap = AddControl(1664, new QPushButton(this));
   SetCtrlTextKey(swap, QStringLiteral("Swap width and height"));
-  g->addWidget(swap, 3, 2);
-  g->addWidget(Label(this, 1532, "Default size"), 4, 0);
-  m_wndPreset = AddControl(1436, new QComboBox(this));
-  g->addWidget(m_wndPreset, 4, 1, 1, 2);
-  box->addWidget(size);
+  m_size.grid->addWidget(swap, 3, 2);
+  box->addWidget(m_size.group);
   auto* bg = AddControl(1465, new QGroupBox(this));
   SetCtrlTextKey(bg, QStringLiteral("Background"));
   auto* bgl = new QGridLayout(bg);
@@ -139,27 +74,18 @@ void CDlgEditorCreateFile::CreateControls() {
   box->addWidget(bg);
   box->addLayout(MakeOkCancelRow());
 
-  auto edited = [this](CQVNumEdit* e, void (CDlgEditorCreateFile::*fn)()) {
-    auto h = [this, e, fn] {
-      if (!e->IsWindowTextEmpty()) (this->*fn)();
-    };
-    connect(e, &CQVNumEdit::valueEdited, this, h);
-  };
-  edited(m_wndWidth, &CDlgEditorCreateFile::OnWidthChange);
-  edited(m_wndHeight, &CDlgEditorCreateFile::OnHeightChange);
-  connect(static_cast<CQVNumSpinCtrl*>(GetDlgItem(1452)), &CQVNumSpinCtrl::valueStepped, this,
-          [this] { OnWidthChange(); });
-  connect(static_cast<CQVNumSpinCtrl*>(GetDlgItem(1453)), &CQVNumSpinCtrl::valueStepped, this,
-          [this] { OnHeightChange(); });
-  connect(m_wndRes, &CQVNumEdit::valueEdited, this, [this] {
-    if (m_wndRes->IsWindowTextEmpty()) return;
+  ST_CanvasSizeHandlers h;
+  h.width = [this] { OnWidthChange(); };
+  h.height = [this] { OnHeightChange(); };
+  h.resolution = [this] {
     UpdateData(TRUE);
     UpdateData(FALSE);
-  });
-  connect(m_wndUnit, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnUnitChange(i); });
-  connect(m_wndResUnit, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnResUnitChange(i); });
-  connect(m_wndPreset, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnPreset(i); });
-  connect(keep, &QCheckBox::clicked, this, [this] { OnKeepRatio(); });
+  };
+  h.keepRatio = [this] { OnKeepRatio(); };
+  h.unit = [this](int i) { OnUnitChange(i); };
+  h.resUnit = [this](int i) { OnResUnitChange(i); };
+  h.preset = [this](int i) { OnPreset(i); };
+  ConnectCanvasSizeGroup(this, m_size, h);
   connect(swap, &QPushButton::clicked, this, [this] { OnSwap(); });
   connect(m_wndColor, &qv::CColorButton::colorChosen, this, [this](unsigned c) {
     m_clrColor = c == qv::kColorAutomatic ? m_wndColor->GetAutomaticColor() : COLORREF(c);
@@ -169,9 +95,7 @@ void CDlgEditorCreateFile::CreateControls() {
 BOOL CDlgEditorCreateFile::OnInitDialog() {
   CQVDialog::OnInitDialog();
   SetCaptionKey(QStringLiteral("New"));
-  for (const Preset& p : kPresets)
-    m_wndPreset->addItem(p.translated ? qv::UiTr(QString::fromUtf8(p.text)) : QString::fromUtf8(p.text));
-  m_wndPreset->setCurrentIndex(1);
+  FillCanvasSizeBoxes(m_size);
   const QSize clip = GetClipboardPictureSize();
   if (clip.width() != 0) {
     m_dWidth = m_fWidthBase = clip.width();
@@ -181,10 +105,8 @@ BOOL CDlgEditorCreateFile::OnInitDialog() {
     GetDlgItem(1533)->setEnabled(false);
   }
   m_bPasteClipboard = 0;
-  m_fAspect = m_fHeightBase != 0.f ? m_fWidthBase / m_fHeightBase : 1.f;
+  TakeCanvasRatio(m_fWidthBase, m_fHeightBase, m_fWidthBase, m_fHeightBase, m_fAspect);
   m_wndColor->SetColor(m_clrColor);
-  m_wndUnit->addItems({qv::UiTr(u"pixels"), qv::UiTr(u"cm"), qv::UiTr(u"inches")});
-  m_wndResUnit->addItems({qv::UiTr(u"pixels/inch"), qv::UiTr(u"pixels/cm")});
   m_wndUnit->setCurrentIndex(m_nUnit);
   m_wndResUnit->setCurrentIndex(m_nResUnit);
   SetSizeDecimals();
@@ -216,8 +138,8 @@ void CDlgEditorCreateFile::DoDataExchange(CDataExchange* pDX) {
 
 // The size edits' range and places for the unit.
 void CDlgEditorCreateFile::SetSizeDecimals() {
-  const double ppi = m_nResUnit == 1 ? m_dResolution * kInch : m_dResolution;
-  const double ppcm = m_nResUnit == 1 ? m_dResolution : m_dResolution / kInch;
+  const double ppi = CanvasPixelsPerInch(m_dResolution, m_nResUnit);
+  const double ppcm = CanvasPixelsPerCm(m_dResolution, m_nResUnit);
   const double hi = m_nUnit == 0 ? m_nMaximum : m_nUnit == 1 ? m_nMaximum / std::max(ppcm, 1e-6)
                                                               : m_nMaximum / std::max(ppi, 1e-6);
   const int places = m_nUnit == 0 ? 0 : 2;
@@ -227,18 +149,14 @@ void CDlgEditorCreateFile::SetSizeDecimals() {
 
 void CDlgEditorCreateFile::OnWidthChange() {
   UpdateData(TRUE);
-  if (m_bKeepRatio && m_fAspect > 0) m_dHeight = RoundDecimal(m_dWidth / m_fAspect, int16_t(m_nUnit ? 2 : 0));
-  if (m_dWidth <= 0) m_dWidth = 1;
-  if (m_dHeight <= 0) m_dHeight = 1;
+  ApplyCanvasSizeEdit(true, m_bKeepRatio, m_fAspect, m_nUnit, m_dWidth, m_dHeight);
   m_bPasteClipboard = 0;
   UpdateData(FALSE);
 }
 
 void CDlgEditorCreateFile::OnHeightChange() {
   UpdateData(TRUE);
-  if (m_bKeepRatio) m_dWidth = RoundDecimal(m_fAspect * m_dHeight, int16_t(m_nUnit ? 2 : 0));
-  if (m_dWidth <= 0) m_dWidth = 1;
-  if (m_dHeight <= 0) m_dHeight = 1;
+  ApplyCanvasSizeEdit(false, m_bKeepRatio, m_fAspect, m_nUnit, m_dWidth, m_dHeight);
   m_bPasteClipboard = 0;
   UpdateData(FALSE);
 }
@@ -246,17 +164,8 @@ void CDlgEditorCreateFile::OnHeightChange() {
 void CDlgEditorCreateFile::OnUnitChange(int n) {
   if (n < 0 || n > 2) return;
   UpdateData(TRUE);
-  const double P = m_nResUnit == 1 ? m_dResolution * kInch : m_dResolution;
-  const double C = m_nResUnit == 1 ? m_dResolution : m_dResolution / kInch;
-  const int u = m_nUnit;
-  auto convert = [&](double v) {
-    if (n == u) return v;
-    if (n == 0) return u == 1 ? v * C : v * P;
-    if (n == 1) return u == 0 ? v / C : v * kInch;
-    return u == 0 ? v / P : v / kInch;
-  };
-  m_dWidth = convert(m_dWidth);
-  m_dHeight = convert(m_dHeight);
+  m_dWidth = ConvertCanvasLength(m_dWidth, m_nUnit, n, m_dResolution, m_nResUnit);
+  m_dHeight = ConvertCanvasLength(m_dHeight, m_nUnit, n, m_dResolution, m_nResUnit);
   m_nUnit = n;
   m_wndUnit->setCurrentIndex(n);
   SetSizeDecimals();
@@ -267,14 +176,14 @@ void CDlgEditorCreateFile::OnUnitChange(int n) {
 void CDlgEditorCreateFile::OnResUnitChange(int unit) {
   if (unit < 0 || unit > 1) return;
   UpdateData(TRUE);
-  if (unit != m_nResUnit) m_dResolution = unit == 1 ? m_dResolution / kInch : m_dResolution * kInch;
+  m_dResolution = ConvertCanvasResolution(m_dResolution, m_nResUnit, unit);
   m_nResUnit = unit;
   m_wndResUnit->setCurrentIndex(unit);
   UpdateData(FALSE);
 }
 
 void CDlgEditorCreateFile::OnPreset(int entry) {
-  if (entry < 0 || entry >= kPresetCount) return;
+  if (entry < 0 || entry >= kCanvasSizePresetCount) return;
   UpdateData(TRUE);
   m_bPasteClipboard = 0;
   GetDlgItem(1533)->setEnabled(false);
@@ -294,7 +203,7 @@ void CDlgEditorCreateFile::OnPreset(int entry) {
     }
   }
   if (entry > 0) {
-    const Preset& p = kPresets[entry];
+    const ST_CanvasSizePreset& p = GetCanvasSizePresets()[entry];
     m_dWidth = double(p.w);
     m_dHeight = double(p.h);
     m_fWidthBase = p.w;
@@ -305,23 +214,19 @@ void CDlgEditorCreateFile::OnPreset(int entry) {
   }
   m_wndUnit->setCurrentIndex(m_nUnit);
   m_wndResUnit->setCurrentIndex(m_nResUnit);
-  m_fAspect = m_fHeightBase != 0.f ? m_fWidthBase / m_fHeightBase : 1.f;
+  TakeCanvasRatio(m_fWidthBase, m_fHeightBase, m_fWidthBase, m_fHeightBase, m_fAspect);
   SetSizeDecimals();
   UpdateData(FALSE);
 }
 
 void CDlgEditorCreateFile::OnKeepRatio() {
   UpdateData(TRUE);
-  m_fWidthBase = float(m_dWidth);
-  m_fHeightBase = float(m_dHeight);
-  m_fAspect = m_fHeightBase != 0.f ? m_fWidthBase / m_fHeightBase : 1.f;
+  TakeCanvasRatio(m_dWidth, m_dHeight, m_fWidthBase, m_fHeightBase, m_fAspect);
 }
 
 void CDlgEditorCreateFile::OnSwap() {
   UpdateData(TRUE);
   std::swap(m_dWidth, m_dHeight);
-  m_fWidthBase = float(m_dWidth);
-  m_fHeightBase = float(m_dHeight);
-  m_fAspect = m_fHeightBase != 0.f ? m_fWidthBase / m_fHeightBase : 1.f;
+  TakeCanvasRatio(m_dWidth, m_dHeight, m_fWidthBase, m_fHeightBase, m_fAspect);
   UpdateData(FALSE);
 }

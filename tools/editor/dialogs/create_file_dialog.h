@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include "kxuilib/base/qv_dialog.h"
+#include "kxuilib/controls/canvas_size.h"
 #include "kxuilib/controls/num_edit.h"
 
 class QComboBox;
@@ -17,7 +18,7 @@ class CColorButton;
 class CDlgEditorCreateFile : public CQVDialog {
  public:
   CDlgEditorCreateFile() : CQVDialog(261) {}
-  static constexpr double kInch = 2.539999918;  // centimetres per inch, as the sizes were made
+  static constexpr double kInch = kCanvasCmPerInch;
 
   double m_dWidth = 800.0, m_dHeight = 600.0;
   float m_fWidthBase = 800.f, m_fHeightBase = 600.f;
@@ -55,6 +56,7 @@ class CDlgEditorCreateFile : public CQVDialog {
 
  private:
   void SetSizeDecimals();
+  ST_CanvasSizeControls m_size;
   CQVNumEdit* m_wndWidth = nullptr;
   CQVNumEdit* m_wndHeight = nullptr;
   CQVNumEdit* m_wndRes = nullptr;

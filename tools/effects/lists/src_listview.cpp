@@ -37,8 +37,7 @@ LPCWSTR W(const QString& s) { return reinterpret_cast<LPCWSTR>(s.utf16()); }
 
 CQVSrcListView::CQVSrcListView(QWidget* parent) : CQVPicListView(parent) {
   setObjectName(QStringLiteral("CQVSrcListView"));
-  const QColor face = qv::GetGlobalColors().clrBtnFace;
-  SetFaceColor(QColor(face.red() / 2 + 64, face.green() / 2 + 64, face.blue() / 2 + 64));
+  SetFaceColor(GetPaneListFaceColor());
   m_bShowText = true;
   EnableExchange(true);
 }

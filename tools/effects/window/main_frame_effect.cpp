@@ -44,21 +44,6 @@ CMainFrameEffect* GetEffectMainFrame() { return dynamic_cast<CMainFrameEffect*>(
 
 namespace {
 
-struct ZoomRow {
-  UINT id;
-  int pos;
-  int percent;
-  const char16_t* text;
-};
-constexpr ZoomRow kZoomPresets[] = {
-    {ID_EFFECT_ZOOM_10, 150, 10, u"10%"},       {ID_EFFECT_ZOOM_25, 375, 25, u"25%"},
-    {ID_EFFECT_ZOOM_50, 750, 50, u"50%"},       {ID_EFFECT_ZOOM_100, 1500, 100, u"100%"},
-    {ID_EFFECT_ZOOM_150, 1550, 150, u"150%"},   {ID_EFFECT_ZOOM_200, 1600, 200, u"200%"},
-    {ID_EFFECT_ZOOM_300, 1700, 300, u"300%"},   {ID_EFFECT_ZOOM_400, 1800, 400, u"400%"},
-    {ID_EFFECT_ZOOM_600, 2000, 600, u"600%"},   {ID_EFFECT_ZOOM_800, 2200, 800, u"800%"},
-    {ID_EFFECT_ZOOM_1200, 2600, 1200, u"1200%"}, {ID_EFFECT_ZOOM_1600, 3000, 1600, u"1600%"},
-};
-
 struct TipRow {
   UINT id;
   const char16_t* text;
@@ -671,38 +656,15 @@ int CMainFrameEffect::ZoomToSliderPos(float zoom) { return ToolZoomToSliderPos(z
 float CMainFrameEffect::SliderPosToZoom(int pos) { return ToolSliderPosToZoom(pos); }
 
 void CMainFrameEffect::UpdateZoomSlider() {
-  if (!m_pView || !m_pZoomSlider || !m_pView->HasPicture()) return;
-  m_pZoomSlider->SetPageSize(m_pZoomSlider->GetPos() >= 1500 ? 10 : 150);
-  m_pZoomSlider->SetPos(ZoomToSliderPos(m_pView->GetZoom()), true);
-  ShowZoomPercent(m_pZoomPane, m_pView->GetZoom());
+  if (m_pView && m_pView->HasPicture()) UpdateToolZoomSlider(m_pView, m_pZoomSlider, m_pZoomPane);
 }
 
-void CMainFrameEffect::OnZoomSlider() {
-  const int pos = m_pZoomSlider ? m_pZoomSlider->GetPos() : 0;
-  if (pos == 0 || !m_pView) return;
-  m_pZoomSlider->SetPageSize(pos >= 1500 ? 10 : 150);
-  m_pView->SetZoom(SliderPosToZoom(pos));
-  m_pView->ZoomView();
-  ShowZoomPercent(m_pZoomPane, m_pView->GetZoom());
-}
+void CMainFrameEffect::OnZoomSlider() { ApplyToolZoomSlider(m_pView, m_pZoomSlider, m_pZoomPane); }
 
-void CMainFrameEffect::OnZoomPreset(UINT id) {
-  if (!m_pView) return;
-  if (id == ID_EFFECT_ZOOM_AUTO) {
-    m_pView->ZoomFit();
-    ShowZoomPercent(m_pZoomPane, m_pView->GetZoom());
-    return;
-  }
-  for (const ZoomRow& z : kZoomPresets)
-    if (z.id == id) {
-      m_pZoomSlider->SetPos(z.pos, true);
-      OnZoomSlider();
-    }
-}
+void CMainFrameEffect::OnZoomPreset(UINT id) { ApplyToolZoomPreset(id, m_pView, m_pZoomSlider, m_pZoomPane); }
 
 LRESULT CMainFrameEffect::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_TIMER && (wParam == ID_EFFECT_ZOOM_IN || wParam == ID_EFFECT_ZOOM_OUT) && m_pView)
-    m_pView->ZoomStep(wParam == ID_EFFECT_ZOOM_IN ? 1 : -1);
+  if (msg == WM_TIMER && m_pView) HandleToolZoomTimer(wParam, m_pView);
   if (msg == WM_APP + 1 && m_pView) {
     const COLORREF c = COLORREF(lParam);
     RGBQUAD q{BYTE((c >> 16) & 0xFF), BYTE((c >> 8) & 0xFF), BYTE(c & 0xFF), 255};
@@ -793,23 +755,11 @@ void CMainFrameEffect::RegisterCommands() {
   OnUpdate(ID_EFFECT_ZOOM_OUT, zoomRule(0.05f));
   OnCommand(ID_EFFECT_ZOOM_SLIDER, [this] { OnZoomSlider(); });
   OnCommand(ID_EFFECT_ZOOM_PANE, [this] {
-    if (!m_pView || !m_pView->HasPicture() || !m_pZoomPane) return;
-    qv::MenuTable items = {{ID_EFFECT_ZOOM_AUTO, u"Automatic"}, {0}};
-    for (const ZoomRow& z : kZoomPresets) items.emplace_back(z.id, z.text);
-    qv::CQVMenu* menu = qv::BuildMenu(this, items);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(m_pZoomPane->mapToGlobal(QPoint(0, 0)));
+    if (m_pView && m_pView->HasPicture()) PopupToolZoomMenu(this, m_pZoomPane, true);
   });
-  OnCommand(ID_EFFECT_ZOOM_AUTO, [this] { OnZoomPreset(ID_EFFECT_ZOOM_AUTO); });
-  OnUpdate(ID_EFFECT_ZOOM_AUTO, [this](qv::CCmdUI* ui) { ui->SetCheck(m_pView && m_pView->IsAutoZoom()); });
-  for (const ZoomRow& z : kZoomPresets) {
-    const UINT id = z.id;
-    const int percent = z.percent;
-    OnCommand(id, [this, id] { OnZoomPreset(id); });
-    OnUpdate(id, [this, percent](qv::CCmdUI* ui) {
-      ui->SetCheck(m_pView && float(m_pView->GetZoom() * 100.f) == float(percent));
-    });
-  }
+  AddToolZoomPresetCommands(
+      this, [this]() -> CLayeredViewWnd* { return m_pView; }, [this](UINT id) { OnZoomPreset(id); },
+      [](CLayeredViewWnd* v) { return v->IsAutoZoom(); });
 
   // Tools: the view's tool number; the brush tools show their size boxes.
   for (const ToolRow& t : kTools) {
