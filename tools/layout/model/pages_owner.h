@@ -1,7 +1,8 @@
 // What a page collection needs of the tool window that owns it: the page
 // thumbnail list's lock, the windows its render passes notify, the window's
 // flags and the view's canvas. The window hands it over at creation; tests
-// use a fake one.
+// use a fake one. The end of a render pass runs on a worker: IsMainWindow,
+// TakeNewLayoutFlag, SetViewChanged and the post targets must bear that.
 #pragma once
 
 #include <mutex>
