@@ -415,7 +415,7 @@ bool CMainFrame::OpenFileInEditor(const WCHAR* path) {
   // A project refused for what it would take names that reason.
   const char16_t* why = project ? GetQVDFailReason() : u"";
   if (*why)
-    MyMessageBox(Tr(u"Fail to load !") + QStringLiteral("\n") + QFileInfo(qv::QStr(path)).fileName() +
+    MyMessageBox(Tr(u"Fail to load !") + QStringLiteral("\n") + Q(GetFileNamePtr(path)) +
                      QStringLiteral(": ") + Tr(why),
                  this, QVMB_INFO);
   else
