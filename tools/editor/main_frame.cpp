@@ -249,6 +249,7 @@ int CMainFrame::OnCreate() {
                    {QKeySequence(Qt::CTRL + Qt::Key_P), ID_EDITOR_PRINT},
                    {QKeySequence(Qt::CTRL + Qt::Key_T), ID_TOOL_TEXT},
                    {QKeySequence(Qt::CTRL + Qt::Key_E), ID_LAYER_EXPAND},
+                   {QKeySequence(Qt::CTRL + Qt::Key_A), ID_EDITOR_SELECT_ALL},
                    {QKeySequence(Qt::CTRL + Qt::Key_I), ID_EDITOR_INVERT},
                    {QKeySequence(Qt::Key_Delete), ID_EDITOR_DELETE}});
   EnableMDITabbedGroups(true);

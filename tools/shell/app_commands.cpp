@@ -91,6 +91,8 @@ void CQuorvaneToolsApp::RegisterAppCommands() {
     OnUpdate(kSkins[skin].command, [this, skin](qv::CCmdUI* ui) { ui->SetRadio(m_nSkin == skin); });
   }
   OnCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](UINT id) { OpenRecentFile(static_cast<int>(id - ID_FILE_MRU_FIRST)); });
+  // With no recent file the item reads "Recent File" and is off.
+  OnUpdate(ID_FILE_MRU_FIRST, [this](qv::CCmdUI* ui) { ui->Enable(m_recentFiles.GetSize() > 0); });
 }
 
 void CQuorvaneToolsApp::RegisterShellMenus() {

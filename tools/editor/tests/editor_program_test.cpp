@@ -33,7 +33,10 @@ QString ProgramPath() { return qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneTo
 class EditorProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shelltest::PrivateHome();
+    // Each test starts from no settings: the recent files of the one before are not in its File menu.
+    const QString config = shelltest::PrivateHome() + "/config";
+    QDir(config).removeRecursively();
+    QDir().mkpath(config);
     ASSERT_TRUE(xs.Start("1280x800"));
     ASSERT_TRUE(xs.StartWindowManager());
   }
@@ -134,11 +137,12 @@ class EditorProgramTest : public ::testing::Test {
     i.waitForFinished(20000);
     return QString::fromUtf8(i.readAllStandardOutput()).trimmed();
   }
-  bool SaveAs(QProcess* p, const QString& frame, const QString& path) {
+  // recent: the files the File menu lists above Exit (none: its one item is off).
+  bool SaveAs(QProcess* p, const QString& frame, const QString& path, int recent) {
     if (!OpenMenu(p, frame, 0)) return false;
-    // Up from the title wraps to the bottom of File: Exit, Print, File Quality,
-    // File Information, Export, Close, Save as.
-    for (int i = 0; i < 7; ++i) Key("Up");
+    // Up from the title wraps to the bottom of File: Exit, the recent files,
+    // Print, File Quality, File Information, Export, Close, Save as.
+    for (int i = 0; i < 7 + recent; ++i) Key("Up");
     Key("Return");
     if (!XSession::WaitFor([&] { return !Visible(p, "^Save as$").isEmpty(); })) {
       Screen().save(tmp.path() + "/no-dialog.png");
@@ -199,9 +203,9 @@ TEST_F(EditorProgramTest, OpenEdgeUndoSaveAndClose) {
 
   const QString webp = tmp.path() + "/out.webp";
   const QString png = tmp.path() + "/out.png";
-  ASSERT_TRUE(SaveAs(p, frame, webp));
+  ASSERT_TRUE(SaveAs(p, frame, webp, 0));
   EXPECT_EQ(Identify(webp), "WEBP");
-  ASSERT_TRUE(SaveAs(p, frame, png));
+  ASSERT_TRUE(SaveAs(p, frame, png, 1));
   EXPECT_EQ(Identify(png), "PNG");
 
   // Changed again, then closed: Cancel keeps it, No ends the program.
@@ -293,7 +297,7 @@ TEST_F(EditorProgramTest, MosaicDialogDragOkSaveMatchesBatch) {
   ASSERT_TRUE(XSession::WaitFor([&] { return Visible(p, "^Mosaic$").isEmpty(); }, 60000));
 
   const QString out = tmp.path() + "/mosaic-out.png", batch = tmp.path() + "/mosaic-batch.png";
-  ASSERT_TRUE(SaveAs(p, frame, out));
+  ASSERT_TRUE(SaveAs(p, frame, out, 0));
   EXPECT_EQ(Identify(out), "PNG");
   QProcess b;
   b.start(qEnvironmentVariable("QV_BIN_DIR") + "/QVBatchX64", {"Mosaic", file, batch, "100"});
@@ -332,6 +336,42 @@ QImage ToolsPicture() {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) pic.setPixel(x, y, qRgb(255, 0, 255));
   return pic;
+}
+
+TEST_F(EditorProgramTest, CtrlASelectsTheWholeLayerAndDeleteClearsIt) {
+  QImage pic(480, 360, QImage::Format_RGB32);
+  pic.fill(Qt::blue);
+  QPainter painter(&pic);
+  painter.fillRect(0, 0, 240, 360, Qt::red);
+  painter.end();
+  const QString file = tmp.path() + "/whole.png";
+  ASSERT_TRUE(pic.save(file));
+  QString frame;
+  QProcess* p = StartEditor(file, &frame, [](const QImage& s) { return RedBox(s).width() > 50; });
+  ASSERT_NE(p, nullptr);
+  const QRect red = RedBox(Screen());
+  const QRect canvas(red.left(), red.top(), red.width() * 2, red.height());
+  auto painted = [&](const QImage& s) {
+    int n = 0;
+    for (int y = canvas.top() + 4; y < canvas.bottom() - 4; y += 4)
+      for (int x = canvas.left() + 4; x < canvas.right() - 4; x += 4) {
+        const QRgb c = s.pixel(x, y);
+        if ((qRed(c) > 200 && qGreen(c) < 40 && qBlue(c) < 40) || (qBlue(c) > 200 && qRed(c) < 40 && qGreen(c) < 40)) ++n;
+      }
+    return n;
+  };
+  ASSERT_GT(painted(Screen()), 100);
+  xs.Run("xdotool", {"windowactivate", "--sync", frame});
+  Key("ctrl+a");
+  Key("Delete");
+  // Neither half is left anywhere on the canvas.
+  const bool cleared = XSession::WaitFor([&] { return painted(Screen()) == 0; }, 20000);
+  if (!cleared) Screen().save(tmp.path() + "/not-cleared.png");
+  ASSERT_TRUE(cleared) << tmp.path().toStdString();
+  Key("ctrl+z");
+  ASSERT_TRUE(XSession::WaitFor([&] { return painted(Screen()) > 100; }, 20000));
+  p->kill();
+  p->waitForFinished(10000);
 }
 
 TEST_F(EditorProgramTest, ToolsPaintSelectDrawWarpAndCrop) {
@@ -401,7 +441,7 @@ TEST_F(EditorProgramTest, ToolsPaintSelectDrawWarpAndCrop) {
   QThread::msleep(300);
 
   const QString first = tmp.path() + "/first.png";
-  ASSERT_TRUE(SaveAs(p, frame, first));
+  ASSERT_TRUE(SaveAs(p, frame, first, 0));
   const QImage a = QImage(first).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(a.size(), pic.size());
   // Pixels changed only where a tool went, and every tool changed some.
@@ -448,7 +488,7 @@ TEST_F(EditorProgramTest, ToolsPaintSelectDrawWarpAndCrop) {
   ClickAt(stripAt(673));
   QThread::msleep(500);
   const QString second = tmp.path() + "/second.png";
-  ASSERT_TRUE(SaveAs(p, frame, second));
+  ASSERT_TRUE(SaveAs(p, frame, second, 1));
   QProcess id;
   id.start("identify", {"-format", "%wx%h", second});
   id.waitForFinished(20000);
@@ -576,7 +616,8 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
 
   // 6. File > Export > Shape to Page: the page picture and its description.
   ASSERT_TRUE(OpenMenu(p, frame, 0));
-  for (int i = 0; i < 4; ++i) Key("Up");  // Exit, Print, File Quality, File Information, then Export
+  // Exit, Print, File Quality, File Information, then Export (no recent file yet: its item is off)
+  for (int i = 0; i < 4; ++i) Key("Up");
   Key("Up");
   Key("Right");
   Key("Return");
@@ -597,7 +638,7 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
 
   // 7. Save as a project, then open it again.
   const QString qvd = tmp.path() + "/road.qvd";
-  ASSERT_TRUE(SaveAs(p, frame, qvd));
+  ASSERT_TRUE(SaveAs(p, frame, qvd, 0));
   const QString list = xs.Run("unzip", {"-l", qvd});
   EXPECT_TRUE(list.contains(".xml")) << list.toStdString();
   QProcess unzip;
