@@ -740,7 +740,7 @@ TEST_F(EditorProgramTest, CropToTheSelectionSaveBesideAndAFailedOpen) {
   Type(broken);
   Key("Return");
   // The box, titled by the program's name, in place of the dialog.
-  const QString box = "^QuorvaneToolsX64$";
+  const QString box = "^Quorvane Tools$";
   ASSERT_TRUE(XSession::WaitFor([&] { return Visible(p, "^Open$").isEmpty() && !Visible(p, box).isEmpty(); }));
   QThread::msleep(500);
   Screen().save(qEnvironmentVariable("QV_SHOT_DIR", tmp.path()) + "/editor-fail-to-load.png");
