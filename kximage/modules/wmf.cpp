@@ -10,8 +10,17 @@
 namespace kx {
 namespace {
 
+// libwmf allocates the largest record the header declares before reading
+// any: no record can be longer than the file.
+bool RecordsFitTheFile(const BYTE* d, size_t n) {
+  size_t at = 0;
+  if (n >= 22 && Rd32(d) == 0x9AC6CDD7u) at = 22;  // the placeable header
+  if (n < at + 18) return false;
+  return uint64_t(Rd32(d + at + 12)) * 2 <= n - at;
+}
+
 bool Load(CxImage& img, const BYTE* d, size_t n) {
-  if (n > (1u << 30)) return false;
+  if (n > (1u << 30) || !RecordsFitTheFile(d, n)) return false;
   wmfAPI_Options opts;
   std::memset(&opts, 0, sizeof(opts));
   opts.function = wmf_svg_function;

@@ -73,7 +73,7 @@ class CWordArtInfo {
   static constexpr int kMaxThickness = 999, kMaxShadowOffset = 999, kMaxFontHeight = 4000;
   // The margin drawn around the text at most, and the largest picture drawn.
   static constexpr int kMaxEffectPadding = 1024;
-  static constexpr int64_t kMaxDrawPixels = int64_t(64) << 20;
+  static constexpr int64_t kMaxDrawPixels = int64_t(16) << 20;
   // Holds every field to those ranges (records read from files and projects).
   void ClampToLimits();
   // Margin the effects need around the text, pixels (at most kMaxEffectPadding).
