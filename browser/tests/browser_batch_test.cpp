@@ -1243,8 +1243,10 @@ TEST_F(ImportTest, ADeviceBoundToAFavouriteAsksForABackupOnceAWeek) {
     return int(QDialog::Rejected);
   };
   const QString question = ShowsTr(u"Do you need to backup your photos?");
-  // Never backed up: asked when the device arrives; No starts nothing.
+  // Never backed up: asked when the device arrives; No starts nothing. A
+  // device event of an earlier test may have asked within the last seconds.
   boxes->answer = qv::IDNO;
+  app->m_nLastBackupReminder = 0;
   qv::PostMessage(gpFolderTree->GetSafeHwnd(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
   ASSERT_TRUE(WaitUntil([&] { return !boxes->texts.isEmpty(); }, 10000));
   EXPECT_EQ(boxes->texts, QStringList{question});

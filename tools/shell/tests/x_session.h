@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <memory>
 #include <vector>
@@ -60,10 +61,26 @@ class XSession {
   }
 
   bool StartWindowManager() {
-    if (!Spawn("openbox", {"--sm-disable"})) return false;
-    // Before the manager is up xprop says "not found" or "no such atom".
-    return WaitFor([this] { return Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
-                   kStartMs);
+    // Now and then openbox ends before it has taken the screen on a loaded
+    // machine; another one is started then, and what the last one said is shown.
+    const QString log = tmp_.path() + "/openbox.log";
+    QElapsedTimer t;
+    t.start();
+    for (int attempt = 0; attempt < 3 && t.elapsed() < kStartMs; ++attempt) {
+      QProcess* wm = Spawn("openbox", {"--sm-disable"}, true, log);
+      if (!wm) continue;
+      // Before the manager is up xprop says "not found" or "no such atom".
+      bool ended = false;
+      if (WaitFor([&] {
+            if (Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) return true;
+            ended = wm->waitForFinished(0) || wm->state() == QProcess::NotRunning;
+            return ended;
+          }, int(std::max<qint64>(0, kStartMs - t.elapsed()))) && !ended)
+        return true;
+    }
+    QFile f(log);
+    if (f.open(QIODevice::ReadOnly)) std::fprintf(stderr, "openbox: %s\n", f.readAll().constData());
+    return false;
   }
   bool StartTray() {
     // On a heavily loaded machine the panel now and then never docks; a
@@ -192,11 +209,12 @@ class XSession {
   }
 
  private:
-  QProcess* Spawn(const QString& program, const QStringList& args, bool withDisplay = true) {
+  QProcess* Spawn(const QString& program, const QStringList& args, bool withDisplay = true,
+                  const QString& outputFile = QString()) {
     auto p = std::make_unique<QProcess>();
     if (withDisplay) p->setProcessEnvironment(Env());
     p->setProcessChannelMode(QProcess::MergedChannels);
-    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardOutputFile(outputFile.isEmpty() ? QProcess::nullDevice() : outputFile);
     p->start(program, args);
     if (!p->waitForStarted(10000)) return nullptr;
     procs_.push_back(std::move(p));
