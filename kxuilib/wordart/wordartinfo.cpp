@@ -25,41 +25,50 @@ QStringList SplitLines(const QString& text) {
   return t.split(QLatin1Char('\n'));
 }
 
+// The box of 2 * radius + 1 pixels around each of n pixels of src (step
+// apart; the box cut at the ends, divided by its full size) into dst.
+void BoxLine(const uint32_t* src, ptrdiff_t sstep, uint32_t* dst, ptrdiff_t dstep, int n, int radius) {
+  // Two channels a word, 32 bits a channel: sums stay below 2^20. Dividing
+  // by a multiply is exact there: the reciprocal errs by less than 2^-12 of
+  // a quotient, a remainder is at least 1/2000 of one.
+  const uint64_t m = (uint64_t(1) << 32) / uint64_t(2 * radius + 1) + 1;
+  uint64_t rb = 0, ag = 0;
+  auto spread = [](uint32_t c, uint64_t& lo, uint64_t& hi) {
+    lo = (c & 0xFF) | uint64_t((c >> 16) & 0xFF) << 32;
+    hi = ((c >> 8) & 0xFF) | uint64_t(c >> 24) << 32;
+  };
+  auto add = [&](uint32_t c) { uint64_t a, b; spread(c, a, b); rb += a; ag += b; };
+  auto sub = [&](uint32_t c) { uint64_t a, b; spread(c, a, b); rb -= a; ag -= b; };
+  auto q = [m](uint64_t s) { return uint32_t((s * m) >> 32); };
+  for (int j = 0; j < std::min(radius, n); ++j) add(src[j * sstep]);
+  for (int i = 0; i < n; ++i) {
+    if (i + radius < n) add(src[(i + radius) * sstep]);
+    dst[i * dstep] = q(rb & 0xFFFFFFFF) | q(ag & 0xFFFFFFFF) << 8 | q(rb >> 32) << 16 | q(ag >> 32) << 24;
+    if (i >= radius) sub(src[(i - radius) * sstep]);
+  }
+}
 // One horizontal and one vertical box pass over premultiplied ARGB, three
 // times: close enough to a Gaussian of the same radius.
 void BoxBlur(QImage& img, int radius) {
   if (radius <= 0) return;
   const int w = img.width(), h = img.height();
   uchar* const bits = img.bits();  // detached once, not per pixel
-  const qsizetype stride = img.bytesPerLine();
-  std::vector<uint32_t> line(std::max(w, h));
-  auto pass = [&](bool horizontal) {
-    const int n = horizontal ? w : h, lines = horizontal ? h : w;
-    for (int l = 0; l < lines; ++l) {
-      auto px = [&](int i) -> QRgb& {
-        return horizontal ? reinterpret_cast<QRgb*>(bits + l * stride)[i] : reinterpret_cast<QRgb*>(bits + i * stride)[l];
-      };
-      for (int i = 0; i < n; ++i) line[i] = px(i);
-      int sum[4] = {0, 0, 0, 0};
-      auto add = [&](int i, int sign) {
-        if (i < 0 || i >= n) return;
-        const uint32_t c = line[i];
-        for (int k = 0; k < 4; ++k) sum[k] += sign * int((c >> (8 * k)) & 0xFF);
-      };
-      for (int i = -radius; i < radius; ++i) add(i, 1);
-      const int div = 2 * radius + 1;
-      for (int i = 0; i < n; ++i) {
-        add(i + radius, 1);
-        uint32_t c = 0;
-        for (int k = 0; k < 4; ++k) c |= uint32_t(sum[k] / div) << (8 * k);
-        px(i) = c;
-        add(i - radius, -1);
-      }
-    }
-  };
+  const ptrdiff_t stride = img.bytesPerLine() / 4;
+  auto row = [&](int y) { return reinterpret_cast<uint32_t*>(bits) + y * stride; };
+  // Columns go a block at a time through a copy, so the passes walk memory
+  // the cache holds rather than one row apart.
+  constexpr int kBlock = 32;
+  std::vector<uint32_t> copy(std::max<size_t>(size_t(w), size_t(h) * kBlock));
   for (int k = 0; k < 3; ++k) {
-    pass(true);
-    pass(false);
+    for (int y = 0; y < h; ++y) {
+      std::memcpy(copy.data(), row(y), size_t(w) * 4);
+      BoxLine(copy.data(), 1, row(y), 1, w, radius);
+    }
+    for (int x0 = 0; x0 < w; x0 += kBlock) {
+      const int cols = std::min(kBlock, w - x0);
+      for (int y = 0; y < h; ++y) std::memcpy(&copy[size_t(y) * kBlock], row(y) + x0, size_t(cols) * 4);
+      for (int c = 0; c < cols; ++c) BoxLine(&copy[c], kBlock, row(0) + x0 + c, stride, h, radius);
+    }
   }
 }
 
