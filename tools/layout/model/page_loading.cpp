@@ -140,7 +140,9 @@ int CPagesManage::LoadPicturesIntoPages(const std::vector<std::u16string>& paths
     }
   };
   std::vector<std::thread> pool;
-  const int threads = std::min<int>(m_nWorkerCount, int(n));
+  // The calling thread only waits and appends, so the decoders take its
+  // processor too: one more than the render workers.
+  const int threads = std::min<int>(m_nWorkerCount + 1, int(n));
   for (int i = 0; i < threads; ++i) pool.emplace_back(work);
   int added = 0;
   // Pages go in as soon as each one's turn comes, while later files decode.
