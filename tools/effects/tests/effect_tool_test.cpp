@@ -244,6 +244,18 @@ TEST_F(EffectTool, OpenScansOnceAndPreviousNextOpenFromTheScannedFolder) {
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
 }
 
+TEST_F(EffectTool, ACancelledCosmetologyDialogLeavesThePictureUnchanged) {
+  ASSERT_TRUE(frame->OpenPictureOrProject(W(Save(Temp("c.png"), Picture(120, 90)))));
+  const QImage before = Merged(view);
+  boxes.other = [](QDialog*) { return int(QDialog::Rejected); };
+  for (int tile : {0, 3, 4}) {  // a processing dialog, lip gloss, a colour one
+    frame->GetMethodBar()->OnCosmetTile(tile);
+    EXPECT_EQ(view->GetCanvas().GetHistory().IsSave(), 0) << tile;
+    EXPECT_FALSE(Enabled(ID_EFFECT_SAVE)) << tile;
+    EXPECT_EQ(Merged(view), before) << tile;
+  }
+}
+
 TEST_F(EffectTool, LightShadowItemAppliesWithUndoAndMarksTheChange) {
   ASSERT_TRUE(frame->OpenPictureOrProject(W(Save(Temp("p.png"), Picture(200, 120)))));
   CQVEffectListView* list = frame->GetMethodBar()->GetLightList();

@@ -293,7 +293,7 @@ void CFrameMethodBar::OnCosmetTile(int index) {
   if (result == qv::IDOK) {
     c.BackupImage(c.GetCurrentLayer());
   } else if (step) {
-    c.GetHistory().RemoveLast();
+    c.GetHistory().WithdrawLast();  // the dialog put the layer back
   }
   v->RequestRecompose();
 }
