@@ -10,6 +10,11 @@
 // LoadFile is when nothing could be decoded.
 bool LoadFileKeepingDamaged(CxImage& img, const WCHAR* path, bool* damaged);
 
+// The same for a thumbnail (CxImage::LoadThumbnail): a list shows the part
+// of a cut file that decodes, as the viewer does.
+bool LoadThumbnailKeepingDamaged(CxImage& img, const WCHAR* path, long maxSide, SIZE* originalSize,
+                                 bool* damaged = nullptr);
+
 // Bits per pixel a load of the file gives (JPEG, PNG), read from its
 // header; 0 when the header does not tell.
 WORD GetPictureFileBpp(const WCHAR* path);

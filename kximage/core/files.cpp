@@ -112,6 +112,15 @@ bool LoadFileKeepingDamaged(CxImage& img, const WCHAR* path, bool* damaged) {
   return ok;
 }
 
+bool LoadThumbnailKeepingDamaged(CxImage& img, const WCHAR* path, long maxSide, SIZE* originalSize, bool* damaged) {
+  kx::DamagedLoad& state = kx::ThreadDamagedLoad();
+  state = kx::DamagedLoad{true, false};
+  const bool ok = img.LoadThumbnail(path, maxSide, originalSize);
+  if (damaged) *damaged = ok && state.damaged;
+  state = kx::DamagedLoad{};
+  return ok;
+}
+
 DWORD CxImage::GetTypeFromFileName(const WCHAR* filename) {
   if (!filename) return CXIMAGE_FORMAT_UNKNOWN;
   const kx::Codec* c = kx::FindCodecByExt(ExtOf(qv::ToUtf8(filename)).c_str());

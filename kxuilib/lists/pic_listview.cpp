@@ -10,6 +10,7 @@
 
 #include "foundation/pathfunc.h"
 #include "foundation/sysfunc.h"
+#include "kximage/damaged_load.h"
 #include "kxuilib/lists/list_workers.h"
 #include "kxuilib/lists/thumbnail_cache.h"
 #include "kxuilib/shell/shell_browser.h"
@@ -809,7 +810,7 @@ bool CQVPicListView::LoadImageIcon(CQVListFile* item, const WCHAR* path, int ind
       // Without the background task the file is decoded here.
       CKXImage thumb;
       SIZE full{0, 0};
-      if (thumb.LoadThumbnail(path, kThumbnailSide, &full)) {
+      if (LoadThumbnailKeepingDamaged(thumb, path, kThumbnailSide, &full)) {
         gThumbnailCache.SaveThumbnail(path, &thumb, full.cx, full.cy);
         img = new CQVImageFile;
         img->Transfer(thumb);

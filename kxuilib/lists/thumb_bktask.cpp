@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "foundation/sysfunc.h"
+#include "kximage/damaged_load.h"
 #include "kximage/kximage.h"
 #include "kxuilib/lists/list_workers.h"
 #include "kxuilib/lists/pic_listview.h"
@@ -122,7 +123,7 @@ void CQVThumbFileBKTask::Process(const Job& job) {
   if (job.owner->GetGeneration() != job.generation || job.owner->m_bStop.load()) return;
   CKXImage thumb;
   SIZE full{0, 0};
-  bool ok = thumb.LoadThumbnail(job.path.c_str(), kThumbnailSide, &full);
+  bool ok = LoadThumbnailKeepingDamaged(thumb, job.path.c_str(), kThumbnailSide, &full);
   ++decoded_;
   // Stored for the file as it is now; a file gone meanwhile stores nothing.
   gThumbnailCache.SaveThumbnail(job.path.c_str(), ok ? &thumb : nullptr, full.cx, full.cy);

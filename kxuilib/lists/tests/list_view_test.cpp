@@ -314,7 +314,7 @@ TEST_F(ListTest, DamagedAndTurnedPicturesAndAFileGoneMidLoad) {
       if (CQVListFile* f = list.GetListFile(i); f && U8(f->m_strName.c_str()) == name) return f;
     return nullptr;
   };
-  for (const char* bad : {"junk.jpg", "cut.jpg", "empty.png", "vanishing.jpg"}) {
+  for (const char* bad : {"junk.jpg", "empty.png", "vanishing.jpg"}) {
     CQVListFile* f = record(bad);
     ASSERT_NE(f, nullptr) << bad;
     EXPECT_EQ(f->m_nLoadState, QVLOAD_FAILED) << bad;
@@ -335,6 +335,27 @@ TEST_F(ListTest, DamagedAndTurnedPicturesAndAFileGoneMidLoad) {
   EXPECT_GT(tl.rgbRed, 200);
   EXPECT_LT(tl.rgbBlue, 80);
   EXPECT_EQ(record("good.jpg")->m_nLoadState, QVLOAD_DONE);
+  // A file cut short shows the rows it holds, grey below, as the viewer does.
+  CQVListFile* cut = record("cut.jpg");
+  CQVListFile* good = record("good.jpg");
+  ASSERT_EQ(cut->m_nLoadState, QVLOAD_DONE);
+  ASSERT_NE(cut->m_pImage, nullptr);
+  ASSERT_NE(good->m_pImage, nullptr);
+  const CQVImageFile& c = *cut->m_pImage;
+  const CQVImageFile& g = *good->m_pImage;
+  ASSERT_EQ(c.GetWidth(), g.GetWidth());
+  ASSERT_EQ(c.GetHeight(), g.GetHeight());
+  // Rows are stored bottom-up: y = height - 1 is the top.
+  for (long x : {2L, long(c.GetWidth()) / 2, long(c.GetWidth()) - 3}) {
+    const RGBQUAD top = c.GetPixelColor(x, c.GetHeight() - 2), want = g.GetPixelColor(x, g.GetHeight() - 2);
+    EXPECT_NEAR(top.rgbRed, want.rgbRed, 12) << x;
+    EXPECT_NEAR(top.rgbGreen, want.rgbGreen, 12) << x;
+    EXPECT_NEAR(top.rgbBlue, want.rgbBlue, 12) << x;
+    const RGBQUAD bottom = c.GetPixelColor(x, 1);
+    EXPECT_NEAR(bottom.rgbRed, 128, 8) << x;
+    EXPECT_EQ(bottom.rgbRed, bottom.rgbGreen) << x;
+    EXPECT_EQ(bottom.rgbGreen, bottom.rgbBlue) << x;
+  }
   // The window still draws all of it.
   QImage shot = list.viewport()->grab().toImage();
   EXPECT_FALSE(shot.isNull());
