@@ -1,10 +1,31 @@
 #include "kxuilib/lists/work_runner.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 
 #include "platform/ui/msg_wnd.h"
 
 namespace qvwork {
+
+namespace {
+
+// Takes the runner's queued calls on the window thread. Any event it gets
+// asks for a drain (a drain with nothing waiting does nothing), so the posted
+// event is never read by our code: Qt hands it over under its own lock.
+class CDrainTarget : public QObject {
+ public:
+  explicit CDrainTarget(CWorkRunner* runner) : m_pRunner(runner) {}
+  bool event(QEvent*) override {
+    m_pRunner->DeliverPending();
+    return true;
+  }
+
+ private:
+  CWorkRunner* m_pRunner;
+};
+
+}  // namespace
 
 void CWorkRun::SetStopHook(std::function<void()> hook) {
   std::lock_guard<std::mutex> lock(m_mtxHook);
@@ -34,7 +55,7 @@ void CWorkRun::Deliver(std::function<void()> fn) const {
   if (fn && !Stopped()) m_pRunner->Queue(m_nTaskNo, std::move(fn));
 }
 
-CWorkRunner::CWorkRunner(HWND hwnd) : m_hWnd(hwnd), m_pContext(new QObject) {}
+CWorkRunner::CWorkRunner(HWND hwnd) : m_hWnd(hwnd), m_pContext(new CDrainTarget(this)) {}
 
 CWorkRunner::~CWorkRunner() {
   Stop();
@@ -88,7 +109,7 @@ void CWorkRunner::Queue(int taskNo, std::function<void()> fn) {
     m_outbox.emplace_back(taskNo, std::move(fn));
     if (!m_bDrainPosted) post = m_bDrainPosted = true;
   }
-  if (post) QMetaObject::invokeMethod(m_pContext.get(), [this] { Drain(); }, Qt::QueuedConnection);
+  if (post) QCoreApplication::postEvent(m_pContext.get(), new QEvent(QEvent::User));
 }
 
 void CWorkRunner::Drain() {
