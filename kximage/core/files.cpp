@@ -103,22 +103,27 @@ kx::DamagedLoad& kx::ThreadDamagedLoad() {
   return state;
 }
 
-bool LoadFileKeepingDamaged(CxImage& img, const WCHAR* path, bool* damaged) {
+namespace {
+
+// Runs load with this thread's decoders keeping what a damaged file gave.
+template <class Load>
+bool KeepingDamaged(bool* damaged, Load load) {
   kx::DamagedLoad& state = kx::ThreadDamagedLoad();
   state = kx::DamagedLoad{true, false};
-  const bool ok = img.LoadFile(path);
+  const bool ok = load();
   if (damaged) *damaged = ok && state.damaged;
   state = kx::DamagedLoad{};
   return ok;
 }
 
+}  // namespace
+
+bool LoadFileKeepingDamaged(CxImage& img, const WCHAR* path, bool* damaged) {
+  return KeepingDamaged(damaged, [&] { return img.LoadFile(path); });
+}
+
 bool LoadThumbnailKeepingDamaged(CxImage& img, const WCHAR* path, long maxSide, SIZE* originalSize, bool* damaged) {
-  kx::DamagedLoad& state = kx::ThreadDamagedLoad();
-  state = kx::DamagedLoad{true, false};
-  const bool ok = img.LoadThumbnail(path, maxSide, originalSize);
-  if (damaged) *damaged = ok && state.damaged;
-  state = kx::DamagedLoad{};
-  return ok;
+  return KeepingDamaged(damaged, [&] { return img.LoadThumbnail(path, maxSide, originalSize); });
 }
 
 DWORD CxImage::GetTypeFromFileName(const WCHAR* filename) {
