@@ -7,6 +7,8 @@
 // Which tool a window is: dynamic_cast to its interface (IsKindOf).
 #pragma once
 
+#include <vector>
+
 #include "foundation/tlist.h"
 #include "foundation/tstring.h"
 #include "platform/win/wintypes.h"
@@ -137,6 +139,9 @@ class IPageFrame : public IToolFrame {
   // A material picture as a new layer of the page view (modified mark,
   // source list and its buttons updated); false without a picture there.
   virtual bool AddMaterialPicture(const WCHAR* path) { return (void)path, false; }
+  // The split tool's pieces (open modes 17, 26, 28): pages without file
+  // names, matched to slots in order and rendered.
+  virtual bool AddImagePages(const std::vector<CKXImage>& pieces) = 0;
 };
 
 // The combine tool, CMainFrameCombine.
@@ -148,6 +153,11 @@ class ICombineFrame : public IToolFrame {
   virtual void RebuildLayout() = 0;
   // The editor's hand-back (open mode 22), as the page tool's.
   virtual void SetCurrentPagePicture(const CKXImage& picture) = 0;
+  // The split tool's hand-over: the pages emptied under the page lock, each
+  // piece a page, the combine flag set, the cell size and grid written into
+  // the basic bar and shown, the layout rebuilt. False with no pieces.
+  virtual bool TakeSplitPieces(const std::vector<CKXImage>& pieces, int cellWidth, int cellHeight, int rows,
+                               int columns) = 0;
 };
 
 // The split and crop tool, CMainFrameSplit.

@@ -59,6 +59,7 @@ class FakePage : public qv::CFrameWnd, public IPageFrame {
   void SetOpenMode(int) override {}
   void SetCurrentPagePicture(const CKXImage&) override {}
   bool AddImage(const CKXImage&) override { return false; }
+  bool AddImagePages(const std::vector<CKXImage>&) override { return false; }
 
   bool IsMethodPageShown(const QWidget* list) const override { return list == shown; }
   void ResetPagesForScene(int kind) override { kind_ = kind, Rec(QStringLiteral("reset %1").arg(kind)); }

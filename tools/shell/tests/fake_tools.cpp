@@ -93,6 +93,10 @@ class Page : public Frame<IPageFrame> {
     Rec(QStringLiteral("AddImage ") + Size(pic));
     return !gOpenFails;
   }
+  bool AddImagePages(const std::vector<CKXImage>& pieces) override {
+    Rec(QStringLiteral("AddImagePages %1").arg(pieces.size()) + (pieces.empty() ? QString() : QLatin1Char(' ') + Size(pieces[0])));
+    return !pieces.empty() && !gOpenFails;
+  }
 };
 
 class Combine : public Frame<ICombineFrame> {
@@ -105,6 +109,10 @@ class Combine : public Frame<ICombineFrame> {
   }
   void RebuildLayout() override { Rec(QStringLiteral("RebuildLayout")); }
   void SetCurrentPagePicture(const CKXImage& pic) override { Rec(QStringLiteral("SetCurrentPagePicture ") + Size(pic)); }
+  bool TakeSplitPieces(const std::vector<CKXImage>& pieces, int w, int h, int rows, int cols) override {
+    Rec(QStringLiteral("TakeSplitPieces %1 %2x%3 %4x%5").arg(pieces.size()).arg(w).arg(h).arg(rows).arg(cols));
+    return !pieces.empty() && !gOpenFails;
+  }
 };
 
 class Split : public Frame<ISplitFrame> {
