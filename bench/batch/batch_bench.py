@@ -57,6 +57,18 @@ def measure(cmds, repeat, pinned):
     return statistics.median(walls), max(peaks)
 
 
+def measure_pair(ours, peer, repeat, pinned):
+    """Ours and the peer in turns (ABAB...), so that a change of load reaches
+    both: their medians and our peak memory."""
+    t, p, peaks = [], [], []
+    for _ in range(repeat):
+        w, m = measure(ours, 1, pinned)
+        t.append(w)
+        peaks.append(m)
+        p.append(measure(peer, 1, pinned)[0])
+    return statistics.median(t), statistics.median(p), max(peaks)
+
+
 def psnr(a, b, compare):
     """PSNR in dB between two pictures of the same size, or None."""
     if not compare or not (os.path.exists(a) and os.path.exists(b)):
@@ -101,11 +113,18 @@ def main():
     os.makedirs(a.work, exist_ok=True)
     w = lambda name: os.path.join(a.work, name)
 
-    big = w("big.jpg")
+    big = w("photo.jpg")
     if not os.path.exists(big):
-        # A 24-megapixel photo-like picture: plasma, enlarged.
+        # A 24-megapixel photo-like picture: plasma enlarged, with the grain and
+        # edges of a photograph (a smooth picture flatters every codec).
         subprocess.check_call([convert, "-size", "1500x1000", "-seed", "7", "plasma:fractal",
-                               "-resize", "6000x4000!", "-quality", "90", big])
+                               "-resize", "6000x4000!", "-seed", "7", "-attenuate", "0.6", "+noise", "Gaussian",
+                               "-quality", "90", big])
+    ppm = w("photo.ppm")
+    if not os.path.exists(ppm):
+        subprocess.check_call([convert, big, ppm])
+    tool = os.path.abspath(os.path.join(a.bin, "..", "bench", "kx_jpeg_tool"))
+    cjpeg, djpeg = shutil.which("cjpeg"), shutil.which("djpeg")
     mid = []
     for i in range(a.files):
         p = w("m%03d.jpg" % i)
@@ -157,9 +176,19 @@ def main():
         ("RotaryZoom 30 degrees", ["RotaryZoom", "30", "1", "1"],
          [("vips rotate 30", lambda o: [vips, "rotate", big, o + "[Q=90]", "30"]),
           ("convert -rotate 30", lambda o: [convert, big, "-rotate", "30", *q, o])]),
+        # No batch command blurs: the picture library's bench tool does, as a whole process.
+        ("GaussianBlur sigma 8", lambda o: [tool, "gaussblur", big, o, "8", "90"],
+         [("vips gaussblur 8", lambda o: [vips, "gaussblur", big, o + "[Q=90]", "8"]),
+          ("convert -gaussian-blur 0x8", lambda o: [convert, big, "-gaussian-blur", "0x8", *q, o])]),
+        ("PPM to JPEG", lambda o: [tool, "encode", ppm, o, "90"],
+         [("cjpeg -sample 1x1", lambda o: [cjpeg, "-quality", "90", "-sample", "1x1", "-outfile", o, ppm]
+           if cjpeg else [None])]),
+        ("JPEG to PPM", lambda o: [tool, "decode", big, o[:-4] + ".ppm"],
+         [("djpeg", lambda o: [djpeg, "-outfile", o[:-4] + ".ppm", big] if djpeg else [None])]),
     ]
 
-    print("QVBatchX64 beside vips %s and %s; load average at start %s" %
+    print("QVBatchX64 (and the picture library's bench tool where the batch has no command) beside vips %s, "
+          "%s, cjpeg and djpeg; load average at start %s" %
           (subprocess.run([vips, "--version"], capture_output=True, text=True).stdout.strip() if vips else "(none)",
            convert, load_text()))
     print("%-26s %-32s %8s %8s %6s | %8s %8s %6s | %7s %5s %7s" %
@@ -171,18 +200,21 @@ def main():
         if a.only and a.only not in name:
             continue
         ours_out = out("qv", name)
-        qv_cmd = [[qv, args[0], big, ours_out] + args[1:]]
-        t8, m8 = measure(qv_cmd, a.repeat, False)
-        t2, _ = measure(qv_cmd, a.repeat, True)
-        pictures = picture_mb(big) + picture_mb(ours_out)
+        if callable(args):
+            if not os.access(tool, os.X_OK):
+                continue
+            qv_cmd = [args(ours_out)]
+        else:
+            qv_cmd = [[qv, args[0], big, ours_out] + args[1:]]
         for label, make in peers:
             if make(big)[0] is None:
                 continue
             who = "vips" if label.startswith("vips") else "im"
             peer_out = out(who, name)
             cmd = [make(peer_out)]
-            p8, _ = measure(cmd, a.repeat, False)
-            p2, _ = measure(cmd, a.repeat, True)
+            t8, p8, m8 = measure_pair(qv_cmd, cmd, a.repeat, False)
+            t2, p2, _ = measure_pair(qv_cmd, cmd, a.repeat, True)
+            pictures = picture_mb(big) + picture_mb(ours_out)
             d = psnr(ours_out, peer_out, compare)
             print("%-26s %-32s %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | %7.1f %5.2f %7s" %
                   (name, label, t8, p8, p8 / t8, t2, p2, p2 / t2, m8 / 1024, m8 / 1024 / pictures if pictures else 0,
