@@ -60,24 +60,33 @@ bool IsFileOlderThan(const WCHAR* path, int maxAge) {
   return t < DateNumberToTime64(maxAge);
 }
 
-CDownloadResFileList::CDownloadResFileList() { m_http.SetUserAgent("Quorvane/1.00"); }
-
-int CDownloadResFileList::DownloadFromServer(const WCHAR* relative, const WCHAR* local) {
+int CDownloadResFileList::DownloadFromServer(const WCHAR* relative, const WCHAR* local, HttpProgressCallback progress,
+                                             void* owner, int* status) {
+  int ignored;
+  if (!status) status = &ignored;
+  *status = 0;
   if (m_strServer.IsEmpty() || !relative || !local || !IsSafeServerPath(relative)) return -1;
   TStringW url = m_strServer + Slashes(relative);
   WCHAR folder[kMaxPathChars];
   if (GetFileFolder(local, folder) > 0) CreateFolderPath(folder);
-  m_http.ClearCancel();
-  int r = m_http.DownloadToFile(url.c_str(), local);
+  CHttpDownload http(m_pCancel);
+  http.SetUserAgent("Quorvane/1.00");
+  if (progress) {
+    http.SetOwnerData(owner);
+    http.SetProgressCallback(progress);
+  }
+  int r = http.DownloadToFile(url.c_str(), local);
+  *status = http.GetStatus();
   if (r == 0) TouchFile(local, true);
   return r;
 }
 
 int CDownloadResFileList::RefreshFile(const WCHAR* relative, const WCHAR* local, int maxAge) {
   if (!IsFileOlderThan(local, maxAge)) return 0;
-  int r = DownloadFromServer(relative, local);
+  int status;
+  int r = DownloadFromServer(relative, local, nullptr, nullptr, &status);
   // A file the server does not have is asked for again only after the age.
-  if (r != 0 && m_http.GetStatus() == 404 && IsFile(local)) TouchFile(local, true);
+  if (r != 0 && status == 404 && IsFile(local)) TouchFile(local, true);
   return r;
 }
 
@@ -88,7 +97,7 @@ void CQVResListView::SetDefaultServer(const WCHAR* baseUrl) { gServer = baseUrl;
 CQVResListView::CQVResListView(QWidget* parent) : CQVPicListView(parent) {
   m_strDataFolder = gDataFolder;
   m_strServer = gServer;
-  m_http.SetCancelFlag(&m_bCancel);
+  SetCancelFlag(&m_bCancel);
   m_bShowFileName = true;
 }
 
@@ -258,13 +267,9 @@ void CQVResListView::DownloadItem(int index) {
   m_bDownloading = true;
   m_download = std::thread([this, index, file, rel, xml, relXml] {
     ProgressTarget target{this, index};
-    m_http.SetOwnerData(&target);
-    m_http.SetProgressCallback(OnResProgress);
     // The description first (when the server has one), the picture last: it makes the item here.
-    DownloadFromServer(relXml.c_str(), xml.c_str());
-    int r = m_bCancel ? -1 : DownloadFromServer(rel.c_str(), file.c_str());
-    m_http.SetProgressCallback(nullptr);
-    m_http.SetOwnerData(nullptr);
+    DownloadFromServer(relXml.c_str(), xml.c_str(), OnResProgress, &target);
+    int r = m_bCancel ? -1 : DownloadFromServer(rel.c_str(), file.c_str(), OnResProgress, &target);
     if (!m_bCancel) PostMessage(kMsgResDownloaded, static_cast<WPARAM>(index), (r == 0 || r == 1) && IsFile(file.c_str()));
     m_bDownloading = false;
   });
@@ -284,11 +289,12 @@ bool CQVResListView::OnToolBarItemClicked(UINT id) {
 }
 
 void CQVResListView::StopAll() {
+  // The thumbnail loaders' preview downloads end on the same flag.
   m_bCancel = 1;
   if (m_download.joinable()) m_download.join();
+  CQVPicListView::StopAll();
   m_bCancel = 0;
   m_bDownloading = false;
-  CQVPicListView::StopAll();
 }
 
 LRESULT CQVResListView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -21,25 +21,34 @@
 constexpr UINT kResButtonRefresh = 7002;    // fetch the folder's list from the server again
 constexpr UINT kResButtonOpenFolder = 7006;  // show the folder in the file manager
 
-// The server side of a resource list.
+// The server side of a resource list. Downloads may run on several threads
+// at once (thumbnail loaders, an item's download): each has its own
+// connection, all share the owner's cancel flag.
 class CDownloadResFileList {
  public:
-  CDownloadResFileList();
+  CDownloadResFileList() = default;
   virtual ~CDownloadResFileList() = default;
   // "http://host/res/" (ending in "/"); empty (the default) fetches nothing.
   void SetServer(const WCHAR* baseUrl) { m_strServer = baseUrl; }
   const TStringW& GetServer() const { return m_strServer; }
-  CHttpDownload& GetHttp() { return m_http; }
   // The server's file relative (with "/" or "\") into local; 0 downloaded,
-  // 1 up to date, -1 failed or refused (no server, an unsafe name).
-  int DownloadFromServer(const WCHAR* relative, const WCHAR* local);
+  // 1 up to date, -1 failed or refused (no server, an unsafe name). With a
+  // callback, progress reaches it with owner as the download's owner data;
+  // status gets the server's answer (0 when none came).
+  int DownloadFromServer(const WCHAR* relative, const WCHAR* local, HttpProgressCallback progress = nullptr,
+                         void* owner = nullptr, int* status = nullptr);
   // As DownloadFromServer, only when local is older than maxAge (hours, or
   // a yyyymmdd date above 10,000,000; below 0 never). 0 when it is current.
   int RefreshFile(const WCHAR* relative, const WCHAR* local, int maxAge);
 
  protected:
+  // Set while the owner stops its downloads; the owner clears it.
+  void SetCancelFlag(std::atomic<BYTE>* flag) { m_pCancel = flag; }
+
   TStringW m_strServer;
-  CHttpDownload m_http;
+
+ private:
+  std::atomic<BYTE>* m_pCancel = nullptr;
 };
 
 // Whether a local copy is older than maxAge (see RefreshFile); true for a missing file.

@@ -957,11 +957,9 @@ TEST(ResourceServerSetting, OnlyAPlainHttpAddress) {
 }
 
 // The sample resource server of the build, served from a loopback socket:
-// the setting leads the material pane there, and a click downloads.
-// Off for now: about one run in two the pane's list downloads (asked twice, by Create and by
-// LoadFolders) leave this one-connection-at-a-time server waiting on a connection that sends
-// nothing, and the pane's worker and the server's own thread then never end.
-TEST_F(EditorLayerCommandsTest, DISABLED_AMaterialFromTheSampleServerLandsInTheDataFolderAndThePane) {
+// the setting leads the material pane there, and a click downloads while
+// the thumbnail loaders fetch previews (each download its own connection).
+TEST_F(EditorLayerCommandsTest, AMaterialFromTheSampleServerLandsInTheDataFolderAndThePane) {
   const QString root = qEnvironmentVariable("QV_BIN_DIR") + "/../resources";
   ASSERT_TRUE(QFileInfo::exists(root + "/Data/Material/FileList.xml")) << root.toStdString();
   LoopbackHttpServer server([root](const std::string& request, int fd, int) {

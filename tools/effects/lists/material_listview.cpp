@@ -33,9 +33,8 @@ int RefreshMaterialFileList(CDownloadResFileList& server, int hours, TStringW& l
   if (!IsFileOlderThan(localPath.c_str(), hours)) return 0;
   WCHAR folder[kMaxPathChars] = {0};
   if (GetFileFolder(localPath.c_str(), folder) > 0 && !IsFolder(folder)) CreateFolderPath(folder);
-  CHttpDownload& http = server.GetHttp();
-  if (server.DownloadFromServer(u"Data/Material/FileList.xml", localPath.c_str()) == 0) return 0;
-  const int status = http.GetStatus();
+  int status = 0;
+  if (server.DownloadFromServer(u"Data/Material/FileList.xml", localPath.c_str(), nullptr, nullptr, &status) == 0) return 0;
   // The server has no list: look again only after the interval.
   if (status == 404 && IsFile(localPath.c_str())) TouchFile(localPath.c_str(), true);
   return status;
