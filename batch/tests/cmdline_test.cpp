@@ -228,6 +228,10 @@ TEST_F(BatchCmdLine, AnMngInputIsWrittenAsMngWithTheSamePixels) {
   const bt::RunResult b = bt::Run("convert", {png, "-depth", "8", "rgb:-"});
   ASSERT_EQ(a.out.size(), 40u * 30 * 3);
   EXPECT_TRUE(a.out == b.out);
+  // A ".jng" name of the same format writes JNG.
+  ASSERT_EQ(bt::Batch({"GrayScale", mng, dir + "/o.jng"}).rc, 0);
+  EXPECT_EQ(bt::Identify(dir + "/o.jng"), "JNG");
+  EXPECT_EQ(bt::IdentifySize(dir + "/o.jng"), "40x30");
 }
 
 TEST(BatchFormat, ExtensionTable) {

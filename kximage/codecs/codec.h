@@ -31,6 +31,10 @@ struct Codec {
 
 const std::vector<const Codec*>& Codecs();
 
+// MNG's format id names JNG too; the file name decides, so a ".jng" target
+// gets a JNG of the first frame.
+bool EncodeJng(const CxImage& img, std::vector<BYTE>& out);
+
 // Whether a declared picture (or canvas) size is within the library's pixel
 // limit; every codec asks before it allocates anything of that size.
 bool SizeAllowed(uint64_t w, uint64_t h);

@@ -194,7 +194,57 @@ bool Save(const CxImage& img, std::vector<BYTE>& out) {
   return true;
 }
 
+// The alpha channel as 8-bit grey PNG rows, top-down, zlib-packed.
+bool PackedAlpha(const CxImage& f, std::vector<BYTE>& packed) {
+  const long w = static_cast<long>(f.GetWidth()), h = static_cast<long>(f.GetHeight());
+  std::vector<BYTE> raw;
+  raw.reserve(static_cast<size_t>(w + 1) * h);
+  for (long y = h - 1; y >= 0; --y) {
+    raw.push_back(0);
+    for (long x = 0; x < w; ++x) raw.push_back(f.AlphaGet(x, y));
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  packed.resize(size);
+  if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return false;
+  packed.resize(size);
+  return true;
+}
+
 }  // namespace
+
+// A JNG holds one picture: the first frame's colour as baseline JPEG (the
+// picture's JPEG quality), its alpha, when it has one, as deflated rows.
+bool EncodeJng(const CxImage& img, std::vector<BYTE>& out) {
+  if (!img.IsValid()) return false;
+  const CxImage* first = img.GetNumFrames() > 0 && img.GetFrame(0) ? img.GetFrame(0) : &img;
+  const bool alpha = first->AlphaIsValid();
+  CxImage colour(*first);
+  colour.AlphaDelete();
+  if (colour.GetBpp() < 24 && !colour.IncreaseBpp(24)) return false;
+  colour.SetJpegQuality(img.GetJpegQuality());
+  std::vector<BYTE> jpeg, packedAlpha;
+  if (!colour.Encode(jpeg, CXIMAGE_FORMAT_JPG) || jpeg.empty()) return false;
+  if (alpha && !PackedAlpha(*first, packedAlpha)) return false;
+  std::vector<BYTE> bytes;
+  mng_handle m = mng_initialize(&bytes, Alloc, Free, MNG_NULL);
+  if (!m) return false;
+  std::unique_ptr<mng_handle, void (*)(mng_handle*)> guard(&m, [](mng_handle* p) { mng_cleanup(p); });
+  mng_setcb_openstream(m, OpenStream);
+  mng_setcb_closestream(m, CloseStream);
+  mng_setcb_writedata(m, WriteData);
+  if (mng_create(m) != MNG_NOERROR) return false;
+  bool ok = mng_putchunk_jhdr(m, first->GetWidth(), first->GetHeight(),
+                              alpha ? MNG_COLORTYPE_JPEGCOLORA : MNG_COLORTYPE_JPEGCOLOR, MNG_BITDEPTH_JPEG8,
+                              MNG_COMPRESSION_BASELINEJPEG, MNG_INTERLACE_SEQUENTIAL, alpha ? 8 : 0,
+                              MNG_COMPRESSION_DEFLATE, MNG_FILTER_ADAPTIVE, MNG_INTERLACE_NONE) == MNG_NOERROR;
+  if (alpha)
+    ok = ok && mng_putchunk_idat(m, static_cast<mng_uint32>(packedAlpha.size()), packedAlpha.data()) == MNG_NOERROR;
+  ok = ok && mng_putchunk_jdat(m, static_cast<mng_uint32>(jpeg.size()), jpeg.data()) == MNG_NOERROR;
+  ok = ok && mng_putchunk_iend(m) == MNG_NOERROR && mng_write(m) == MNG_NOERROR;
+  if (!ok || bytes.empty()) return false;
+  out.swap(bytes);
+  return true;
+}
 
 extern const Codec kCodecMng = {CXIMAGE_FORMAT_MNG, "mng;jng", Probe, Load, Save};
 

@@ -289,7 +289,12 @@ bool CxImage::SaveFile(const WCHAR* filename, DWORD imagetype) try {
   }
   const kx::Codec* c = kx::FindCodec(imagetype);
   std::vector<BYTE> data;
-  if (!(c && c->write) && !Encode(data, imagetype)) return false;
+  if (imagetype == CXIMAGE_FORMAT_MNG && ExtOf(path) == "jng") {
+    if (!kx::EncodeJng(*this, data)) return false;
+    c = nullptr;
+  } else if (!(c && c->write) && !Encode(data, imagetype)) {
+    return false;
+  }
   // Written beside the target and put in its place once complete.
   qv::fs::TempFile tmp;
   FILE* f = tmp.Create(path, true) ? tmp.OpenStream() : nullptr;

@@ -172,6 +172,45 @@ TEST(Formats, MngIsWrittenAndReadBackWithItsPixelsAndFrames) {
     }
 }
 
+// A ".jng" target gets a JNG (MNG's format id names both): colour as JPEG,
+// alpha kept exactly; ImageMagick reads the same picture.
+TEST(Formats, JngIsWrittenForAJngNameWithItsAlpha) {
+  const std::string dir = kxt::TempDir();
+  for (const bool alpha : {false, true}) {
+    CKXImage img = kxt::Pattern(64, 40, alpha ? 32 : 24);
+    if (alpha)
+      for (long y = 0; y < 40; ++y)
+        for (long x = 0; x < 64; ++x) img.AlphaSet(x, y, BYTE(x < 16 ? 0 : x < 32 ? 8 * x : 255));
+    const std::string path = dir + (alpha ? "/a.JNG" : "/b.jng");
+    ASSERT_TRUE(img.SaveFile(kxt::W(path).c_str(), CXIMAGE_FORMAT_MNG)) << alpha;
+    std::vector<unsigned char> bytes = kxt::ReadAll(path);
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes.data()) + 1, 3), "JNG");
+    std::string info;
+    ASSERT_EQ(kxt::Run({"identify", "-format", "%m %w %h %A", path}, &info), 0);
+    EXPECT_EQ(info, alpha ? "JNG 64 40 True" : "JNG 64 40 False");
+    if (alpha) {
+      ASSERT_EQ(kxt::Run({kxt::Convert(), path, "-format", "%[fx:int(255*p{20,7}.a+0.5)]", "info:"}, &info), 0);
+      EXPECT_EQ(info, "160");
+    }
+    CKXImage back;
+    ASSERT_TRUE(back.LoadFile(kxt::W(path).c_str()));
+    ASSERT_EQ(back.GetWidth(), 64u);
+    ASSERT_EQ(back.GetHeight(), 40u);
+    double diff = 0;
+    int opaque = 0;
+    for (long y = 0; y < 40; ++y)
+      for (long x = 0; x < 64; ++x) {
+        const RGBQUAD a = img.GetPixelColor(x, y, alpha), b = back.GetPixelColor(x, y, true);
+        ASSERT_EQ(back.AlphaIsValid() ? b.rgbReserved : 255, alpha ? a.rgbReserved : 255) << x << "," << y;
+        if (alpha && a.rgbReserved != 255) continue;
+        diff += std::abs(a.rgbRed - b.rgbRed) + std::abs(a.rgbGreen - b.rgbGreen) + std::abs(a.rgbBlue - b.rgbBlue);
+        opaque += 3;
+      }
+    EXPECT_LT(diff / opaque, 4.0) << alpha;
+  }
+}
+
 TEST(Vector, WindowsMetafileIsPlayed) {
   std::vector<unsigned char> wmf = SmallWmf();
   CKXImage img;
