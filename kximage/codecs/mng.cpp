@@ -137,6 +137,26 @@ mng_bool MNG_DECL WriteData(mng_handle h, mng_ptr buf, mng_uint32 len, mng_uint3
   return MNG_TRUE;
 }
 
+// A libmng stream being written into bytes; handle is null when it could not be made.
+struct MngWriter {
+  explicit MngWriter(std::vector<BYTE>& bytes) : handle(mng_initialize(&bytes, Alloc, Free, MNG_NULL)) {
+    if (!handle) return;
+    mng_setcb_openstream(handle, OpenStream);
+    mng_setcb_closestream(handle, CloseStream);
+    mng_setcb_writedata(handle, WriteData);
+    if (mng_create(handle) != MNG_NOERROR) {
+      mng_cleanup(&handle);
+      handle = nullptr;
+    }
+  }
+  ~MngWriter() {
+    if (handle) mng_cleanup(&handle);
+  }
+  MngWriter(const MngWriter&) = delete;
+  MngWriter& operator=(const MngWriter&) = delete;
+  mng_handle handle;
+};
+
 // The frame's rows top-down, each after its filter byte (none), zlib-packed.
 bool PackedRows(const CxImage& f, std::vector<BYTE>& packed) {
   const long w = static_cast<long>(f.GetWidth()), h = static_cast<long>(f.GetHeight());
@@ -165,13 +185,9 @@ bool Save(const CxImage& img, std::vector<BYTE>& out) {
   if (frames.empty()) frames.push_back(&img);
   const mng_uint32 w = img.GetWidth(), h = img.GetHeight();
   std::vector<BYTE> bytes;
-  mng_handle m = mng_initialize(&bytes, Alloc, Free, MNG_NULL);
+  MngWriter writer(bytes);
+  const mng_handle m = writer.handle;
   if (!m) return false;
-  std::unique_ptr<mng_handle, void (*)(mng_handle*)> guard(&m, [](mng_handle* p) { mng_cleanup(p); });
-  mng_setcb_openstream(m, OpenStream);
-  mng_setcb_closestream(m, CloseStream);
-  mng_setcb_writedata(m, WriteData);
-  if (mng_create(m) != MNG_NOERROR) return false;
   const mng_uint32 count = static_cast<mng_uint32>(frames.size());
   // 100 ticks a second: the frames' delays are in 1/100 s.
   bool ok = mng_putchunk_mhdr(m, w, h, 100, count, count, 0, MNG_SIMPLICITY_VALID | MNG_SIMPLICITY_SIMPLEFEATURES) ==
@@ -226,13 +242,9 @@ bool EncodeJng(const CxImage& img, std::vector<BYTE>& out) {
   if (!colour.Encode(jpeg, CXIMAGE_FORMAT_JPG) || jpeg.empty()) return false;
   if (alpha && !PackedAlpha(*first, packedAlpha)) return false;
   std::vector<BYTE> bytes;
-  mng_handle m = mng_initialize(&bytes, Alloc, Free, MNG_NULL);
+  MngWriter writer(bytes);
+  const mng_handle m = writer.handle;
   if (!m) return false;
-  std::unique_ptr<mng_handle, void (*)(mng_handle*)> guard(&m, [](mng_handle* p) { mng_cleanup(p); });
-  mng_setcb_openstream(m, OpenStream);
-  mng_setcb_closestream(m, CloseStream);
-  mng_setcb_writedata(m, WriteData);
-  if (mng_create(m) != MNG_NOERROR) return false;
   bool ok = mng_putchunk_jhdr(m, first->GetWidth(), first->GetHeight(),
                               alpha ? MNG_COLORTYPE_JPEGCOLORA : MNG_COLORTYPE_JPEGCOLOR, MNG_BITDEPTH_JPEG8,
                               MNG_COMPRESSION_BASELINEJPEG, MNG_INTERLACE_SEQUENTIAL, alpha ? 8 : 0,
