@@ -65,8 +65,8 @@ TEST_F(PageCompositionTest, PositionsOfTheOrderedAndUnorderedLayouts) {
   } cases[] = {
       // 3 x 3: start offsets 2 % of the canvas; the cell of n = 1 is column 1.
       {3, 3, false, 100, 80, float(166 + 40 + 10) + 5, float(0 + 30 + 6) + 5},
-      // One column: centred across the canvas.
-      {1, 3, false, 100, 80, float(0 + 40 + int(float(500 - 50) * 0.5f)) + 5, float(0 + 30 + 6) + 5},
+      // One column: centred across the canvas (n = 1 is then row 1).
+      {1, 3, false, 100, 80, float(0 + 40 + int(float(500 - 50) * 0.5f)) + 5, float(100 + 30 + 6) + 5},
       // Two columns: 10 % of the canvas height; one row: centred down it.
       {2, 1, false, 100, 80, float(250 + 40 + int(0.5f * 0.1f * 600)) + 5, float(0 + 30 + int(float(300 - 40) * 0.5f)) + 5},
       // Unordered: drawn from 10; a picture wider than the canvas lies at 10 x zoom.
@@ -257,7 +257,7 @@ TEST_F(PageCompositionTest, MaterialPicturesAreAtMostAThirdOfTheCanvasAndNonPict
   QTemporaryDir dir;
   FakePageWindow w;
   w.pages.m_nSCT = 0;
-  ASSERT_TRUE(w.view.OpenTemplate(W(U(WritePage(dir.path(), "f", 600, 400, {})))));
+  ASSERT_TRUE(w.view.OpenTemplate(W(U(WritePage(dir.path(), "f", 600, 400, {}, qRgb(0, 0, 255), false, false)))));
   QImage big(400, 100, QImage::Format_RGB32);
   big.fill(Qt::cyan);
   big.save(dir.filePath("big.png"));

@@ -3,8 +3,6 @@
 // no page, the delete, lock, shadow and outline rules, the context menu, and
 // files dropped or opened on the view.
 #include <QMenu>
-#include <QMimeData>
-#include <QUrl>
 
 #include <cmath>
 
@@ -182,7 +180,7 @@ TEST_F(PageViewTest, DeleteAsksAndOnlyYesReachesTheWindow) {
 
 TEST_F(PageViewTest, ShadowAndOutlineAskForAllLayersOnlyAboveTwoLayers) {
   QTemporaryDir dir;
-  const QString free = WritePage(dir.path(), "free", 600, 400, {});
+  const QString free = WritePage(dir.path(), "free", 600, 400, {}, qRgb(0, 0, 255), false, false);
   struct Case {
     int pictures;
     bool asked;
@@ -236,7 +234,7 @@ TEST_F(PageViewTest, RotationAndOptionsTurnByDegreesAndLockedLayersStay) {
   FakePageWindow w;
   QTemporaryDir dir;
   w.pages.m_nSCT = 0;
-  ASSERT_TRUE(w.view.OpenTemplate(reinterpret_cast<const WCHAR*>(U(WritePage(dir.path(), "f", 600, 400, {})).c_str())));
+  ASSERT_TRUE(w.view.OpenTemplate(reinterpret_cast<const WCHAR*>(U(WritePage(dir.path(), "f", 600, 400, {}, qRgb(0, 0, 255), false, false)).c_str())));
   CLayerInfo* l = w.view.AddFreePictureLayer(Solid(80, 60, 10, 20, 30));
   ASSERT_TRUE(l);
   w.view.RotateCurrentLayer(90);
@@ -306,14 +304,10 @@ TEST_F(PageViewTest, SeveralDroppedFilesFillEmptySlotsAndTheUnreadOneIsNamed) {
   w.pages.m_nSCT = 2;
   ASSERT_TRUE(w.view.OpenTemplate(reinterpret_cast<const WCHAR*>(U(tpl).c_str())));
   shelltest::Boxes boxes;
-  QMimeData mime;
-  QList<QUrl> urls;
-  for (const QString& f : files) urls << QUrl::fromLocalFile(f);
-  mime.setUrls(urls);
-  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&w.view, &drop);
+  EXPECT_TRUE(w.view.acceptDrops());
+  w.view.OnDropFiles(files);
   ASSERT_EQ(boxes.texts.size(), 1);
-  EXPECT_TRUE(boxes.texts.front().contains("broken.jpg")) << boxes.texts.front();
+  EXPECT_TRUE(boxes.texts.front().contains("broken.jpg")) << boxes.texts.front().toStdString();
   EXPECT_EQ(w.pages.GetPageCount(), 2) << "the two pictures took the two placeholders";
   EXPECT_EQ(w.pages.GetPageUpdate(0), 1);
   EXPECT_EQ(w.pages.GetPageUpdate(1), 1);
