@@ -1,18 +1,21 @@
 // CPicFullWnd: the viewer's picture window (gpPicFullWnd). It shows one
 // picture of the list's file sequence (or one opened by path) fitted,
-// centred, zoomed or tiled, asks the picture cache for it and for the
-// neighbours ahead, plays animated pictures and turns them; everything is
-// drawn into one memory picture copied whole at paint.
+// centred, zoomed or tiled and turns it; everything is drawn into one memory
+// picture copied whole at paint. Its parts: the thumbnail columns
+// (CPicPreviewStrip), which picture and how it loads (CPicLoader), and the
+// switch and frame animations (CPicTransition); the input handlers are in
+// pic_full_input.cpp.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 
-#include <atomic>
-#include <mutex>
 #include <vector>
 
+#include "browser/viewer/pic_loader.h"
+#include "browser/viewer/pic_transition.h"
+#include "browser/viewer/preview_strip.h"
 #include "foundation/tstring.h"
 #include "kxuilib/controls/rect_tracker.h"
 #include "kxuilib/lists/animate_image.h"
@@ -25,14 +28,7 @@ class CQVListFile;
 class QTouchEvent;
 
 constexpr UINT WM_QV_FULLWND_REFRESH = 3072;
-constexpr UINT WM_QV_IMAGE_READY = 3078;
-constexpr UINT WM_QV_IMAGE_FAILED = 3079;
 constexpr UINT WM_QV_LOADING = 3092;
-
-// ShowPicture: -1 the next picture, -2 the previous one; flag 2 forbids a switch animation.
-constexpr int kShowNext = -1;
-constexpr int kShowPrev = -2;
-constexpr int kShowNoAnimation = 2;
 
 // One displayed picture; the window has two that point at each other.
 struct ST_PicSlot {
@@ -69,7 +65,7 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   bool LoadWholePicture();
   // Asks the cache's threads for the whole picture once; it takes the reduced one's place when it comes.
   void RequestWholePicture();
-  bool IsWholePictureAsked() const { return m_wholeAsked; }
+  bool IsWholePictureAsked() const { return m_loader.IsWholePictureAsked(); }
   void Redraw();
   void SetZoom(float scale);
   void ZoomIn(const QPoint* point = nullptr);
@@ -86,23 +82,20 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   QString GetLockItemText() const;
 
   // ---- thumbnail columns at the left and right edges
-  struct PreviewCell {
-    QRect rect;
-    int index = -1;  // file index in the list's sequence
-  };
+  using PreviewCell = CPicPreviewStrip::Cell;
   // Chooses the files the columns show and places their cells; ends with LayoutPicture.
   void LayoutPreviewStrip();
   void DrawPreviewCell(QPainter& p, const PreviewCell& cell);
   // The file index of the cell under point, or -1.
   int HitTestPreviewStrip(const QPoint& point) const;
-  bool IsPreviewVisible() const { return m_previewVisible; }
+  bool IsPreviewVisible() const { return m_strip.IsVisible(); }
   // The columns on or off (stored when store is set), laid out again.
   void ShowPreviewStrip(bool on, bool store);
-  QSize GetPreviewCellSize() const { return QSize(m_cellW, m_cellH); }
+  QSize GetPreviewCellSize() const { return m_strip.GetCellSize(); }
   // The cells in use, left column first.
   std::vector<PreviewCell> GetPreviewCells() const;
-  int GetPreviewSplit() const { return m_stripSplit; }
-  int GetPreviewHover() const { return m_hover; }
+  int GetPreviewSplit() const { return m_strip.GetSplit(); }
+  int GetPreviewHover() const { return m_strip.GetHover(); }
   // The list made the thumbnail of file index: drawn when a cell shows it.
   void OnThumbnailReady(int index);
 
@@ -114,10 +107,7 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   bool PrefetchPicture(int index);
   void UpdateTitle();
   void StartFrameTimer();
-  void StopFrameTimer() {
-    KillTimer(3);
-    m_framePlaying = false;
-  }
+  void StopFrameTimer() { m_transition.StopFrames(); }
   void StepFrame(bool backward);
   // The animation bar's commands (restart, play/pause, next, previous frame).
   void FrameCommand(UINT id);
@@ -139,7 +129,7 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   // Whether path is the file shown (for a gallery item its downloaded copy); any thread.
   bool IsCurrentFile(const WCHAR* path) const;
   // The current gallery picture's download, 0..100; any thread, shown at the animation's next step.
-  void SetDownloadProgress(int percent) { m_downloadProgress = percent; }
+  void SetDownloadProgress(int percent) { m_loader.SetDownloadProgress(percent); }
 
   bool OnImageReady(CKXCacheImage* image, const WCHAR* path) override;
   bool OnImageFailed(const WCHAR* path, const WCHAR* message) override;
@@ -151,23 +141,23 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   int GetNormRotation() const;
   int GetMode() const { return m_mode; }
   float GetLockZoom() const { return m_lockZoom; }
-  int GetCurrentIndex() const { return m_index; }
-  const TStringW& GetCurrentPath() const { return m_path; }
-  CQVListFile* GetCurrentItem() const { return m_item; }
+  int GetCurrentIndex() const { return m_loader.GetIndex(); }
+  const TStringW& GetCurrentPath() const { return m_loader.GetPath(); }
+  CQVListFile* GetCurrentItem() const { return m_loader.GetItem(); }
   const ST_PicSlot& GetSlot() const { return *m_cur; }
   CKXCacheImage* GetCachedImage() const { return m_cur->cached; }
   bool IsExactFit() const { return m_exactFit; }
   bool IsManualView() const { return m_manualView; }
-  bool IsAnimated() const { return m_animated; }
-  bool IsFramePlaying() const { return m_framePlaying; }
+  bool IsAnimated() const { return m_transition.IsAnimated(); }
+  bool IsFramePlaying() const { return m_transition.IsPlaying(); }
   int GetCursorKind() const { return m_cursorKind; }
   const CAnimateImage& GetAnimate() const { return m_animate; }
-  const TStringW& GetFailureText() const { return m_failure; }
-  const QImage& GetPlaceholder() const { return m_placeholder; }
+  const TStringW& GetFailureText() const { return m_loader.GetFailure(); }
+  const QImage& GetPlaceholder() const { return m_loader.GetPlaceholder(); }
   bool IsNoSwitchAnimation() const { return m_noSwitchAni; }
   // A switch animation runs: 1 slide, 2 grow, 0 none.
-  int GetSwitchAnimation() const { return m_sliding ? 1 : m_growing ? 2 : 0; }
-  int GetSwitchStep() const { return m_aniStep; }
+  int GetSwitchAnimation() const { return m_transition.GetSwitch(); }
+  int GetSwitchStep() const { return m_transition.GetStep(); }
   const QImage& GetMemImage() const { return m_memDC.GetImage(); }
   QRect GetFitRect() const { return m_fitRect; }
   // The previous and next zones (empty while panning).
@@ -191,8 +181,6 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   // A quarter turn either way, shown at once; the frame hears whether it is unsaved.
   void Turn(int degrees);
   void OnPictureReady(CKXCacheImage* image);
-  void StartSwitch(UINT_PTR timer);
-  void StopSwitch();
   void SwitchStep(UINT_PTR timer);
   bool IsZoomHeld() const;
   void OnPictureFailed();
@@ -205,6 +193,10 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   QColor BackColor() const;
   void UpdateFitRect();
   void EstimateFitBox();
+  // What the columns may use of the window's height (less the bar over them in full screen).
+  int StripHeight() const;
+  // Loading shown while the picture comes.
+  void ShowLoading(const WCHAR* text);
   void OnTouch(QTouchEvent* e);
   void StartDrag();
   bool IsFullScreen() const;
@@ -235,33 +227,12 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   CQVMemDC m_memDC;
   CAnimateImage m_animate;
 
-  // Loading.
-  std::mutex m_lock;
-  mutable std::mutex m_pathMutex;  // the current path as the cache's threads compare it
-  int m_index = -1;
-  CQVListFile* m_item = nullptr;
-  TStringW m_path;
-  TStringW m_failure;
-  int m_direction = 1;
   bool m_noSwitchAni = false, m_growAllowed = false;
-  bool m_animated = false, m_framePlaying = false;
-  int m_frameDir = 0;
-  int m_aniStep = 0;
   CAniCtrlToolbar* m_aniBar = nullptr;
-  bool m_sliding = false, m_growing = false;
-  bool m_firstPicture = true;
-  std::atomic<int> m_downloadProgress{-1};
-  bool m_wholeAsked = false;
-  QImage m_placeholder;  // a gallery item's thumbnail, enlarged under the download's progress
 
-  // Thumbnail columns.
-  bool m_previewVisible = true, m_previewRead = true;
-  int m_cellW = 120, m_cellH = 100;
-  int m_stripFirst = 0, m_stripLast = 0, m_stripSplit = 0, m_perColumn = 0, m_cellCount = 0;
-  bool m_stripDirty = true;
-  int m_hover = -1;
-  std::vector<PreviewCell> m_cells;  // grows, never shrinks; m_cellCount in use
-  QImage m_checker;
+  CPicPreviewStrip m_strip;
+  CPicLoader m_loader;
+  CPicTransition m_transition;
 };
 
 extern CPicFullWnd* gpPicFullWnd;
