@@ -56,7 +56,7 @@ void CMusicListBox::OnClickButton(int index) {
 
 // Browse page ------------------------------------------------------------------
 
-CPageBrowse::CPageBrowse() : CQVPropertyPage(IDD) {}
+CPageBrowse::CPageBrowse() : COptionsPage(IDD) {}
 
 DWORD CPageBrowse::AutomaticColor() { return qv::CColorButton::FromQColor(qv::GetGlobalColors().clrListBk); }
 
@@ -142,7 +142,7 @@ void CPageBrowse::CreateControls() {
     m_music->RemoveAll();
     EnableApplyButton(true);
   });
-  OnCommand(IDC_DEFAULT, [this] { OnDefault(); });
+  OnCommand(IDC_DEFAULT, [this] { RestoreDefaults(); });
 }
 
 BOOL CPageBrowse::OnInitDialog() {
@@ -207,17 +207,9 @@ void CPageBrowse::SaveSetting() {
   if (m_bFolderThumbClicked && gpPictureList) gpPictureList->Refresh(0);
 }
 
-void CPageBrowse::OnDefault() {
-  if (!QueryDefault()) return;
-  LoadSetting(true);
-  UpdateData(FALSE);
-  SaveSetting();
-  EnableApplyButton(false);
-}
-
 // System page ------------------------------------------------------------------
 
-CPageSystem::CPageSystem() : CQVPropertyPage(IDD) {}
+CPageSystem::CPageSystem() : COptionsPage(IDD) {}
 
 bool CPageSystem::ContextMenuInstalled() { return qv::desktop::AnyFileManagerActionExists(kContextMenuHandler); }
 
@@ -245,10 +237,7 @@ void CPageSystem::CreateControls() {
   grid->addWidget(AddControl(IDC_CLEAR_CACHE, new QPushButton(this)), 2, 1, Qt::AlignLeft);
   top->addWidget(group);
   top->addStretch(1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  bottom->addWidget(AddControl(IDC_DEFAULT, new QPushButton(this)));
-  top->addLayout(bottom);
+  top->addLayout(DefaultRow(IDC_DEFAULT));
 
   for (UINT id : {IDC_CHECK_DEFAULT, IDC_CONTEXT_MENU})
     QObject::connect(static_cast<QCheckBox*>(GetDlgItem(id)), &QCheckBox::clicked, this, [this] { EnableApplyButton(true); });
@@ -257,7 +246,7 @@ void CPageSystem::CreateControls() {
   OnCommand(IDC_MAKE_DEFAULT, [] { theShowsApp->RunInstallerInstall(); });
   OnCommand(IDC_CHECK_NOW, [] { theShowsApp->m_query.CheckUpdate(true); });
   OnCommand(IDC_CLEAR_CACHE, [this] { OnClearThumbnailCache(); });
-  OnCommand(IDC_DEFAULT, [this] { OnDefault(); });
+  OnCommand(IDC_DEFAULT, [this] { RestoreDefaults(); });
 }
 
 BOOL CPageSystem::OnInitDialog() {
@@ -314,20 +303,8 @@ void CPageSystem::SaveSetting() {
   const QString thumb = m_strThumb.trimmed(), wallpaper = m_strWallpaper.trimmed();
   SetQVFolder(thumb.isEmpty() ? nullptr : W(thumb).c_str(), QV_FOLDER_THUMBNAIL);
   SetQVFolder(wallpaper.isEmpty() ? nullptr : W(wallpaper).c_str(), QV_FOLDER_WALLPAPER);
-  if (m_bContextMenu != m_bContextMenuOld) {
-    TStringW installer = theShowsApp->m_strProgramFolder;
-    installer += u"QVInstX64";
-    int exitCode = -1;
-    const bool started = RunProgram(installer.c_str(), m_bContextMenu ? u"/InstallMenuContext" : u"/UninstallMenuContext",
-                                    true, false, theShowsApp->m_strProgramFolder.c_str(), &exitCode);
-    if (!started || exitCode != 0) {
-      // What the file managers hold now, not what was asked for.
-      MyMessageBox(ShowsTr(u"Fail to change the system context menu !"), this, QVMB_ERROR);
-      m_bContextMenu = ContextMenuInstalled() ? 1 : 0;
-      if (IsBuilt()) UpdateData(FALSE);
-    }
-    m_bContextMenuOld = m_bContextMenu;
-  }
+  ApplyFileManagerMenu(m_bContextMenu, m_bContextMenuOld, theShowsApp->m_strProgramFolder, kContextMenuHandler,
+                       ShowsTr(u"Fail to change the system context menu !"));
 }
 
 void CPageSystem::OnClearThumbnailCache() {
@@ -338,17 +315,9 @@ void CPageSystem::OnClearThumbnailCache() {
     qv::UiMessageBox(this, ShowsTr(u"Fail to empty the thumbnail cache"), QString(), qv::MB_OK | qv::MB_ICONERROR);
 }
 
-void CPageSystem::OnDefault() {
-  if (!QueryDefault()) return;
-  LoadSetting(true);
-  UpdateData(FALSE);
-  SaveSetting();
-  EnableApplyButton(false);
-}
-
 // Control page -----------------------------------------------------------------
 
-CPageControl::CPageControl() : CQVPropertyPage(IDD) {}
+CPageControl::CPageControl() : COptionsPage(IDD) {}
 
 void CPageControl::CreateControls() {
   auto* top = new QVBoxLayout(this);
@@ -360,12 +329,9 @@ void CPageControl::CreateControls() {
   col->addWidget(zoom);
   top->addWidget(group);
   top->addStretch(1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  bottom->addWidget(AddControl(IDC_DEFAULT, new QPushButton(this)));
-  top->addLayout(bottom);
+  top->addLayout(DefaultRow(IDC_DEFAULT));
   for (QRadioButton* r : {next, zoom}) QObject::connect(r, &QRadioButton::clicked, this, [this] { EnableApplyButton(true); });
-  OnCommand(IDC_DEFAULT, [this] { OnDefault(); });
+  OnCommand(IDC_DEFAULT, [this] { RestoreDefaults(); });
 }
 
 BOOL CPageControl::OnInitDialog() {
@@ -389,14 +355,6 @@ void CPageControl::LoadSetting(bool bDefault) {
 void CPageControl::SaveSetting() {
   theShowsApp->m_setting.bMouseWheelZoom = m_nWheel == 1;
   theCfg.SetInt(u"Control", u"iMouseWheelZoom", m_nWheel == 1 ? 1 : 0);
-}
-
-void CPageControl::OnDefault() {
-  if (!QueryDefault()) return;
-  LoadSetting(true);
-  UpdateData(FALSE);
-  SaveSetting();
-  EnableApplyButton(false);
 }
 
 // Sheet ------------------------------------------------------------------------

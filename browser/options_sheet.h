@@ -3,7 +3,7 @@
 // "Control" (what the mouse wheel does in the viewer).
 #pragma once
 
-#include "kxuilib/base/qv_dialog.h"
+#include "kxuilib/base/options_page.h"
 #include "kxuilib/controls/edit_list_box.h"
 
 class QSlider;
@@ -21,7 +21,7 @@ class CMusicListBox : public CCustomEditListBox {
   std::function<void()> onChanged;
 };
 
-class CPageBrowse : public CQVPropertyPage {
+class CPageBrowse : public COptionsPage {
  public:
   enum : UINT {
     IDD = 226,
@@ -59,14 +59,13 @@ class CPageBrowse : public CQVPropertyPage {
   bool m_bMusicClicked = false, m_bColorClicked = false, m_bFolderThumbClicked = false;
 
  private:
-  void OnDefault();
   void ShowVolume();
   qv::CColorButton* m_color = nullptr;
   QSlider* m_volume = nullptr;
   CMusicListBox* m_music = nullptr;
 };
 
-class CPageSystem : public CQVPropertyPage {
+class CPageSystem : public COptionsPage {
  public:
   enum : UINT {
     IDD = 227,
@@ -96,11 +95,9 @@ class CPageSystem : public CQVPropertyPage {
   int m_bContextMenu = 0, m_bContextMenuOld = 0;
   QString m_strThumb, m_strWallpaper;
 
- private:
-  void OnDefault();
 };
 
-class CPageControl : public CQVPropertyPage {
+class CPageControl : public COptionsPage {
  public:
   enum : UINT {
     IDD = 228,
@@ -117,8 +114,6 @@ class CPageControl : public CQVPropertyPage {
   void SaveSetting() override;
   int m_nWheel = 0;  // 0 next/previous, 1 zoom
 
- private:
-  void OnDefault();
 };
 
 class CSheetOption : public qv::CPropertySheet {

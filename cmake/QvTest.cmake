@@ -16,11 +16,11 @@ function(qv_add_test)
   set(command $<TARGET_FILE:${T_NAME}>)
   if("sound" IN_LIST T_LABELS)
     # Each sound test on a sound server of its own: nothing another test plays reaches its sink.
-    set(command ${CMAKE_SOURCE_DIR}/cmake/private_sound.sh ${command})
+    set(command ${CMAKE_SOURCE_DIR}/testsupport/private_sound.sh ${command})
   endif()
   if("x11" IN_LIST T_LABELS)
     # Each X test on a server of its own: no other test's input reaches it.
-    set(command ${CMAKE_SOURCE_DIR}/cmake/private_display.sh ${command})
+    set(command ${CMAKE_SOURCE_DIR}/testsupport/private_display.sh ${command})
   endif()
   add_test(NAME ${T_NAME} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   if(NOT T_TIMEOUT)

@@ -69,7 +69,7 @@ QSize PrimaryScreenPixels() {
 CRegionPicker::CRegionPicker(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::X11BypassWindowManagerHint),
-      screen_(PrimaryScreenPixels()) {
+      m_screen(PrimaryScreenPixels()) {
   setWindowTitle(QStringLiteral("Title"));
   setCursor(Qt::CrossCursor);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -78,15 +78,15 @@ CRegionPicker::CRegionPicker(QWidget* parent)
 
 void CRegionPicker::ShowPicker() {
   QScreen* s = QGuiApplication::primaryScreen();
-  shot_ = s ? s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
-  if (shot_.size() != screen_) {
-    QImage full(screen_, QImage::Format_RGB32);
+  m_shot = s ? s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+  if (m_shot.size() != m_screen) {
+    QImage full(m_screen, QImage::Format_RGB32);
     full.fill(Qt::black);
-    if (!shot_.isNull()) QPainter(&full).drawImage(0, 0, shot_);
-    shot_ = full;
+    if (!m_shot.isNull()) QPainter(&full).drawImage(0, 0, m_shot);
+    m_shot = full;
   }
-  dragging_ = false;
-  sel_ = RECT{};
+  m_dragging = false;
+  m_sel = RECT{};
   setGeometry(PrimaryGeometry());
   show();
   raise();
@@ -135,8 +135,8 @@ void CRegionPicker::DrawSelection(QImage& img, const RECT& r) const {
 }
 
 QImage CRegionPicker::Composed() const {
-  QImage img = shot_;
-  if (dragging_) DrawSelection(img, sel_);
+  QImage img = m_shot;
+  if (m_dragging) DrawSelection(img, m_sel);
   return img;
 }
 
@@ -147,35 +147,35 @@ QPoint CRegionPicker::ToPixels(QPoint logical) const {
 }
 
 void CRegionPicker::Press(QPoint p) {
-  anchor_ = POINT{p.x(), p.y()};
-  sel_ = RECT{p.x(), p.y(), p.x(), p.y()};
-  dragging_ = true;
+  m_anchor = POINT{p.x(), p.y()};
+  m_sel = RECT{p.x(), p.y(), p.x(), p.y()};
+  m_dragging = true;
   update();
 }
 
 void CRegionPicker::MoveTo(QPoint p) {
-  if (!dragging_) return;
-  RECT s{anchor_.x, anchor_.y, p.x(), p.y()};
+  if (!m_dragging) return;
+  RECT s{m_anchor.x, m_anchor.y, p.x(), p.y()};
   // Width and height stay even.
-  if ((p.x() - anchor_.x - 1) % 2 != 0) s.right = p.x() - 1;
-  if ((p.y() - anchor_.y - 1) % 2 != 0) s.bottom = p.y() - 1;
+  if ((p.x() - m_anchor.x - 1) % 2 != 0) s.right = p.x() - 1;
+  if ((p.y() - m_anchor.y - 1) % 2 != 0) s.bottom = p.y() - 1;
   Normalise(s);
-  sel_ = s;
+  m_sel = s;
   update();
 }
 
 void CRegionPicker::EndPick() {
-  Normalise(sel_);
-  last_ = sel_;
-  dragging_ = false;
+  Normalise(m_sel);
+  m_last = m_sel;
+  m_dragging = false;
   releaseKeyboard();
   hide();
 }
 
 void CRegionPicker::Release() {
-  if (!dragging_) return;
+  if (!m_dragging) return;
   EndPick();
-  if (last_.right > last_.left && last_.bottom > last_.top && onRegion) onRegion(last_);
+  if (m_last.right > m_last.left && m_last.bottom > m_last.top && onRegion) onRegion(m_last);
 }
 
 void CRegionPicker::Escape() { EndPick(); }
@@ -207,8 +207,8 @@ void CRegionPicker::keyPressEvent(QKeyEvent* e) {
 CFlashingWnd::CFlashingWnd(CRecordEngine* engine, QSize screenPixels)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus),
-      engine_(engine),
-      screen_(screenPixels) {
+      m_engine(engine),
+      m_screen(screenPixels) {
   setWindowTitle(QStringLiteral("Recording......"));
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -232,7 +232,7 @@ QRegion CFlashingWnd::MarksRegion(const RECT& f) {
 }
 
 void CFlashingWnd::ApplyFrame(const RECT& f) {
-  frame_ = f;
+  m_frame = f;
   QRegion marks = ToLogical(MarksRegion(f));
   setMask(marks.isEmpty() ? QRegion(0, 0, 1, 1) : marks);
   update();
@@ -240,14 +240,14 @@ void CFlashingWnd::ApplyFrame(const RECT& f) {
 
 void CFlashingWnd::PlaceFrame(LONG left, LONG top, LONG width, LONG height) {
   {
-    std::lock_guard<std::mutex> lock(placeLock_);
-    placed_ = RECT{left, top, left + width - 1, top + height - 1};
+    std::lock_guard<std::mutex> lock(m_placeLock);
+    m_placed = RECT{left, top, left + width - 1, top + height - 1};
   }
   QMetaObject::invokeMethod(this, [this] {
     RECT f;
     {
-      std::lock_guard<std::mutex> lock(placeLock_);
-      f = placed_;
+      std::lock_guard<std::mutex> lock(m_placeLock);
+      f = m_placed;
     }
     ApplyFrame(f);
   }, Qt::QueuedConnection);
@@ -256,52 +256,52 @@ void CFlashingWnd::PlaceFrame(LONG left, LONG top, LONG width, LONG height) {
 void CFlashingWnd::ShowFrame() {
   QMetaObject::invokeMethod(this, [this] {
     // A recording that ended before its marks came up leaves them hidden.
-    if (engine_ && !engine_->IsRecording()) return;
+    if (m_engine && !m_engine->IsRecording()) return;
     show();
     raise();
   }, Qt::QueuedConnection);
 }
 
 void CFlashingWnd::PaintFrame(COLORREF colour) {
-  colour_ = colour;
+  m_colour = colour;
   // One repaint queued at a time; it paints the latest colour.
-  if (paintPosted_.exchange(true)) return;
+  if (m_paintPosted.exchange(true)) return;
   QMetaObject::invokeMethod(this, [this] {
-    paintPosted_ = false;
+    m_paintPosted = false;
     repaint();
   }, Qt::QueuedConnection);
 }
 
 void CFlashingWnd::MoveFrame(int dx, int dy) {
-  const RECT old = frame_;
+  const RECT old = m_frame;
   const LONG w = old.right - old.left;
   const LONG h = old.bottom - old.top;
   RECT f{old.left + dx, old.top + dy, old.right + dx, old.bottom + dy};
   if (f.left < 0) { f.left = 0; f.right = w; }
   if (f.top < 0) { f.top = 0; f.bottom = h; }
-  if (f.right > screen_.width() - 1) { f.right = screen_.width() - 1; f.left = f.right - w; }
-  if (f.bottom > screen_.height() - 1) { f.bottom = screen_.height() - 1; f.top = f.bottom - h; }
+  if (f.right > m_screen.width() - 1) { f.right = m_screen.width() - 1; f.left = f.right - w; }
+  if (f.bottom > m_screen.height() - 1) { f.bottom = m_screen.height() - 1; f.top = f.bottom - h; }
   ApplyFrame(f);
-  if (engine_) engine_->MoveRegion(f);
+  if (m_engine) m_engine->MoveRegion(f);
 }
 
 void CFlashingWnd::paintEvent(QPaintEvent*) {
-  const COLORREF c = colour_;
+  const COLORREF c = m_colour;
   QPainter(this).fillRect(rect(), QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
 }
 
 void CFlashingWnd::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
-  dragging_ = true;
-  dragStart_ = e->globalPos();
+  m_dragging = true;
+  m_dragStart = e->globalPos();
   grabMouse();
 }
 
 void CFlashingWnd::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton || !dragging_) return;
-  dragging_ = false;
+  if (e->button() != Qt::LeftButton || !m_dragging) return;
+  m_dragging = false;
   releaseMouse();
   const double r = Ratio();
-  const QPoint d = e->globalPos() - dragStart_;
+  const QPoint d = e->globalPos() - m_dragStart;
   MoveFrame(static_cast<int>(d.x() * r), static_cast<int>(d.y() * r));
 }

@@ -26,16 +26,16 @@ class CRegionPicker : public QWidget {
   static constexpr QRgb kLabelInk = 0x246BB9;    // red 36, green 107, blue 185
   explicit CRegionPicker(QWidget* parent = nullptr);
 
-  int ScreenWidth() const { return screen_.width(); }
-  int ScreenHeight() const { return screen_.height(); }
+  int ScreenWidth() const { return m_screen.width(); }
+  int ScreenHeight() const { return m_screen.height(); }
   // Takes the screenshot, then covers the primary screen.
   void ShowPicker();
   // A non-empty selection that ended with the button's release.
   std::function<void(const RECT&)> onRegion;
 
-  const RECT& Selection() const { return sel_; }
-  const RECT& LastSelection() const { return last_; }
-  bool IsDragging() const { return dragging_; }
+  const RECT& Selection() const { return m_sel; }
+  const RECT& LastSelection() const { return m_last; }
+  bool IsDragging() const { return m_dragging; }
   // "X : %d  Y : %d  W : %d  H : %d" of a rectangle.
   static QString LabelText(const RECT& r);
   // Where the label's text starts for a rectangle, in pixels.
@@ -61,12 +61,12 @@ class CRegionPicker : public QWidget {
   void EndPick();
   void DrawSelection(QImage& image, const RECT& r) const;
 
-  QSize screen_;
-  QImage shot_;
-  POINT anchor_{};
-  RECT sel_{};
-  RECT last_{};
-  bool dragging_ = false;
+  QSize m_screen;
+  QImage m_shot;
+  POINT m_anchor{};
+  RECT m_sel{};
+  RECT m_last{};
+  bool m_dragging = false;
 };
 
 class CFlashingWnd : public QWidget, public IRegionFrame {
@@ -81,8 +81,8 @@ class CFlashingWnd : public QWidget, public IRegionFrame {
 
   // On the window's thread.
   void MoveFrame(int dx, int dy);
-  RECT Frame() const { return frame_; }
-  COLORREF Colour() const { return colour_; }
+  RECT Frame() const { return m_frame; }
+  COLORREF Colour() const { return m_colour; }
   // The four corner marks around an inclusive frame rectangle, in screen pixels.
   static QRegion MarksRegion(const RECT& frame);
 
@@ -94,13 +94,13 @@ class CFlashingWnd : public QWidget, public IRegionFrame {
  private:
   void ApplyFrame(const RECT& frame);
 
-  CRecordEngine* engine_;
-  QSize screen_;
-  RECT frame_{};
-  std::atomic<COLORREF> colour_{kFrameIdle};
-  std::atomic<bool> paintPosted_{false};
-  std::mutex placeLock_;
-  RECT placed_{};
-  bool dragging_ = false;
-  QPoint dragStart_;
+  CRecordEngine* m_engine;
+  QSize m_screen;
+  RECT m_frame{};
+  std::atomic<COLORREF> m_colour{kFrameIdle};
+  std::atomic<bool> m_paintPosted{false};
+  std::mutex m_placeLock;
+  RECT m_placed{};
+  bool m_dragging = false;
+  QPoint m_dragStart;
 };

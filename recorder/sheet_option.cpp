@@ -45,22 +45,6 @@ void SetTexts(Page* page, const Text (&texts)[N]) {
   for (const Text& t : texts) page->SetCtrlTextKey(page->GetDlgItem(t.id), QString::fromLatin1(t.key));
 }
 
-// The Default button: confirmed, the page's defaults are shown and stored.
-void RestoreDefaults(CQVPropertyPage* page) {
-  if (!page->QueryDefault()) return;
-  page->LoadSetting(true);
-  page->UpdateData(FALSE);
-  page->SaveSetting();
-  page->EnableApplyButton(false);
-}
-
-QHBoxLayout* DefaultRow(CQVPropertyPage* page, UINT id) {
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(page->AddControl(id, new QPushButton(page)));
-  return row;
-}
-
 // A hot key as the control holds it: key byte and modifier byte.
 DWORD KeyValue(DWORD v) { return (v & 0xFF) | (((v >> 16) & 0xFF) << 16); }
 
@@ -92,7 +76,7 @@ void CPageOptionSystem::CreateControls() {
   auto* always = AddControl(IDC_ALWAYS_TOP, new QCheckBox(this));
   top->addWidget(always);
   top->addStretch(1);
-  top->addLayout(DefaultRow(this, IDC_DEFAULT));
+  top->addLayout(DefaultRow(IDC_DEFAULT));
 
   auto changed = [this] { EnableApplyButton(true); };
   QObject::connect(m_folder, &QLineEdit::textEdited, this, changed);
@@ -101,7 +85,7 @@ void CPageOptionSystem::CreateControls() {
   // The format takes effect at once, also when the sheet is cancelled.
   QObject::connect(format, QOverload<int>::of(&QComboBox::activated), this,
                    [](int index) { Settings().GIF = index == 1 ? 1 : 0; Publish(); });
-  OnCommand(IDC_DEFAULT, [this] { RestoreDefaults(this); });
+  OnCommand(IDC_DEFAULT, [this] { RestoreDefaults(); });
 }
 
 BOOL CPageOptionSystem::OnInitDialog() {
@@ -184,7 +168,7 @@ void CPageOptionVideo::CreateControls() {
   grid->setColumnStretch(1, 1);
   top->addLayout(grid);
   top->addStretch(1);
-  top->addLayout(DefaultRow(this, IDC_DEFAULT));
+  top->addLayout(DefaultRow(IDC_DEFAULT));
 
   auto changed = [this] { EnableApplyButton(true); };
   // The user's changes only, not the page's own filling.
@@ -208,7 +192,7 @@ void CPageOptionVideo::CreateControls() {
     m_slider->setValue(static_cast<int>(v));
     EnableApplyButton(true);
   });
-  OnCommand(IDC_DEFAULT, [this] { RestoreDefaults(this); });
+  OnCommand(IDC_DEFAULT, [this] { RestoreDefaults(); });
 }
 
 BOOL CPageOptionVideo::OnInitDialog() {
@@ -275,7 +259,7 @@ void CPageOptionAudio::CreateControls() {
   row->addWidget(list, 1);
   top->addLayout(row);
   top->addStretch(1);
-  top->addLayout(DefaultRow(this, IDC_DEFAULT));
+  top->addLayout(DefaultRow(IDC_DEFAULT));
 
   QObject::connect(mic, &QCheckBox::clicked, this, [this, list](bool on) {
     m_bMicrophone = on ? 1 : 0;
@@ -289,7 +273,7 @@ void CPageOptionAudio::CreateControls() {
     EnableApplyButton(true);
   });
   OnCommand(IDC_DEFAULT, [this] {
-    RestoreDefaults(this);
+    RestoreDefaults();
     EnableDeviceControls();
   });
 }

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "kxuilib/base/qv_dialog.h"
+#include "kxuilib/base/options_page.h"
 #include "platform/win/wintypes.h"
 
 class CQVNumEdit;
@@ -18,7 +18,7 @@ class CBrowseEdit;
 class CHotKeyCtrl;
 }  // namespace qv
 
-class CPageOptionSystem : public CQVPropertyPage {
+class CPageOptionSystem : public COptionsPage {
  public:
   enum : UINT {
     IDD = 639,
@@ -30,7 +30,7 @@ class CPageOptionSystem : public CQVPropertyPage {
     IDC_ALWAYS_TOP = 1069,
     IDC_DEFAULT = 1059,
   };
-  CPageOptionSystem() : CQVPropertyPage(IDD) {}
+  CPageOptionSystem() : COptionsPage(IDD) {}
   void CreateControls() override;
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
@@ -46,7 +46,7 @@ class CPageOptionSystem : public CQVPropertyPage {
   qv::CBrowseEdit* m_folder = nullptr;
 };
 
-class CPageOptionVideo : public CQVPropertyPage {
+class CPageOptionVideo : public COptionsPage {
  public:
   enum : UINT {
     IDD = 640,
@@ -56,7 +56,7 @@ class CPageOptionVideo : public CQVPropertyPage {
     IDC_SIZE_LABEL = 1073, IDC_SIZE_SLIDER = 1074, IDC_SIZE = 1075, IDC_SIZE_SPIN = 1076,
     IDC_DEFAULT = 1059,
   };
-  CPageOptionVideo() : CQVPropertyPage(IDD) {}
+  CPageOptionVideo() : COptionsPage(IDD) {}
   void CreateControls() override;
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
@@ -74,7 +74,7 @@ class CPageOptionVideo : public CQVPropertyPage {
   CQVNumEdit* m_size = nullptr;
 };
 
-class CPageOptionAudio : public CQVPropertyPage {
+class CPageOptionAudio : public COptionsPage {
  public:
   enum : UINT {
     IDD = 641,
@@ -82,7 +82,7 @@ class CPageOptionAudio : public CQVPropertyPage {
     IDC_DEVICE_LABEL = 1061, IDC_DEVICE = 1062,
     IDC_DEFAULT = 1059,
   };
-  CPageOptionAudio() : CQVPropertyPage(IDD) {}
+  CPageOptionAudio() : COptionsPage(IDD) {}
   void CreateControls() override;
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;

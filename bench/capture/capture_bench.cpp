@@ -13,7 +13,7 @@
 
 #include "platform/x11/x11_grab.h"
 #include "tools/capture/screen_capture_wnd.h"
-#include "tools/shell/tests/x_session.h"
+#include "testsupport/x_session.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void Row(const char* what, const std::vector<double>& ms, double ours) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
-  shelltest::XSession xs;
+  testsupport::XSession xs;
   if (!xs.Start("1920x1080")) {
     std::fprintf(stderr, "no Xvfb\n");
     return 1;
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   back.setPalette(pal);
   back.setAutoFillBackground(true);
   back.show();
-  shelltest::XSession::WaitFor([&] {
+  testsupport::XSession::WaitFor([&] {
     app.processEvents();
     return back.isVisible();
   });

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "platform/x11/x11_grab.h"
-#include "tools/shell/tests/x_session.h"
+#include "testsupport/x_session.h"
 
 // Xlib last: its macros (Bool, Status, None) clash with Qt's headers.
 #include <X11/Xlib.h>
@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
   const QString self = QFileInfo("/proc/self/exe").symLinkTarget();
   const QString tools = QFileInfo(self).dir().filePath("../bin/QuorvaneToolsX64");
-  shelltest::XSession xs;
+  testsupport::XSession xs;
   if (!xs.Start(QStringLiteral("%1x%2").arg(kW).arg(kH))) {
     std::fprintf(stderr, "no Xvfb\n");
     return 1;
@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
   qputenv("DISPLAY", xs.Display().toLocal8Bit());
   QTemporaryDir home;
   QProcessEnvironment env = xs.Env();
-  const QProcessEnvironment own = shelltest::XSession::PrivateHome(home.path());
+  const QProcessEnvironment own = testsupport::XSession::PrivateHome(home.path());
   for (const QString& k : own.keys()) env.insert(k, own.value(k));
 
   Bench b;

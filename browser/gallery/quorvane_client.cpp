@@ -63,7 +63,7 @@ CQuorvaneClient::CQuorvaneClient() {
   if (agent.isEmpty()) agent = QStringLiteral("QuorvaneShowsX64");
   const QString version = QCoreApplication::applicationVersion();
   if (!version.isEmpty()) agent += QLatin1Char('/') + version;
-  agent_ = agent.left(CHttpDownload::kMaxUserAgent).toUtf8().constData();
+  m_agent = agent.left(CHttpDownload::kMaxUserAgent).toUtf8().constData();
 }
 
 CQuorvaneClient::~CQuorvaneClient() { StopAll(); }
@@ -71,11 +71,11 @@ CQuorvaneClient::~CQuorvaneClient() { StopAll(); }
 bool CQuorvaneClient::SetBaseURL(const WCHAR* url) {
   QString u = url ? QString::fromUtf16(url).trimmed() : QString();
   if (u.isEmpty() || !u.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) || u.size() <= 7) {
-    base_ = TStringW();
+    m_base = TStringW();
     return u.isEmpty();
   }
   if (!u.endsWith(QLatin1Char('/'))) u += QLatin1Char('/');
-  base_ = W(u);
+  m_base = W(u);
   return true;
 }
 
@@ -83,10 +83,10 @@ bool CQuorvaneClient::SetLocalFolder(const WCHAR* root) {
   if (!root || !*root) return false;
   QString r = QString::fromUtf16(root);
   while (r.size() > 1 && r.endsWith(QLatin1Char('/'))) r.chop(1);
-  fileRoot_ = W(r + QStringLiteral("/File"));
-  dirRoot_ = W(r + QStringLiteral("/Dir"));
-  const bool a = CreateFolderPath(fileRoot_.c_str());
-  const bool b = CreateFolderPath(dirRoot_.c_str());
+  m_fileRoot = W(r + QStringLiteral("/File"));
+  m_dirRoot = W(r + QStringLiteral("/Dir"));
+  const bool a = CreateFolderPath(m_fileRoot.c_str());
+  const bool b = CreateFolderPath(m_dirRoot.c_str());
   return a && b;
 }
 
@@ -107,18 +107,18 @@ int CQuorvaneClient::DownloadFile(const WCHAR* relative, int maxAge, const WCHAR
   // Only names that stay below the server's root and the local folder.
   QString r = Q(rel);
   while (r.startsWith(QLatin1Char('/'))) r.remove(0, 1);
-  if (base_.IsEmpty() || !IsSafeServerPath(W(r).c_str())) return -1;
-  const TStringW url = W(Q(base_) + r);
+  if (m_base.IsEmpty() || !IsSafeServerPath(W(r).c_str())) return -1;
+  const TStringW url = W(Q(m_base) + r);
   const bool existed = IsFile(target.c_str());
   if (!existed && !RoomForFile()) return HTTP_STATE_TOO_LARGE;
   CreateFolderPath(W(QFileInfo(Q(target)).absolutePath()).c_str());
   // One transfer object a call: thumbnail workers fetch side by side; StopAll cancels them all.
-  CHttpDownload http(&cancel_);
-  http.SetUserAgent(agent_.c_str());
+  CHttpDownload http(&m_cancel);
+  http.SetUserAgent(m_agent.c_str());
   http.SetAttempts(2);
   http.SetMaxBodyLength(maxBytes);
   if (http.DownloadToFile(url.c_str(), target.c_str()) >= 0) {
-    if (!existed) ++cacheFiles_;
+    if (!existed) ++m_cacheFiles;
     TouchFile(target.c_str(), true);  // its age counts from now
     return 0;
   }
@@ -130,47 +130,47 @@ int CQuorvaneClient::DownloadFile(const WCHAR* relative, int maxAge, const WCHAR
 
 void CQuorvaneClient::StartRefreshThread(int maxAge) {
   {
-    std::lock_guard<std::mutex> lk(threadMutex_);
+    std::lock_guard<std::mutex> lk(m_threadMutex);
     // A refresh under way is cancelled, not waited out.
-    refresh_.Start([this, maxAge](qvwork::CWorkRun& run) {
-      run.SetStopHook([this] { cancel_ = 1; });
+    m_refresh.Start([this, maxAge](qvwork::CWorkRun& run) {
+      run.SetStopHook([this] { m_cancel = 1; });
       RefreshThreadProc(maxAge, DWORD(kShowDirRoot));
     });
   }
-  if (ui_) ui_->OnBegin(u"Download Picture Material");
+  if (m_ui) m_ui->OnBegin(u"Download Picture Material");
 }
 
 void CQuorvaneClient::RefreshThreadProc(int maxAge, DWORD flags) {
-  if (ui_) ui_->OnRefreshBegin(0, 0, 0);
-  lastResult_ = Refresh(maxAge, flags);
-  if (ui_) ui_->OnRefreshEnd();
+  if (m_ui) m_ui->OnRefreshBegin(0, 0, 0);
+  m_lastResult = Refresh(maxAge, flags);
+  if (m_ui) m_ui->OnRefreshEnd();
 }
 
 void CQuorvaneClient::StopAll() {
-  cancel_ = 1;
-  std::lock_guard<std::mutex> lk(threadMutex_);
-  refresh_.Stop();
+  m_cancel = 1;
+  std::lock_guard<std::mutex> lk(m_threadMutex);
+  m_refresh.Stop();
 }
 
 bool CQuorvaneClient::Refresh(int maxAge, DWORD flags) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  cancel_ = 0;
-  lastError_ = 0;
+  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  m_cancel = 0;
+  m_lastError = 0;
   if (!LoadDirList(maxAge, flags)) {
     // A refused tree is shown as the error it is where the root would be.
-    if (lastError_ != 0 && (flags & kShowDirRoot) && ui_) ui_->OnShowFolder(dirRoot_.c_str());
+    if (m_lastError != 0 && (flags & kShowDirRoot) && m_ui) m_ui->OnShowFolder(m_dirRoot.c_str());
     return false;
   }
-  SyncLocalFolders(dirRoot_, root_);
-  if (ui_) ui_->OnFoldersReady();
-  if ((flags & kShowDirRoot) && ui_) ui_->OnShowFolder(dirRoot_.c_str());
+  SyncLocalFolders(m_dirRoot, m_root);
+  if (m_ui) m_ui->OnFoldersReady();
+  if ((flags & kShowDirRoot) && m_ui) m_ui->OnShowFolder(m_dirRoot.c_str());
   return true;
 }
 
 bool CQuorvaneClient::RoomForFile() {
-  if (cacheFiles_.load() < 0) {
+  if (m_cacheFiles.load() < 0) {
     int n = 0;
-    for (const TStringW& root : {fileRoot_, dirRoot_}) {
+    for (const TStringW& root : {m_fileRoot, m_dirRoot}) {
       QDirIterator it(Q(root), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
       while (n <= kMaxCacheFiles && it.hasNext()) {
         it.next();
@@ -178,24 +178,24 @@ bool CQuorvaneClient::RoomForFile() {
       }
     }
     int unknown = -1;
-    cacheFiles_.compare_exchange_strong(unknown, n);
+    m_cacheFiles.compare_exchange_strong(unknown, n);
   }
-  return cacheFiles_.load() < kMaxCacheFiles;
+  return m_cacheFiles.load() < kMaxCacheFiles;
 }
 
 bool CQuorvaneClient::Refuse(const TStringW& local) {
   // Kept, it would be read again at every visit.
   QFile::remove(Q(local));
-  lastError_ = HTTP_STATE_TOO_LARGE;
+  m_lastError = HTTP_STATE_TOO_LARGE;
   return false;
 }
 
 bool CQuorvaneClient::LoadDirList(int maxAge, DWORD flags) {
-  if (dirRoot_.IsEmpty()) return false;
-  const TStringW local = Join(dirRoot_, u"PicDir.xml");
+  if (m_dirRoot.IsEmpty()) return false;
+  const TStringW local = Join(m_dirRoot, u"PicDir.xml");
   const int rc = DownloadFile(u"PicDir.xml", (flags & kRefreshNow) ? 0 : maxAge, local.c_str(), kMaxListingBytes);
   if (rc != 0) {
-    if (rc == HTTP_STATE_TOO_LARGE) lastError_ = rc;
+    if (rc == HTTP_STATE_TOO_LARGE) m_lastError = rc;
     return false;
   }
   if (QFileInfo(Q(local)).size() > kMaxListingBytes) return Refuse(local);
@@ -207,15 +207,15 @@ bool CQuorvaneClient::LoadDirList(int maxAge, DWORD flags) {
   int folders = 0;
   if (!ReadDirNode(top, &tree, 0, &folders)) return Refuse(local);
   // The whole tree is replaced, and with it the pages read so far.
-  current_ = nullptr;
-  pagesLoaded_ = 0;
-  root_.entries.clear();
-  root_.folders = std::move(tree.folders);
-  for (auto& kv : root_.folders) kv.second->pParent = &root_;
-  root_.nDate = tree.nDate;
-  root_.strName = tree.strName;
-  root_.strAttr = tree.strAttr;
-  root_.nPageCount = tree.nPageCount;
+  m_current = nullptr;
+  m_pagesLoaded = 0;
+  m_root.entries.clear();
+  m_root.folders = std::move(tree.folders);
+  for (auto& kv : m_root.folders) kv.second->pParent = &m_root;
+  m_root.nDate = tree.nDate;
+  m_root.strName = tree.strName;
+  m_root.strAttr = tree.strAttr;
+  m_root.nPageCount = tree.nPageCount;
   return true;
 }
 
@@ -239,7 +239,7 @@ bool CQuorvaneClient::ReadDirNode(const slim::XmlNode* node, ST_GalleryFolder* f
 }
 
 bool CQuorvaneClient::IsBelowDirRoot(const TStringW& path) const {
-  const QString root = QFileInfo(Q(dirRoot_)).canonicalFilePath();
+  const QString root = QFileInfo(Q(m_dirRoot)).canonicalFilePath();
   const QFileInfo fi(Q(path));
   // A link is judged where it lies, not where it points.
   const QString where = fi.isSymLink() ? QFileInfo(fi.absolutePath()).canonicalFilePath() + QLatin1Char('/') + fi.fileName()
@@ -248,7 +248,7 @@ bool CQuorvaneClient::IsBelowDirRoot(const TStringW& path) const {
 }
 
 bool CQuorvaneClient::SyncLocalFolders(const TStringW& local, const ST_GalleryFolder& folder) {
-  if (!IsBelowDirRoot(local) && local != dirRoot_) return false;
+  if (!IsBelowDirRoot(local) && local != m_dirRoot) return false;
   TStringSet left;
   ListSubFolderNames(local.c_str(), left);
   for (const auto& kv : folder.folders) {
@@ -273,7 +273,7 @@ bool CQuorvaneClient::SyncLocalFolders(const TStringW& local, const ST_GalleryFo
 }
 
 ST_GalleryFolder* CQuorvaneClient::FindFolder(const TStringW& path) {
-  ST_GalleryFolder* f = &root_;
+  ST_GalleryFolder* f = &m_root;
   if (path.IsEmpty()) return f;
   for (const QString& part : Q(path).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
     auto it = f->folders.find(std::u16string(reinterpret_cast<const char16_t*>(part.utf16())));
@@ -289,54 +289,54 @@ TStringW CQuorvaneClient::PageName(int index) {
 }
 
 bool CQuorvaneClient::ListFolder(const WCHAR* path, int wantedPages, int maxAge, DWORD flags) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  cancel_ = 0;  // a new listing after StopAll
-  lastError_ = 0;
+  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  m_cancel = 0;  // a new listing after StopAll
+  m_lastError = 0;
   if (path && *path) {
-    pagesLoaded_ = 0;
+    m_pagesLoaded = 0;
     QString p = QString::fromUtf16(path);
-    const QString root = Q(dirRoot_);
+    const QString root = Q(m_dirRoot);
     while (p.size() > root.size() && p.endsWith(QLatin1Char('/'))) p.chop(1);
     if (root.isEmpty() || !p.startsWith(root)) return false;
     if (p.size() == root.size()) {
-      curPath_ = TStringW();
+      m_curPath = TStringW();
     } else {
       if (p.at(root.size()) != QLatin1Char('/')) return false;
       const TStringW rest = W(p.mid(root.size() + 1));
       if (!IsSafeServerPath(rest.c_str())) return false;
-      curPath_ = rest;
+      m_curPath = rest;
     }
   }
-  if (root_.folders.empty() || (flags & kRefreshNow)) {
+  if (m_root.folders.empty() || (flags & kRefreshNow)) {
     if (!Refresh(maxAge, flags)) return false;
   }
-  current_ = FindFolder(curPath_);
-  if (!current_) return false;
-  if (current_->nPageCount == 0) return true;
-  if (current_->nPageCount > kMaxPages) {
-    lastError_ = HTTP_STATE_TOO_LARGE;
+  m_current = FindFolder(m_curPath);
+  if (!m_current) return false;
+  if (m_current->nPageCount == 0) return true;
+  if (m_current->nPageCount > kMaxPages) {
+    m_lastError = HTTP_STATE_TOO_LARGE;
     return false;
   }
-  while (pagesLoaded_ < wantedPages) {
-    const int index = current_->nPageCount - pagesLoaded_ - 1;
+  while (m_pagesLoaded < wantedPages) {
+    const int index = m_current->nPageCount - m_pagesLoaded - 1;
     if (index < 0) return true;
     const TStringW page = PageName(index);
-    const TStringW relative = Join(curPath_, page);
+    const TStringW relative = Join(m_curPath, page);
     // Reading everything stops at the first page not here yet once a screenful is.
-    if (wantedPages > kAllPages && pagesLoaded_ > 0 && current_->entries.size() > 99 &&
-        !IsFile(Join(dirRoot_, relative).c_str()))
+    if (wantedPages > kAllPages && m_pagesLoaded > 0 && m_current->entries.size() > 99 &&
+        !IsFile(Join(m_dirRoot, relative).c_str()))
       return false;
-    if (!LoadFileListPage(relative, current_, maxAge)) return false;
-    if (++pagesLoaded_ >= wantedPages) return true;
+    if (!LoadFileListPage(relative, m_current, maxAge)) return false;
+    if (++m_pagesLoaded >= wantedPages) return true;
   }
   return true;
 }
 
 bool CQuorvaneClient::LoadFileListPage(const TStringW& relative, ST_GalleryFolder* folder, int maxAge) {
-  const TStringW local = Join(dirRoot_, relative);
+  const TStringW local = Join(m_dirRoot, relative);
   const int rc = DownloadFile(relative.c_str(), maxAge, local.c_str(), kMaxListingBytes);
   if (rc == HTTP_STATE_TOO_LARGE) {
-    lastError_ = rc;
+    m_lastError = rc;
     return false;
   }
   // An older copy serves while the server cannot be reached.
@@ -376,11 +376,11 @@ bool CQuorvaneClient::ReadFileItem(const XmlNode* node, ST_GalleryFile* file) {
 }
 
 bool CQuorvaneClient::LocalPictureExists(const WCHAR* picturePath) const {
-  if (!picturePath || fileRoot_.IsEmpty()) return false;
+  if (!picturePath || m_fileRoot.IsEmpty()) return false;
   const QString name = QFileInfo(Q(Slashes(picturePath))).fileName();
   if (!IsSafeServerName(W(name).c_str())) return false;
   for (const char* size : {"S", "M", "L", "F"})
-    if (QFileInfo::exists(Q(fileRoot_) + QLatin1Char('/') + QLatin1String(size) + QLatin1Char('/') + name))
+    if (QFileInfo::exists(Q(m_fileRoot) + QLatin1Char('/') + QLatin1String(size) + QLatin1Char('/') + name))
       return true;
   return false;
 }

@@ -75,12 +75,12 @@ class CQuorvaneClient {
   // "http://host[:port]/path/"; anything else (https, no scheme) is refused and
   // leaves no server, so only cached files serve. A missing final "/" is added.
   bool SetBaseURL(const WCHAR* url);
-  const TStringW& GetBaseURL() const { return base_; }
+  const TStringW& GetBaseURL() const { return m_base; }
   // File root = root/File, dir root = root/Dir, both made when missing.
   bool SetLocalFolder(const WCHAR* root);
-  const TStringW& GetFileRoot() const { return fileRoot_; }
-  const TStringW& GetDirRoot() const { return dirRoot_; }
-  void SetUI(CQuorvaneClientUI* ui) { ui_ = ui; }
+  const TStringW& GetFileRoot() const { return m_fileRoot; }
+  const TStringW& GetDirRoot() const { return m_dirRoot; }
+  void SetUI(CQuorvaneClientUI* ui) { m_ui = ui; }
 
   // 0 when the local copy is fresh enough or was just fetched; otherwise the
   // HTTP status (404...) or the downloader's state; -1 without a server or
@@ -95,10 +95,10 @@ class CQuorvaneClient {
   void StartRefreshThread(int maxAge);
   void RefreshThreadProc(int maxAge, DWORD flags);
   bool Refresh(int maxAge, DWORD flags);
-  bool GetLastResult() const { return lastResult_.load(); }
+  bool GetLastResult() const { return m_lastResult.load(); }
   // Why the last Refresh or ListFolder failed when an answer was refused
   // (HTTP_STATE_TOO_LARGE); 0 otherwise.
-  int GetLastError() const { return lastError_.load(); }
+  int GetLastError() const { return m_lastError.load(); }
   // Selects the folder of a local path below the dir root (null: the current
   // one, reading further pages) and reads up to wantedPages of its pages.
   bool ListFolder(const WCHAR* path, int wantedPages, int maxAge, DWORD flags);
@@ -111,11 +111,11 @@ class CQuorvaneClient {
   // The name of a folder's page with file index i ("FileList.xml" for 0).
   static TStringW PageName(int index);
   // Under GetLock() while another thread may list or refresh.
-  std::recursive_mutex& GetLock() { return lock_; }
-  const ST_GalleryFolder& GetRootFolder() const { return root_; }
-  ST_GalleryFolder* GetCurrentFolder() const { return current_; }
-  const TStringW& GetCurrentPath() const { return curPath_; }
-  int GetPagesLoaded() const { return pagesLoaded_; }
+  std::recursive_mutex& GetLock() { return m_lock; }
+  const ST_GalleryFolder& GetRootFolder() const { return m_root; }
+  ST_GalleryFolder* GetCurrentFolder() const { return m_current; }
+  const TStringW& GetCurrentPath() const { return m_curPath; }
+  int GetPagesLoaded() const { return m_pagesLoaded; }
 
  private:
   bool LoadDirList(int maxAge, DWORD flags);
@@ -133,18 +133,18 @@ class CQuorvaneClient {
   // Whether path lies strictly below the dir root (after resolving links).
   bool IsBelowDirRoot(const TStringW& path) const;
 
-  TStringW base_, fileRoot_, dirRoot_;
-  int pagesLoaded_ = 0;
-  ST_GalleryFolder* current_ = nullptr;
-  CQuorvaneClientUI* ui_ = nullptr;
-  ST_GalleryFolder root_;
-  std::atomic<BYTE> cancel_{0};
-  std::string agent_;
-  TStringW curPath_;
-  std::atomic<bool> lastResult_{false};
-  std::atomic<int> lastError_{0};
-  std::atomic<int> cacheFiles_{-1};  // counted when first needed
-  std::recursive_mutex lock_;
-  qvwork::CWorkRunner refresh_;
-  std::mutex threadMutex_;
+  TStringW m_base, m_fileRoot, m_dirRoot;
+  int m_pagesLoaded = 0;
+  ST_GalleryFolder* m_current = nullptr;
+  CQuorvaneClientUI* m_ui = nullptr;
+  ST_GalleryFolder m_root;
+  std::atomic<BYTE> m_cancel{0};
+  std::string m_agent;
+  TStringW m_curPath;
+  std::atomic<bool> m_lastResult{false};
+  std::atomic<int> m_lastError{0};
+  std::atomic<int> m_cacheFiles{-1};  // counted when first needed
+  std::recursive_mutex m_lock;
+  qvwork::CWorkRunner m_refresh;
+  std::mutex m_threadMutex;
 };

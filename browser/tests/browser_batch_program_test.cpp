@@ -12,12 +12,12 @@
 #include <QThread>
 
 #include "browser/tests/browser_fixture.h"
-#include "tools/shell/tests/x_session.h"
+#include "testsupport/x_session.h"
 
 namespace browsertest {
 namespace {
 
-using shelltest::XSession;
+using testsupport::XSession;
 
 QString Identify(const QString& path) {
   QProcess p;

@@ -546,7 +546,7 @@ TEST_F(BatchTest, FavoriteDialogAddsEditsAndRemoves) {
 // The name builder: tokens without case, trimming, the number forms, the
 // delimiter dropped at the end, the remove text, and names with no room.
 TEST(RenameMethod, BuildsNamesByPattern) {
-  shelltest::App();
+  testsupport::App();
   const QString fn = CBatchRenameMethod::Token(u"File Name"), nu = CBatchRenameMethod::Token(u"Number"),
                 da = CBatchRenameMethod::Token(u"Date"), ti = CBatchRenameMethod::Token(u"Time");
   struct Case {

@@ -35,7 +35,7 @@ bool MakePicture(const QString& path, int width, int height, const char* format)
 
 QString Home() {
   static QString home = [] {
-    QString h = shelltest::PrivateHome();
+    QString h = testsupport::PrivateHome();
     QDir d(h + "/Pictures");
     d.mkpath("Trip");
     d.mkpath("Work");
@@ -75,7 +75,7 @@ void SetShowsString(const WCHAR* section, const WCHAR* name, const QString& valu
 
 void BrowserTest::SetUpTestSuite() {
   Home();
-  shelltest::App();
+  testsupport::App();
 }
 
 void BrowserTest::SetUp() {

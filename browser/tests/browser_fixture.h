@@ -12,13 +12,13 @@
 
 #include "browser/quorvane_shows_app.h"
 #include "foundation/tstring.h"
-#include "tools/shell/tests/shell_test_env.h"
+#include "testsupport/test_env.h"
 
 namespace browsertest {
 
-using shelltest::Boxes;
-using shelltest::Pump;
-using shelltest::WaitUntil;
+using testsupport::Boxes;
+using testsupport::Pump;
+using testsupport::WaitUntil;
 
 QString Q(const TStringW& s);
 TStringW W(const QString& s);

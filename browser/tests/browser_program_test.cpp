@@ -27,12 +27,12 @@
 #include "foundation/regpath.h"
 #include "kxuilib/base/ribbon_bar.h"
 #include "kxuilib/controls/buttons.h"
-#include "tools/shell/tests/x_session.h"
+#include "testsupport/x_session.h"
 
 namespace browsertest {
 namespace {
 
-using shelltest::XSession;
+using testsupport::XSession;
 
 struct Places {
   QPoint treeHome, address, treeButton, hideRow, fullScreen;

@@ -15,12 +15,12 @@
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
 #include "browser/tests/browser_fixture.h"
-#include "tools/shell/tests/x_session.h"
+#include "testsupport/x_session.h"
 
 namespace browsertest {
 namespace {
 
-using shelltest::XSession;
+using testsupport::XSession;
 
 class ViewerProgramTest : public BrowserTest {
  protected:

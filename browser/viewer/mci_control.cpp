@@ -12,58 +12,58 @@
 CMCIControl::~CMCIControl() { Close(); }
 
 bool CMCIControl::Create(qv::CMsgWnd* owner) {
-  if (player_) return true;
-  owner_ = owner;
-  player_ = new QMediaPlayer;
-  QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, player_, [this](QMediaPlayer::MediaStatus s) {
-    if (s == QMediaPlayer::EndOfMedia && owner_) owner_->PostMessage(WM_QV_MUSIC_MODE, 0, MCI_MODE_STOP);
+  if (m_player) return true;
+  m_owner = owner;
+  m_player = new QMediaPlayer;
+  QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, m_player, [this](QMediaPlayer::MediaStatus s) {
+    if (s == QMediaPlayer::EndOfMedia && m_owner) m_owner->PostMessage(WM_QV_MUSIC_MODE, 0, MCI_MODE_STOP);
   });
   return true;
 }
 
 int CMCIControl::Open(const WCHAR* path) {
-  if (!player_ || !path || !*path) return 1;
+  if (!m_player || !path || !*path) return 1;
   const QString file = QString::fromUtf16(path);
   if (!QFileInfo(file).isFile()) return 1;
-  player_->stop();
-  player_->setMedia(QUrl::fromLocalFile(file));
-  return player_->error() == QMediaPlayer::NoError ? 0 : 1;
+  m_player->stop();
+  m_player->setMedia(QUrl::fromLocalFile(file));
+  return m_player->error() == QMediaPlayer::NoError ? 0 : 1;
 }
 
 bool CMCIControl::Stop() {
   m_bPlaying = false;
-  if (!player_) return false;
+  if (!m_player) return false;
   const int mode = GetMode();
   if (mode != MCI_MODE_PLAY && mode != MCI_MODE_PAUSE) return false;
-  player_->stop();
-  player_->setPosition(0);
+  m_player->stop();
+  m_player->setPosition(0);
   return true;
 }
 
 bool CMCIControl::Play() {
-  if (!player_) return false;
+  if (!m_player) return false;
   const int mode = GetMode();
   if (mode != MCI_MODE_PAUSE && mode != MCI_MODE_STOP) return false;
-  player_->play();
-  return player_->error() == QMediaPlayer::NoError;
+  m_player->play();
+  return m_player->error() == QMediaPlayer::NoError;
 }
 
 bool CMCIControl::Pause() {
-  if (!player_ || GetMode() != MCI_MODE_PLAY) return false;
-  player_->pause();
+  if (!m_player || GetMode() != MCI_MODE_PLAY) return false;
+  m_player->pause();
   return true;
 }
 
 bool CMCIControl::SetVolume(double percent) {
-  if (!player_) return false;
+  if (!m_player) return false;
   const int v = std::max(0, std::min(1000, static_cast<int>(percent * 10.0)));
-  player_->setVolume(v / 10);
+  m_player->setVolume(v / 10);
   return true;
 }
 
 int CMCIControl::GetMode() const {
-  if (!player_) return 0;
-  switch (player_->state()) {
+  if (!m_player) return 0;
+  switch (m_player->state()) {
     case QMediaPlayer::PlayingState: return MCI_MODE_PLAY;
     case QMediaPlayer::PausedState: return MCI_MODE_PAUSE;
     default: return MCI_MODE_STOP;
@@ -71,10 +71,10 @@ int CMCIControl::GetMode() const {
 }
 
 void CMCIControl::Close() {
-  if (!player_) return;
+  if (!m_player) return;
   Stop();
-  delete player_;
-  player_ = nullptr;
+  delete m_player;
+  m_player = nullptr;
 }
 
 void PlayNoticeSound() {

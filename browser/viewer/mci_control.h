@@ -26,7 +26,7 @@ class CMCIControl {
 
   // The player, telling owner when a track has ended; true when it exists.
   bool Create(qv::CMsgWnd* owner);
-  bool IsCreated() const { return player_ != nullptr; }
+  bool IsCreated() const { return m_player != nullptr; }
   // 0 on success, as the MCI open did; the track is then stopped at its start.
   int Open(const WCHAR* path);
   bool Stop();
@@ -35,13 +35,13 @@ class CMCIControl {
   bool SetVolume(double percent);
   int GetMode() const;
   void Close();
-  QMediaPlayer* GetPlayer() const { return player_; }
+  QMediaPlayer* GetPlayer() const { return m_player; }
 
   bool m_bPlaying = false;
 
  private:
-  QMediaPlayer* player_ = nullptr;
-  qv::CMsgWnd* owner_ = nullptr;
+  QMediaPlayer* m_player = nullptr;
+  qv::CMsgWnd* m_owner = nullptr;
 };
 
 // The viewer's notice sound (":/sound/178.wav"), played without waiting; a

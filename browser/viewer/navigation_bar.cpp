@@ -55,46 +55,46 @@ CPicFullScreenFrame* FrameOf(CNavigationBar* bar) { return dynamic_cast<CPicFull
 
 CNavigationToolbarButton::CNavigationToolbarButton(UINT id, UINT image, const QSize& size, float scale,
                                                    CNavigationBar* bar)
-    : QAbstractButton(bar), bar_(bar), id_(id), size_(static_cast<int>(size.width() * scale),
+    : QAbstractButton(bar), m_bar(bar), m_id(id), m_size(static_cast<int>(size.width() * scale),
                                                        static_cast<int>(size.height() * scale)) {
-  images_.SetImageSize(size);
-  images_.Load(image);
-  altImages_.SetImageSize(size);
+  m_images.SetImageSize(size);
+  m_images.Load(image);
+  m_altImages.SetImageSize(size);
   setObjectName(QStringLiteral("nav%1").arg(id));
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_Hover);
   QObject::connect(this, &QAbstractButton::clicked, this, [this] {
-    if (bar_->GetFrame()) bar_->GetFrame()->RunCommand(id_);
+    if (m_bar->GetFrame()) m_bar->GetFrame()->RunCommand(m_id);
   });
 }
 
-void CNavigationToolbarButton::SetAlternate(UINT image) { altImages_.Load(image); }
+void CNavigationToolbarButton::SetAlternate(UINT image) { m_altImages.Load(image); }
 
 void CNavigationToolbarButton::UseAlternate(bool on) {
-  if (on == alt_) return;
-  alt_ = on;
+  if (on == m_alt) return;
+  m_alt = on;
   update();
 }
 
 int CNavigationToolbarButton::GetLook() const {
   if (!isEnabled()) return 0;
   if (isDown()) return 3;
-  if (hot_) return 2;
+  if (m_hot) return 2;
   return 1;
 }
 
 void CNavigationToolbarButton::enterEvent(QEvent*) {
-  hot_ = true;
+  m_hot = true;
   update();
 }
 
 void CNavigationToolbarButton::leaveEvent(QEvent*) {
-  hot_ = false;
+  m_hot = false;
   update();
 }
 
 void CNavigationToolbarButton::paintEvent(QPaintEvent*) {
-  const qv::CToolBarImages& strip = alt_ && altImages_.IsValid() ? altImages_ : images_;
+  const qv::CToolBarImages& strip = m_alt && m_altImages.IsValid() ? m_altImages : m_images;
   const int look = GetLook();
   QImage img = strip.GetImage2x(look);
   if (img.isNull()) img = strip.GetImage(look);
@@ -103,24 +103,24 @@ void CNavigationToolbarButton::paintEvent(QPaintEvent*) {
   img = qv::PictureForSkin(img);
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  QRect target(QPoint(), size_);
+  QRect target(QPoint(), m_size);
   p.drawImage(target, img);
 }
 
 void CNavigationToolbarTimerButton::mousePressEvent(QMouseEvent* e) {
   CNavigationToolbarButton::mousePressEvent(e);
-  if (e->button() != Qt::LeftButton || !bar_->GetFrame()) return;
-  bar_->SetZoomHeld(true);
+  if (e->button() != Qt::LeftButton || !m_bar->GetFrame()) return;
+  m_bar->SetZoomHeld(true);
   // The first step at once, then one every 80 ms while held.
-  bar_->GetFrame()->SendMessage(WM_TIMER, timer_, 0);
-  bar_->GetFrame()->SetTimer(timer_, kRepeatMs);
+  m_bar->GetFrame()->SendMessage(WM_TIMER, m_timer, 0);
+  m_bar->GetFrame()->SetTimer(m_timer, kRepeatMs);
 }
 
 void CNavigationToolbarTimerButton::mouseReleaseEvent(QMouseEvent* e) {
   CNavigationToolbarButton::mouseReleaseEvent(e);
-  if (!bar_->GetFrame()) return;
-  bar_->GetFrame()->KillTimer(timer_);
-  bar_->SetZoomHeld(false);
+  if (!m_bar->GetFrame()) return;
+  m_bar->GetFrame()->KillTimer(m_timer);
+  m_bar->SetZoomHeld(false);
   if (gpPicFullWnd) {
     gpPicFullWnd->LayoutPicture();
     gpPicFullWnd->RenderPicture(false);
@@ -133,7 +133,7 @@ void CNavigationToolbarTimerButton::mouseReleaseEvent(QMouseEvent* e) {
 CNavigationBar::CNavigationBar(QWidget* parent) : qv::CToolBar(parent) {
   setObjectName(QStringLiteral("NavigationBar"));
   if (const QScreen* s = QGuiApplication::primaryScreen())
-    scale_ = std::max(1.0f, static_cast<float>(s->availableGeometry().width() / 1920.0));
+    m_scale = std::max(1.0f, static_cast<float>(s->availableGeometry().width() / 1920.0));
   EnableCustomLayout(true);
   setMovable(false);
   setFloatable(false);
@@ -147,36 +147,36 @@ bool CNavigationBar::CreateBar(qv::CFrameWnd* frame) {
   if (!LoadButtons(frame, 59397, ids, none)) return false;
   for (const ButtonRow& r : kRows) {
     CNavigationToolbarButton* b =
-        r.timer ? new CNavigationToolbarTimerButton(r.id, r.image, r.large ? kLarge : kSmall, scale_, this, r.timer)
-                : new CNavigationToolbarButton(r.id, r.image, r.large ? kLarge : kSmall, scale_, this);
+        r.timer ? new CNavigationToolbarTimerButton(r.id, r.image, r.large ? kLarge : kSmall, m_scale, this, r.timer)
+                : new CNavigationToolbarButton(r.id, r.image, r.large ? kLarge : kSmall, m_scale, this);
     QString tip = ShowsTr(r.tip);
     if (r.keys) tip += QString::fromLatin1(r.keys);
-    tips_[r.id] = tip;
+    m_tips[r.id] = tip;
     b->setToolTip(tip);
     ReplaceButton(r.id, b);
-    buttons_[r.id] = b;
+    m_buttons[r.id] = b;
   }
   // The surface the buttons sit on fills the bar whatever the frame's width
   // was when it was made; its own width is only the least the groups need.
-  if (QWidget* surface = buttons_[ID_VIEW_PREV]->parentWidget()) {
+  if (QWidget* surface = m_buttons[ID_VIEW_PREV]->parentWidget()) {
     surface->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     RecalcCustomLayout();
   }
-  buttons_[ID_VIEW_FULL_SCREEN_BUTTON]->SetAlternate(185);
-  buttons_[34004]->SetAlternate(186);
-  buttons_[34005]->SetAlternate(187);
+  m_buttons[ID_VIEW_FULL_SCREEN_BUTTON]->SetAlternate(185);
+  m_buttons[34004]->SetAlternate(186);
+  m_buttons[34005]->SetAlternate(187);
   UpdateLooks();
   return true;
 }
 
 CNavigationToolbarButton* CNavigationBar::GetNavButton(UINT id) const {
-  auto it = buttons_.find(id);
-  return it == buttons_.end() ? nullptr : it->second;
+  auto it = m_buttons.find(id);
+  return it == m_buttons.end() ? nullptr : it->second;
 }
 
 QString CNavigationBar::GetTip(UINT id) const {
-  auto it = tips_.find(id);
-  return it == tips_.end() ? QString() : it->second;
+  auto it = m_tips.find(id);
+  return it == m_tips.end() ? QString() : it->second;
 }
 
 void CNavigationBar::UpdateLooks() {
@@ -197,7 +197,7 @@ void CNavigationBar::SetButtonStyle(int index, UINT style) {
 }
 
 QSize CNavigationBar::CalcSize(bool) {
-  const float s = scale_;
+  const float s = m_scale;
   const int step = static_cast<int>(39 * s), gap = static_cast<int>((kSeparator + 20) * s);
   return QSize(static_cast<int>(kPlate * s) + 2 * (6 * step + gap) + static_cast<int>(2 * 40 * s), GetRowHeight());
 }
@@ -208,9 +208,9 @@ void CNavigationBar::resizeEvent(QResizeEvent* e) {
 }
 
 void CNavigationBar::AdjustLocations() {
-  const float s = scale_;
+  const float s = m_scale;
   // Placed on the surface, centred on the bar (where its plate is painted).
-  const QWidget* surface = buttons_.empty() ? nullptr : buttons_.begin()->second->parentWidget();
+  const QWidget* surface = m_buttons.empty() ? nullptr : m_buttons.begin()->second->parentWidget();
   const int shift = surface && surface != this ? surface->x() : 0;
   const int W = surface && surface != this ? surface->width() : width(), H = GetRowHeight();
   const int d = width() / 2 - shift;
@@ -254,7 +254,7 @@ void CNavigationBar::paintEvent(QPaintEvent*) {
   const QPalette& pal = palette();
   p.fillRect(rect(), pal.color(QPalette::Window));
   // The centre plate under Previous, Play and Next, and a mark in each gap between groups.
-  const float s = scale_;
+  const float s = m_scale;
   const int d = width() / 2, H = GetRowHeight();
   const int P = static_cast<int>(kPlate * s), step = static_cast<int>(39 * s);
   const int plateH = static_cast<int>(62 * s);

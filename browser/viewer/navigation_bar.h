@@ -16,12 +16,12 @@ class CNavigationBar;
 class CNavigationToolbarButton : public QAbstractButton {
  public:
   CNavigationToolbarButton(UINT id, UINT image, const QSize& size, float scale, CNavigationBar* bar);
-  UINT GetID() const { return id_; }
+  UINT GetID() const { return m_id; }
   // An image strip shown instead while set (pause, exit full screen, music off).
   void SetAlternate(UINT image);
   void UseAlternate(bool on);
-  bool IsAlternate() const { return alt_; }
-  QSize sizeHint() const override { return size_; }
+  bool IsAlternate() const { return m_alt; }
+  QSize sizeHint() const override { return m_size; }
   // The look the button shows now (index into its strip).
   int GetLook() const;
 
@@ -29,21 +29,21 @@ class CNavigationToolbarButton : public QAbstractButton {
   void paintEvent(QPaintEvent* e) override;
   void enterEvent(QEvent* e) override;
   void leaveEvent(QEvent* e) override;
-  CNavigationBar* bar_;
+  CNavigationBar* m_bar;
 
  private:
-  UINT id_;
-  QSize size_;
-  qv::CToolBarImages images_, altImages_;
-  bool alt_ = false;
-  bool hot_ = false;
+  UINT m_id;
+  QSize m_size;
+  qv::CToolBarImages m_images, m_altImages;
+  bool m_alt = false;
+  bool m_hot = false;
 };
 
 // Repeats its frame timer while held.
 class CNavigationToolbarTimerButton : public CNavigationToolbarButton {
  public:
   CNavigationToolbarTimerButton(UINT id, UINT image, const QSize& size, float scale, CNavigationBar* bar, UINT timer)
-      : CNavigationToolbarButton(id, image, size, scale, bar), timer_(timer) {}
+      : CNavigationToolbarButton(id, image, size, scale, bar), m_timer(timer) {}
   static constexpr UINT kRepeatMs = 80;
 
  protected:
@@ -51,7 +51,7 @@ class CNavigationToolbarTimerButton : public CNavigationToolbarButton {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
-  UINT timer_;
+  UINT m_timer;
 };
 
 class CNavigationBar : public qv::CToolBar {
@@ -59,8 +59,8 @@ class CNavigationBar : public qv::CToolBar {
   explicit CNavigationBar(QWidget* parent = nullptr);
   bool CreateBar(qv::CFrameWnd* frame);
 
-  float GetScale() const { return scale_; }
-  int GetRowHeight() const { return static_cast<int>(scale_ * 80); }
+  float GetScale() const { return m_scale; }
+  int GetRowHeight() const { return static_cast<int>(m_scale * 80); }
   QSize CalcSize(bool vertical) override;
   void AdjustLocations() override;
   void SetButtonStyle(int index, UINT style) override;
@@ -68,16 +68,16 @@ class CNavigationBar : public qv::CToolBar {
   QString GetTip(UINT id) const;
   // Re-reads the looks that follow the frame's state.
   void UpdateLooks();
-  bool IsZoomHeld() const { return zoomHeld_; }
-  void SetZoomHeld(bool held) { zoomHeld_ = held; }
+  bool IsZoomHeld() const { return m_zoomHeld; }
+  void SetZoomHeld(bool held) { m_zoomHeld = held; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  float scale_ = 1.0f;
-  std::map<UINT, CNavigationToolbarButton*> buttons_;
-  std::map<UINT, QString> tips_;
-  bool zoomHeld_ = false;
+  float m_scale = 1.0f;
+  std::map<UINT, CNavigationToolbarButton*> m_buttons;
+  std::map<UINT, QString> m_tips;
+  bool m_zoomHeld = false;
 };

@@ -1,18 +1,21 @@
 // CPicFullWnd: the viewer's picture window (gpPicFullWnd). It shows one
 // picture of the list's file sequence (or one opened by path) fitted,
-// centred, zoomed or tiled, asks the picture cache for it and for the
-// neighbours ahead, plays animated pictures and turns them; everything is
-// drawn into one memory picture copied whole at paint.
+// centred, zoomed or tiled and turns it; everything is drawn into one memory
+// picture copied whole at paint. Its parts: the thumbnail columns
+// (CPicPreviewStrip), which picture and how it loads (CPicLoader), and the
+// switch and frame animations (CPicTransition); the input handlers are in
+// pic_full_input.cpp.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 
-#include <atomic>
-#include <mutex>
 #include <vector>
 
+#include "browser/viewer/pic_loader.h"
+#include "browser/viewer/pic_transition.h"
+#include "browser/viewer/preview_strip.h"
 #include "foundation/tstring.h"
 #include "kxuilib/controls/rect_tracker.h"
 #include "kxuilib/lists/animate_image.h"
@@ -25,14 +28,7 @@ class CQVListFile;
 class QTouchEvent;
 
 constexpr UINT WM_QV_FULLWND_REFRESH = 3072;
-constexpr UINT WM_QV_IMAGE_READY = 3078;
-constexpr UINT WM_QV_IMAGE_FAILED = 3079;
 constexpr UINT WM_QV_LOADING = 3092;
-
-// ShowPicture: -1 the next picture, -2 the previous one; flag 2 forbids a switch animation.
-constexpr int kShowNext = -1;
-constexpr int kShowPrev = -2;
-constexpr int kShowNoAnimation = 2;
 
 // One displayed picture; the window has two that point at each other.
 struct ST_PicSlot {
@@ -69,7 +65,7 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   bool LoadWholePicture();
   // Asks the cache's threads for the whole picture once; it takes the reduced one's place when it comes.
   void RequestWholePicture();
-  bool IsWholePictureAsked() const { return wholeAsked_; }
+  bool IsWholePictureAsked() const { return m_loader.IsWholePictureAsked(); }
   void Redraw();
   void SetZoom(float scale);
   void ZoomIn(const QPoint* point = nullptr);
@@ -86,23 +82,20 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   QString GetLockItemText() const;
 
   // ---- thumbnail columns at the left and right edges
-  struct PreviewCell {
-    QRect rect;
-    int index = -1;  // file index in the list's sequence
-  };
+  using PreviewCell = CPicPreviewStrip::Cell;
   // Chooses the files the columns show and places their cells; ends with LayoutPicture.
   void LayoutPreviewStrip();
   void DrawPreviewCell(QPainter& p, const PreviewCell& cell);
   // The file index of the cell under point, or -1.
   int HitTestPreviewStrip(const QPoint& point) const;
-  bool IsPreviewVisible() const { return previewVisible_; }
+  bool IsPreviewVisible() const { return m_strip.IsVisible(); }
   // The columns on or off (stored when store is set), laid out again.
   void ShowPreviewStrip(bool on, bool store);
-  QSize GetPreviewCellSize() const { return QSize(cellW_, cellH_); }
+  QSize GetPreviewCellSize() const { return m_strip.GetCellSize(); }
   // The cells in use, left column first.
   std::vector<PreviewCell> GetPreviewCells() const;
-  int GetPreviewSplit() const { return stripSplit_; }
-  int GetPreviewHover() const { return hover_; }
+  int GetPreviewSplit() const { return m_strip.GetSplit(); }
+  int GetPreviewHover() const { return m_strip.GetHover(); }
   // The list made the thumbnail of file index: drawn when a cell shows it.
   void OnThumbnailReady(int index);
 
@@ -114,10 +107,7 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   bool PrefetchPicture(int index);
   void UpdateTitle();
   void StartFrameTimer();
-  void StopFrameTimer() {
-    KillTimer(3);
-    framePlaying_ = false;
-  }
+  void StopFrameTimer() { m_transition.StopFrames(); }
   void StepFrame(bool backward);
   // The animation bar's commands (restart, play/pause, next, previous frame).
   void FrameCommand(UINT id);
@@ -125,7 +115,7 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   void ReloadCurrent();
   // Shows the animation bar exactly while the picture is animated.
   void UpdateAnimationBar();
-  CAniCtrlToolbar* GetAnimationBar() const { return aniBar_; }
+  CAniCtrlToolbar* GetAnimationBar() const { return m_aniBar; }
 
   // ---- operations on the current picture
   bool CopyToClipboard();
@@ -139,41 +129,41 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   // Whether path is the file shown (for a gallery item its downloaded copy); any thread.
   bool IsCurrentFile(const WCHAR* path) const;
   // The current gallery picture's download, 0..100; any thread, shown at the animation's next step.
-  void SetDownloadProgress(int percent) { downloadProgress_ = percent; }
+  void SetDownloadProgress(int percent) { m_loader.SetDownloadProgress(percent); }
 
   bool OnImageReady(CKXCacheImage* image, const WCHAR* path) override;
   bool OnImageFailed(const WCHAR* path, const WCHAR* message) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   // ---- state
-  float GetScale() const { return cur_->scale; }
-  int GetRotation() const { return rotation_; }
+  float GetScale() const { return m_cur->scale; }
+  int GetRotation() const { return m_rotation; }
   int GetNormRotation() const;
-  int GetMode() const { return mode_; }
-  float GetLockZoom() const { return lockZoom_; }
-  int GetCurrentIndex() const { return index_; }
-  const TStringW& GetCurrentPath() const { return path_; }
-  CQVListFile* GetCurrentItem() const { return item_; }
-  const ST_PicSlot& GetSlot() const { return *cur_; }
-  CKXCacheImage* GetCachedImage() const { return cur_->cached; }
-  bool IsExactFit() const { return exactFit_; }
-  bool IsManualView() const { return manualView_; }
-  bool IsAnimated() const { return animated_; }
-  bool IsFramePlaying() const { return framePlaying_; }
-  int GetCursorKind() const { return cursorKind_; }
-  const CAnimateImage& GetAnimate() const { return animate_; }
-  const TStringW& GetFailureText() const { return failure_; }
-  const QImage& GetPlaceholder() const { return placeholder_; }
-  bool IsNoSwitchAnimation() const { return noSwitchAni_; }
+  int GetMode() const { return m_mode; }
+  float GetLockZoom() const { return m_lockZoom; }
+  int GetCurrentIndex() const { return m_loader.GetIndex(); }
+  const TStringW& GetCurrentPath() const { return m_loader.GetPath(); }
+  CQVListFile* GetCurrentItem() const { return m_loader.GetItem(); }
+  const ST_PicSlot& GetSlot() const { return *m_cur; }
+  CKXCacheImage* GetCachedImage() const { return m_cur->cached; }
+  bool IsExactFit() const { return m_exactFit; }
+  bool IsManualView() const { return m_manualView; }
+  bool IsAnimated() const { return m_transition.IsAnimated(); }
+  bool IsFramePlaying() const { return m_transition.IsPlaying(); }
+  int GetCursorKind() const { return m_cursorKind; }
+  const CAnimateImage& GetAnimate() const { return m_animate; }
+  const TStringW& GetFailureText() const { return m_loader.GetFailure(); }
+  const QImage& GetPlaceholder() const { return m_loader.GetPlaceholder(); }
+  bool IsNoSwitchAnimation() const { return m_noSwitchAni; }
   // A switch animation runs: 1 slide, 2 grow, 0 none.
-  int GetSwitchAnimation() const { return sliding_ ? 1 : growing_ ? 2 : 0; }
-  int GetSwitchStep() const { return aniStep_; }
-  const QImage& GetMemImage() const { return memDC_.GetImage(); }
-  QRect GetFitRect() const { return fitRect_; }
+  int GetSwitchAnimation() const { return m_transition.GetSwitch(); }
+  int GetSwitchStep() const { return m_transition.GetStep(); }
+  const QImage& GetMemImage() const { return m_memDC.GetImage(); }
+  QRect GetFitRect() const { return m_fitRect; }
   // The previous and next zones (empty while panning).
   QRect PrevZone() const;
   QRect NextZone() const;
-  void SetMode(int mode) { mode_ = mode; }
+  void SetMode(int mode) { m_mode = mode; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -191,8 +181,6 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   // A quarter turn either way, shown at once; the frame hears whether it is unsaved.
   void Turn(int degrees);
   void OnPictureReady(CKXCacheImage* image);
-  void StartSwitch(UINT_PTR timer);
-  void StopSwitch();
   void SwitchStep(UINT_PTR timer);
   bool IsZoomHeld() const;
   void OnPictureFailed();
@@ -205,63 +193,46 @@ class CPicFullWnd : public QWidget, public qv::CWnd, public CQVImageCacheCB {
   QColor BackColor() const;
   void UpdateFitRect();
   void EstimateFitBox();
+  // What the columns may use of the window's height (less the bar over them in full screen).
+  int StripHeight() const;
+  // Loading shown while the picture comes.
+  void ShowLoading(const WCHAR* text);
   void OnTouch(QTouchEvent* e);
   void StartDrag();
   bool IsFullScreen() const;
   void ApplyCursor();
 
-  CPicFullScreenFrame* frame_;
-  ST_PicSlot slots_[2];
-  ST_PicSlot* cur_;
-  int mode_ = MODE_AUTO, modeBefore_ = MODE_AUTO, modeRead_ = 0;
-  float lockZoom_ = 1.0f, lockZoomRead_ = 1.0f;
-  int rotation_ = 0;
-  bool manualView_ = false, exactFit_ = false, rotating_ = false;
-  bool pointZoom_ = false;
-  QPoint lastZoomPoint_{-1, -1};
-  int reanchor_ = 50;
-  int width_ = 0, height_ = 0;
-  QRect fitRect_;
-  int cursorKind_ = CURSOR_DEFAULT;
-  bool buttonDown_ = false, panning_ = false, dragStarted_ = false;
-  QPoint downPoint_{-1, -1}, lastPoint_;
-  QElapsedTimer clock_;
-  qint64 lastWheel_ = -100000;
-  qint64 lastSwitch_ = -100000;
+  CPicFullScreenFrame* m_frame;
+  ST_PicSlot m_slots[2];
+  ST_PicSlot* m_cur;
+  int m_mode = MODE_AUTO, m_modeBefore = MODE_AUTO, m_modeRead = 0;
+  float m_lockZoom = 1.0f, m_lockZoomRead = 1.0f;
+  int m_rotation = 0;
+  bool m_manualView = false, m_exactFit = false, m_rotating = false;
+  bool m_pointZoom = false;
+  QPoint m_lastZoomPoint{-1, -1};
+  int m_reanchor = 50;
+  int m_width = 0, m_height = 0;
+  QRect m_fitRect;
+  int m_cursorKind = CURSOR_DEFAULT;
+  bool m_buttonDown = false, m_panning = false, m_dragStarted = false;
+  QPoint m_downPoint{-1, -1}, m_lastPoint;
+  QElapsedTimer m_clock;
+  qint64 m_lastWheel = -100000;
+  qint64 m_lastSwitch = -100000;
   // Touch: two contacts are enough for a pinch.
-  QPointF touchStart_[10], touchNow_[10];
-  bool touchDown_[10] = {};
-  bool touchInProgress_ = false, multiContact_ = false;
-  CQVMemDC memDC_;
-  CAnimateImage animate_;
+  QPointF m_touchStart[10], m_touchNow[10];
+  bool m_touchDown[10] = {};
+  bool m_touchInProgress = false, m_multiContact = false;
+  CQVMemDC m_memDC;
+  CAnimateImage m_animate;
 
-  // Loading.
-  std::mutex lock_;
-  mutable std::mutex pathMutex_;  // the current path as the cache's threads compare it
-  int index_ = -1;
-  CQVListFile* item_ = nullptr;
-  TStringW path_;
-  TStringW failure_;
-  int direction_ = 1;
-  bool noSwitchAni_ = false, growAllowed_ = false;
-  bool animated_ = false, framePlaying_ = false;
-  int frameDir_ = 0;
-  int aniStep_ = 0;
-  CAniCtrlToolbar* aniBar_ = nullptr;
-  bool sliding_ = false, growing_ = false;
-  bool firstPicture_ = true;
-  std::atomic<int> downloadProgress_{-1};
-  bool wholeAsked_ = false;
-  QImage placeholder_;  // a gallery item's thumbnail, enlarged under the download's progress
+  bool m_noSwitchAni = false, m_growAllowed = false;
+  CAniCtrlToolbar* m_aniBar = nullptr;
 
-  // Thumbnail columns.
-  bool previewVisible_ = true, previewRead_ = true;
-  int cellW_ = 120, cellH_ = 100;
-  int stripFirst_ = 0, stripLast_ = 0, stripSplit_ = 0, perColumn_ = 0, cellCount_ = 0;
-  bool stripDirty_ = true;
-  int hover_ = -1;
-  std::vector<PreviewCell> cells_;  // grows, never shrinks; cellCount_ in use
-  QImage checker_;
+  CPicPreviewStrip m_strip;
+  CPicLoader m_loader;
+  CPicTransition m_transition;
 };
 
 extern CPicFullWnd* gpPicFullWnd;

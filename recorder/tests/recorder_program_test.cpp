@@ -17,11 +17,11 @@
 #include <cstring>
 
 #include "foundation/cfg.h"
-#include "tools/shell/tests/x_session.h"
+#include "testsupport/x_session.h"
 
 namespace {
 
-using shelltest::XSession;
+using testsupport::XSession;
 
 QString ProgramPath() { return qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneRecordX64"; }
 const QString kTitle = QStringLiteral("Screen Record Record(F6) Pause(F7) Stop(F8)");

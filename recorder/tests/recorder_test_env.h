@@ -6,13 +6,13 @@
 #include "core/nrcore.h"
 #include "foundation/regpath.h"
 #include "recorder/record_app.h"
-#include "tools/shell/tests/shell_test_env.h"
+#include "testsupport/test_env.h"
 
 namespace rectest {
 
-using shelltest::Boxes;
-using shelltest::Pump;
-using shelltest::WaitUntil;
+using testsupport::Boxes;
+using testsupport::Pump;
+using testsupport::WaitUntil;
 
 inline ST_RecordSettings& S() { return theRecordApp.m_settings; }
 inline CRecordEngine& Engine() { return theRecordApp.m_engine; }
@@ -20,8 +20,8 @@ inline CRecordEngine& Engine() { return theRecordApp.m_engine; }
 // The application and the core once; every call starts from an empty store.
 inline void FreshSettings() {
   static bool once = [] {
-    shelltest::PrivateHome();
-    shelltest::App();
+    testsupport::PrivateHome();
+    testsupport::App();
     InitRecordResources();
     gNRCore.Init(u"Nortaven\\Quorvane\\QuorvaneRecord");
     return true;

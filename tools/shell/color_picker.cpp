@@ -136,6 +136,6 @@ void CShopToolbarColorPicker::paintEvent(QPaintEvent*) {
 
 QWidget* CShopColorPickerTemplate::CreateWidget(qv::CToolBar* bar) const {
   auto* button = new CShopToolbarColorPicker(bar);
-  button->CopyFrom(prototype_);
+  button->CopyFrom(m_prototype);
   return button;
 }

@@ -20,17 +20,17 @@ constexpr UINT ID_TOOL_COLOR = 32940;
 // The picture strip that copies of the button share, reference-counted.
 class CSharedBitmap {
  public:
-  CSharedBitmap() : record_(std::make_shared<QPixmap>()) {}
+  CSharedBitmap() : m_record(std::make_shared<QPixmap>()) {}
   virtual ~CSharedBitmap() = default;
   CSharedBitmap(const CSharedBitmap&) = default;
   CSharedBitmap& operator=(const CSharedBitmap&) = default;
 
-  QPixmap& Get() const { return *record_; }
-  bool IsLoaded() const { return !record_->isNull(); }
-  long GetRefCount() const { return record_.use_count(); }
+  QPixmap& Get() const { return *m_record; }
+  bool IsLoaded() const { return !m_record->isNull(); }
+  long GetRefCount() const { return m_record.use_count(); }
 
  private:
-  std::shared_ptr<QPixmap> record_;
+  std::shared_ptr<QPixmap> m_record;
 };
 
 class CShopToolbarColorPicker : public QWidget {
@@ -82,11 +82,11 @@ class CShopToolbarColorPicker : public QWidget {
 // The button as a toolbar inserts it: each copy shares the prototype's strip.
 class CShopColorPickerTemplate : public qv::CToolbarButtonTemplate {
  public:
-  explicit CShopColorPickerTemplate(const CShopToolbarColorPicker& prototype) : prototype_(prototype) {}
+  explicit CShopColorPickerTemplate(const CShopToolbarColorPicker& prototype) : m_prototype(prototype) {}
   QWidget* CreateWidget(qv::CToolBar* bar) const override;
 
  private:
-  const CShopToolbarColorPicker& prototype_;
+  const CShopToolbarColorPicker& m_prototype;
 };
 
 // COLORREF 0x00BBGGRR to and from a colour.

@@ -49,7 +49,7 @@ QIcon SheetIcon(UINT bitmap, int index) {
 
 // System page ------------------------------------------------------------------
 
-CPageGeneral::CPageGeneral() : CQVPropertyPage(IDD) {}
+CPageGeneral::CPageGeneral() : COptionsPage(IDD) {}
 
 bool CPageGeneral::AutostartIsOurs() {
   qv::desktop::DesktopEntry entry;
@@ -77,10 +77,7 @@ void CPageGeneral::CreateControls() {
   grid->addWidget(AddControl(IDC_RESET_DATA, new QPushButton(this)), 1, 1, Qt::AlignLeft);
   top->addWidget(group);
   top->addStretch(1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  bottom->addWidget(AddControl(IDC_DEFAULT, new QPushButton(this)));
-  top->addLayout(bottom);
+  top->addLayout(DefaultRow(IDC_DEFAULT));
 
   QObject::connect(autostart, &QCheckBox::clicked, this, [this] { EnableApplyButton(true); });
   QObject::connect(context, &QCheckBox::clicked, this, [this] { EnableApplyButton(true); });
@@ -153,21 +150,8 @@ void CPageGeneral::SaveSetting() {
     m_bAutoStartRunOld = m_bAutoStartRun;
   }
 
-  if (m_bContextMenu != m_bContextMenuOld) {
-    const TStringW& folder = theToolsApp.m_strProgramFolder;
-    TStringW installer(folder.c_str());
-    installer += u"QVInstX64";
-    int exitCode = -1;
-    bool started = RunProgram(installer.c_str(), m_bContextMenu ? u"/InstallMenuContext" : u"/UninstallMenuContext",
-                              true, false, folder.c_str(), &exitCode);
-    if (!started || exitCode != 0) {
-      // What the file managers hold now, not what was asked for.
-      MyMessageBox(Tr(u"Fail to change the system context menu !"), this, QVMB_ERROR);
-      m_bContextMenu = qv::desktop::AnyFileManagerActionExists(kContextMenuHandler) ? 1 : 0;
-      if (IsBuilt()) UpdateData(FALSE);
-    }
-    m_bContextMenuOld = m_bContextMenu;
-  }
+  ApplyFileManagerMenu(m_bContextMenu, m_bContextMenuOld, theToolsApp.m_strProgramFolder, kContextMenuHandler,
+                       Tr(u"Fail to change the system context menu !"));
 
   QString folderText = m_strUserData.trimmed();
   SetQVFolder(folderText.isEmpty() ? nullptr : W(folderText), QV_FOLDER_USERDATA);
@@ -177,15 +161,12 @@ void CPageGeneral::OnDefault() {
   if (!QueryDefault()) return;
   theToolsApp.m_bAutoStart = true;
   theToolsApp.m_bCheckNewVersion = true;
-  LoadSetting(true);
-  UpdateData(FALSE);
-  SaveSetting();
-  EnableApplyButton(false);
+  StoreDefaults();
 }
 
 // Capture page ----------------------------------------------------------------
 
-CPageCapture::CPageCapture() : CQVPropertyPage(IDD) {}
+CPageCapture::CPageCapture() : COptionsPage(IDD) {}
 
 void CPageCapture::CreateControls() {
   auto* top = new QVBoxLayout(this);
@@ -205,10 +186,7 @@ void CPageCapture::CreateControls() {
   auto* autoSave = AddControl(IDC_AUTOSAVE, new QCheckBox(this));
   top->addWidget(autoSave);
   top->addStretch(1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  bottom->addWidget(AddControl(IDC_DEFAULT, new QPushButton(this)));
-  top->addLayout(bottom);
+  top->addLayout(DefaultRow(IDC_DEFAULT));
 
   auto changed = [this] { EnableApplyButton(true); };
   QObject::connect(m_hotkey, &qv::CHotKeyCtrl::hotKeyChanged, this, changed);
@@ -216,13 +194,7 @@ void CPageCapture::CreateControls() {
   QObject::connect(m_folder, &QLineEdit::textEdited, this, changed);
   QObject::connect(m_folder, &qv::CBrowseEdit::browsed, this, changed);
   QObject::connect(autoSave, &QCheckBox::clicked, this, changed);
-  OnCommand(IDC_DEFAULT, [this] {
-    if (!QueryDefault()) return;
-    LoadSetting(true);
-    UpdateData(FALSE);
-    SaveSetting();
-    EnableApplyButton(false);
-  });
+  OnCommand(IDC_DEFAULT, [this] { RestoreDefaults(); });
 }
 
 BOOL CPageCapture::OnInitDialog() {

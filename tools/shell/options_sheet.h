@@ -4,14 +4,14 @@
 // page alone and stays above the capture window.
 #pragma once
 
-#include "kxuilib/base/qv_dialog.h"
+#include "kxuilib/base/options_page.h"
 
 namespace qv {
 class CBrowseEdit;
 class CHotKeyCtrl;
 }  // namespace qv
 
-class CPageGeneral : public CQVPropertyPage {
+class CPageGeneral : public COptionsPage {
  public:
   enum : UINT {
     IDD = 637,
@@ -48,7 +48,7 @@ class CPageGeneral : public CQVPropertyPage {
   qv::CBrowseEdit* m_folder = nullptr;
 };
 
-class CPageCapture : public CQVPropertyPage {
+class CPageCapture : public COptionsPage {
  public:
   enum : UINT {
     IDD = 639,

@@ -9,7 +9,7 @@
 
 #include "tools/capture/screen_capture_frame.h"
 #include "tools/capture/screen_capture_wnd.h"
-#include "tools/shell/tests/shell_test_env.h"
+#include "testsupport/test_env.h"
 
 namespace capturetest {
 
@@ -42,8 +42,8 @@ inline void UseScreen(const SCScreenShot& shot) {
 // The capture window over TestScreen as the first capture makes it, with
 // its toolbar; null when it cannot be made.
 inline CScreenCaptureFrame* NewCaptureFrame() {
-  shelltest::PrivateHome();
-  shelltest::App();
+  testsupport::PrivateHome();
+  testsupport::App();
   UseScreen(TestScreen());
   auto* frame = new CScreenCaptureFrame;
   if (!frame->CreateCaptureFrame()) return nullptr;
@@ -61,7 +61,7 @@ class FrameFixture : public ::testing::Test {
   }
   void TearDown() override {
     if (frame) frame->DestroyWindow();
-    shelltest::Pump(20);
+    testsupport::Pump(20);
   }
   CScreenCaptureFrame* frame = nullptr;
   CScreenCaptureWnd* view = nullptr;

@@ -127,7 +127,7 @@ TEST_F(FrameTest, PenStripSetsTheToolsWidthAndFontSizeBecomesTheHeight) {
   }
   // The colour button posts the colour to the frame.
   frame->GetColorButton()->SetColor(RGB(0, 128, 255));
-  shelltest::Pump(30);
+  testsupport::Pump(30);
   EXPECT_EQ(view->m_color.rgbRed, 0);
   EXPECT_EQ(view->m_color.rgbGreen, 128);
   EXPECT_EQ(view->m_color.rgbBlue, 255);
@@ -188,7 +188,7 @@ TEST_F(FrameTest, EscapeEmptiesTheSelectionFirstAndEndsTheCaptureSecond) {
 }
 
 TEST_F(FrameTest, CompleteCopiesTheSelectionToTheClipboard) {
-  shelltest::Boxes boxes;
+  testsupport::Boxes boxes;
   frame->show();
   frame->SetSaveMode(0);
   Select(QRect(100, 80, 200, 150));
@@ -204,7 +204,7 @@ TEST_F(FrameTest, CompleteCopiesTheSelectionToTheClipboard) {
 }
 
 TEST_F(FrameTest, WithoutANotificationAreaTheStartPageComesBackAfterComplete) {
-  shelltest::Boxes boxes;
+  testsupport::Boxes boxes;
   ASSERT_TRUE(theToolsApp.CreateStartPage());
   CMainFrameStartPage* page = theToolsApp.m_pStartPage;
   ASSERT_FALSE(page->IsInNotificationArea());  // none offscreen
@@ -218,12 +218,12 @@ TEST_F(FrameTest, WithoutANotificationAreaTheStartPageComesBackAfterComplete) {
   EXPECT_TRUE(page->isVisible()) << "else no window is left to reach the program by";
   for (auto* n : Notices()) n->close();
   page->DestroyWindow();
-  shelltest::Pump(20);
+  testsupport::Pump(20);
   theToolsApp.m_pMainWnd = nullptr;
 }
 
 TEST_F(FrameTest, AutoSaveMakesTheFolderWritesThePngAndShowsWhereAFailureKeepsTheCapture) {
-  shelltest::Boxes boxes;
+  testsupport::Boxes boxes;
   QTemporaryDir tmp;
   theToolsApp.m_capture.AutoSave = 1;
   theToolsApp.m_capture.SaveFolder = reinterpret_cast<const WCHAR*>((tmp.path() + "/new/Captures").utf16());
@@ -257,7 +257,7 @@ TEST_F(FrameTest, AutoSaveMakesTheFolderWritesThePngAndShowsWhereAFailureKeepsTh
 }
 
 TEST_F(FrameTest, TheSaveDialogWritesTheChosenTypeCancelKeepsTheCaptureFromSave) {
-  shelltest::Boxes boxes;
+  testsupport::Boxes boxes;
   QTemporaryDir tmp;
   theToolsApp.m_capture.SaveFolder = reinterpret_cast<const WCHAR*>(tmp.path().utf16());
   QString offered, filter;
@@ -293,8 +293,8 @@ TEST_F(FrameTest, TheSaveDialogWritesTheChosenTypeCancelKeepsTheCaptureFromSave)
 class CameraDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shelltest::PrivateHome();
-    shelltest::App();
+    testsupport::PrivateHome();
+    testsupport::App();
   }
   void TearDown() override { qv::SetCameraFactory(nullptr); }
   void UseDevices(std::vector<qv::CFakeCamera::Device> devices) {
@@ -313,7 +313,7 @@ TEST_F(CameraDialogTest, SizesOnceLargestFirstDeviceChangeRefillsSizeChangeKeeps
   int openW = 0;
   bool openWithShown = true, okEnabled = false;
   QString path;
-  shelltest::Boxes boxes;
+  testsupport::Boxes boxes;
   boxes.other = [&](QDialog* d) {
     auto* dlg = dynamic_cast<CDlgCamera*>(d);
     if (!dlg) return static_cast<int>(QDialog::Rejected);
@@ -348,7 +348,7 @@ TEST_F(CameraDialogTest, SizesOnceLargestFirstDeviceChangeRefillsSizeChangeKeeps
   EXPECT_EQ(afterDevice, QStringList({"800x600", "320x240"}));
   // The default name: the opening time, in Pictures.
   const QFileInfo fi(path);
-  EXPECT_EQ(fi.absolutePath(), QDir(shelltest::PrivateHome()).filePath("Pictures"));
+  EXPECT_EQ(fi.absolutePath(), QDir(testsupport::PrivateHome()).filePath("Pictures"));
   const QDateTime stamp = QDateTime::fromString(fi.completeBaseName(), "yyyy-MM-dd_HH_mm_ss");
   EXPECT_TRUE(stamp.isValid()) << path.toStdString();
   EXPECT_GE(stamp, before);
@@ -360,7 +360,7 @@ TEST_F(CameraDialogTest, OkWritesAnUprightBmpAndReportsTheChosenTool) {
   QTemporaryDir tmp;
   const QString out = tmp.path() + "/snap.bmp";
   bool openWithShown = false;
-  shelltest::Boxes boxes;
+  testsupport::Boxes boxes;
   boxes.other = [&](QDialog* d) {
     auto* dlg = dynamic_cast<CDlgCamera*>(d);
     if (!dlg) return static_cast<int>(QDialog::Rejected);
@@ -400,7 +400,7 @@ TEST_F(CameraDialogTest, WithoutADeviceNothingIsListedAndOkIsRefused) {
   int devices = -1;
   QString notice;
   int written = 0;
-  shelltest::Boxes boxes;
+  testsupport::Boxes boxes;
   boxes.other = [&](QDialog* d) {
     auto* dlg = dynamic_cast<CDlgCamera*>(d);
     if (!dlg) return static_cast<int>(QDialog::Rejected);

@@ -11,8 +11,12 @@
 #include "platform/camera/camera_source.h"
 #include "tools/capture/dlg_camera.h"
 #include "tools/capture/screen_capture_frame.h"
+#include "testsupport/pictures.h"
 #include "tools/capture/tests/capture_env.h"
-#include "tools/editor/tests/editor_test_env.h"
+#include "tools/editor/child_frame.h"
+#include "tools/editor/main_frame.h"
+#include "tools/editor/pic_edit_view.h"
+#include "tools/shell/quorvane_tools_app.h"
 #include "tools/shell/tests/fake_tools.h"
 
 void RegisterEditorTool();
@@ -70,7 +74,7 @@ TEST_F(HandOffTest, EditorTakesTheSelectionAsTheNextUntitledDocument) {
   CPicEditView* doc = GetActiveEditView();
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->GetChildFrame()->GetDocumentTitle(), "Untitled-1");
-  EXPECT_EQ(editortest::Merged(doc), Expected());
+  EXPECT_EQ(testsupport::Merged(doc->GetCanvas()), Expected());
 
   // The next capture goes into the same editor; the counter has moved on.
   Capture();
@@ -124,13 +128,13 @@ TEST_F(HandOffTest, AToolThatDoesNotOpenKeepsTheCaptureWithItsSelection) {
     // The tool's window that did come up stays; the next case starts afresh.
     if (theToolsApp.m_pEditorFrame) theToolsApp.m_pEditorFrame->GetFrame()->DestroyWindow();
     if (theToolsApp.m_pSplitFrame) theToolsApp.m_pSplitFrame->GetFrame()->DestroyWindow();
-    shelltest::Pump(20);
+    testsupport::Pump(20);
   }
 }
 
 TEST(CameraHandOff, TheSnapshotOpensInTheEditorWhenThatIsTheChoice) {
-  shelltest::PrivateHome();
-  shelltest::App();
+  testsupport::PrivateHome();
+  testsupport::App();
   RegisterEditorTool();
   RegisterCaptureTool();
   qv::SetCameraFactory([] {
@@ -138,7 +142,7 @@ TEST(CameraHandOff, TheSnapshotOpensInTheEditorWhenThatIsTheChoice) {
   });
   QTemporaryDir tmp;
   const QString out = tmp.path() + "/snap.bmp";
-  shelltest::Boxes boxes;
+  testsupport::Boxes boxes;
   boxes.other = [&](QDialog* d) {
     auto* dlg = dynamic_cast<CDlgCamera*>(d);
     if (!dlg) return static_cast<int>(QDialog::Rejected);
@@ -153,12 +157,12 @@ TEST(CameraHandOff, TheSnapshotOpensInTheEditorWhenThatIsTheChoice) {
   CPicEditView* doc = GetActiveEditView();
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->GetChildFrame()->GetDocumentTitle(), "snap.bmp");
-  EXPECT_EQ(editortest::Merged(doc), QImage(out).convertToFormat(QImage::Format_ARGB32));
+  EXPECT_EQ(testsupport::Merged(doc->GetCanvas()), QImage(out).convertToFormat(QImage::Format_ARGB32));
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" | ").toStdString();
   for (qv::CMDIChildWnd* c : editor->GetMDIChildren()) c->DestroyWindow();
   editor->DestroyWindow();
   qv::SetCameraFactory(nullptr);
-  shelltest::Pump(30);
+  testsupport::Pump(30);
 }
 
 }  // namespace

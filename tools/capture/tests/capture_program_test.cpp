@@ -19,11 +19,11 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include "tools/shell/tests/x_session.h"
+#include "testsupport/x_session.h"
 
 namespace {
 
-using shelltest::XSession;
+using testsupport::XSession;
 
 const QColor kWindow(0, 170, 60);
 // A block of its own in the test window, away from the other steps.

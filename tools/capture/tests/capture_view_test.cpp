@@ -13,8 +13,8 @@ using capturetest::UseScreen;
 class ViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shelltest::PrivateHome();
-    shelltest::App();
+    testsupport::PrivateHome();
+    testsupport::App();
     UseScreen(TestScreen());
     view = std::make_unique<CScreenCaptureWnd>();
   }
@@ -306,7 +306,7 @@ TEST_F(ViewTest, TextLinesBackspaceAndTheCaretAfterSpaces) {
 }
 
 TEST(MosaicCursor, ACircleAboveFifteenElseACrossWithBlackTransparent) {
-  shelltest::App();
+  testsupport::App();
   QImage big = CreateMosaicCursorBitmap(30);
   EXPECT_EQ(big.size(), QSize(30, 30));
   EXPECT_EQ(big.pixel(15, 15) & 0xFFFFFF, 0u);       // inside the circle: transparent black

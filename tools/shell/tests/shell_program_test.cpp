@@ -16,7 +16,7 @@
 #include "foundation/cfg.h"
 #include "platform/win/window_class.h"
 #include "tools/shell/tests/shell_test_env.h"
-#include "tools/shell/tests/x_session.h"
+#include "testsupport/x_session.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "tools/shell/start_page.h"
 #include "tools/shell/tests/fake_tools.h"
 #include "tools/shell/tests/shell_test_env.h"
-#include "tools/shell/tests/x_session.h"
+#include "testsupport/x_session.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-namespace shelltest {
+namespace testsupport {
 
 class XSession {
  public:
@@ -237,4 +237,9 @@ class XSession {
   std::vector<std::unique_ptr<QProcess>> procs_;
 };
 
+}  // namespace testsupport
+
+// The name the shell's and editor's tests know it by.
+namespace shelltest {
+using testsupport::XSession;
 }  // namespace shelltest
