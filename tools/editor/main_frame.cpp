@@ -1,4 +1,5 @@
 #include "tools/editor/main_frame.h"
+#include "tools/editor/layer_change.h"
 #include "tools/editor/strips/editor_strips.h"
 
 #include <QApplication>
@@ -434,6 +435,32 @@ bool CMainFrame::NewDocumentFromImage(const CKXImage& image) {
     return false;
   }
   child->GetView()->RequestRecompose();
+  return true;
+}
+
+bool CMainFrame::ReplaceCurrentLayerPicture(const CKXImage& picture) {
+  if (!picture.IsValid()) return false;
+  // The document that handed the layer over, while it is still open.
+  CPicEditView* v = nullptr;
+  for (qv::CMDIChildWnd* child : GetMDIChildren())
+    if (auto* c = dynamic_cast<CChildFrame*>(child))
+      if (!c->IsDestroyed() && c->GetView() == m_pView) v = m_pView;
+  if (!v) return false;
+  CQVCanvas& c = v->GetCanvas();
+  const bool canvasLayer = c.GetCurrentLayer() && c.GetCurrentLayer() == c.GetCanvasLayer();
+  const bool ok = editor::ChangeCurrentLayer(c, v->IsHistoryOn(), [&picture](CLayerInfo& l) {
+    if (!l.SetImage(picture)) return false;
+    l.Backup();
+    l.Rotate(0.f);
+    l.Process();
+    return true;
+  });
+  if (!ok) return false;
+  // A cut canvas layer changes the canvas size too.
+  if (canvasLayer) v->RefreshCanvas();
+  v->m_bLayersChanged = 1;
+  v->RequestRecompose();
+  v->RequestLayerList();
   return true;
 }
 
