@@ -255,6 +255,9 @@ bool CMainFrameSplit::OpenPicture(const WCHAR* path, bool notify) {
 
 bool CMainFrameSplit::OpenImage(const CKXImage& image) {
   if (!m_pView || !m_pView->SetImage(image)) return false;
+  // Another tool's picture has no file: Reset image and the export's title know it so.
+  m_pView->m_strCurrentPath.Empty();
+  m_pView->m_strDocPath.Empty();
   LayOutForMode(m_pSettingsBar);
   if (m_pPreviewBar) m_pPreviewBar->GetPreview()->Reset();
   // The preview's answer (no rectangle yet in Crop mode) is not the open's.
