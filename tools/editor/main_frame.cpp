@@ -447,17 +447,26 @@ bool CMainFrame::ReplaceCurrentLayerPicture(const CKXImage& picture) {
       if (!c->IsDestroyed() && c->GetView() == m_pView) v = m_pView;
   if (!v) return false;
   CQVCanvas& c = v->GetCanvas();
-  const bool canvasLayer = c.GetCurrentLayer() && c.GetCurrentLayer() == c.GetCanvasLayer();
-  const bool ok = editor::ChangeCurrentLayer(c, v->IsHistoryOn(), [&picture](CLayerInfo& l) {
-    if (!l.SetImage(picture)) return false;
-    l.Backup();
-    l.Rotate(0.f);
-    l.Process();
-    return true;
-  });
-  if (!ok) return false;
-  // A cut canvas layer changes the canvas size too.
-  if (canvasLayer) v->RefreshCanvas();
+  CLayerInfo* current = c.GetCurrentLayer();
+  if (current && current == c.GetCanvasLayer()) {
+    // The canvas takes the cut picture and its size; the step gives both back.
+    const bool step = v->IsHistoryOn() && c.AddChangeLayerData(current, HISTORY_CHANGE_LAYER);
+    if (!c.UpdateCanvas(picture)) {
+      if (step) c.GetHistory().RemoveLast();
+      return false;
+    }
+    if (CLayerInfo* l = c.GetCanvasLayer()) l->Backup();
+    v->SetViewRect();
+    v->ZoomView();
+  } else if (!editor::ChangeCurrentLayer(c, v->IsHistoryOn(), [&picture](CLayerInfo& l) {
+               if (!l.SetImage(picture)) return false;
+               l.Backup();
+               l.Rotate(0.f);
+               l.Process();
+               return true;
+             })) {
+    return false;
+  }
   v->m_bLayersChanged = 1;
   v->RequestRecompose();
   v->RequestLayerList();
