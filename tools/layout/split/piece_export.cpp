@@ -143,8 +143,9 @@ bool CMainFrameSplit::ExportPieces() {
     report.Merge(row);
   }
   m_lastExport = report;
-  // Closing asks again until the shown picture's files are really there.
-  if (currentOk) m_bExported = 1;
+  // Closing asks again until the shown picture's files are really there: an
+  // export that failed to write them counts as none.
+  m_bExported = currentOk ? 1 : 0;
   ShowExportFailures(report, skipped, firstSkipped);
   if (dlg.m_bOpenFolder && !report.written.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(outDir));
   return currentOk;
