@@ -636,3 +636,51 @@ TEST_F(SplitWindow, LaunchersAndCamera) {
 }
 
 }  // namespace
+
+#include "tools/effects/view/frame_view.h"
+#include "tools/effects/window/effect_ids.h"
+#include "tools/effects/window/main_frame_effect.h"
+
+namespace {
+
+// The effect tool's Crop button and back, with the real windows on both sides.
+TEST_F(SplitWindow, TheEffectToolsCropHandsOverAndBack) {
+  frame->m_bExported = 1;
+  frame->DestroyWindow();
+  shelltest::Pump(20);
+  theToolsApp.m_pSplitFrame = nullptr;
+  frame = nullptr;
+  auto* effect = new CMainFrameEffect;
+  ASSERT_TRUE(effect->LoadFrame());
+  effect->resize(1000, 700);
+  effect->show();
+  theToolsApp.m_pEffectFrame = effect;
+  theToolsApp.m_pMainWnd = effect;
+  ASSERT_TRUE(effect->OpenImage(Kx(600, 400)));
+  ASSERT_TRUE(effect->RunCommand(ID_EFFECT_TO_CROP));
+  auto* split = dynamic_cast<CMainFrameSplit*>(theToolsApp.m_pSplitFrame);
+  ASSERT_NE(split, nullptr);
+  frame = split;
+  EXPECT_EQ(split->GetOpenMode(), SPLIT_OPEN_FROM_EFFECT);
+  EXPECT_FALSE(effect->isVisible());
+  EXPECT_FALSE(split->GetCaptionBar()->isVisible());
+  EXPECT_EQ(split->GetSplitFlag(), 0);
+  EXPECT_EQ(split->GetView()->GetCanvas().GetWidth(), 600);
+  split->GetView()->SetHandleRect(100, 100, 300, 200);
+  ASSERT_TRUE(split->GetView()->CropToHandles());
+  boxes.texts.clear();
+  split->close();
+  shelltest::Pump(20);
+  EXPECT_TRUE(boxes.texts.isEmpty());  // no question for another tool's picture
+  EXPECT_EQ(theToolsApp.m_pSplitFrame, nullptr);
+  frame = nullptr;
+  EXPECT_TRUE(effect->isVisible());
+  EXPECT_EQ(effect->GetView()->GetCanvas().GetWidth(), 300);
+  EXPECT_EQ(effect->GetView()->GetCanvas().GetHeight(), 200);
+  effect->GetView()->GetCanvas().GetHistory().Save();
+  effect->DestroyWindow();
+  theToolsApp.m_pEffectFrame = nullptr;
+  shelltest::Pump(20);
+}
+
+}  // namespace
