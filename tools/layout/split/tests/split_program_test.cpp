@@ -56,14 +56,14 @@ class SplitProgramTest : public ::testing::Test {
     xs.Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y()), "click", "1"});
   }
   // The export dialog: folder, the type's first letter, no folder opened, OK.
-  bool Export(QProcess* p, const QString& folder, const QString& typeKey) {
+  bool Export(QProcess* p, const QString& folder, const QString& typeKey, bool openFolder = false) {
     Key("ctrl+s");
     if (!WaitForTitle(p, "^Export$")) return false;
     QThread::msleep(300);
     Key("ctrl+a");
     Type(folder);
     Key("Tab");
-    Key("space");
+    if (!openFolder) Key("space");
     Key("Tab");
     Type(typeKey);
     Key("Return");
@@ -137,7 +137,17 @@ TEST_F(SplitProgramTest, SplitSaveCopyAndAFailedPiece) {
 }
 
 TEST_F(SplitProgramTest, CropToSixteenByNineAndSaveAsJpeg) {
-  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-crop", photo}, {});
+  // The folder opens when the export is done: a fake xdg-open says where.
+  const QString bin = tmp.path() + "/bin", opened = tmp.path() + "/opened.txt";
+  QDir().mkpath(bin);
+  QFile script(bin + "/xdg-open");
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(QString("#!/bin/sh\necho \"$*\" >> '%1'\n").arg(opened).toUtf8());
+  script.close();
+  script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcessEnvironment env;
+  env.insert("PATH", bin + ":" + qEnvironmentVariable("PATH"));
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-crop", photo}, env);
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(WaitForTitle(p, "^Crop$")) << "no crop window";
   QThread::msleep(800);
@@ -157,7 +167,7 @@ TEST_F(SplitProgramTest, CropToSixteenByNineAndSaveAsJpeg) {
   ClickAt(kCropButton);
   QThread::msleep(300);
   const QString out = tmp.path() + "/cropped";
-  ASSERT_TRUE(Export(p, out, "J"));
+  ASSERT_TRUE(Export(p, out, "J", true));
   ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo::exists(out + "/photo.jpg"); }));
   const QStringList wh = Identify(out + "/photo.jpg").split(' ');
   ASSERT_EQ(wh.size(), 2);
@@ -165,6 +175,12 @@ TEST_F(SplitProgramTest, CropToSixteenByNineAndSaveAsJpeg) {
   EXPECT_GT(w, 300);
   EXPECT_LT(w, 1000);
   EXPECT_LE(std::abs(h - w * 9 / 16), 1) << w << "x" << h;
+  QString where;
+  EXPECT_TRUE(XSession::WaitFor([&] {
+    QFile f(opened);
+    where = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return where.contains(out);
+  }, 15000)) << where.toStdString();
 }
 
 TEST_F(SplitProgramTest, AFileThatDoesNotLoadSaysSo) {

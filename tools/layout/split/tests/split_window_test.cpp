@@ -684,3 +684,44 @@ TEST_F(SplitWindow, TheEffectToolsCropHandsOverAndBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// E-mail before any export runs it first and mails the shown picture's
+// files only (a fake xdg-email on PATH).
+TEST_F(SplitWindow, EmailRunsTheExportFirstAndMailsTheShownPicturesFiles) {
+  const QString bin = dir.path() + "/bin", log = dir.path() + "/calls.txt";
+  QDir().mkpath(bin);
+  for (const char* name : {"xdg-email"}) {
+    QFile s(bin + "/" + name);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(QString("#!/bin/sh\necho \"%1 $*\" >> '%2'\n").arg(name, log).toUtf8());
+    s.close();
+    s.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin) + ":" + path);
+  ASSERT_TRUE(frame->OpenPicture(W(photo), true));
+  frame->OnSplit();
+  bar->OnQuickGrid(2);
+  frame->GetListBar()->AddFile(photo);
+  frame->GetListBar()->AddFile(Save("other.png", 200, 200));
+  ExportAnswers(Out(), 2);
+  frame->RunCommand(ID_SPLIT_EMAIL);
+  EXPECT_EQ(exportDialogs, 1);
+  auto calls = [&] {
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+  ASSERT_TRUE(shelltest::WaitUntil([&] { return calls().contains("xdg-email"); }, 10000)) << calls().toStdString();
+  const QString mail = calls().section("xdg-email", 1).section('\n', 0, 0);
+  EXPECT_EQ(mail.count("--attach"), 4) << mail.toStdString();
+  EXPECT_FALSE(mail.contains("other_")) << mail.toStdString();
+  // A second E-mail mails the same files without a new export.
+  frame->RunCommand(ID_SPLIT_EMAIL);
+  EXPECT_EQ(exportDialogs, 1);
+
+  qputenv("PATH", path);
+}
+
+}  // namespace
