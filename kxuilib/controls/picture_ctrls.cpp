@@ -40,6 +40,11 @@ void CKXPreviewWnd::SetImage(const QImage& image) {
   update();
 }
 
+void CKXPreviewWnd::Reset() {
+  image_ = QImage();
+  update();
+}
+
 QRect CKXPreviewWnd::GetImageRect() const { return CalcFitRect(image_.size(), rect()); }
 
 bool CKXPreviewWnd::WindowToImage(const QPoint& pt, QPoint* out) const {

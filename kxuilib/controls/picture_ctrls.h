@@ -43,6 +43,8 @@ class CKXPreviewWnd : public CQVPictureCtrl {
   explicit CKXPreviewWnd(QWidget* parent = nullptr);
   void SetImage(const QImage& image);
   const QImage& GetImage() const { return image_; }
+  // The picture dropped: a new picture starts from an empty preview.
+  void Reset();
   void SetNewCursor(Qt::CursorShape shape) { setCursor(shape); }
   // Where the picture is drawn; empty without a picture.
   QRect GetImageRect() const;

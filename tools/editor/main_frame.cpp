@@ -1,4 +1,5 @@
 #include "tools/editor/main_frame.h"
+#include "tools/editor/layer_change.h"
 #include "tools/editor/strips/editor_strips.h"
 
 #include <QApplication>
@@ -434,6 +435,41 @@ bool CMainFrame::NewDocumentFromImage(const CKXImage& image) {
     return false;
   }
   child->GetView()->RequestRecompose();
+  return true;
+}
+
+bool CMainFrame::ReplaceCurrentLayerPicture(const CKXImage& picture) {
+  if (!picture.IsValid()) return false;
+  // The document that handed the layer over, while it is still open.
+  CPicEditView* v = nullptr;
+  for (qv::CMDIChildWnd* child : GetMDIChildren())
+    if (auto* c = dynamic_cast<CChildFrame*>(child))
+      if (!c->IsDestroyed() && c->GetView() == m_pView) v = m_pView;
+  if (!v) return false;
+  CQVCanvas& c = v->GetCanvas();
+  CLayerInfo* current = c.GetCurrentLayer();
+  if (current && current == c.GetCanvasLayer()) {
+    // The canvas takes the cut picture and its size; the step gives both back.
+    const bool step = v->IsHistoryOn() && c.AddChangeLayerData(current, HISTORY_CHANGE_LAYER);
+    if (!c.UpdateCanvas(picture)) {
+      if (step) c.GetHistory().RemoveLast();
+      return false;
+    }
+    if (CLayerInfo* l = c.GetCanvasLayer()) l->Backup();
+    v->SetViewRect();
+    v->ZoomView();
+  } else if (!editor::ChangeCurrentLayer(c, v->IsHistoryOn(), [&picture](CLayerInfo& l) {
+               if (!l.SetImage(picture)) return false;
+               l.Backup();
+               l.Rotate(0.f);
+               l.Process();
+               return true;
+             })) {
+    return false;
+  }
+  v->m_bLayersChanged = 1;
+  v->RequestRecompose();
+  v->RequestLayerList();
   return true;
 }
 

@@ -47,6 +47,7 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   void SetOpenMode(int mode) override { m_nOpenMode = mode; }
   bool OpenFileInEditor(const WCHAR* path) override;
   bool NewDocumentFromImage(const CKXImage& image) override;
+  bool ReplaceCurrentLayerPicture(const CKXImage& picture) override;
 
   // A new document window titled title (hidden until filled); null on failure.
   virtual CChildFrame* NewDocumentWindow(const QString& title = QString());

@@ -99,7 +99,8 @@ class CPicEditView : public CLayeredViewWnd {
   // The selected pixels of the current layer become transparent.
   bool EraseSelection();
   bool ClearSelectedPixels(bool transparent);
-  BOOL CropToHandles();
+  // The split view cuts its own way (the crop tool's double click calls it).
+  virtual BOOL CropToHandles();
   // Perspective: the layer's corners become free handles; each release
   // warps the picture saved at the start into them.
   void BeginPerspective();

@@ -364,7 +364,8 @@ void CQuorvaneToolsApp::OpenSplitTool() {
   if (!f || !created || !PendingPictures()) return;
   f->SetOpenMode(SPLIT_OPEN_CMDLINE);
   f->SetSplitFlag(1);
-  f->OpenPicture(First(m_cmdUI.m_lstFiles), true);
+  // A file that does not load says so; the window stays, empty.
+  if (!f->OpenPicture(First(m_cmdUI.m_lstFiles), true)) ShowFailToLoad(First(m_cmdUI.m_lstFiles), f->GetFrame());
   if (m_pSplitFrame) m_pSplitFrame->OnSplit();
 }
 
@@ -376,7 +377,7 @@ void CQuorvaneToolsApp::OpenCropTool() {
   f->SetSplitFlag(0);
   if (!PendingPictures()) return;
   f->SetOpenMode(SPLIT_OPEN_CMDLINE);
-  f->OpenPicture(First(m_cmdUI.m_lstFiles), true);
+  if (!f->OpenPicture(First(m_cmdUI.m_lstFiles), true)) ShowFailToLoad(First(m_cmdUI.m_lstFiles), f->GetFrame());
   if (m_pSplitFrame) m_pSplitFrame->OnCrop();
 }
 
@@ -543,6 +544,20 @@ int CalcThumbnailPaneWidth(int itemWidth) {
 
 void ShowCloseToReturnNotice() {
   PopupNotifyWnd(Tr(u"Once completed, click on the Close button to exit."), 2, theToolsApp.m_hIcon);
+}
+
+void ShowStartPageAgain() {
+  CMainFrameStartPage* page = theToolsApp.m_pStartPage;
+  if (!page) return;
+  theToolsApp.m_pMainWnd = page;
+  page->ShowPage(SW_SHOW);
+  page->raise();
+  page->activateWindow();
+}
+
+void EndProgramFromTool() {
+  theToolsApp.PostQuit();
+  if (theToolsApp.m_pStartPage && !theToolsApp.m_pStartPage->IsDestroyed()) theToolsApp.m_pStartPage->close();
 }
 
 void NotifyMainFramesOnExit() { qv::PostToWindowClass(kMainFrameClass, WM_TOOLS_EXIT_NOTIFY, 0, 0); }

@@ -163,6 +163,10 @@ int CalcThumbnailPaneWidth(int itemWidth);
 int CalcThumbnailPaneWidthFor(int itemWidth, int workAreaWidth, int scrollBarWidth);
 // The notice of a tool that another tool opened.
 void ShowCloseToReturnNotice();
+// A tool window closing with nobody to return to: the start page shown and made the main window.
+void ShowStartPageAgain();
+// A tool window the command line opened ends the program as it closes.
+void EndProgramFromTool();
 // "<tool> is not available in this version.", translated.
 QString ToolNotAvailableText(ToolKind kind);
 // Copies the installed Data folder into the user's unless it is current.

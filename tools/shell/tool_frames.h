@@ -34,6 +34,11 @@ enum : int {
   PAGE_OPEN_FROM_EDITOR = 8,
   SPLIT_OPEN_FROM_EDITOR = 9,
   EFFECT_OPEN_FROM_EDITOR = 10,
+  // Opened by the effect tool's crop command (closing gives the picture back).
+  SPLIT_OPEN_FROM_EFFECT = 17,
+  // Opened by the split tool's hand-overs (closing only shows it again).
+  PAGE_OPEN_FROM_SPLIT = 26,
+  COMBINE_OPEN_FROM_SPLIT = 28,
   // Who opened the editor to have one picture edited and handed back.
   EDITOR_OPEN_FROM_EFFECT = 14,
   EDITOR_OPEN_FROM_PAGE = 18,
@@ -73,6 +78,9 @@ class IEditorFrame : public IToolFrame {
   // untitled counter moves on) sized to the client area whose canvas is a
   // copy of image, fully repainted, with the material pane shown.
   virtual bool NewDocumentFromImage(const CKXImage& image) = 0;
+  // The split tool's hand-back (open mode 9): the current layer's picture
+  // becomes a copy of picture, as one history step. False without a layer.
+  virtual bool ReplaceCurrentLayerPicture(const CKXImage& picture) = 0;
   // The page tool's custom page wizard (open mode 30): 0 free scene, 1 scene, 2 template.
   virtual void ShowWizard(int type) { (void)type; }
 };
@@ -169,7 +177,7 @@ class ISplitFrame : public IToolFrame {
   // Loads the picture and re-applies the overlay when the split flag is set.
   virtual bool OpenPicture(const WCHAR* path, bool notify) = 0;
   // A copy of image into the view (the capture's hand-off); its file name is
-  // cleared. Answers the view's refresh result.
+  // cleared. Answers whether the view took the picture.
   virtual bool OpenImage(const CKXImage& image) = 0;
   // The split bar's radio buttons (CDialogBarSplit::OnSplit / OnCrop).
   virtual void OnSplit() = 0;

@@ -709,3 +709,25 @@ TEST_F(EditorFrameTest, InvertTurnsTheSelectionInsideOutForTheNextDelete) {
 }
 
 }  // namespace
+
+TEST_F(EditorFrameTest, ACropHandedBackReplacesTheCurrentLayerAsOneStep) {
+  CPicEditView* v = Open(WritePicture(TempPath("whole.png"), editortest::TestPicture(400, 300)));
+  ASSERT_NE(v, nullptr);
+  frame->m_pView = v;
+  CQVCanvas& c = v->GetCanvas();
+  const int steps = c.GetHistory().Count();
+  const QImage before = Merged(v);
+  CKXImage cut;
+  ASSERT_TRUE(cut.CreateFromQImage(editortest::TestPicture(400, 300).copy(50, 40, 200, 150)));
+  ASSERT_TRUE(frame->ReplaceCurrentLayerPicture(cut));
+  EXPECT_EQ(c.GetWidth(), 200);
+  EXPECT_EQ(c.GetHeight(), 150);
+  EXPECT_EQ(c.GetHistory().Count(), steps + 1);
+  EXPECT_EQ(Merged(v), cut.ToQImage().convertToFormat(QImage::Format_ARGB32));
+  ASSERT_TRUE(v->Undo());
+  EXPECT_EQ(c.GetWidth(), 400);
+  EXPECT_EQ(Merged(v), before);
+  // Without the document that handed it over nothing changes.
+  frame->m_pView = nullptr;
+  EXPECT_FALSE(frame->ReplaceCurrentLayerPicture(cut));
+}

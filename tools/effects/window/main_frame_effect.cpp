@@ -613,19 +613,13 @@ void CMainFrameEffect::OnClose() {
       shownBack = true;
       break;
     case FRAME_OPEN_CMDLINE:
-      theToolsApp.PostQuit();
-      if (theToolsApp.m_pStartPage && !theToolsApp.m_pStartPage->IsDestroyed()) theToolsApp.m_pStartPage->close();
+      EndProgramFromTool();
       shownBack = true;
       break;
     default:
       break;
   }
-  if (!shownBack && theToolsApp.m_pStartPage) {
-    theToolsApp.m_pMainWnd = theToolsApp.m_pStartPage;
-    theToolsApp.m_pStartPage->ShowPage(SW_SHOW);
-    theToolsApp.m_pStartPage->raise();
-    theToolsApp.m_pStartPage->activateWindow();
-  }
+  if (!shownBack) ShowStartPageAgain();
   m_bClosing = true;
   theToolsApp.m_pEffectFrame = nullptr;
   theToolsApp.SetRegistryBase(u"Frame Settings");
@@ -646,6 +640,27 @@ void CMainFrameEffect::HandToEditor() {
   editor->SetOpenMode(EDITOR_OPEN_FROM_EFFECT);
   if (auto* e = dynamic_cast<CMainFrame*>(editor))
     if (e->GetCaptionBar()) e->GetCaptionBar()->hide();
+  ShowCloseToReturnNotice();
+}
+
+void CMainFrameEffect::HandToCrop() {
+  if (m_pMethodBar) m_pMethodBar->HideMethodDialogs();
+  CKXImage merged;
+  if (!m_pView || !m_pView->GetCanvas().MergeAllLayerToImage(merged) || !merged.IsValid()) return;
+  theToolsApp.OpenCropTool();
+  ISplitFrame* split = theToolsApp.m_pSplitFrame;
+  if (!split) return;
+  hide();
+  split->SetOpenMode(SPLIT_OPEN_FROM_EFFECT);
+  HideCaptionBar(split);
+  if (!split->OpenImage(merged)) {
+    // The picture did not get there: this window stays, nothing is lost.
+    split->SetOpenMode(SPLIT_OPEN_ALONE);
+    split->GetFrame()->hide();
+    show();
+    return;
+  }
+  split->OnCrop();
   ShowCloseToReturnNotice();
 }
 
@@ -704,6 +719,7 @@ void CMainFrameEffect::RegisterCommands() {
   OnCommand(ID_EFFECT_MENU_BUTTON, [this] { PopMenu(IDM_EFFECT_MENU, ID_EFFECT_MENU_BUTTON); });
   OnCommand(ID_EFFECT_SKIN_BUTTON, [this] { PopMenu(IDM_SKIN_MENU, ID_EFFECT_SKIN_BUTTON); });
   OnCommand(ID_EFFECT_TO_EDITOR, [this] { HandToEditor(); });
+  OnCommand(ID_EFFECT_TO_CROP, [this] { HandToCrop(); });
   for (UINT id : {ID_EFFECT_TO_EDITOR, ID_EFFECT_TO_PAGE, ID_EFFECT_TO_CROP}) OnUpdate(id, ruleH);
   OnCommand(ID_EFFECT_EXIT, [this] { close(); });
 

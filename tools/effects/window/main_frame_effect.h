@@ -132,6 +132,7 @@ class CMainFrameEffect : public qv::CFrameWnd, public IEffectFrame, public CEffe
   void OnZoomPreset(UINT id);
   void PopMenu(UINT menuId, UINT buttonId);
   void HandToEditor();
+  void HandToCrop();
   void OpenForMethod(bool cutout);
   void ShowPaneText(UINT id, const QString& text);
 

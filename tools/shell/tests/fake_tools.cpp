@@ -65,6 +65,10 @@ class Editor : public Frame<IEditorFrame> {
     Rec(QStringLiteral("NewDocumentFromImage ") + Size(pic));
     return !gOpenFails;
   }
+  bool ReplaceCurrentLayerPicture(const CKXImage& pic) override {
+    Rec(QStringLiteral("ReplaceCurrentLayerPicture ") + Size(pic));
+    return !gOpenFails;
+  }
 };
 
 class Effect : public Frame<IEffectFrame> {

@@ -1,0 +1,201 @@
+// The real QuorvaneToolsX64 on a private X display with a window manager,
+// driven by xdotool: -split with Save as PNG into a new folder, -crop with
+// "16:9", a drag, Crop and Save as JPEG, Copy on the status bar read back by
+// xclip, an export whose piece cannot be written and the close question
+// after it, and -split of a file that does not load.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QThread>
+
+#include "tools/shell/tests/shell_test_env.h"
+#include "tools/shell/tests/x_session.h"
+
+namespace {
+
+using shelltest::XSession;
+
+QString Bin() { return qEnvironmentVariable("QV_BIN_DIR"); }
+
+// Where things are on the maximised window of a 1600 x 1000 screen.
+const QPoint kViewCentre(700, 540);
+const QPoint kCopyPane(1154, 986);
+const QPoint kRatioList(1516, 450);   // Crop mode
+const QPoint kCropButton(1473, 546);  // Crop mode
+const QPoint kPictureOrigin(173, 241);  // a 1000 x 600 picture at 100 %
+
+class SplitProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shelltest::PrivateHome();
+    ASSERT_TRUE(xs.Start("1600x1000"));
+    ASSERT_TRUE(xs.StartWindowManager());
+    photo = tmp.path() + "/photo.jpg";
+    QImage pic(1000, 600, QImage::Format_RGB32);
+    pic.fill(QColor(30, 90, 200));
+    QPainter(&pic).fillRect(0, 0, 500, 300, QColor(230, 40, 40));
+    ASSERT_TRUE(pic.save(photo, "JPG", 92));
+  }
+  int VisibleCount(QProcess* p) {
+    return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--class", "."})
+        .size();
+  }
+  bool WaitForTitle(QProcess* p, const QString& name, bool shown = true, int ms = 30000) {
+    return XSession::WaitFor([&] {
+      return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", name})
+                 .isEmpty() != shown;
+    }, ms);
+  }
+  void Key(const QString& keys) { xs.Run("xdotool", {"key", "--clearmodifiers", keys}); }
+  void Type(const QString& text) { xs.Run("xdotool", {"type", "--delay", "30", text}); }
+  void ClickAt(QPoint pt) {
+    xs.Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y()), "click", "1"});
+  }
+  // The export dialog: folder, the type's first letter, no folder opened, OK.
+  bool Export(QProcess* p, const QString& folder, const QString& typeKey, bool openFolder = false) {
+    Key("ctrl+s");
+    if (!WaitForTitle(p, "^Export$")) return false;
+    QThread::msleep(300);
+    Key("ctrl+a");
+    Type(folder);
+    Key("Tab");
+    if (!openFolder) Key("space");
+    Key("Tab");
+    Type(typeKey);
+    Key("Return");
+    return WaitForTitle(p, "^Export$", false);
+  }
+  QString Identify(const QString& file) {
+    return xs.Run("identify", {"-format", "%w %h", file}).trimmed();
+  }
+
+  XSession xs;
+  QTemporaryDir tmp;
+  QString photo;
+};
+
+TEST_F(SplitProgramTest, SplitSaveCopyAndAFailedPiece) {
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-split", photo}, {});
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(WaitForTitle(p, "^Split$")) << "no split window";
+  QThread::msleep(800);
+  ClickAt(kViewCentre);
+  const QString out = tmp.path() + "/new/pieces";
+  ASSERT_TRUE(Export(p, out, "P"));
+  const QString folder = out + QString::fromUtf8("/photo_3\u00d73");
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo::exists(folder + "/photo_3_3.png"); }));
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 3; ++c)
+      EXPECT_EQ(Identify(folder + QString("/photo_%1_%2.png").arg(r).arg(c)), "333 200") << r << "," << c;
+
+  // Copy on the status bar: the picture on the clipboard.
+  ClickAt(kCopyPane);
+  QString copied;
+  ASSERT_TRUE(XSession::WaitFor([&] {
+    QProcess sh;
+    sh.setProcessEnvironment(xs.Env());
+    sh.start("sh", {"-c", "xclip -selection clipboard -t image/png -o | identify -format '%w %h' -"});
+    sh.waitForFinished(10000);
+    copied = QString::fromUtf8(sh.readAllStandardOutput()).trimmed();
+    return copied == "1000 600";
+  }, 15000)) << copied.toStdString();
+
+  // A piece that cannot be written: one message, the others written; closing asks.
+  const QString blocked = tmp.path() + "/blocked";
+  const QString blockedFolder = blocked + QString::fromUtf8("/photo_3\u00d73");
+  ASSERT_TRUE(QDir().mkpath(blockedFolder + "/photo_1_1.png"));
+  const int before = VisibleCount(p);
+  ClickAt(kViewCentre);
+  ASSERT_TRUE(Export(p, blocked, "P"));
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > before; })) << "no message";
+  EXPECT_EQ(Identify(blockedFolder + "/photo_3_3.png"), "333 200");
+  Key("Return");
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) == before; }));
+  const QString frame =
+      xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", "^Split$"})
+          .value(0);
+  xs.Run("xdotool", {"windowactivate", "--sync", frame});
+  Key("alt+F4");
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > before; })) << "closing did not ask";
+  Key("Escape");
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) == before; }));
+  QThread::msleep(300);
+  EXPECT_EQ(p->state(), QProcess::Running);
+  // No: the window opened from the command line ends the program.
+  xs.Run("xdotool", {"windowactivate", "--sync", frame});
+  Key("alt+F4");
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > before; }));
+  QThread::msleep(300);
+  Key("Tab");
+  Key("space");
+  EXPECT_TRUE(p->waitForFinished(30000));
+  EXPECT_EQ(p->exitCode(), 0);
+}
+
+TEST_F(SplitProgramTest, CropToSixteenByNineAndSaveAsJpeg) {
+  // The folder opens when the export is done: a fake xdg-open says where.
+  const QString bin = tmp.path() + "/bin", opened = tmp.path() + "/opened.txt";
+  QDir().mkpath(bin);
+  QFile script(bin + "/xdg-open");
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(QString("#!/bin/sh\necho \"$*\" >> '%1'\n").arg(opened).toUtf8());
+  script.close();
+  script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcessEnvironment env;
+  env.insert("PATH", bin + ":" + qEnvironmentVariable("PATH"));
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-crop", photo}, env);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(WaitForTitle(p, "^Crop$")) << "no crop window";
+  QThread::msleep(800);
+  ClickAt(kRatioList);
+  QThread::msleep(300);
+  Type("16:9");
+  Key("Return");
+  QThread::msleep(300);
+  const QPoint a = kPictureOrigin + QPoint(100, 100), b = kPictureOrigin + QPoint(700, 400);
+  xs.Run("xdotool", {"mousemove", QString::number(a.x()), QString::number(a.y()), "mousedown", "1"});
+  for (int i = 1; i <= 10; ++i) {
+    const QPoint m = a + (b - a) * i / 10;
+    xs.Run("xdotool", {"mousemove", QString::number(m.x()), QString::number(m.y())});
+  }
+  xs.Run("xdotool", {"mouseup", "1"});
+  QThread::msleep(300);
+  ClickAt(kCropButton);
+  QThread::msleep(300);
+  const QString out = tmp.path() + "/cropped";
+  ASSERT_TRUE(Export(p, out, "J", true));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo::exists(out + "/photo.jpg"); }));
+  const QStringList wh = Identify(out + "/photo.jpg").split(' ');
+  ASSERT_EQ(wh.size(), 2);
+  const int w = wh[0].toInt(), h = wh[1].toInt();
+  EXPECT_GT(w, 300);
+  EXPECT_LT(w, 1000);
+  EXPECT_LE(std::abs(h - w * 9 / 16), 1) << w << "x" << h;
+  QString where;
+  EXPECT_TRUE(XSession::WaitFor([&] {
+    QFile f(opened);
+    where = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return where.contains(out);
+  }, 15000)) << where.toStdString();
+}
+
+TEST_F(SplitProgramTest, AFileThatDoesNotLoadSaysSo) {
+  const QString damaged = tmp.path() + "/damaged.jpg";
+  QFile f(damaged);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("\xff\xd8\xff\xe0 cut short");
+  f.close();
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-split", damaged}, {});
+  ASSERT_NE(p, nullptr);
+  // The split window and the message over it.
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) >= 2; }, 30000));
+  EXPECT_FALSE(xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name",
+                           "^Crop$"})
+                   .isEmpty());
+}
+
+}  // namespace
