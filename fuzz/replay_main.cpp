@@ -3,8 +3,9 @@
 // (every cut, single bytes replaced), so a build with the sanitizers checks
 // more than the seeds themselves.
 //   <harness> --findings DIR...   runs each file once as it is (what a fuzz
-//   run kept), prints its processor time, and fails when the process grew
-//   past the fuzz runs' memory limit.
+//   run kept) and fails when one takes more processor time than the fuzz
+//   runs allow an input, or the process grows past their memory limit.
+//   Processor time, not time on the clock: a busy machine only delays it.
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -66,17 +67,20 @@ double CpuSeconds() {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
-// The limit scripts/fuzz gives libFuzzer (-rss_limit_mb).
+// The limits scripts/fuzz gives libFuzzer (-timeout, -rss_limit_mb).
+constexpr double kFuzzSecondsLimit = 2;
 constexpr long kFuzzRssLimitKb = 1024L * 1024;
 
 int ReplayFindings(int argc, char** argv) {
-  int files = 0;
+  int files = 0, slow = 0;
   for (int i = 2; i < argc; ++i) {
     for (const std::string& file : Files(argv[i])) {
       const double before = CpuSeconds();
       Run(ReadFile(file));
-      std::printf("%s: %.0f ms\n", file.c_str(), 1000 * (CpuSeconds() - before));
+      const double took = CpuSeconds() - before;
+      std::printf("%s: %.0f ms%s\n", file.c_str(), 1000 * took, took > kFuzzSecondsLimit ? ", over the limit" : "");
       std::fflush(stdout);
+      slow += took > kFuzzSecondsLimit;
       ++files;
     }
   }
@@ -87,7 +91,7 @@ int ReplayFindings(int argc, char** argv) {
     std::printf("over the %ld MB the fuzz runs allow\n", kFuzzRssLimitKb / 1024);
     return 1;
   }
-  return files > 0 ? 0 : 1;
+  return files > 0 && slow == 0 ? 0 : 1;
 }
 
 }  // namespace
