@@ -115,17 +115,43 @@ bool HasGlow(int effect) {
 // reach it. Copies of one colour laid one over another leave 1 - prod(1 - a)
 // of it, so a window of the diagonal sums log(1 - a) (whole copies counted
 // apart), in fixed point, so adding a row and taking one away is exact.
-void DrawExtrusion(QImage& img, const QPainterPath& path, int depth, const QColor& side) {
-  const QRect area = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & img.rect();
-  if (area.isEmpty() || depth <= 0 || side.alpha() == 0) return;
+// Premultiplied: an opaque colour at alpha a (0..255) over d.
+QRgb Over(QRgb d, int r, int g, int b, int a) {
+  auto over = [a](int s, int t) { return (s * a + t * (255 - a) + 127) / 255; };
+  return qRgba(over(r, qRed(d)), over(g, qGreen(d)), over(b, qBlue(d)), over(255, qAlpha(d)));
+}
+
+// How much of each pixel the path covers (antialiased, as a fill draws it),
+// over the path's box within bounds; *at is where the box lies.
+QImage PathCoverage(const QPainterPath& path, const QRect& bounds, QPoint* at) {
+  const QRect area = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & bounds;
+  *at = area.topLeft();
+  if (area.isEmpty()) return QImage();
   QImage cover(area.size(), QImage::Format_Alpha8);
   cover.fill(0);
-  {
-    QPainter p(&cover);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(-area.topLeft());
-    p.fillPath(path, QColor(0, 0, 0));
+  QPainter p(&cover);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.translate(-area.topLeft());
+  p.fillPath(path, QColor(0, 0, 0));
+  return cover;
+}
+
+// The path filled in colour from its coverage: what a fill would draw,
+// without rasterising a long text a second time.
+void FillCoverage(QImage& img, const QImage& cover, QPoint at, const QColor& colour) {
+  const QRgb c = colour.rgb();
+  const int alpha = colour.alpha();
+  for (int y = 0; y < cover.height(); ++y) {
+    const uchar* a = cover.constScanLine(y);
+    QRgb* dst = reinterpret_cast<QRgb*>(img.scanLine(at.y() + y)) + at.x();
+    for (int x = 0; x < cover.width(); ++x)
+      if (a[x]) dst[x] = Over(dst[x], qRed(c), qGreen(c), qBlue(c), (a[x] * alpha + 127) / 255);
   }
+}
+
+void DrawExtrusion(QImage& img, const QImage& cover, QPoint at, int depth, const QColor& side) {
+  if (cover.isNull() || depth <= 0 || side.alpha() == 0) return;
+  const QRect area(at, cover.size());
   // log(1 - alpha * a) for each coverage a, 2^32 a unit; a copy that covers
   // a pixel whole leaves nothing of what lies under it.
   const double alpha = side.alphaF();
@@ -168,11 +194,7 @@ void DrawExtrusion(QImage& img, const QPainterPath& path, int depth, const QColo
       else if (sum[size_t(k)] == 0) continue;
       else m = 1 - std::exp(double(sum[size_t(k)]) / 4294967296.0);
       const int a = int(std::lround(m * 255));
-      if (a <= 0) continue;
-      // Premultiplied: side at a over what is there.
-      const QRgb d = dst[x];
-      auto over = [a](int s, int t) { return (s * a + t * (255 - a) + 127) / 255; };
-      dst[x] = qRgba(over(sr, qRed(d)), over(sg, qGreen(d)), over(sb, qBlue(d)), over(255, qAlpha(d)));
+      if (a > 0) dst[x] = Over(dst[x], sr, sg, sb, a);
     }
   }
 }
@@ -284,7 +306,13 @@ bool CWordArtInfo::DrawEffectText(CKXImage& out, bool bTransparent) const {
 
   QImage img(size, QImage::Format_ARGB32_Premultiplied);
   img.fill(bTransparent ? QColor(Qt::transparent) : QColor(Qt::white));
-  if (const int depth = ExtrudeDepth(*this)) DrawExtrusion(img, path, depth, m_crText.darker(160));
+  // Extruded text has its coverage drawn once, for the sides and the face.
+  QImage cover;
+  QPoint at;
+  if (const int depth = ExtrudeDepth(*this)) {
+    cover = PathCoverage(path, img.rect(), &at);
+    DrawExtrusion(img, cover, at, depth, m_crText.darker(160));
+  }
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   if (m_bEnableShadow) {
@@ -315,11 +343,13 @@ bool CWordArtInfo::DrawEffectText(CKXImage& out, bool bTransparent) const {
     g.setColorAt(0, m_crText);
     g.setColorAt(1, m_crGradient);
     p.fillPath(path, g);
-  } else {
+  } else if (cover.isNull()) {
     p.fillPath(path, m_crText);
   }
   p.end();
-  return out.CreateFromQImage(img.convertToFormat(QImage::Format_ARGB32));
+  if (!m_bTextGradient && !cover.isNull()) FillCoverage(img, cover, at, m_crText);
+  img.convertTo(QImage::Format_ARGB32);  // in place: no third copy of a large drawing
+  return out.CreateFromQImage(img);
 }
 
 namespace {
