@@ -2,7 +2,12 @@
 // given and on the seeds the harness makes itself, and on variants of each
 // (every cut, single bytes replaced), so a build with the sanitizers checks
 // more than the seeds themselves.
+//   <harness> --findings DIR...   runs each file once as it is (what a fuzz
+//   run kept) and fails when one takes more processor time than the fuzz
+//   runs allow an input, or the process grows past their memory limit.
+//   Processor time, not time on the clock: a busy machine only delays it.
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -51,15 +56,53 @@ std::vector<std::string> Files(const std::string& path) {
   return files;
 }
 
+std::string ReadFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// The limits scripts/fuzz gives libFuzzer (-timeout, -rss_limit_mb).
+constexpr double kFuzzSecondsLimit = 2;
+constexpr long kFuzzRssLimitKb = 1024L * 1024;
+
+int ReplayFindings(int argc, char** argv) {
+  int files = 0, slow = 0;
+  for (int i = 2; i < argc; ++i) {
+    for (const std::string& file : Files(argv[i])) {
+      const double before = CpuSeconds();
+      Run(ReadFile(file));
+      const double took = CpuSeconds() - before;
+      std::printf("%s: %.0f ms%s\n", file.c_str(), 1000 * took, took > kFuzzSecondsLimit ? ", over the limit" : "");
+      std::fflush(stdout);
+      slow += took > kFuzzSecondsLimit;
+      ++files;
+    }
+  }
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  std::printf("%d findings ran, peak %ld MB\n", files, u.ru_maxrss / 1024);
+  if (u.ru_maxrss > kFuzzRssLimitKb) {
+    std::printf("over the %ld MB the fuzz runs allow\n", kFuzzRssLimitKb / 1024);
+    return 1;
+  }
+  return files > 0 && slow == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--findings") return ReplayFindings(argc, argv);
   std::mt19937 random(20261217);
   int seeds = 0;
   for (int i = 1; i < argc; ++i) {
     for (const std::string& file : Files(argv[i])) {
-      std::ifstream in(file, std::ios::binary);
-      RunWithVariants(std::string(std::istreambuf_iterator<char>(in), {}), random);
+      RunWithVariants(ReadFile(file), random);
       ++seeds;
     }
   }

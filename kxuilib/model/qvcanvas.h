@@ -21,6 +21,7 @@
 class CWordArtInfo;
 class CShapeInfo;
 class CPageParser;
+struct CQVDProject;
 namespace slim {
 class XmlNode;
 }
@@ -296,6 +297,9 @@ class CQVCanvas {
   // old file (save) as it was.
   bool SaveToQVD(const WCHAR* path, int bPreview = 1, int bBackup = 1);
   bool OpenFromQVD(const WCHAR* path);
+  // A project ReadQVDProject decoded (perhaps on a worker) becomes the
+  // canvas; its layers are taken.
+  bool TakeQVDProject(CQVDProject& project);
 
   // ---- direct filters on the current layer (one history step each) ----
   // Edges bright on black (CxImage::Edge with ksize).

@@ -151,7 +151,15 @@ bool CQVCanvas::SaveToQVD(const WCHAR* path, int bPreview, int bBackup) {
   return WriteZipToMemory(entries, zip) && SaveFileReplacing(QString::fromUtf16(path), zip);
 }
 
-bool CQVCanvas::OpenFromQVD(const WCHAR* path) {
+CQVDProject::CQVDProject() = default;
+CQVDProject::~CQVDProject() = default;
+CQVDProject::CQVDProject(CQVDProject&&) noexcept = default;
+CQVDProject& CQVDProject::operator=(CQVDProject&&) noexcept = default;
+
+void SetQVDFailReason(const char16_t* why) { t_why = why ? why : u""; }
+
+bool ReadQVDProject(const WCHAR* path, CQVDProject& out, const QVDProgress& progress) {
+  out = CQVDProject();
   std::map<QString, QByteArray> entries;
   uint64_t room = 0;
   if (!ReadProject(path, false, entries, &room)) return false;
@@ -191,7 +199,6 @@ bool CQVCanvas::OpenFromQVD(const WCHAR* path) {
     if (need > room) return Refuse(kWhyTooLarge);
   }
 
-  // Everything is read and checked before the canvas is touched.
   std::vector<std::unique_ptr<CLayerInfo>> list;
   for (const slim::XmlNode* n = layers->findChild(u"Layer"); n; n = n->findNextSibling(u"Layer")) {
     if (int(list.size()) >= count) return false;
@@ -209,22 +216,42 @@ bool CQVCanvas::OpenFromQVD(const WCHAR* path) {
     if (first != (l->GetType() == LAYER_CANVAS)) return false;  // the canvas layer comes first, once
     if (first && (l->Image().GetWidth() != DWORD(w) || l->Image().GetHeight() != DWORD(h))) return false;
     list.push_back(std::move(l));
+    if (progress && !progress(int(list.size()), count)) return false;
   }
   if (int(list.size()) != count) return false;
   list[0]->Image().SetXDPI(xdpi);
   list[0]->Image().SetYDPI(ydpi);
 
+  out.width = w;
+  out.height = h;
+  out.current = std::clamp(root->readAttributeAsInt(u"Current", 0), 0, count - 1);
+  out.jpegQuality = std::clamp(root->readAttributeAsInt(u"JpegQuality", 90), 0, 100);
+  out.layerNo = std::max(1, root->readAttributeAsInt(u"LayerNo", 1));
+  out.nextGroup = std::max(0, root->readAttributeAsInt(u"NextGroup", 0));
+  out.layers = std::move(list);
+  return true;
+}
+
+bool CQVCanvas::TakeQVDProject(CQVDProject& project) {
+  if (project.layers.empty()) return false;
   CQVCanvasLock lock(*this);
   Clear();
-  for (auto& l : list) m_layers.InsertLayer(m_layers.GetCount(), std::move(l));
-  m_layers.SetCurrentLayer(std::clamp(root->readAttributeAsInt(u"Current", 0), 0, count - 1));
+  for (auto& l : project.layers) m_layers.InsertLayer(m_layers.GetCount(), std::move(l));
+  project.layers.clear();
+  m_layers.SetCurrentLayer(project.current);
   m_history.Clear();
-  m_history.GetHistorySizeFromImageSize(w, h);
-  m_nJpegQuality = BYTE(std::clamp(root->readAttributeAsInt(u"JpegQuality", 90), 0, 100));
+  m_history.GetHistorySizeFromImageSize(project.width, project.height);
+  m_nJpegQuality = BYTE(project.jpegQuality);
   m_layers.GetCanvasLayer()->Image().SetJpegQuality(m_nJpegQuality);
-  m_nLayerNo = std::max(1, root->readAttributeAsInt(u"LayerNo", 1));
-  m_nNextGroup = std::max(0, root->readAttributeAsInt(u"NextGroup", 0));
+  m_nLayerNo = project.layerNo;
+  m_nNextGroup = project.nextGroup;
   SyncGeometry();
   UpdateAllLayersRealToLocation();
   return UpdateCanvas();
+}
+
+bool CQVCanvas::OpenFromQVD(const WCHAR* path) {
+  // Everything is read and checked before the canvas is touched.
+  CQVDProject project;
+  return ReadQVDProject(path, project) && TakeQVDProject(project);
 }

@@ -109,6 +109,96 @@ bool HasGlow(int effect) {
   return effect == WORDART_GLOW || effect == WORDART_GLOW_OUTLINE || effect == WORDART_GLOW_DOUBLE_OUTLINE;
 }
 
+// The sides of extruded text: the path filled in side at every offset
+// (d, d), d = 1..depth, the deepest first, as one layer. The path's coverage
+// is drawn once; each pixel then takes the copies along its diagonal that
+// reach it. Copies of one colour laid one over another leave 1 - prod(1 - a)
+// of it, so a window of the diagonal sums log(1 - a) (whole copies counted
+// apart), in fixed point, so adding a row and taking one away is exact.
+// Premultiplied: an opaque colour at alpha a (0..255) over d.
+QRgb Over(QRgb d, int r, int g, int b, int a) {
+  auto over = [a](int s, int t) { return (s * a + t * (255 - a) + 127) / 255; };
+  return qRgba(over(r, qRed(d)), over(g, qGreen(d)), over(b, qBlue(d)), over(255, qAlpha(d)));
+}
+
+// How much of each pixel the path covers (antialiased, as a fill draws it),
+// over the path's box within bounds; *at is where the box lies.
+QImage PathCoverage(const QPainterPath& path, const QRect& bounds, QPoint* at) {
+  const QRect area = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & bounds;
+  *at = area.topLeft();
+  if (area.isEmpty()) return QImage();
+  QImage cover(area.size(), QImage::Format_Alpha8);
+  cover.fill(0);
+  QPainter p(&cover);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.translate(-area.topLeft());
+  p.fillPath(path, QColor(0, 0, 0));
+  return cover;
+}
+
+// The path filled in colour from its coverage: what a fill would draw,
+// without rasterising a long text a second time.
+void FillCoverage(QImage& img, const QImage& cover, QPoint at, const QColor& colour) {
+  const QRgb c = colour.rgb();
+  const int alpha = colour.alpha();
+  for (int y = 0; y < cover.height(); ++y) {
+    const uchar* a = cover.constScanLine(y);
+    QRgb* dst = reinterpret_cast<QRgb*>(img.scanLine(at.y() + y)) + at.x();
+    for (int x = 0; x < cover.width(); ++x)
+      if (a[x]) dst[x] = Over(dst[x], qRed(c), qGreen(c), qBlue(c), (a[x] * alpha + 127) / 255);
+  }
+}
+
+void DrawExtrusion(QImage& img, const QImage& cover, QPoint at, int depth, const QColor& side) {
+  if (cover.isNull() || depth <= 0 || side.alpha() == 0) return;
+  const QRect area(at, cover.size());
+  // log(1 - alpha * a) for each coverage a, 2^32 a unit; a copy that covers
+  // a pixel whole leaves nothing of what lies under it.
+  const double alpha = side.alphaF();
+  int64_t logOf[256];
+  bool whole[256];
+  for (int a = 0; a < 256; ++a) {
+    const double keep = 1 - alpha * a / 255.0;
+    whole[a] = keep <= 0.5 / 255;
+    logOf[a] = whole[a] ? 0 : int64_t(std::llround(std::log(keep) * 4294967296.0));
+  }
+  const int aw = area.width(), ah = area.height(), ax = area.left(), ay = area.top();
+  // One running sum per diagonal x - y of the coverage picture.
+  std::vector<int64_t> sum(size_t(aw) + ah - 1, 0);
+  std::vector<int32_t> wholeCount(sum.size(), 0);
+  auto take = [&](int row, int sign) {
+    const uchar* c = cover.constScanLine(row);
+    for (int x = 0; x < aw; ++x) {
+      if (!c[x]) continue;
+      const size_t k = size_t(x - row + ah - 1);
+      if (whole[c[x]]) wholeCount[k] += sign;
+      else sum[k] += sign * logOf[c[x]];
+    }
+  };
+  const QRgb sideRgb = side.rgb();
+  const int sr = qRed(sideRgb), sg = qGreen(sideRgb), sb = qBlue(sideRgb);
+  const int lastRow = std::min(img.height() - 1, ay + ah - 1 + depth);
+  for (int y = ay + 1; y <= lastRow; ++y) {
+    // Rows y - depth .. y - 1 of the coverage reach row y.
+    const int in = y - 1 - ay, out = y - 1 - depth - ay;
+    if (in < ah) take(in, 1);
+    if (out >= 0) take(out, -1);
+    QRgb* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
+    const int x0 = ax + 1, x1 = std::min(img.width() - 1, ax + aw - 1 + depth);
+    for (int x = x0; x <= x1; ++x) {
+      // The diagonal of (x, y) in the coverage picture's coordinates.
+      const long k = long(x - ax) - (y - ay) + ah - 1;
+      if (k < 0 || k >= long(sum.size())) continue;
+      double m;
+      if (wholeCount[size_t(k)] > 0) m = 1;
+      else if (sum[size_t(k)] == 0) continue;
+      else m = 1 - std::exp(double(sum[size_t(k)]) / 4294967296.0);
+      const int a = int(std::lround(m * 255));
+      if (a > 0) dst[x] = Over(dst[x], sr, sg, sb, a);
+    }
+  }
+}
+
 int ExtrudeDepth(const CWordArtInfo& w) {
   return w.m_bExtrudedText ? std::max(3, std::abs(int(w.m_lfFont.lfHeight)) / 12) : 0;
 }
@@ -216,13 +306,15 @@ bool CWordArtInfo::DrawEffectText(CKXImage& out, bool bTransparent) const {
 
   QImage img(size, QImage::Format_ARGB32_Premultiplied);
   img.fill(bTransparent ? QColor(Qt::transparent) : QColor(Qt::white));
+  // Extruded text has its coverage drawn once, for the sides and the face.
+  QImage cover;
+  QPoint at;
+  if (const int depth = ExtrudeDepth(*this)) {
+    cover = PathCoverage(path, img.rect(), &at);
+    DrawExtrusion(img, cover, at, depth, m_crText.darker(160));
+  }
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
-
-  if (const int depth = ExtrudeDepth(*this)) {
-    const QColor side = m_crText.darker(160);
-    for (int d = depth; d >= 1; --d) p.fillPath(path.translated(d, d), side);
-  }
   if (m_bEnableShadow) {
     const QColor c = WithAlpha(m_crShadow, int(std::min<uint32_t>(m_nShadowAlpha, 255)));
     DrawBlurred(p, size, path.boundingRect(), std::max(0, int(m_nShadowThickness)), QPointF(m_nShadowX, m_nShadowY),
@@ -251,11 +343,13 @@ bool CWordArtInfo::DrawEffectText(CKXImage& out, bool bTransparent) const {
     g.setColorAt(0, m_crText);
     g.setColorAt(1, m_crGradient);
     p.fillPath(path, g);
-  } else {
+  } else if (cover.isNull()) {
     p.fillPath(path, m_crText);
   }
   p.end();
-  return out.CreateFromQImage(img.convertToFormat(QImage::Format_ARGB32));
+  if (!m_bTextGradient && !cover.isNull()) FillCoverage(img, cover, at, m_crText);
+  img.convertTo(QImage::Format_ARGB32);  // in place: no third copy of a large drawing
+  return out.CreateFromQImage(img);
 }
 
 namespace {

@@ -38,6 +38,7 @@
 #include "tools/editor/material_view.h"
 #include "tools/editor/wizard_page.h"
 #include "tools/editor/pic_edit_view.h"
+#include "tools/editor/project_open.h"
 #include "tools/shell/color_picker.h"
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"
@@ -404,25 +405,36 @@ CChildFrame* CMainFrame::NewDocumentWindow(const QString& title) {
 
 bool CMainFrame::OpenFileInEditor(const WCHAR* path) {
   if (!path || GetEditorMainFrame() != this) return false;
+  const bool project = IsFileExtInList(path, u"QVD;QNIMAGE");
+  auto failed = [&] {
+    // A project refused for what it would take names that reason.
+    const char16_t* why = project ? GetQVDFailReason() : u"";
+    if (*why)
+      MyMessageBox(Tr(u"Fail to load !") + QStringLiteral("\n") + Q(GetFileNamePtr(path)) +
+                       QStringLiteral(": ") + Tr(why),
+                   this, QVMB_INFO);
+    else
+      ShowFailToLoad(path, this);
+    return false;
+  };
+  // A project's layers are decoded before its window is made; a read the
+  // user stopped says nothing.
+  CQVDProject read;
+  if (project) {
+    const ProjectRead r = ReadProjectWithProgress(path, read);
+    if (r == ProjectRead::kStopped) return false;
+    if (r == ProjectRead::kFailed) return failed();
+  }
   CChildFrame* child = NewDocumentWindow(Q(GetFileNamePtr(path)));
   if (!child || !child->GetView()) return false;
   CPicEditView* view = child->GetView();
-  const bool project = IsFileExtInList(path, u"QVD;QNIMAGE");
-  const bool ok = project ? view->OpenProjectFile(path) : view->OpenPicture(path);
+  const bool ok = project ? view->OpenProjectFile(path, read) : view->OpenPicture(path);
   if (ok) {
     view->m_bAskBeforeOverwrite = 1;
     return true;
   }
   child->DestroyWindow();
-  // A project refused for what it would take names that reason.
-  const char16_t* why = project ? GetQVDFailReason() : u"";
-  if (*why)
-    MyMessageBox(Tr(u"Fail to load !") + QStringLiteral("\n") + Q(GetFileNamePtr(path)) +
-                     QStringLiteral(": ") + Tr(why),
-                 this, QVMB_INFO);
-  else
-    ShowFailToLoad(path, this);
-  return false;
+  return failed();
 }
 
 bool CMainFrame::NewDocumentFromImage(const CKXImage& image) {

@@ -13,6 +13,7 @@
 
 #include "foundation/pathfunc.h"
 #include "kxuilib/notices/qv_msgbox.h"
+#include "kxuilib/project/qvd_file.h"
 #include "kxuilib/view/canvas_clipboard.h"
 #include "kxuilib/wordart/wordartinfo.h"
 #include "platform/ui/dialog.h"
@@ -141,8 +142,13 @@ bool CPicEditView::OpenPicture(const WCHAR* path) {
 
 bool CPicEditView::OpenProjectFile(const WCHAR* path) {
   // The archive is read in memory; nothing is unpacked to disk.
+  CQVDProject project;
+  return path && ReadQVDProject(path, project) && OpenProjectFile(path, project);
+}
+
+bool CPicEditView::OpenProjectFile(const WCHAR* path, CQVDProject& project) {
   CommonStart();
-  if (!path || !m_canvas.OpenFromQVD(path)) return false;
+  if (!path || !m_canvas.TakeQVDProject(project)) return false;
   m_strDocPath = path;
   OnCanvasChanged(RECT{0, 0, 0, 0});
   m_bLayersChanged = 1;

@@ -14,6 +14,7 @@
 #include "platform/ui/menu.h"
 
 class CChildFrame;
+struct CQVDProject;
 class CWordArtInfo;
 class CMainFrame;
 class QMenu;
@@ -214,6 +215,8 @@ class CPicEditView : public CLayeredViewWnd {
   bool CreateCanvasFromFile(const WCHAR* path);
   bool OpenPicture(const WCHAR* path);
   bool OpenProjectFile(const WCHAR* path);
+  // The same with the project read already (its layers are taken).
+  bool OpenProjectFile(const WCHAR* path, CQVDProject& project);
   bool CreateCanvasFromClipboard();
   bool RefreshCanvas();
 

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <functional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -168,6 +171,42 @@ TEST_F(Project, EveryLayerKindRoundTrips) {
   CQVCanvas again;
   ASSERT_TRUE(again.OpenFromQVD(U(qn).c_str()));
   EXPECT_EQ(again.LayerListCount(), c.LayerListCount());
+}
+
+// A project read on another thread, its progress told layer by layer, then
+// put on the canvas on this one, is the project OpenFromQVD opens; a read
+// stopped from its progress fails without a reason and leaves nothing.
+TEST_F(Project, ReadOnAWorkerThenTakenByTheCanvas) {
+  CQVCanvas c;
+  MakeProject(c);
+  const QString path = dir.filePath("worker.qvd");
+  ASSERT_TRUE(c.SaveToQVD(U(path).c_str(), 1, 1));
+  CQVDProject project;
+  std::vector<std::pair<int, int>> told;
+  bool ok = false;
+  std::thread([&] { ok = ReadQVDProject(U(path).c_str(), project, [&](int done, int count) {
+                      told.emplace_back(done, count);
+                      return true;
+                    }); }).join();
+  ASSERT_TRUE(ok);
+  const int count = c.LayerListCount();
+  ASSERT_EQ(int(told.size()), count);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(told[size_t(i)], std::make_pair(i + 1, count));
+  CQVCanvas back;
+  ASSERT_TRUE(back.CreateCanvas(RGBQUAD{0, 0, 0, 255}, 10, 10));
+  ASSERT_TRUE(back.TakeQVDProject(project));
+  EXPECT_TRUE(project.layers.empty());
+  ExpectSameLayers(c, back);
+  EXPECT_EQ(back.GetLayeredManage().GetCanvasLayer()->Image().GetXDPI(), 300);
+
+  CQVDProject stopped;
+  int calls = 0;
+  EXPECT_FALSE(ReadQVDProject(U(path).c_str(), stopped, [&](int, int) { return ++calls < 3; }));
+  EXPECT_EQ(calls, 3);
+  EXPECT_TRUE(stopped.layers.empty());
+  EXPECT_EQ(std::u16string(GetQVDFailReason()), u"");
+  EXPECT_FALSE(back.TakeQVDProject(stopped));
+  EXPECT_EQ(back.LayerListCount(), count);
 }
 
 TEST_F(Project, HostileArchivesAreRefusedAndChangeNothing) {

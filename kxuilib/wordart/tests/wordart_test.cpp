@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
 #include <thread>
 #include <vector>
 
 #include "kxuilib/model/qvcanvas.h"
+#include "kxuilib/wordart/wordart_font.h"
 #include "kxuilib/wordart/wordartinfo.h"
 #include "platform/slimxml/slimxml.h"
 
@@ -348,4 +353,110 @@ TEST(WordArt, TextLayersOnTheCanvas) {
   ASSERT_NE(mark, nullptr);
   EXPECT_TRUE(c.GetLayeredManage().IsWatermarkLayer());
   EXPECT_EQ(c.AddLayerText(PlainH(), LAYER_SHAPE), nullptr);
+}
+
+namespace {
+
+// An extruded record drawn the plain way: the text filled at every depth,
+// deepest first, then the record without extrusion laid over it.
+QImage ExtrudedByEveryFill(const CWordArtInfo& w, bool transparent) {
+  const int depth = std::max(3, std::abs(int(w.m_lfFont.lfHeight)) / 12);
+  CWordArtInfo flat = w;
+  flat.m_bExtrudedText = 0;
+  const QImage top = Draw(flat);
+  const int pad = w.GetEffectPadding();
+  QImage img(top.width() + 2 * depth, top.height() + 2 * depth, QImage::Format_ARGB32_Premultiplied);
+  img.fill(transparent ? QColor(Qt::transparent) : QColor(Qt::white));
+  const QFont font = WordArtFont(w.m_lfFont);
+  const QFontMetricsF fm(font);
+  QPainterPath path;
+  const QStringList lines = QString::fromUtf16(w.m_strText.c_str()).split(QLatin1Char('\n'));
+  for (int i = 0; i < lines.size(); ++i) path.addText(pad, pad + fm.ascent() + i * fm.height(), font, lines[i]);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (int d = depth; d >= 1; --d) p.fillPath(path.translated(d, d), w.m_crText.darker(160));
+  p.drawImage(depth, depth, top);
+  p.end();
+  return img.convertToFormat(QImage::Format_ARGB32);
+}
+
+struct Difference {
+  int most = 0;
+  double psnr = 99;
+};
+
+// Over premultiplied pixels: a colour barely there differs barely.
+Difference Compare(const QImage& ua, const QImage& ub) {
+  const QImage a = ua.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage b = ub.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  Difference r;
+  double sq = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const QRgb* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x)
+      for (int shift : {0, 8, 16, 24}) {
+        const int d = std::abs(int((pa[x] >> shift) & 0xFF) - int((pb[x] >> shift) & 0xFF));
+        r.most = std::max(r.most, d);
+        sq += double(d) * d;
+      }
+  }
+  const double mse = sq / (4.0 * a.width() * a.height());
+  if (mse > 0) r.psnr = 10 * std::log10(255.0 * 255.0 / mse);
+  return r;
+}
+
+}  // namespace
+
+// The extrusion is drawn once and swept along the diagonal rather than
+// filled at every depth (333 fills of up to 16 Mpx at the largest font): it
+// looks the same over fonts, sizes, texts, colours of the shipped styles
+// (one translucent) and effects, on both backgrounds.
+TEST(WordArt, ExtrusionLooksAsFilledAtEveryDepth) {
+  struct Face {
+    const char16_t* name;
+    int weight;
+    bool italic;
+  };
+  const Face faces[] = {{u"Arial", 400, false}, {u"Arial Black", 900, false}, {u"Times New Roman", 400, true},
+                        {u"Courier New", 700, false}};
+  const int heights[] = {-13, -48, -60, -150, 37, -420};
+  const char16_t* texts[] = {u"Aa", u"Wg&8\nQuorvane", u"[x]", u"ÅЖ%"};
+  const QColor colours[] = {QColor(0xFF7A18), QColor(0x1E90FF), QColor(0xE8F8FF), QColor(0x39FF14),
+                            QColor(0x7B3F00), QColor(0, 0, 0), QColor(200, 30, 90, 120)};
+  int worst = 0;
+  double lowest = 99;
+  for (int i = 0; i < 36; ++i) {
+    CWordArtInfo w;
+    const Face& f = faces[i % 4];
+    w.SetFaceName(f.name);
+    w.m_lfFont.lfWeight = f.weight;
+    w.m_lfFont.lfItalic = f.italic;
+    w.m_lfFont.lfHeight = heights[i % 6];
+    w.m_strText = texts[(i / 2) % 4];
+    w.m_crText = colours[i % 7];
+    w.m_crGradient = QColor(0xFFD200);
+    w.m_bTextGradient = BYTE(i % 3 == 0);
+    w.m_nTextEffect = i % 7;
+    w.m_nOutlineThickness1 = 2 + i % 5;
+    w.m_nOutlineThickness2 = 1 + i % 3;
+    w.m_bEnableShadow = BYTE(i % 2);
+    w.m_nShadowX = 2 + i % 7;
+    w.m_nShadowY = 2 + i % 5;
+    w.m_nShadowThickness = 1 + i % 6;
+    w.m_crShadow = QColor(0x402000);
+    w.m_nShadowAlpha = 150;
+    w.m_bExtrudedText = 1;
+    for (bool transparent : {true, false}) {
+      const QImage swept = Draw(w, transparent);
+      const QImage filled = ExtrudedByEveryFill(w, transparent);
+      ASSERT_EQ(swept.size(), filled.size()) << i;
+      const Difference d = Compare(swept, filled);
+      EXPECT_LE(d.most, 4) << "style " << i << (transparent ? " on transparent" : " on white");
+      EXPECT_GE(d.psnr, 55) << "style " << i << (transparent ? " on transparent" : " on white");
+      worst = std::max(worst, d.most);
+      lowest = std::min(lowest, d.psnr);
+    }
+  }
+  std::printf("largest difference %d, lowest PSNR %.1f dB\n", worst, lowest);
 }

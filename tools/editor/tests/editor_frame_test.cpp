@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,12 +22,17 @@
 
 #include "kximage/kximage.h"
 #include "kxuilib/lists/file_info_bar.h"
+#include "kxuilib/model/qvcanvas.h"
+#include "kxuilib/notices/progress.h"
+#include "kxuilib/project/qvd_file.h"
+#include "kxuilib/project/zip_memory.h"
 #include "kxuilib/view/print_wnd.h"
 #include "platform/ui/msg_box.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/windows_dialog.h"
 #include "tools/editor/dialogs/create_file_dialog.h"
 #include "tools/editor/editor_ids.h"
+#include "tools/editor/project_open.h"
 #include "tools/editor/tests/editor_test_env.h"
 
 namespace {
@@ -310,6 +316,105 @@ TEST_F(EditorFrameTest, APictureThatDoesNotLoadSaysWhichFileAndWhy) {
   theToolsApp.m_pMainWnd = nullptr;
   EXPECT_FALSE(frame->OpenFileInEditor(W(WritePicture(TempPath("ok.png")))));
   theToolsApp.m_pMainWnd = frame;
+}
+
+namespace {
+
+// A project of `layers` picture layers over a canvas, w x h each.
+QString WriteProject(const QString& path, int layers, int w, int h) {
+  CQVCanvas c;
+  EXPECT_TRUE(c.CreateCanvas(RGBQUAD{255, 255, 255, 255}, w, h));
+  CKXImage pic;
+  EXPECT_TRUE(pic.CreateFromQImage(editortest::TestPicture(w, h).convertToFormat(QImage::Format_ARGB32)));
+  for (int i = 0; i < layers; ++i) EXPECT_NE(c.AddLayerImage(pic), nullptr);
+  EXPECT_TRUE(c.SaveToQVD(W(path), 1, 0));
+  return path;
+}
+
+}  // namespace
+
+// A project's layers are decoded on a worker: the window thread goes on with
+// its events, no window takes input or closes meanwhile, and the document
+// window comes when the layers are there.
+TEST_F(EditorFrameTest, AProjectIsReadOnAWorkerWhileTheProgramGoesOn) {
+  const QString path = WriteProject(TempPath("many.qvd"), 12, 1200, 900);
+  QWidget other;
+  other.show();
+  bool served = false, noWindowYet = false, closed = true;
+  QTimer::singleShot(0, [&] {
+    served = true;
+    noWindowYet = frame->GetMDIChildren().empty();
+    closed = other.close();
+  });
+  CPicEditView* v = Open(path);
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(served);
+  EXPECT_TRUE(noWindowYet);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(other.isVisible());
+  EXPECT_EQ(v->GetCanvas().LayerListCount(), 13);
+  EXPECT_EQ(Merged(v).pixel(10, 10), editortest::TestPicture(1200, 900).pixel(10, 10));
+  EXPECT_TRUE(boxes.texts.isEmpty());
+  EXPECT_FALSE(GetProgressCtrl()->isVisible());
+  // Closes go through once the read is over.
+  EXPECT_TRUE(other.close());
+}
+
+// The progress dialog names the file and counts the layers; its Stop ends
+// the read with nothing kept and no reason.
+TEST_F(EditorFrameTest, AProjectReadShowsProgressAndStops) {
+  const QString path = WriteProject(TempPath("stop me.qvd"), 12, 1200, 900);
+  CDlgProgress* dlg = GetProgressCtrl();
+  bool shown = false;
+  QString busy, text;
+  QTimer::singleShot(0, [&] {
+    shown = shelltest::WaitUntil([&] { return dlg->isVisible(); });
+    busy = dlg->GetShownBusyText();
+    text = dlg->GetShownText();
+    dlg->GetStopButton()->click();
+  });
+  CQVDProject read;
+  EXPECT_EQ(ReadProjectWithProgress(W(path), read, 0), ProjectRead::kStopped);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(busy, "Loading");
+  EXPECT_EQ(text, "stop me.qvd");
+  EXPECT_TRUE(read.layers.empty());
+  EXPECT_EQ(std::u16string(GetQVDFailReason()), u"");
+  EXPECT_FALSE(dlg->isVisible());
+
+  // Read through: the bar ends at the layer count.
+  QTimer::singleShot(0, [&] { shown = shelltest::WaitUntil([&] { return dlg->isVisible(); }); });
+  EXPECT_EQ(ReadProjectWithProgress(W(path), read, 0), ProjectRead::kRead);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(read.layers.size(), 13u);
+  EXPECT_EQ(dlg->GetShownMax(), 13);
+  EXPECT_EQ(dlg->GetShownPos(), 13);
+  EXPECT_FALSE(dlg->isVisible());
+}
+
+// A project refused for its declared layers (a few hundred bytes asking for
+// a gigabyte) says why, and no document window is left.
+TEST_F(EditorFrameTest, ARefusedProjectSaysWhy) {
+  const QString small = WriteProject(TempPath("small.qvd"), 1, 64, 48);
+  QFile in(small);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  std::map<QString, QByteArray> entries;
+  ZipReadLimits limits;
+  limits.maxEntries = 16;
+  limits.maxTotal = 1 << 20;
+  limits.maxEntry = [](const QString&) { return qint64(1) << 20; };
+  ASSERT_TRUE(ReadZipFromMemory(in.readAll(), limits, entries));
+  entries["layer1.png"] = PngHeaderOnly(16384, 16384);
+  QByteArray zip;
+  ASSERT_TRUE(WriteZipToMemory(ZipEntries(entries.begin(), entries.end()), zip));
+  QFile out(TempPath("bomb.qvd"));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(zip);
+  out.close();
+  EXPECT_EQ(Open(out.fileName()), nullptr);
+  EXPECT_EQ(boxes.texts,
+            QStringList({"Fail to load !\nbomb.qvd: The project's layers need more memory than one document may take."}));
+  EXPECT_TRUE(frame->GetMDIChildren().empty());
 }
 
 TEST_F(EditorFrameTest, ClosingAChangedDocumentAsks) {

@@ -1,0 +1,61 @@
+// Extruded text at growing font sizes: the whole record drawn, beside a plain
+// QPainter filling the text path once per depth on a picture of the same size
+// (what a drawing of the sides one fill at a time costs), in one run.
+// Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/wordart_bench
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "kxuilib/wordart/wordart_font.h"
+#include "kxuilib/wordart/wordartinfo.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QGuiApplication app(argc, argv);
+  {
+    CWordArtInfo warm;  // fonts loaded before anything is timed
+    warm.m_strText = u"W";
+    CKXImage pic;
+    warm.DrawEffectText(pic);
+  }
+  std::printf("%8s %10s %12s %12s %8s\n", "height", "pixels", "record ms", "fills ms", "ratio");
+  for (int height : {60, 200, 600, 1500, 3000, 4000}) {
+    CWordArtInfo w;
+    w.m_strText = u"W";
+    w.m_lfFont.lfHeight = -height;
+    w.m_bExtrudedText = 1;
+    w.m_nTextEffect = WORDART_SINGLE_OUTLINE;
+    CKXImage pic;
+    QElapsedTimer t;
+    t.start();
+    if (!w.DrawEffectText(pic)) {
+      std::printf("%8d refused\n", height);
+      continue;
+    }
+    const double record = t.nsecsElapsed() / 1e6;
+
+    const int depth = std::max(3, height / 12), pad = w.GetEffectPadding();
+    const QFont font = WordArtFont(w.m_lfFont);
+    QPainterPath path;
+    path.addText(pad, pad + QFontMetricsF(font).ascent(), font, QStringLiteral("W"));
+    QImage img(int(pic.GetWidth()), int(pic.GetHeight()), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    t.restart();
+    {
+      QPainter p(&img);
+      p.setRenderHint(QPainter::Antialiasing);
+      for (int d = depth; d >= 1; --d) p.fillPath(path.translated(d, d), QColor(0, 0, 0).darker(160));
+    }
+    const double fills = t.nsecsElapsed() / 1e6;
+    std::printf("%8d %10lld %12.1f %12.1f %8.2f\n", height, (long long)img.width() * img.height(), record, fills,
+                fills / std::max(record, 0.001));
+  }
+  return 0;
+}
