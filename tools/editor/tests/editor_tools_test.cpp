@@ -14,6 +14,9 @@
 
 #include "core/qvfolder.h"
 #include "tools/editor/pic_edit_view.h"
+#include "tools/editor/tools/brush_tools.h"
+#include "tools/editor/tools/effect_brush_tools.h"
+#include "tools/editor/tools/warp_tools.h"
 #include "tools/shell/tests/shell_test_env.h"
 
 namespace {
@@ -65,6 +68,12 @@ class ToolsTest : public ::testing::Test {
     for (int y = 0; y < a.height(); ++y)
       for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
     return n;
+  }
+
+  // The current tool as its class (the test fails on another class).
+  template <class T>
+  T& ToolAs() const {
+    return dynamic_cast<T&>(view->GetTool());
   }
 
   CPicEditView* view = nullptr;
@@ -284,13 +293,13 @@ TEST_F(ToolsTest, StampSpacingAndSingleClick) {
   const QImage before = Layer();
   view->OnLButtonDown(1, C(100, 100));
   view->OnLButtonUp(0, C(100, 100));
-  EXPECT_EQ(view->m_nStampCount, 1);
+  EXPECT_EQ(ToolAs<CPaintBrushTool>().StampCount(), 1);
   EXPECT_GT(Changed(before, Layer()), 20);
   // A 30 px horizontal drag, one mouse step: stamps at every third pixel.
   view->OnLButtonDown(1, C(20, 50));
   view->OnMouseMove(1, C(50, 50));
   view->OnLButtonUp(0, C(50, 50));
-  EXPECT_EQ(view->m_nStampCount, 1 + 10);
+  EXPECT_EQ(ToolAs<CPaintBrushTool>().StampCount(), 1 + 10);
 }
 
 TEST_F(ToolsTest, EveryTipOfEverySetPaints) {
@@ -526,12 +535,12 @@ TEST_F(ToolsTest, CloneStatesPickThenPaint) {
   const QImage before = Layer();
   view->OnLButtonDown(1, C(50, 100));
   view->OnLButtonUp(0, C(50, 100));
-  EXPECT_EQ(view->m_nCloneState, 2);
+  EXPECT_EQ(ToolAs<CCloneStampTool>().State(), 2);
   EXPECT_EQ(Changed(before, Layer()), 0);
   view->OnLButtonDown(1, C(150, 100));
   view->OnLButtonUp(0, C(150, 100));
-  EXPECT_EQ(view->m_nCloneState, 3);
-  EXPECT_EQ(view->m_ptCloneOffset.x, 100);
+  EXPECT_EQ(ToolAs<CCloneStampTool>().State(), 3);
+  EXPECT_EQ(ToolAs<CCloneStampTool>().Offset().x, 100);
   EXPECT_LT(qRed(Layer().pixel(150, 100)), 100);
   EXPECT_EQ(Layer().pixel(150, 30), qRgba(255, 255, 255, 255));
 }
@@ -569,7 +578,7 @@ TEST_F(ToolsTest, WarpPushesOnlyAroundTheStroke) {
   EXPECT_GT(Changed(before, after), 50);
   // Rows far from the stroke keep their pixels.
   for (int x = 0; x < 200; ++x) EXPECT_EQ(after.pixel(x, 10), before.pixel(x, 10)) << x;
-  EXPECT_FALSE(view->m_pWarper);
+  EXPECT_FALSE(ToolAs<CWarpTool>().IsWarping());
   // Grow beside the layer's picture leaves no history step.
   CKXImage small;
   small.Create(40, 40, 24);
@@ -584,6 +593,57 @@ TEST_F(ToolsTest, WarpPushesOnlyAroundTheStroke) {
   view->OnLButtonDown(1, C(140, 140));
   view->OnLButtonUp(0, C(140, 140));
   EXPECT_EQ(view->GetCanvas().GetHistory().Count(), steps + 1);
+}
+
+TEST(EditToolTable, EachRowMakesItsOwnNumberOnce) {
+  QSet<int> seen;
+  for (const EditToolRow& row : EditToolTable()) {
+    EXPECT_FALSE(seen.contains(row.number)) << row.number;
+    seen.insert(row.number);
+    EXPECT_EQ(row.make()->Number(), row.number);
+    EXPECT_EQ(MakeEditTool(row.number)->Number(), row.number);
+  }
+  // Every number the menus and the effect window use has a row.
+  for (int n = 0; n <= 41; ++n) EXPECT_EQ(seen.contains(n), n != 8) << n;
+  EXPECT_EQ(MakeEditTool(8)->Number(), 8);
+}
+
+TEST_F(ToolsTest, ToolFollowsTheNumberAndStartsOverWhenPickedAgain) {
+  view->SetTool(20);
+  view->SetBrush(16, 20, 0, 255, 1, 0);
+  view->OnLButtonDown(1, C(50, 100));
+  view->OnLButtonUp(0, C(50, 100));
+  EXPECT_EQ(ToolAs<CCloneStampTool>().State(), 2);
+  // The same number keeps the tool; another number makes a new one.
+  EXPECT_EQ(&view->GetTool(), &view->GetTool());
+  view->m_nToolType = 5;
+  EXPECT_EQ(view->GetTool().Number(), 5);
+  view->m_nToolType = 20;
+  EXPECT_EQ(ToolAs<CCloneStampTool>().State(), 1);
+  view->OnLButtonDown(1, C(50, 100));
+  view->OnLButtonUp(0, C(50, 100));
+  EXPECT_EQ(ToolAs<CCloneStampTool>().State(), 2);
+  // Picked again from the menu: the source is chosen anew.
+  view->SetTool(20);
+  EXPECT_EQ(ToolAs<CCloneStampTool>().State(), 1);
+}
+
+TEST_F(ToolsTest, PerspectiveEndsFromItsOwnReleaseBesideTheCorners) {
+  // The tool picks the pointer while its release still runs.
+  CQVCanvas& c = view->GetCanvas();
+  CKXImage pic;
+  pic.Create(60, 40, 24);
+  CLayerInfo* l = c.AddLayerImage(pic);
+  l->SetReal(CKXPointF(20, 20));
+  c.UpdateRealToLocation(l);
+  view->SetTool(15);
+  view->BeginPerspective();
+  view->OnLButtonDown(1, C(150, 150));
+  view->OnLButtonUp(0, C(150, 150));
+  EXPECT_EQ(view->m_nToolType, 3);
+  EXPECT_EQ(view->GetTool().Number(), 3);
+  EXPECT_EQ(c.GetCurrentLayer()->GetWidth(), 60);
+  EXPECT_FLOAT_EQ(c.GetCurrentLayer()->GetReal().x, 20);
 }
 
 }  // namespace
