@@ -10,8 +10,8 @@
 #include "kxuilib/shapes/shapeinfo.h"
 #include "kxuilib/wordart/wordartinfo.h"
 #include "kxuilib/view/layered_view_wnd.h"
-#include "tools/editor/tools/edit_tool.h"
 #include "platform/ui/menu.h"
+#include "tools/editor/tools/edit_tool.h"
 
 class CChildFrame;
 class CWordArtInfo;
@@ -103,8 +103,8 @@ class CPicEditView : public CLayeredViewWnd {
   bool EraseSelection();
   bool ClearSelectedPixels(bool transparent);
   BOOL CropToHandles();
-  // Perspective (tool 15): the layer's corners become free handles; each
-  // release warps the picture saved at the start into them.
+  // Perspective: the layer's corners become free handles; each release
+  // warps the picture saved at the start into them.
   void BeginPerspective();
   void CommitPerspective();
 
