@@ -36,7 +36,6 @@ constexpr UINT_PTR kRedrawTimer = 2;
 QRect ToQRect(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 COLORREF ToColorRef(const RGBQUAD& c) { return RGB(c.rgbRed, c.rgbGreen, c.rgbBlue); }
-QColor FromColorRef(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 }  // namespace
 
@@ -128,7 +127,7 @@ CScreenCaptureWnd::~CScreenCaptureWnd() {
 }
 
 void CScreenCaptureWnd::ResetCapture() {
-  m_penPath = QPainterPath();
+  m_pTool.reset();  // the tools start over too
   m_mosaicCursor.reset();
   m_bCaretActive = 0;
   m_bDirty.exchange(0);
@@ -139,7 +138,6 @@ void CScreenCaptureWnd::ResetCapture() {
   m_tracker.Clear();
   m_tracker.Reset(20, 1);
   m_nHitHandle = -1;
-  m_pModX = m_pModY = nullptr;
 
   SCScreenShot shot;
   bool ok = Source() ? Source()(&shot) : GrabX11Screen(&shot);
@@ -189,7 +187,7 @@ void CScreenCaptureWnd::ResetCapture() {
   m_points.clear();
   m_rcDetected = RECT{0, 0, m_nScreenWidth, m_nScreenHeight};
   resize(m_nScreenWidth, m_nScreenHeight);
-  UpdateCursor();
+  GetTool().SetCursor(*this);
   if (m_pToolbar) m_pToolbar->hide();
   SetDirty();
   OnRedraw();
@@ -254,17 +252,9 @@ void CScreenCaptureWnd::PlaceToolbar() {
   m_pToolbar->raise();
 }
 
-void CScreenCaptureWnd::UpdateCursor() {
-  switch (m_nTool) {
-    case SC_TOOL_SELECT: {
-      const int hit = m_tracker.HasSelection() ? m_tracker.HitTest(m_ptCurrent) : -1;
-      setCursor(hit >= 0 ? QCursor(CQVRectTracker::CursorOf(hit)) : QCursor(Qt::ArrowCursor));
-      break;
-    }
-    case SC_TOOL_TEXT: setCursor(Qt::IBeamCursor); break;
-    case SC_TOOL_MOSAIC: setCursor(m_mosaicCursor ? *m_mosaicCursor : QCursor(Qt::ArrowCursor)); break;
-    default: setCursor(Qt::CrossCursor); break;
-  }
+CCaptureTool& CScreenCaptureWnd::GetTool() const {
+  if (!m_pTool || m_pTool->Kind() != m_nTool) m_pTool = MakeCaptureTool(m_nTool);
+  return *m_pTool;
 }
 
 void CScreenCaptureWnd::SetMosaicCursor(int size) {
@@ -277,7 +267,7 @@ void CScreenCaptureWnd::SetMosaicCursor(int size) {
     const int hot = size > 15 ? size / 2 : 8;
     m_mosaicCursor = CreateCursorFromBitmap(bmp, hot, hot);
   }
-  UpdateCursor();
+  GetTool().SetCursor(*this);
 }
 
 QRgb CScreenCaptureWnd::GetBlockAverageColor(const QImage& image, int x, int y) {
@@ -308,47 +298,6 @@ void CScreenCaptureWnd::MosaicBlock(int size, int bx, int by) {
   }
 }
 
-void CScreenCaptureWnd::DrawShape(QPainter& p, int kind, POINT a, POINT b, const QColor& c, int width) {
-  QPen pen(c, width);
-  pen.setJoinStyle(Qt::MiterJoin);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  const QRectF r(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y));
-  if (kind == SC_TOOL_RECTANGLE) {
-    p.drawRect(r);
-  } else if (kind == SC_TOOL_ELLIPSE) {
-    p.drawEllipse(r);
-  } else if (kind == SC_TOOL_ARROW) {
-    // The cap: a filled triangle 5 pen widths long, 3 wide, its tip on the end.
-    const QPointF s(a.x, a.y), e(b.x, b.y);
-    const QLineF line(s, e);
-    const double len = line.length();
-    const double capLen = 5.0 * width, capHalf = 1.5 * width;
-    if (len < 0.5) return;
-    const QPointF u = (e - s) / len, n(-u.y(), u.x());
-    const QPointF base = len > capLen ? e - u * capLen : s;
-    pen.setCapStyle(Qt::FlatCap);
-    p.setPen(pen);
-    if (len > capLen) p.drawLine(s, base);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    const QPointF tri[3] = {e, base + n * capHalf, base - n * capHalf};
-    p.drawPolygon(tri, 3);
-  }
-}
-
-void CScreenCaptureWnd::DrawPath(QPainter& p, const std::vector<POINT>& pts, const QColor& c, int width, bool round) {
-  if (pts.size() < 2) return;
-  QPainterPath path(QPointF(pts[0].x, pts[0].y));
-  for (size_t i = 1; i < pts.size(); ++i) path.lineTo(pts[i].x, pts[i].y);
-  QPen pen(c, width);
-  pen.setCapStyle(round ? Qt::RoundCap : Qt::FlatCap);
-  pen.setJoinStyle(Qt::RoundJoin);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(path);
-}
-
 QImage CScreenCaptureWnd::RenderText(const CWordArtInfo& info) const {
   CKXImage pic;
   if (info.m_strText.IsEmpty() || !info.DrawEffectText(pic, true)) return QImage();
@@ -367,83 +316,13 @@ void CScreenCaptureWnd::OnLButtonDown(POINT pt) {
   m_ptStart = pt;
   m_ptCurrent = pt;
   s_ptImeComposition = pt;
-  m_penPath = QPainterPath(QPointF(pt.x, pt.y));
-  const bool inTextBox = ToQRect(m_rcTextBox).contains(pt.x, pt.y) && m_rcTextBox.right > m_rcTextBox.left;
-  if (!inTextBox || m_nTool != SC_TOOL_TEXT) CommitText();
-  if (m_nTool == SC_TOOL_TEXT && !inTextBox) {
-    m_bCaretActive = 1;
-    m_strLine.clear();
-    m_ptText = pt;
-  }
-  if (m_nTool == SC_TOOL_SELECT) {
-    m_tracker.SetBounds(rect());
-    m_bShowReadout = 1;
-    m_nHitHandle = m_tracker.HasSelection() ? m_tracker.HitTest(pt) : -1;
-    if (m_nHitHandle < 0 || !HasSelection()) {
-      m_nHitHandle = -1;
-      m_tracker.SetRect(m_rcDetected);
-    } else {
-      RECT& r = m_tracker.m_rect;
-      m_dragW = r.right - r.left;
-      m_dragH = r.bottom - r.top;
-      static LONG* const kNone = nullptr;
-      LONG* xs[9] = {&r.left, &r.right, &r.right, &r.left, kNone, &r.right, kNone, &r.left, &r.left};
-      LONG* ys[9] = {&r.top, &r.top, &r.bottom, &r.bottom, &r.top, kNone, &r.bottom, kNone, &r.top};
-      m_pModX = xs[m_nHitHandle];
-      m_pModY = ys[m_nHitHandle];
-      m_grabDx = m_pModX ? pt.x - *m_pModX : 0;
-      m_grabDy = m_pModY ? pt.y - *m_pModY : 0;
-      if (m_pToolbar) m_pToolbar->hide();
-    }
-  }
+  GetTool().Press(*this, pt);
   SetDirty();
 }
 
 void CScreenCaptureWnd::OnMouseMove(POINT pt, bool leftHeld) {
   m_ptCurrent = pt;
-  if (m_nTool == SC_TOOL_SELECT) {
-    if (leftHeld && m_nHitHandle < 0) {
-      RECT r{std::min(m_ptStart.x, pt.x), std::min(m_ptStart.y, pt.y), std::max(m_ptStart.x, pt.x),
-             std::max(m_ptStart.y, pt.y)};
-      if (r.right - r.left < 10 && r.bottom - r.top < 10) r = RECT{0, 0, 0, 0};
-      m_tracker.SetRect(r);
-    } else if (leftHeld && m_nHitHandle >= 0) {
-      if (m_pModX) *m_pModX = pt.x - m_grabDx;
-      if (m_pModY) *m_pModY = pt.y - m_grabDy;
-      if (m_nHitHandle == CQVRectTracker::hitMiddle) {
-        RECT& r = m_tracker.m_rect;
-        r.right = r.left + m_dragW;
-        r.bottom = r.top + m_dragH;
-      }
-    }
-    if (!HasSelection()) m_bShowReadout = 1;
-  } else {
-    m_bShowReadout = 0;
-  }
-  if (leftHeld && m_nTool != SC_TOOL_SELECT && m_nTool != SC_TOOL_TEXT) {
-    const QColor c = CurrentColor();
-    if (m_nTool == SC_TOOL_MOSAIC) {
-      m_points.push_back(pt);
-      MosaicBlock(m_nPenWidth, pt.x - 25, pt.y - 25);
-    } else if (m_nTool == SC_TOOL_PEN) {
-      m_points.push_back(pt);
-      m_penPath.lineTo(pt.x, pt.y);
-      QPainter p(&m_dcDrawing.GetImage());
-      p.setRenderHint(QPainter::Antialiasing);
-      QPen pen(c, m_nPenWidth);
-      pen.setCapStyle(Qt::RoundCap);
-      pen.setJoinStyle(Qt::RoundJoin);
-      p.setPen(pen);
-      p.drawPath(m_penPath);
-      m_ptStart = m_ptCurrent;
-    } else {
-      RestoreFromSnapshot();
-      QPainter p(&m_dcDrawing.GetImage());
-      p.setRenderHint(QPainter::Antialiasing);
-      DrawShape(p, m_nTool, m_ptStart, m_ptCurrent, c, m_nPenWidth);
-    }
-  }
-  if (m_nTool == SC_TOOL_SELECT && !leftHeld) UpdateCursor();
+  GetTool().Move(*this, pt, leftHeld);
   SetDirty();
 }
 
@@ -454,15 +333,8 @@ void CScreenCaptureWnd::OnLButtonUp(POINT pt) {
   m_points.push_back(pt);
   RecordStroke();
   CopyPicture(m_dcSnapshot, m_dcDrawing);
-  if (m_nTool == SC_TOOL_SELECT) {
-    if (!HasSelection()) m_tracker.SetRect(m_rcDetected);
-    // A handle dragged over the opposite side turns the rectangle round.
-    RECT& r = m_tracker.m_rect;
-    if (r.left > r.right) std::swap(r.left, r.right);
-    if (r.top > r.bottom) std::swap(r.top, r.bottom);
-  }
+  GetTool().Release(*this, pt);
   m_nHitHandle = -1;
-  m_pModX = m_pModY = nullptr;
   if (HasSelection()) {
     PlaceToolbar();
     m_bShowReadout = 0;
@@ -471,7 +343,7 @@ void CScreenCaptureWnd::OnLButtonUp(POINT pt) {
 }
 
 void CScreenCaptureWnd::RecordStroke() {
-  if (m_nTool < SC_TOOL_RECTANGLE || m_nTool > SC_TOOL_MOSAIC || m_nTool == SC_TOOL_TEXT) return;
+  if (!GetTool().RecordsStrokes()) return;
   m_history.AddStroke(m_points.data(), static_cast<int>(m_points.size()), ToColorRef(m_color), m_nPenWidth, m_nTool);
 }
 
@@ -502,24 +374,7 @@ void CScreenCaptureWnd::Undo() {
   CopyPicture(m_dcDrawing, m_history.m_dcOriginal);
   m_history.RemoveLast();
   for (const CSCHistoryData& e : m_history.Entries()) {
-    const QColor c = FromColorRef(e.m_crColor);
-    if (e.m_nKind == SC_TOOL_MOSAIC) {
-      // Cells average the picture as it was rebuilt up to this entry.
-      CopyPicture(m_dcSnapshot, m_dcDrawing);
-      for (const POINT& p : e.m_pPoints) MosaicBlock(e.m_nWidth, p.x - 25, p.y - 25);
-      continue;
-    }
-    QPainter p(&m_dcDrawing.GetImage());
-    p.setRenderHint(QPainter::Antialiasing);
-    if (e.m_nKind == SC_TOOL_TEXT) {
-      QImage text = RenderText(e.m_textInfo);
-      if (!text.isNull())
-        p.drawImage(e.m_ptText.x, e.m_ptText.y, text);
-    } else if (e.m_nKind == SC_TOOL_PEN) {
-      DrawPath(p, e.m_pPoints, c, e.m_nWidth, false);
-    } else if (e.m_pPoints.size() >= 2) {
-      DrawShape(p, e.m_nKind, e.m_pPoints[0], e.m_pPoints[1], c, e.m_nWidth);
-    }
+    MakeCaptureTool(e.m_nKind)->Replay(*this, e);
   }
   CopyPicture(m_dcSnapshot, m_dcDrawing);
   SetDirty();
@@ -534,7 +389,7 @@ void CScreenCaptureWnd::Reload() {
 
 void CScreenCaptureWnd::OnChar(char16_t ch) {
   // Text goes to the text tool only; other control characters are dropped.
-  if (m_nTool != SC_TOOL_TEXT) return;
+  if (!GetTool().TakesText()) return;
   if (ch == 13) {
     m_strText += u"\n";
     m_strLine.clear();
@@ -584,7 +439,7 @@ QVariant CScreenCaptureWnd::inputMethodQuery(Qt::InputMethodQuery query) const {
   // The composition window sits just below the last press (the text box's bottom).
   if (query == Qt::ImCursorRectangle || query == Qt::ImMicroFocus)
     return QRect(s_ptImeComposition.x, s_ptImeComposition.y + 10, 1, 1);
-  if (query == Qt::ImEnabled) return m_nTool == SC_TOOL_TEXT;
+  if (query == Qt::ImEnabled) return GetTool().TakesText();
   return QWidget::inputMethodQuery(query);
 }
 
@@ -730,7 +585,7 @@ void CScreenCaptureWnd::OnRedraw() {
     m_rcTextBox = RECT{m_ptText.x, m_ptText.y, m_ptText.x + m_textSize.cx, m_ptText.y + m_textSize.cy};
   else
     m_rcTextBox = RECT{0, 0, 0, 0};
-  if (m_rcTextBox.right > m_rcTextBox.left && m_nTool == SC_TOOL_TEXT) {
+  if (m_rcTextBox.right > m_rcTextBox.left && GetTool().TakesText()) {
     QPen dash(QColor(0, 0, 0, 0xC8), 2, Qt::DashLine);
     p.setPen(dash);
     p.setBrush(Qt::NoBrush);
@@ -754,7 +609,7 @@ void CScreenCaptureWnd::OnRedraw() {
 void CScreenCaptureWnd::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(0, 0, m_dcComposite.GetImage());
-  if (m_bCaretOn && m_nTool == SC_TOOL_TEXT && m_bCaretActive) {
+  if (m_bCaretOn && GetTool().TakesText() && m_bCaretActive) {
     p.setPen(QPen(Qt::black, 1));
     const QRect c = CaretRect();
     p.drawLine(c.left(), c.top(), c.left(), c.bottom());
@@ -764,7 +619,7 @@ void CScreenCaptureWnd::paintEvent(QPaintEvent*) {
 
 LRESULT CScreenCaptureWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_TIMER) {
-    if (wParam == kCaretTimer && m_nTool == SC_TOOL_TEXT) {
+    if (wParam == kCaretTimer && GetTool().TakesText()) {
       m_bCaretOn.exchange(m_bCaretOn ? 0 : 1);
       update();
     } else if (wParam == kRedrawTimer && m_bDirty.exchange(0)) {

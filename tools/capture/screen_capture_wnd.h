@@ -18,6 +18,7 @@
 #include "kxuilib/controls/rect_tracker.h"
 #include "kxuilib/wordart/wordartinfo.h"
 #include "platform/ui/wnd.h"
+#include "tools/capture/annotation_tools.h"
 #include "tools/capture/sc_history.h"
 
 class CSCToolbar;
@@ -77,6 +78,8 @@ class CScreenCaptureWnd : public qv::CView {
 
   // Fields the frame reads and writes.
   int m_nTool = SC_TOOL_SELECT;
+  // The tool of m_nTool, made again when the number changed.
+  CCaptureTool& GetTool() const;
   int m_nPenWidth = 2;
   RGBQUAD m_color{0, 0, 255, 0};
   CWordArtInfo m_textInfo;
@@ -127,29 +130,25 @@ class CScreenCaptureWnd : public qv::CView {
   void OnMouseMove(POINT pt, bool leftHeld);
   void OnLButtonUp(POINT pt);
 
- private:
-  void UpdateCursor();
+  // For the tools.
   void RestoreFromSnapshot();
   void CopyPicture(CQVMemDC& to, const CQVMemDC& from);
-  void DrawShape(QPainter& p, int kind, POINT a, POINT b, const QColor& c, int width);
-  void DrawPath(QPainter& p, const std::vector<POINT>& pts, const QColor& c, int width, bool round);
+  QColor CurrentColor() const { return QColor(m_color.rgbRed, m_color.rgbGreen, m_color.rgbBlue); }
+  CSCToolbar* GetToolbar() const { return m_pToolbar; }
   QImage RenderText(const CWordArtInfo& info) const;
+
+ private:
   void DrawMagnifier(QPainter& p);
   void DetectWindow(QPainter& p);
   void ShadeOutside(QPainter& p, const RECT& r) const;
   void DrawHint(QPainter& p);
-  QColor CurrentColor() const { return QColor(m_color.rgbRed, m_color.rgbGreen, m_color.rgbBlue); }
   void UpdateTextStyleColor();
 
   CSCToolbar* m_pToolbar = nullptr;
   std::vector<QRect> m_windows;
   int m_nDpiY = 96;
-  int m_dragW = 0, m_dragH = 0;
-  LONG* m_pModX = nullptr;
-  LONG* m_pModY = nullptr;
-  int m_grabDx = 0, m_grabDy = 0;
   bool m_bLeftDown = false;
-  QPainterPath m_penPath;
+  mutable std::unique_ptr<CCaptureTool> m_pTool;
   // The pending text as last rendered, kept while its style is unchanged.
   CWordArtInfo m_renderedInfo;
   QImage m_renderedText;

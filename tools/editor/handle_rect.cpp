@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "tools/editor/pic_edit_view.h"
+#include "tools/editor/tools/edit_tool.h"
 
 namespace {
 constexpr UINT_PTR kAntsTimer = 1;
@@ -351,11 +352,8 @@ void CPicEditView::DrawHandles(QPainter& p) {
     const float w = float(m_canvas.GetWidth()), h = float(m_canvas.GetHeight());
     dashed({{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}});
   }
-  const int t = m_nToolType;
-  if ((t == 7 || t == 17 || t == 20 || t == 21) && !m_bOutlineClosed && (t != 17 && t != 21 ? true : m_bLineDrag)) {
-    const POINT a = m_canvas.CanvasToClient(m_ptPress), e = m_canvas.CanvasToClient(m_ptCurrent);
-    DrawDashedLine(p, QPoint(a.x, a.y), QPoint(e.x, e.y));
-  }
+  CToolContext ctx{*this, m_canvas, 0};
+  GetTool().PaintOverlay(ctx, p);
   if (m_bDimOutside && b.w >= 1 && b.h >= 1) {
     const QPoint tl = client(CKXPointF(b.x, b.y)), br = client(CKXPointF(b.Right(), b.Bottom()));
     const int W = width(), H = height();
@@ -415,70 +413,4 @@ BOOL CPicEditView::CropToHandles() {
   SetHandleRect(0, 0, 0, 0);
   m_canvas.GetOutline().clear();
   return TRUE;
-}
-
-
-// ---------------------------------------------------------------- perspective
-
-void CPicEditView::BeginPerspective() {
-  CQVCanvasLock lock(m_canvas);
-  CLayerInfo* l = m_canvas.GetCurrentLayer();
-  if (!l || l->GetLocked()) return;
-  if (IsHistoryOn()) m_canvas.AddChangeLayerData(l, HISTORY_CHANGE_LAYER);
-  if (l->GetAngle() != 0.f) m_canvas.ApplyLayerRotation(l);
-  m_bDragging = 1;
-  m_nHandleMode = 0;
-  m_bShowHandleFrame = 1;
-  m_bDimOutside = 0;
-  const CKXPointF at = l->GetReal();
-  SetHandleRect(float(int(at.x)), float(int(at.y)), float(l->Image().GetWidth()), float(l->Image().GetHeight()));
-  m_imgPerspective.Copy(l->Image());
-  RequestOverlay();
-}
-
-void CPicEditView::CommitPerspective() {
-  {
-    CQVCanvasLock lock(m_canvas);
-    CLayerInfo* l = m_canvas.GetCurrentLayer();
-    if (l && !l->GetLocked() && m_imgPerspective.IsValid()) {
-      const CKXRectF b = GetHandleBounds();
-      // The library maps the picture as stored onto corners given top row
-      // first, so neither needs turning over.
-      POINT quad[4];
-      for (int i = 0; i < 4; ++i) quad[i] = POINT{LONG(m_ptHandles[i].x - b.x), LONG(m_ptHandles[i].y - b.y)};
-      CKXImage out;
-      if (int(b.w) >= 1 && int(b.h) >= 1 && out.Create(DWORD(b.w), DWORD(b.h), 32)) {
-        out.AlphaCreate();
-        out.AlphaClear();
-        if (m_imgPerspective.GetBpp() == 24) m_imgPerspective.IncreaseBpp(32);
-        if (CKXImage::Perspective(&out, &m_imgPerspective, quad)) {
-          const bool canvasLayer = m_canvas.IsCanvasLayer();
-          if (canvasLayer) {
-            m_canvas.UpdateCanvas(out);
-          } else {
-            l->SetImage(out);
-            l->SetReal(CKXPointF(float(int(b.x)), float(int(b.y))));
-            l->Attr().fAngle = 0.f;
-          }
-          l = m_canvas.GetCurrentLayer();
-          if (l) {
-            if (m_bBackup) l->Backup();
-            l->DestoryImageCache();
-            if (l->GetType() == LAYER_TEXT || l->GetType() == LAYER_SHAPE) l->ConvertToImage();
-            m_canvas.UpdateRealToLocation(l);
-          }
-          if (canvasLayer) {
-            // The corners now frame the new picture from its origin.
-            for (int i = 0; i < 4; ++i) m_ptHandles[i] = CKXPointF(float(quad[i].x), float(quad[i].y));
-            for (int i = 4; i < 9; ++i) m_ptHandles[i] = CKXPointF();
-          }
-          m_canvas.UpdateCanvas();
-        }
-      }
-    }
-  }
-  m_bHandleHit = false;
-  SetViewRect();
-  m_canvas.NotifyChanged();
-  RequestRecompose();
 }

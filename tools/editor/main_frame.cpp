@@ -652,7 +652,7 @@ void CMainFrame::SelectTool(UINT commandId) {
   m_toolSettings.m_nToolCommand = commandId;
   CPicEditView* v = GetActiveEditView();
   if (v) {
-    v->m_nToolType = number;
+    v->SetTool(number);
     v->m_bLayerEditing = number == 3;
     v->DeleteMyCursor();
     v->m_nCursorSide = 0;
@@ -677,7 +677,6 @@ void CMainFrame::SelectTool(UINT commandId) {
           v->m_nMosaicCell = m_toolSettings.m_nMosaicCell;
           v->SetBrush(e[1], m_toolSettings.m_nEffectSizes[e[2]], 0, 255, 1, 0);
         }
-      if (number == 20) v->m_nCloneState = 1;
     }
     if (number == 12) v->SelectCurrentLayer();
     if (number == 15) v->BeginPerspective();

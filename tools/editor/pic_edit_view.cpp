@@ -20,7 +20,7 @@
 #include "platform/ui/msg_box.h"
 #include "tools/editor/child_frame.h"
 #include "tools/editor/dialogs/save_dialogs.h"
-#include "tools/effects/window/dlg_save_changes.h"
+#include "tools/effects/dialogs/dlg_save_changes.h"
 #include "tools/editor/editor_text.h"
 #include "tools/editor/layer_change.h"
 #include "tools/editor/main_frame.h"

@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "kximage/warper.h"
 #include "kxuilib/shapes/shapeinfo.h"
 #include "kxuilib/wordart/wordartinfo.h"
 #include "kxuilib/view/layered_view_wnd.h"
 #include "platform/ui/menu.h"
+#include "tools/editor/tools/edit_tool.h"
 
 class CChildFrame;
 struct CQVDProject;
@@ -22,6 +22,7 @@ class QMenu;
 class CPicEditView : public CLayeredViewWnd {
  public:
   explicit CPicEditView(QWidget* parent = nullptr);
+  ~CPicEditView() override;
 
   CChildFrame* GetChildFrame() const;
   // The editor frame holding the view, null in another tool's window.
@@ -29,6 +30,11 @@ class CPicEditView : public CLayeredViewWnd {
 
   // ---- tool ----
   int m_nToolType = 0;
+  // The tool of m_nToolType, made from the tool table when the number has
+  // changed since the last call.
+  CEditTool& GetTool() const;
+  // Picks a tool by number; picking the current one again starts it over.
+  void SetTool(int number);
   int m_nGridUnit = 0;  // the grid dialog's preset
   float m_fHandleRatio = 0.f;
   RGBQUAD m_clrFore{0, 0, 0, 255};
@@ -64,9 +70,6 @@ class CPicEditView : public CLayeredViewWnd {
   POINT m_ptAnchor{0, 0};
   SIZE m_szSelection{0, 0};
   int m_bButtonHeld = 0;
-  int m_bShapeDrag = 0;
-  int m_bLineDrag = 0;
-  int m_bDragMoved = 0;
   int m_nCursorHit = -1;
   // Crop size typed in the crop strip; -1 follows the handle rectangle.
   int m_nCropWidth = -1;
@@ -106,77 +109,40 @@ class CPicEditView : public CLayeredViewWnd {
   // warps the picture saved at the start into them.
   void BeginPerspective();
   void CommitPerspective();
-  CKXImage m_imgPerspective;
 
-  // ---- tools: press and drag steps ----
+  // ---- tools: input, routed to the current tool ----
   // Mouse flags as the message word: left 1, Shift 4, Ctrl 8.
   void OnLButtonDown(unsigned flags, QPoint point);
   void OnMouseMove(unsigned flags, QPoint point);
   void OnLButtonUp(unsigned flags, QPoint point);
   void OnLButtonDblClk(unsigned flags, QPoint point);
   void OnMouseLeave();
-  void BeginSelectionDrag(QPoint point);
-  void AddPolygonPoint(QPoint point);
-  void DragSelection(unsigned flags, QPoint point);
-  void UpdateSelectionShape(POINT end);
-  void UpdateSquareSelectionShape(POINT end);
-  void BeginCropDrag(QPoint point);
   // The crop rectangle from the selection's box, shown in the crop strip;
   // false without a selection.
   bool BeginCropFromSelection();
-  void DragCropRect(unsigned flags, QPoint point);
-  void DragCropStep(unsigned flags, QPoint point);
-  void BeginShapeDrag(QPoint point);
-  void DragShape(unsigned flags, QPoint point);
   // The shape the Shape tool draws next (the editor frame's when there is one).
   CShapeInfo GetShapeInfo() const;
   CShapeInfo m_shapeInfo;
-  uint64_t m_nShapeLayer = 0;  // the layer the current shape drag made
-  void BeginLineDrag(QPoint point);
-  void DragLine(unsigned flags, QPoint point);
-  void PickColorAt(QPoint point);
   void SetToolCursor();
   // Line settings of the line tool and the gradient's end colour.
   int m_nLineWidth = 3;
   RGBQUAD m_clrGradientEnd{255, 255, 255, 255};
 
-  // ---- tools: brush engine ----
+  // ---- tools: brush settings ----
   // Tip pictures of the five sets, loaded once from Data/Editor/Brushes.
   static const CKXImage* GetBrushTip(int set, int index);
   // The tip set of a family command of the paint strip (32929 Default).
   static int BrushSetOfFamily(int command) {
     return command == 32930 ? 2 : command == 32931 ? 3 : command == 32956 ? 4 : 0;
   }
-  void StampAt(POINT layerPt, POINT towards);
-  // Stamps from the last stamp to pt, spaced by the brush spacing.
-  void StampLine(POINT layerPt);
-  // One brush step at a canvas point of the current layer.
-  void ApplyBrushAt(POINT canvas);
-  POINT m_ptLastStroke{0, 0};
-  void BeginBrushStroke(QPoint point);
-  void BrushStrokeStep(QPoint point);
-  void FloodFillAt(QPoint point);
   int m_nBrushSet = 0;         // 0 Default, 1 pen, 2 Nature, 3 Animals, 4 Kisses
-  int m_nStampCount = 0;       // stamps of the current stroke
-  POINT m_ptLastStamp{0, 0};
   int m_nEraserSize = 50;      // remembered until the eraser's first SetBrush
   CKXImage m_imgBrush;         // the tip at the brush size, coloured
   bool m_bBrushDirty = true;
   int m_nCursorSide = 0;       // side of the brush cursor last made
   int m_nMosaicCell = 8;
-  // Effect brushes, the clone stamp and the warpers.
-  void PrepareEffectBrush();
+  // The circle effect of the brush kind inside the canvas outline.
   void ApplyCircleEffect(CLayerInfo* l);
-  void EffectBrushStep(QPoint point, bool press);
-  void CloneStampPress(QPoint point);
-  int m_nCloneState = 1;       // 1 source, 2 first paint click, 3 painting
-  POINT m_ptCloneSource{0, 0};
-  POINT m_ptCloneOffset{0, 0};
-  void WarpPress(QPoint point);
-  void WarpStep(QPoint point, bool release);
-  void PasteWarpRegion(CLayerInfo* l, const ImageWarper::Region* r);
-  std::unique_ptr<ImageWarper::Warper> m_pWarper;
-  ImageWarper::ImageData m_warpData;
 
   // ---- layer commands (one history step each) ----
   // Whole degrees, turned by degrees x pi / 180; the caller records the step.
@@ -295,6 +261,10 @@ class CPicEditView : public CLayeredViewWnd {
   void CommonStart();
   bool WriteDocument(const QString& path);
   QString m_strWritten;
+  mutable std::unique_ptr<CEditTool> m_pTool;
+  // The tool replaced last, kept while its own call may still be running.
+  mutable std::unique_ptr<CEditTool> m_pOldTool;
+  mutable bool m_bToolFresh = false;
 };
 
 // The editor's active canvas view, null when the main window is not the

@@ -9,15 +9,13 @@
 #include "tools/editor/editor_text.h"
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
+#include "tools/editor/tools/edit_tool.h"
 #include "tools/effects/lists/layer_listview.h"
 #include "tools/shell/quorvane_tools_app.h"
 
 bool CPicEditView::IsOverlayShown() const {
-  const int t = m_nToolType;
-  if ((t >= 4 && t <= 14) || t == 17 || t == 20 || t == 21)
-    return m_bDragging || const_cast<CQVCanvas&>(m_canvas).IsHaveSelection() || HasHandleRect();
-  if (t == 15) return m_bDragging || HasHandleRect();
-  return false;
+  CToolContext ctx{const_cast<CPicEditView&>(*this), const_cast<CQVCanvas&>(m_canvas), 0};
+  return GetTool().ShowsOverlay(ctx);
 }
 
 void CPicEditView::DrawLayerFrames(QPainter& p) {

@@ -18,7 +18,7 @@
 #include "tools/editor/dialogs/create_file_dialog.h"
 #include "tools/editor/dialogs/layer_dialogs.h"
 #include "tools/editor/dialogs/save_dialogs.h"
-#include "tools/effects/window/dlg_save_changes.h"
+#include "tools/effects/dialogs/dlg_save_changes.h"
 #include "tools/editor/dialogs/text_sheet.h"
 #include "tools/editor/dock_toolbar.h"
 #include "tools/editor/material_view.h"

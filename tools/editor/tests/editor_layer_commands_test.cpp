@@ -21,7 +21,7 @@
 #include "tools/editor/dialogs/layer_dialogs.h"
 #include "tools/editor/dialogs/save_dialogs.h"
 #include "tools/editor/dialogs/text_sheet.h"
-#include "tools/effects/window/dlg_save_changes.h"
+#include "tools/effects/dialogs/dlg_save_changes.h"
 #include "core/qvfolder.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/effect_commands.h"

@@ -14,6 +14,9 @@
 
 #include "core/qvfolder.h"
 #include "tools/editor/pic_edit_view.h"
+#include "tools/editor/tools/brush_tools.h"
+#include "tools/editor/tools/effect_brush_tools.h"
+#include "tools/editor/tools/warp_tools.h"
 #include "tools/shell/tests/shell_test_env.h"
 
 namespace {
@@ -65,6 +68,12 @@ class ToolsTest : public ::testing::Test {
     for (int y = 0; y < a.height(); ++y)
       for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
     return n;
+  }
+
+  // The current tool as its class (the test fails on another class).
+  template <class T>
+  T& ToolAs() const {
+    return dynamic_cast<T&>(view->GetTool());
   }
 
   CPicEditView* view = nullptr;
@@ -124,7 +133,7 @@ TEST_F(ToolsTest, HitEdgesBodyAndConvexity) {
 }
 
 TEST_F(ToolsTest, OutlineBecomesLayerSelectionYTurnedOver) {
-  view->m_nToolType = 5;
+  view->SetTool(5);
   Drag(C(10, 20), C(60, 50));
   CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
   ASSERT_TRUE(l->Image().SelectionIsValid());
@@ -151,7 +160,7 @@ TEST_F(ToolsTest, OutlineBecomesLayerSelectionYTurnedOver) {
 
 TEST_F(ToolsTest, UniteAndSubtract) {
   CQVCanvas& c = view->GetCanvas();
-  view->m_nToolType = 5;
+  view->SetTool(5);
   auto select = [&](bool second, float l, float t, float r, float b) {
     c.SetMultiSelection(second);
     c.SelectionRect(l, t, r, b);
@@ -176,7 +185,7 @@ TEST_F(ToolsTest, UniteAndSubtract) {
 
 TEST_F(ToolsTest, ShiftSquareAndSmallRoundRect) {
   CQVCanvas& c = view->GetCanvas();
-  view->m_nToolType = 5;
+  view->SetTool(5);
   // Left button with Shift (flags 5): a square from the horizontal extent.
   Drag(C(10, 10), C(70, 30), 5);
   CKXRectF s = c.GetSelectionRect();
@@ -184,7 +193,7 @@ TEST_F(ToolsTest, ShiftSquareAndSmallRoundRect) {
   EXPECT_FLOAT_EQ(s.h, 60);
   view->ClearToolState();
   // Below 8 px the rounded rectangle has square corners: a 5-point outline.
-  view->m_nToolType = 10;
+  view->SetTool(10);
   Drag(C(100, 100), C(107, 150));
   EXPECT_EQ(c.GetOutline().size(), 5u);
   view->ClearToolState();
@@ -194,7 +203,7 @@ TEST_F(ToolsTest, ShiftSquareAndSmallRoundRect) {
 
 TEST_F(ToolsTest, LassoClosedAndEscapeCancels) {
   CQVCanvas& c = view->GetCanvas();
-  view->m_nToolType = 6;
+  view->SetTool(6);
   view->OnLButtonDown(1, C(20, 20));
   for (QPoint p : {C(80, 25), C(85, 80), C(25, 85)}) view->OnMouseMove(1, p);
   view->OnLButtonUp(0, C(25, 85));
@@ -210,7 +219,7 @@ TEST_F(ToolsTest, MagicWandSelectsTheRegion) {
   CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
   for (long y = 50; y < 100; ++y)
     for (long x = 50; x < 100; ++x) l->Image().SetPixelColor(x, 200 - 1 - y, RGBQUAD{10, 10, 10, 255});
-  view->m_nToolType = 13;
+  view->SetTool(13);
   view->OnLButtonDown(1, C(70, 70));
   view->OnLButtonUp(0, C(70, 70));
   const CKXRectF s = view->GetCanvas().GetSelectionRect();
@@ -221,7 +230,7 @@ TEST_F(ToolsTest, MagicWandSelectsTheRegion) {
 TEST_F(ToolsTest, DeleteFillsTheSelectionWhite) {
   CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
   l->Image().Clear(0);
-  view->m_nToolType = 5;
+  view->SetTool(5);
   Drag(C(10, 10), C(50, 50));
   ASSERT_TRUE(view->DeleteSelection());
   const QImage img = Layer();
@@ -238,7 +247,7 @@ TEST_F(ToolsTest, CropDragWithRatioAndLayersMoved) {
   ASSERT_TRUE(top);
   top->SetReal(CKXPointF(50, 80));
   c.UpdateRealToLocation(top);
-  view->m_nToolType = 14;
+  view->SetTool(14);
   view->m_fHandleRatio = 0.75f;
   Drag(C(10, 10), C(110, 50));
   CKXRectF b = view->GetHandleBounds();
@@ -272,7 +281,7 @@ TEST_F(ToolsTest, CropThatCannotCutChangesNothing) {
 }
 
 TEST_F(ToolsTest, StampSpacingAndSingleClick) {
-  view->m_nToolType = 18;
+  view->SetTool(18);
   view->SetBrush(1, 10, 1, 255, 1, 0);
   EXPECT_EQ(view->m_nBrushSpacing, 2);
   // Size 1 at zoom 1: the smallest cursor radius.
@@ -284,18 +293,18 @@ TEST_F(ToolsTest, StampSpacingAndSingleClick) {
   const QImage before = Layer();
   view->OnLButtonDown(1, C(100, 100));
   view->OnLButtonUp(0, C(100, 100));
-  EXPECT_EQ(view->m_nStampCount, 1);
+  EXPECT_EQ(ToolAs<CPaintBrushTool>().StampCount(), 1);
   EXPECT_GT(Changed(before, Layer()), 20);
   // A 30 px horizontal drag, one mouse step: stamps at every third pixel.
   view->OnLButtonDown(1, C(20, 50));
   view->OnMouseMove(1, C(50, 50));
   view->OnLButtonUp(0, C(50, 50));
-  EXPECT_EQ(view->m_nStampCount, 1 + 10);
+  EXPECT_EQ(ToolAs<CPaintBrushTool>().StampCount(), 1 + 10);
 }
 
 TEST_F(ToolsTest, EveryTipOfEverySetPaints) {
   const int counts[5] = {8, 8, 16, 16, 8};
-  view->m_nToolType = 18;
+  view->SetTool(18);
   for (int set = 0; set < 5; ++set) {
     for (int tip = 0; tip < counts[set]; ++tip) {
       ASSERT_TRUE(CPicEditView::GetBrushTip(set, tip)) << set << " " << tip;
@@ -350,7 +359,7 @@ TEST_F(ToolsTest, CopyTakesTheSelectedPixels) {
   CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
   for (long y = 30; y < 70; ++y)
     for (long x = 20; x < 60; ++x) l->Image().SetPixelColor(x, 200 - 1 - y, RGBQUAD{0, 0, 255, 255});
-  view->m_nToolType = 5;
+  view->SetTool(5);
   Drag(C(20, 30), C(60, 70));
   ASSERT_EQ(view->CopySelection(), 1);
   QImage got = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32);
@@ -359,7 +368,7 @@ TEST_F(ToolsTest, CopyTakesTheSelectedPixels) {
   EXPECT_EQ(got.pixel(39, 39), qRgba(255, 0, 0, 255));
   // An ellipse: its box, transparent in the corners.
   view->ClearToolState();
-  view->m_nToolType = 9;
+  view->SetTool(9);
   Drag(C(20, 30), C(60, 70));
   ASSERT_EQ(view->CopySelection(), 1);
   got = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32);
@@ -369,7 +378,7 @@ TEST_F(ToolsTest, CopyTakesTheSelectedPixels) {
 }
 
 TEST_F(ToolsTest, EraseSelectionMakesItTransparent) {
-  view->m_nToolType = 9;
+  view->SetTool(9);
   Drag(C(40, 40), C(120, 120));
   ASSERT_TRUE(view->EraseSelection());
   const QImage img = Layer();
@@ -382,7 +391,7 @@ TEST_F(ToolsTest, EraseSelectionMakesItTransparent) {
 TEST_F(ToolsTest, FloodFillStopsAtEdges) {
   CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
   for (long y = 0; y < 200; ++y) l->Image().SetPixelColor(100, y, RGBQUAD{0, 0, 0, 255});
-  view->m_nToolType = 25;
+  view->SetTool(25);
   view->m_clrFore = RGBQUAD{0, 0, 255, 0};  // red, alpha made opaque by the fill
   view->OnLButtonDown(1, C(40, 40));
   view->OnLButtonUp(0, C(40, 40));
@@ -402,7 +411,7 @@ TEST_F(ToolsTest, ObjectPointerBandSelectsLayers) {
   CLayerInfo* b = c.AddLayerImage(small);
   b->SetReal(CKXPointF(150, 150));
   c.UpdateAllLayersRealToLocation();
-  view->m_nToolType = 4;
+  view->SetTool(4);
   Drag(C(10, 10), C(60, 60));
   EXPECT_TRUE(a->Attr().bSelected);
   EXPECT_FALSE(b->Attr().bSelected);
@@ -411,7 +420,7 @@ TEST_F(ToolsTest, ObjectPointerBandSelectsLayers) {
 }
 
 TEST_F(ToolsTest, LineAndGradientChangeOnlyTheirPath) {
-  view->m_nToolType = 17;
+  view->SetTool(17);
   view->m_clrFore = RGBQUAD{0, 0, 0, 255};
   const QImage before = Layer();
   Drag(C(20, 40), C(180, 40));
@@ -423,7 +432,7 @@ TEST_F(ToolsTest, LineAndGradientChangeOnlyTheirPath) {
   view->OnLButtonDown(1, C(50, 50));
   view->OnLButtonUp(0, C(50, 50));
   EXPECT_EQ(Changed(after, Layer()), 0);
-  view->m_nToolType = 21;
+  view->SetTool(21);
   view->m_clrFore = RGBQUAD{255, 0, 0, 255};
   view->m_clrGradientEnd = RGBQUAD{0, 0, 255, 255};
   Drag(C(0, 0), C(199, 0));
@@ -443,7 +452,7 @@ TEST_F(ToolsTest, PerspectiveWarpsIntoTheCornersKeepingUpUp) {
   CLayerInfo* l = c.AddLayerImage(pic);
   l->SetReal(CKXPointF(50, 50));
   c.UpdateRealToLocation(l);
-  view->m_nToolType = 15;
+  view->SetTool(15);
   view->BeginPerspective();
   EXPECT_FLOAT_EQ(view->GetHandleBounds().w, 100);
   // A corner dragged across the opposite side snaps back.
@@ -521,17 +530,17 @@ TEST_F(ToolsTest, CloneStatesPickThenPaint) {
   CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
   for (long y = 0; y < 200; ++y)
     for (long x = 0; x < 100; ++x) l->Image().SetPixelColor(x, y, RGBQUAD{0, 0, 0, 255});
-  view->m_nToolType = 20;
+  view->SetTool(20);
   view->SetBrush(16, 100, 0, 255, 1, 0);
   const QImage before = Layer();
   view->OnLButtonDown(1, C(50, 100));
   view->OnLButtonUp(0, C(50, 100));
-  EXPECT_EQ(view->m_nCloneState, 2);
+  EXPECT_EQ(ToolAs<CCloneStampTool>().State(), 2);
   EXPECT_EQ(Changed(before, Layer()), 0);
   view->OnLButtonDown(1, C(150, 100));
   view->OnLButtonUp(0, C(150, 100));
-  EXPECT_EQ(view->m_nCloneState, 3);
-  EXPECT_EQ(view->m_ptCloneOffset.x, 100);
+  EXPECT_EQ(ToolAs<CCloneStampTool>().State(), 3);
+  EXPECT_EQ(ToolAs<CCloneStampTool>().Offset().x, 100);
   EXPECT_LT(qRed(Layer().pixel(150, 100)), 100);
   EXPECT_EQ(Layer().pixel(150, 30), qRgba(255, 255, 255, 255));
 }
@@ -539,7 +548,7 @@ TEST_F(ToolsTest, CloneStatesPickThenPaint) {
 TEST_F(ToolsTest, CircleEffectsInsideTheCircleOnly) {
   CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
   l->Image().Clear(128);
-  view->m_nToolType = 32;  // darken
+  view->SetTool(32);  // darken
   view->SetBrush(10, 20, 0, 255, 1, 0);
   view->OnLButtonDown(1, C(100, 100));
   for (int i = 0; i < 5; ++i) view->OnMouseMove(1, C(100, 100));
@@ -558,7 +567,7 @@ TEST_F(ToolsTest, WarpPushesOnlyAroundTheStroke) {
   CLayerInfo* l = view->GetCanvas().GetCurrentLayer();
   for (long y = 0; y < 200; ++y)
     for (long x = 90; x < 110; ++x) l->Image().SetPixelColor(x, y, RGBQUAD{0, 0, 0, 255});
-  view->m_nToolType = 39;
+  view->SetTool(39);
   view->SetBrush(20, 40, 0, 255, 1, 0);
   const QImage before = Layer();
   view->OnLButtonDown(1, C(100, 100));
@@ -569,14 +578,14 @@ TEST_F(ToolsTest, WarpPushesOnlyAroundTheStroke) {
   EXPECT_GT(Changed(before, after), 50);
   // Rows far from the stroke keep their pixels.
   for (int x = 0; x < 200; ++x) EXPECT_EQ(after.pixel(x, 10), before.pixel(x, 10)) << x;
-  EXPECT_FALSE(view->m_pWarper);
+  EXPECT_FALSE(ToolAs<CWarpTool>().IsWarping());
   // Grow beside the layer's picture leaves no history step.
   CKXImage small;
   small.Create(40, 40, 24);
   CLayerInfo* top = view->GetCanvas().AddLayerImage(small);
   top->SetReal(CKXPointF(120, 120));
   view->GetCanvas().UpdateRealToLocation(top);
-  view->m_nToolType = 40;
+  view->SetTool(40);
   const int steps = view->GetCanvas().GetHistory().Count();
   view->OnLButtonDown(1, C(20, 20));
   view->OnLButtonUp(0, C(20, 20));
@@ -584,6 +593,58 @@ TEST_F(ToolsTest, WarpPushesOnlyAroundTheStroke) {
   view->OnLButtonDown(1, C(140, 140));
   view->OnLButtonUp(0, C(140, 140));
   EXPECT_EQ(view->GetCanvas().GetHistory().Count(), steps + 1);
+}
+
+TEST(EditToolTable, EachRowMakesItsOwnNumberOnce) {
+  QSet<int> seen;
+  for (const EditToolRow& row : EditToolTable()) {
+    EXPECT_FALSE(seen.contains(row.number)) << row.number;
+    seen.insert(row.number);
+    EXPECT_EQ(row.make()->Number(), row.number);
+    EXPECT_EQ(MakeEditTool(row.number)->Number(), row.number);
+  }
+  // Every number the menus and the effect window use has a row.
+  for (int n = 0; n <= 41; ++n) EXPECT_EQ(seen.contains(n), n != 8) << n;
+  EXPECT_EQ(MakeEditTool(8)->Number(), 8);
+}
+
+TEST_F(ToolsTest, ToolFollowsTheNumberAndStartsOverWhenPickedAgain) {
+  view->SetTool(20);
+  view->SetBrush(16, 20, 0, 255, 1, 0);
+  view->OnLButtonDown(1, C(50, 100));
+  view->OnLButtonUp(0, C(50, 100));
+  EXPECT_EQ(ToolAs<CCloneStampTool>().State(), 2);
+  // The same number keeps the tool; another number written by a window
+  // makes a new one.
+  EXPECT_EQ(&view->GetTool(), &view->GetTool());
+  view->m_nToolType = 5;
+  EXPECT_EQ(view->GetTool().Number(), 5);
+  view->m_nToolType = 20;
+  EXPECT_EQ(ToolAs<CCloneStampTool>().State(), 1);
+  view->OnLButtonDown(1, C(50, 100));
+  view->OnLButtonUp(0, C(50, 100));
+  EXPECT_EQ(ToolAs<CCloneStampTool>().State(), 2);
+  // Picked again from the menu: the source is chosen anew.
+  view->SetTool(20);
+  EXPECT_EQ(ToolAs<CCloneStampTool>().State(), 1);
+}
+
+TEST_F(ToolsTest, PerspectiveEndsFromItsOwnReleaseBesideTheCorners) {
+  // The tool picks the pointer while its release still runs.
+  CQVCanvas& c = view->GetCanvas();
+  CKXImage pic;
+  pic.Create(60, 40, 24);
+  CLayerInfo* l = c.AddLayerImage(pic);
+  l->SetReal(CKXPointF(20, 20));
+  c.UpdateRealToLocation(l);
+  view->SetTool(15);
+  view->BeginPerspective();
+  view->OnLButtonDown(1, C(150, 150));
+  view->OnLButtonUp(0, C(150, 150));
+  EXPECT_EQ(view->m_nToolType, 3);
+  EXPECT_EQ(view->GetTool().Number(), 3);
+  EXPECT_EQ(c.GetCurrentLayer()->GetWidth(), 60);
+  EXPECT_FLOAT_EQ(c.GetCurrentLayer()->GetReal().x, 20);
 }
 
 }  // namespace

@@ -9,8 +9,7 @@
 #include "platform/win/text.h"
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
-#include "tools/effects/view/frame_view.h"
-#include "tools/effects/window/main_frame_effect.h"
+#include "tools/effects/dialogs/effect_host.h"
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"
 #include "tools/shell/tool_frames.h"
@@ -101,8 +100,9 @@ bool CQVMaterialListView::OnItemDBClicked(int index) {
     v->setFocus();
   } else if (auto* page = theToolsApp.MainToolAs<IPageFrame>()) {
     page->AddMaterialPicture(path.c_str());
-  } else if (auto* effect = theToolsApp.MainToolAs<CMainFrameEffect>()) {
-    CFrameView* v = effect->GetView();
+  } else if (CEffectHost* host = GetEffectHost(); host && host->GetEffectHostKind() == EFFECT_HOST_EFFECT) {
+    // The effect tool's view is a canvas view of the editor's kind.
+    auto* v = dynamic_cast<CPicEditView*>(host->GetEffectView());
     if (!HasLayer(v)) return true;
     v->AddMaterialLayer(path.c_str());
     v->m_nToolType = 3;

@@ -5,15 +5,15 @@
 
 #include <algorithm>
 
+#include "core/dialog_util.h"
 #include "kxuilib/lists/qvimagefile.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/msg_box.h"
 #include "platform/ui/skin.h"
-#include "tools/editor/editor_text.h"
 #include "tools/shell/quorvane_tools_app.h"
 #include "tools/shell/source_pages.h"
 
-using editor::Tr;
+using coreui::Tr;
 
 namespace {
 constexpr DWORD kStateItem = 0x20000;

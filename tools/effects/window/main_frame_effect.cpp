@@ -28,7 +28,7 @@
 #include "tools/effects/lists/effect_listview.h"
 #include "tools/effects/lists/frame_listview.h"
 #include "tools/effects/view/frame_view.h"
-#include "tools/effects/window/dlg_save_changes.h"
+#include "tools/effects/dialogs/dlg_save_changes.h"
 #include "tools/effects/window/effect_ids.h"
 #include "tools/effects/window/frame_method_bar.h"
 #include "tools/shell/file_filters.h"

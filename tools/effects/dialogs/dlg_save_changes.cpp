@@ -1,4 +1,4 @@
-#include "tools/effects/window/dlg_save_changes.h"
+#include "tools/effects/dialogs/dlg_save_changes.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
