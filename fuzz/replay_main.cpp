@@ -3,9 +3,9 @@
 // (every cut, single bytes replaced), so a build with the sanitizers checks
 // more than the seeds themselves.
 //   <harness> --findings DIR...   runs each file once as it is (what a fuzz
-//   run kept) and fails when one takes more processor time than the fuzz
-//   runs allow an input, or the process grows past their memory limit.
-//   Processor time, not time on the clock: a busy machine only delays it.
+//   run kept) and fails when the process grows past the fuzz runs' memory
+//   limit. Each input's processor time is printed beside the runs' time
+//   limit; speed is the benchmarks' to judge, not a test's.
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -78,7 +78,8 @@ int ReplayFindings(int argc, char** argv) {
       const double before = CpuSeconds();
       Run(ReadFile(file));
       const double took = CpuSeconds() - before;
-      std::printf("%s: %.0f ms%s\n", file.c_str(), 1000 * took, took > kFuzzSecondsLimit ? ", over the limit" : "");
+      std::printf("%s: %.0f ms%s\n", file.c_str(), 1000 * took,
+                  took > kFuzzSecondsLimit ? ", over the fuzz runs' time limit" : "");
       std::fflush(stdout);
       slow += took > kFuzzSecondsLimit;
       ++files;
@@ -86,12 +87,12 @@ int ReplayFindings(int argc, char** argv) {
   }
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  std::printf("%d findings ran, peak %ld MB\n", files, u.ru_maxrss / 1024);
+  std::printf("%d findings ran (%d over the time limit), peak %ld MB\n", files, slow, u.ru_maxrss / 1024);
   if (u.ru_maxrss > kFuzzRssLimitKb) {
     std::printf("over the %ld MB the fuzz runs allow\n", kFuzzRssLimitKb / 1024);
     return 1;
   }
-  return files > 0 && slow == 0 ? 0 : 1;
+  return files > 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -511,7 +511,8 @@ TEST_F(ListTest, CopyCutAndPasteThroughTheCopyEngine) {
   EXPECT_EQ(ReadAll(dst + "/a (2).png"), ReadAll(src + "/a.png"));
   EXPECT_EQ(ReadAll(dst + "/" + odd), ReadAll(src + "/" + odd));
   EXPECT_FALSE(L()->HasPendingCopyCut());
-  EXPECT_GE(IndexOf("a (2).png"), 0);
+  // The folder's watcher brings the new file into the list.
+  EXPECT_TRUE(WaitUntil([&] { return IndexOf("a (2).png") >= 0; }, 10000));
   // Cut and Paste move.
   ASSERT_TRUE(Open(src));
   Select({IndexOf("b.png")});

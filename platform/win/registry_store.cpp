@@ -23,6 +23,9 @@ constexpr int kBusyTimeoutMs = 15000;
 // What a write waits while the store has been locked since this process
 // opened it: the program starts with what it read instead of waiting.
 constexpr int kLockedAtOpenWaitMs = 250;
+// How long the clean-up at open waits for another program's write: long
+// enough that writers merely taking turns do not count as a held lock.
+constexpr int kOpenProbeWaitMs = 1000;
 constexpr int kSchemaVersion = 1;
 
 struct OpenKey {
@@ -216,11 +219,11 @@ LSTATUS OpenDb(Store& s, const std::string& path) {
   sqlite3_extended_result_codes(db, 1);
   sqlite3_exec(db, kJournalLimit, nullptr, nullptr, nullptr);
   sqlite3_wal_hook(db, WalHook, nullptr);
-  // A store set up before is opened without waiting for another program's
-  // write: the start-up reads what is there. The clean-up of earlier boots
+  // A store set up before is opened without waiting long for another
+  // program's write: the start-up reads what is there. The clean-up of earlier boots
   // then runs when the store is free, else before this process's first write.
   if (IsSetUp(db)) {
-    sqlite3_busy_timeout(db, 0);
+    sqlite3_busy_timeout(db, kOpenProbeWaitMs);
     const int clean = CleanEarlierBootsNow(db);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     s.bootCleanPending = clean != SQLITE_OK;

@@ -9,7 +9,7 @@
 #include "kximage/kximage.h"
 #include "kxuilib/notices/qv_msgbox.h"
 #include "tools/editor/editor_text.h"
-#include "tools/effects/window/dlg_save_changes.h"
+#include "tools/effects/dialogs/dlg_save_changes.h"
 #include "tools/layout/split/dialog_bar_split.h"
 #include "tools/layout/split/dlg_split_export.h"
 #include "tools/layout/split/main_frame_split.h"

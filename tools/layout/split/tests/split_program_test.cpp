@@ -13,7 +13,7 @@
 #include <QThread>
 
 #include "tools/shell/tests/shell_test_env.h"
-#include "tools/shell/tests/x_session.h"
+#include "testsupport/x_session.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/ui/edit_ctrls.h"
 #include "platform/ui/status_bar.h"
 #include "tools/editor/strips/editor_strips.h"
-#include "tools/effects/window/dlg_save_changes.h"
+#include "tools/effects/dialogs/dlg_save_changes.h"
 #include "tools/layout/split/dialog_bar_split.h"
 #include "tools/layout/split/dlg_split_export.h"
 #include "tools/layout/split/main_frame_split.h"
