@@ -271,6 +271,21 @@ void CMainFrameCombine::DeleteCurrentPage() {
   PostPageListRefresh();
 }
 
+void CMainFrameCombine::DeleteCurrentCell() {
+  if (!m_pView) return;
+  CLayerInfo* l = m_pView->GetCanvas().GetCurrentLayer();
+  const int page = l ? m_pages.FindPageByLayer(l->GetId()) : -1;
+  if (page < 0) {
+    m_pView->DeleteFreeLayer();
+    return;
+  }
+  // The page goes with its cell: the collage is laid out again, so no cell
+  // is left showing a page that is gone.
+  m_pages.RemovePage(page);
+  m_bModified = 1;
+  RebuildLayout();
+}
+
 void CMainFrameCombine::ClearAllPages() {
   if (m_pListBar) m_pListBar->List().EnableButton(ID_SRC_CLEAR_ALL, false);
   m_pages.StopWorkers();

@@ -251,7 +251,7 @@ void CCombineView::DuplicateLayer() {
 
 void CCombineView::OnDeleteCmd() {
   if (!m_pHost || !m_pHost->IsCombineActive()) return;
-  m_pHost->DeleteCurrentPage();
+  m_pHost->DeleteCurrentCell();
 }
 
 void CCombineView::ToggleLock() {

@@ -23,6 +23,9 @@ class ICombineViewHost {
   virtual bool IsCombineActive() const = 0;
   virtual void OpenPictureForCurrentSlot() = 0;
   virtual void DeleteCurrentPage() = 0;
+  // The view's Delete: the current cell's page removed and the collage laid
+  // out again; a free layer removed.
+  virtual void DeleteCurrentCell() = 0;
   virtual void UpdateZoomSlider() = 0;
   // The image pane shows page i.
   virtual void ShowPageInMainBar(int index) = 0;

@@ -113,6 +113,9 @@ int CMainFrameCombine::OnCreate() {
   if (!m_pMainBar->Create(Tr(u"Image"), this, QSize(300, std::max(100, work.height() / 4)), ID_COMBINE_IMAGE_PANE,
                           Qt::RightDockWidgetArea))
     return -1;
+  // Outlines are measured in the box control and the workers crop by them:
+  // the box never shrinks to nothing, even in a squeezed pane.
+  m_pMainBar->GetShotsCtrl().setMinimumSize(120, 90);
   m_pMainBar->SetPages(&m_pages);
   m_pMainBar->DockPaneBeside(m_pBasicBar, Qt::Vertical);
   // The page thumbnails of the combine tool offer no frame commands.
@@ -498,6 +501,10 @@ void CMainFrameCombine::LayoutStart() {
   const ST_CombineSettings& s = GetBasicForm()->m_set;
   m_pView->m_bLayoutChanged = 1;
   m_pages.StopWorkers();
+  // Outlines are measured in the image pane's box; while the pane has no
+  // size yet (hidden, or not laid out), a box of its default size stands in.
+  const RECT box = m_pages.GetOwnerClientRect();
+  if (box.right <= box.left || box.bottom <= box.top) m_pages.SetOwnerClientRect(RECT{0, 0, 300, 225});
   m_pages.ClearRenderCache();
   m_pView->ClearAllLayers();
   const COLORREF c = GetAdvancedForm() ? GetAdvancedForm()->GetOutlineColor() : RGB(0, 192, 255);
@@ -563,6 +570,9 @@ void CMainFrameCombine::LayoutWaterfall(bool landscape) {
     for (int i = 0;; ++i) {
       ST_PageInfo* page = m_pages.PageAt(i);
       if (!page) break;
+      // Only pictures: the empty cells of an earlier grid are dropped when
+      // the pages are matched to the cells, and take no place here.
+      if (!page->nUpdate) continue;
       sizes.push_back({page->pImage ? int(page->pImage->GetWidth()) : 0,
                        page->pImage ? int(page->pImage->GetHeight()) : 0});
     }

@@ -125,6 +125,7 @@ class CMainFrameCombine : public qv::CFrameWnd,
   // RefreshShotsCtrl: the current page in the box picture control, or an empty control.
   void RefreshShots() override;
   void DeleteCurrentPage() override;
+  void DeleteCurrentCell() override;
   void ClearAllPages();
   void UpdateZoomSlider() override;
   // Save, Save As and E-mail; false when nothing was written.
