@@ -16,7 +16,9 @@
 #include "tools/editor/editor_text.h"
 #include "tools/effects/lists/src_listview.h"
 #include "tools/layout/combine/main_frame_combine.h"
+#include "tools/layout/common/layer_clipboard.h"
 #include "tools/layout/common/layout_window_kit.h"
+#include "tools/layout/dialogs/dlg_page_layer_rotate.h"
 #include "tools/layout/common/page_main_bar.h"
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"
@@ -36,17 +38,6 @@ class WaitCursor {
 bool IsProjectPath(const WCHAR* path) { return path && *path && IsFileExtInList(path, u"QVD;QNIMAGE"); }
 
 enum BoxCommand { BOX_MIRROR, BOX_FLIP, BOX_LEFT, BOX_RIGHT };
-
-// The current layer's picture on the clipboard; false when nothing went there.
-bool CopyCurrentLayerToClipboard(CQVCanvas& canvas) {
-  CKXImage copy;
-  {
-    CQVCanvasLock lock(canvas);
-    CLayerInfo* l = canvas.GetCurrentLayer();
-    if (!l || !copy.Copy(l->Image())) return false;
-  }
-  return CopyPictureToClipboard(copy);
-}
 
 }  // namespace
 
@@ -100,8 +91,8 @@ void CMainFrameCombine::RegisterCommands() {
   OnCommand(ID_COMBINE_ROTATE_RIGHT, [this] { BoxPictureCommand(BOX_RIGHT); });
   for (UINT id : {ID_COMBINE_FLIP_H, ID_COMBINE_FLIP_V, ID_COMBINE_ROTATE_LEFT, ID_COMBINE_ROTATE_RIGHT})
     OnUpdate(id, moreLayers);
-  // The rotate dialog comes with the page tool's dialogs.
-  OnUpdate(ID_COMBINE_ROTATE, [](qv::CCmdUI* ui) { ui->Enable(FALSE); });
+  OnCommand(ID_COMBINE_ROTATE, [this] { OnRotate(); });
+  OnUpdate(ID_COMBINE_ROTATE, moreLayers);
 
   OnCommand(ID_TOOL_ZOOM_IN, [] {});
   OnCommand(ID_TOOL_ZOOM_OUT, [] {});
@@ -309,11 +300,8 @@ void CMainFrameCombine::OnCut() {
     return;
   }
   if (m_pView->GetCanvas().IsCanvasLayer()) return;
-  if (!CopyCurrentLayerToClipboard(m_pView->GetCanvas())) {
-    MyMessageBox(Tr(u"Unable to set clipboard data"), this, QVMB_ERROR);
-    return;
-  }
-  m_pView->DeleteFreeLayer();
+  // Only what was copied is removed, once.
+  if (CopyLayerToClipboard(m_pView)) m_pView->DeleteFreeLayer();
 }
 
 void CMainFrameCombine::OnCopy() {
@@ -329,7 +317,7 @@ void CMainFrameCombine::OnCopy() {
     RefreshShots();
     return;
   }
-  CopyCurrentLayerToClipboard(m_pView->GetCanvas());
+  CopyLayerToClipboard(m_pView);
 }
 
 void CMainFrameCombine::OnPaste() {
@@ -357,6 +345,26 @@ void CMainFrameCombine::BoxPictureCommand(int what) {
   m_pages.SetCurrentPagePicture(pic, false);
   box.ApplyOutline();
   m_bModified = 1;
+}
+
+void CMainFrameCombine::OnRotate() {
+  if (!m_pMainBar || !m_pView) return;
+  CKXShotsCtrl& box = m_pMainBar->GetShotsCtrl();
+  CDlgPageLayerRotate dlg;
+  dlg.m_nAngle = 0;
+  const bool cell = m_pView->GetCanvas().GetCurrentLayerKind() == LAYER_SLOT && box.GetPicture().IsValid();
+  if (cell) {
+    dlg.m_pBoxPicture = &box.GetPicture();
+    dlg.m_pBoxCtrl = &box;
+  } else {
+    dlg.m_pView = m_pView;
+  }
+  if (dlg.DoModal() != qv::IDOK) return;
+  if (cell) {
+    m_pages.SetCurrentPagePicture(box.GetPicture(), false);
+    m_bModified = 1;
+  }
+  box.ApplyOutline();
 }
 
 // ---------------------------------------------------------------- backgrounds

@@ -17,6 +17,7 @@
 #include "tools/layout/common/dock_bar_source.h"
 #include "tools/layout/common/layout_window_kit.h"
 #include "tools/layout/common/page_main_bar.h"
+#include "tools/layout/dialogs/dlg_page_open_size.h"
 #include "tools/shell/quorvane_tools_app.h"
 #include "tools/shell/start_page.h"
 #include "tools/shell/tool_status_bar.h"
@@ -324,8 +325,12 @@ int CMainFrameCombine::GetCanvasHeight() { return m_pView ? m_pView->GetCanvas()
 
 void CMainFrameCombine::AskPictureSize() {
   if (m_bNoSizeQuestion) return;
-  // The picture-size question (dialog 640) comes with the page tool's dialogs.
   m_pages.ResetMaxPictureSize();
+  CDlgPageOpenSize dlg;
+  dlg.m_nSize = m_pages.m_nMaxPictureSide;
+  dlg.DoModal();  // the answer is the size, whatever the button
+  m_pages.m_nMaxPictureSide = dlg.m_nSize;
+  m_bNoSizeQuestion = dlg.m_bNoAsk ? 1 : 0;
 }
 
 void CMainFrameCombine::MarkSourceModified() {
@@ -413,9 +418,7 @@ bool CMainFrameCombine::AddDroppedPicture(const WCHAR* path) {
 void CMainFrameCombine::ReportUnreadFiles(const std::vector<std::u16string>& failed) {
   if (failed.empty()) return;
   // Named once for the whole add, not once a file.
-  QString text = Tr(u"Fail to load !") + QStringLiteral("\n") + QString::fromStdU16String(failed.front());
-  if (failed.size() > 1) text += QStringLiteral("\n(+%1)").arg(failed.size() - 1);
-  MyMessageBox(text, this, QVMB_ERROR);
+  ReportUnreadPictures(int(failed.size()), TStringW(failed.front().c_str()), this);
 }
 
 void CMainFrameCombine::AddPictureFiles(const TStringList& paths) {

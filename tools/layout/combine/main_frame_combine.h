@@ -136,6 +136,8 @@ class CMainFrameCombine : public qv::CFrameWnd,
   void OnCopy();
   void OnPaste();
   void OnEditor();
+  // Dialog 496 on the cell's picture in the image pane (or a free layer).
+  void OnRotate();
   void OnPictureBackground();
   void OnPictureBackgroundInside();
   void OnColorBackground();
