@@ -40,6 +40,20 @@ void Grain(QImage& img, int amount, unsigned seed) {
   }
 }
 
+// A soft round patch of col: alpha a0 in the middle, aMid at mid, clear at the edge.
+void Blob(QPainter& p, QPointF c, double rx, double ry, QColor col, int a0, int aMid, double mid) {
+  QRadialGradient g(c, rx);
+  col.setAlpha(a0);
+  g.setColorAt(0, col);
+  col.setAlpha(aMid);
+  g.setColorAt(mid, col);
+  col.setAlpha(0);
+  g.setColorAt(1, col);
+  p.setPen(Qt::NoPen);
+  p.setBrush(g);
+  p.drawEllipse(c, rx, ry);
+}
+
 QImage Paper() {
   QImage img = Blank(QColor(246, 240, 226));
   QPainter p(&img);
@@ -109,12 +123,7 @@ QImage Slate() {
     const QPointF c(x(rng), y(rng));
     const double rad = r(rng);
     const int t = tone(rng);
-    QRadialGradient g(c, rad);
-    g.setColorAt(0, QColor(58 + t, 64 + t, 70 + t, 70));
-    g.setColorAt(1, QColor(58 + t, 64 + t, 70 + t, 0));
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawEllipse(c, rad, rad);
+    Blob(p, c, rad, rad, QColor(58 + t, 64 + t, 70 + t), 70, 35, 0.5);
   }
   p.end();
   Grain(img, 7, 4);
@@ -131,17 +140,7 @@ QImage Watercolour() {
   for (int i = 0; i < 60; ++i) {
     const QPointF c(x(rng), y(rng));
     const double rad = r(rng);
-    QColor col = washes[i % 4];
-    QRadialGradient g(c, rad);
-    col.setAlpha(46);
-    g.setColorAt(0, col);
-    col.setAlpha(20);
-    g.setColorAt(0.7, col);
-    col.setAlpha(0);
-    g.setColorAt(1, col);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawEllipse(c, rad, rad * 0.8);
+    Blob(p, c, rad, rad * 0.8, washes[i % 4], 46, 20, 0.7);
   }
   p.end();
   Grain(img, 3, 5);
@@ -176,17 +175,7 @@ QImage Bokeh() {
   for (int i = 0; i < 260; ++i) {
     const QPointF c(x(rng), y(rng));
     const double rad = r(rng);
-    QColor col = lights[i % 4];
-    QRadialGradient g(c, rad);
-    col.setAlpha(90);
-    g.setColorAt(0, col);
-    col.setAlpha(70);
-    g.setColorAt(0.85, col);
-    col.setAlpha(0);
-    g.setColorAt(1, col);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawEllipse(c, rad, rad);
+    Blob(p, c, rad, rad, lights[i % 4], 90, 70, 0.85);
   }
   return img;
 }
