@@ -98,7 +98,6 @@ int CMainFrameCombine::OnCreate() {
     return -1;
   const int barWidth = CombineBarWidth(m_nWorkAreaWidth);
   if (!m_pBasicBar->Create(this, barWidth) || !m_pAdvancedBar->Create(this, barWidth)) return -1;
-  m_pAdvancedBar->AttachToTabWnd(m_pBasicBar, false);
   if (!CreateToolbar()) return -1;
   ST_ToolStatusBar made;
   if (!CreateLayoutStatusBar(this, &made)) return -1;
@@ -118,7 +117,9 @@ int CMainFrameCombine::OnCreate() {
   // the box never shrinks to nothing, even in a squeezed pane.
   m_pMainBar->GetShotsCtrl().setMinimumSize(120, 90);
   m_pMainBar->SetPages(&m_pages);
+  // Below the settings first: a pane split off a tabbed pane would become a tab.
   m_pMainBar->DockPaneBeside(m_pBasicBar, Qt::Vertical);
+  m_pAdvancedBar->AttachToTabWnd(m_pBasicBar, false);
   // The page thumbnails of the combine tool offer no frame commands.
   for (UINT id : {ID_SRC_ADD_SHADOW, ID_SRC_ADD_OUTLINE, ID_SRC_CLEAR_FRAME, ID_SRC_RANDOM})
     m_pListBar->List().ShowButton(id, false);
