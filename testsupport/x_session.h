@@ -52,6 +52,13 @@ class XSession {
     }
     return false;
   }
+  // Start, and this process's own windows go to the display (before QApplication).
+  bool StartForThisProcess(const QString& size) {
+    if (!Start(size)) return false;
+    qputenv("DISPLAY", display_.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+  }
   QString Display() const { return display_; }
   QProcessEnvironment Env() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

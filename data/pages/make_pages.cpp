@@ -443,6 +443,7 @@ int main(int argc, char** argv) {
   ok &= WriteLayout(free, "Beach", Beach(), {}, false, false);
   ok &= WriteLayout(free, "Meadow", Meadow(), {}, false, false);
   ok &= WriteLayout(free, "Night", Night(), {}, false, false);
+  ok &= WriteCollageBackgrounds(free);
   if (!ok) std::fprintf(stderr, "qv_make_pages: a layout could not be written below %s\n", argv[2]);
   return ok ? 0 : 1;
 }

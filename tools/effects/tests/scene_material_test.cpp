@@ -581,7 +581,9 @@ TEST(GeneratedData, LayoutsAndMaterialsAreWholeAndDescribed) {
   const struct {
     QString sub;
     int layouts;
-  } folders[] = {{"Template", 10}, {"Scene", 5}, {"FreeScene", 3}};
+  } folders[] = {{"Template", 10}, {"Scene", 5}, {"FreeScene", 11}};
+  // The collage backgrounds among the free scenes are 16:9 at 3840 x 2160.
+  const QStringList wide = {"Bokeh", "Confetti", "Gradient", "Linen", "Paper", "Slate", "Watercolour", "Wood"};
   int rLayouts = 0;
   for (const auto& f : folders) {
     const QStringList layouts = QDir(page + "/" + f.sub).entryList({"*.webp"}, QDir::Files, QDir::Name).filter(QRegularExpression("^(?!_Preview_)"));
@@ -592,9 +594,10 @@ TEST(GeneratedData, LayoutsAndMaterialsAreWholeAndDescribed) {
       EXPECT_EQ(QProcess::execute("xmllint", {"--noout", base + title + ".xml"}), 0) << l.toStdString();
       const QString shown = Identify(base + l);
       // Templates and scenes have their slots cut clear; free scenes are opaque.
-      EXPECT_TRUE(shown.startsWith("WEBP 1600 1200")) << shown.toStdString();
+      const bool isWide = f.sub == "FreeScene" && wide.contains(title);
+      EXPECT_TRUE(shown.startsWith(isWide ? "WEBP 3840 2160" : "WEBP 1600 1200")) << shown.toStdString();
       EXPECT_EQ(shown.endsWith("Blend") || shown.endsWith("True"), f.sub != "FreeScene") << l.toStdString() << shown.toStdString();
-      EXPECT_TRUE(Identify(base + "_Preview_" + l).startsWith("WEBP 256 192")) << l.toStdString();
+      EXPECT_TRUE(Identify(base + "_Preview_" + l).startsWith(isWide ? "WEBP 256 144" : "WEBP 256 192")) << l.toStdString();
       if (f.sub == "FreeScene") EXPECT_EQ(GetTemplateSlotCount(W(base + l).c_str()), 0);
       if (f.sub == "Scene") EXPECT_GE(GetTemplateSlotCount(W(base + l).c_str()), 1);
     }
