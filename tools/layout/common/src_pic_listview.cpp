@@ -102,7 +102,7 @@ void CSrcPicListView::AddSelected() {
   QApplication::restoreOverrideCursor();
   m_pTarget->FinishAddFiles(added);
   Deselect();
-  if (unread) ReportUnread(unread, first);
+  if (unread) ShowUnreadPictures(unread, first, this);
 }
 
 bool CSrcPicListView::ItemAddBTClicked(int item) {
@@ -121,7 +121,7 @@ bool CSrcPicListView::ItemAddBTClicked(int item) {
     loaded = m_pTarget->AddSourceFile(path);
     if (loaded) m_pTarget->FinishItemAppend();
   }
-  if (!loaded) ReportUnread(1, path);
+  if (!loaded) ShowUnreadPictures(1, path, this);
   return true;
 }
 
@@ -135,10 +135,10 @@ bool CSrcPicListView::BeginDrag() {
   return false;
 }
 
-void CSrcPicListView::ReportUnread(int count, const TStringW& first) {
+void ShowUnreadPictures(int count, const TStringW& first, QWidget* parent) {
   QString text = Tr(u"The picture could not be opened:") + QStringLiteral("\n") + QString::fromUtf16(first.c_str());
   if (count > 1)
     text = QStringLiteral("%1 %2\n%3").arg(count).arg(Tr(u"pictures could not be opened, the first:"),
                                                     QString::fromUtf16(first.c_str()));
-  MyMessageBox(text, this, QVMB_ERROR);
+  MyMessageBox(text, parent, QVMB_ERROR);
 }

@@ -9,6 +9,11 @@
 #include "kxuilib/lists/plv_toolbar.h"
 
 class ISourcePictureTarget;
+class QWidget;
+
+// The files of one add that gave no picture, in one message: the count and
+// the first name.
+void ShowUnreadPictures(int count, const TStringW& first, QWidget* parent);
 
 enum : UINT {
   ID_SRCPIC_SELECT_ALL = 7020,
@@ -42,7 +47,6 @@ class CSrcPicListView : public CQVPicListView, public CQVPLVToolBar {
 
  private:
   void AddSelected();
-  void ReportUnread(int count, const TStringW& first);
 
   ISourcePictureTarget* m_pTarget;
   TStringSet m_setDrag;
