@@ -48,7 +48,9 @@ int TransitionCode(int entry, int direction, int current) {
 // The bar's form: its controls carry their ids as object names.
 class CDialogBarAnimation::Form : public CQVDialog {
  public:
-  explicit Form(CDialogBarAnimation* bar) : CQVDialog(IDD_ANIMATION_OPTIONS), m_pBar(bar) {}
+  Form(CDialogBarAnimation* bar, QSize hint) : CQVDialog(IDD_ANIMATION_OPTIONS), m_pBar(bar), m_hint(hint) {}
+  // The bar docks at this size.
+  QSize sizeHint() const override { return m_hint; }
   void CreateControls() override { m_pBar->BuildControls(this); }
   BOOL OnInitDialog() override {
     CQVDialog::OnInitDialog();
@@ -58,6 +60,7 @@ class CDialogBarAnimation::Form : public CQVDialog {
 
  private:
   CDialogBarAnimation* m_pBar;
+  QSize m_hint;
 };
 
 CDialogBarAnimation::CDialogBarAnimation(CMainFrameAnimation* tool, QWidget* parent)
@@ -66,11 +69,10 @@ CDialogBarAnimation::CDialogBarAnimation(CMainFrameAnimation* tool, QWidget* par
 }
 
 bool CDialogBarAnimation::Create(int width) {
-  auto* form = new Form(this);
-  form->setMinimumWidth(std::max(1, width - 16));
+  auto* form = new Form(this, QSize(width, 400));
   if (!CQVDialogBar::Create(Tr(u"Animation"), m_pTool, form, ID_ANIMATION_OPTIONS_BAR, Qt::RightDockWidgetArea))
     return false;
-  resize(width, 400);
+  m_pTool->resizeDocks({this}, {width}, Qt::Horizontal);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "tools/layout/animation/dialog_bar_animation.h"
 #include "tools/layout/animation/frame_builder.h"
 #include "tools/layout/common/dock_bar_source.h"
+#include "tools/layout/common/layer_clipboard.h"
 #include "tools/layout/common/layout_window_kit.h"
 #include "tools/layout/common/src_pic_listview.h"
 #include "tools/shell/file_filters.h"
@@ -202,6 +204,16 @@ void CMainFrameAnimation::ChangeSkin() {
   if (theToolsApp.m_pStartPage) theToolsApp.m_pStartPage->ChangeSkin();
 }
 
+void CMainFrameAnimation::showEvent(QShowEvent* e) {
+  qv::CFrameWnd::showEvent(e);
+  // The docks take their extents once the window has its own.
+  if (m_bDocksSized || !m_pStrip) return;
+  m_bDocksSized = true;
+  QTimer::singleShot(0, this, [this] {
+    if (m_pStrip) resizeDocks({m_pStrip}, {185}, Qt::Vertical);
+  });
+}
+
 void CMainFrameAnimation::OnActivate(UINT state, qv::CWnd* other, BOOL minimized) {
   qv::CFrameWnd::OnActivate(state, other, minimized);
   if (state == qv::WA_INACTIVE) return;
@@ -298,8 +310,16 @@ void CMainFrameAnimation::ApplyModifiedRule() {
 // ---------------------------------------------------------------- adding
 
 int CMainFrameAnimation::LoadPictureFile(const WCHAR* path) {
-  std::lock_guard<std::recursive_mutex> lock(StripLock());
-  return m_frames.LoadPictureFile(path) ? 1 : 0;
+  bool added;
+  {
+    std::lock_guard<std::recursive_mutex> lock(StripLock());
+    added = m_frames.LoadPictureFile(path);
+  }
+  if (added) {
+    EnableClearAll(true);
+    PostStripUpdate();
+  }
+  return added ? 1 : 0;
 }
 
 int CMainFrameAnimation::AddPictureFiles(const std::vector<TStringW>& paths, bool rememberFolder) {
@@ -383,7 +403,7 @@ void CMainFrameAnimation::ClearAllFrames() {
 }
 
 bool CMainFrameAnimation::CopyShownFrame() {
-  return m_pView && m_pView->CopySelection() == 1 && IsClipboardPictureThere();
+  return CopyLayerToClipboard(m_pView);
 }
 
 void CMainFrameAnimation::OnCut() {

@@ -156,6 +156,7 @@ class CMainFrameAnimation : public qv::CFrameWnd,
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:
+  void showEvent(QShowEvent* e) override;
   // Cut's first step: the shown frame onto the clipboard; false when the
   // clipboard did not take it.
   virtual bool CopyShownFrame();
@@ -186,6 +187,7 @@ class CMainFrameAnimation : public qv::CFrameWnd,
   TStringW m_strSavePath;
   ST_RandomLayout m_random;
   bool m_bClosing = false;
+  bool m_bDocksSized = false;
   std::recursive_mutex m_noStrip;  // before the strip exists
   CAnimationFrameList m_frames;
 };
