@@ -276,6 +276,17 @@ void CMainFrameAnimation::ClearView() {
   m_pView->RequestRecompose();
 }
 
+void CMainFrameAnimation::ClearCanvas() {
+  ClearView();
+  // The start page clears the canvas after every opening; frames the command
+  // line brought would otherwise wait in the strip behind an empty canvas.
+  if (m_frames.GetCount() > 0) {
+    const int modified = m_bModified;
+    ShowCurrentFrame();
+    m_bModified = modified;
+  }
+}
+
 void CMainFrameAnimation::ShowCurrentFrame() {
   if (!m_pView) return;
   CKXImage* pic = m_frames.GetCurrentPicture();

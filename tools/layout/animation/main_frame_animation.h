@@ -45,7 +45,8 @@ class CMainFrameAnimation : public qv::CFrameWnd,
   void SetOpenMode(int mode) override { m_nOpenMode = mode; }
   void SetModified(int modified) override { m_bModified = modified; }
   int LoadPictureFile(const WCHAR* path) override;
-  void ClearCanvas() override { ClearView(); }
+  // The canvas emptied; pictures the command line brought stay shown.
+  void ClearCanvas() override;
   void ReplaceCurrentFrame(const CKXImage& picture) override;
 
   // ---- the window's own operations ----
