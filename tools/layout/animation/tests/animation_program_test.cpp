@@ -34,6 +34,10 @@ const QPoint kSaveAsButton(272, 85);
 const QPoint kPlayButton(1198, 158);
 const QPoint kStopButton(1284, 158);
 const QPoint kCanvasCentre(690, 450);
+const QPoint kScopeList(1242, 204);
+const QPoint kDelayEdit(1340, 204);
+const QPoint kTransitionList(1371, 235);
+const QPoint kDirectionList(1463, 235);
 
 QImage Photo(int w, int h, int seed) {
   QImage img(w, h, QImage::Format_RGB32);
@@ -148,6 +152,26 @@ TEST_F(AnimationProgramTest, TileAddPlaySaveAndALockedFolder) {
       << "no frame shown";
   Shot("animation-added.png");
 
+  // "Slide", "Right", 0.5 s, to all frames (the lists answer the keyboard).
+  ClickAt(kScopeList);
+  QThread::msleep(400);
+  Key("Up");
+  Key("Return");
+  ClickAt(kTransitionList);
+  QThread::msleep(400);
+  for (int i = 0; i < 5; ++i) Key("Down");
+  Key("Return");
+  QThread::msleep(400);
+  ClickAt(kDirectionList);
+  QThread::msleep(400);
+  Key("Down");
+  Key("Return");
+  xs.Run("xdotool", {"mousemove", QString::number(kDelayEdit.x()), QString::number(kDelayEdit.y()), "click",
+                     "--repeat", "3", "1"});
+  Key("ctrl+a");
+  Type("0.5");
+  QThread::msleep(300);
+
   // Play changes what the canvas shows; Stop ends it.
   ClickAt(kPlayButton);
   std::set<QRgb> seen;
@@ -164,7 +188,11 @@ TEST_F(AnimationProgramTest, TileAddPlaySaveAndALockedFolder) {
   ASSERT_TRUE(AnswerDialog(p, "^Save as$", gif));
   ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(gif).size() > 0; }));
   QThread::msleep(300);
-  CheckGif(gif, 4);
+  // Each of the four frames led in by five slide steps of 0.1 s.
+  CheckGif(gif, 24);
+  const QString info = Run("gifsicle", {"--info", gif});
+  EXPECT_EQ(info.count("delay 0.10s"), 20) << info.toStdString();
+  EXPECT_EQ(info.count("delay 0.50s"), 4) << info.toStdString();
 
   // A save into a locked folder: the message, the old file kept.
   const QString locked = tmp.path() + "/locked";
@@ -174,14 +202,24 @@ TEST_F(AnimationProgramTest, TileAddPlaySaveAndALockedFolder) {
   old.write("old");
   old.close();
   if (LockFolder(locked, true)) {
+    struct Unlock {
+      QString path;
+      ~Unlock() { LockFolder(path, false); }
+    } unlock{locked};
     ClickAt(kSaveAsButton);
-    ASSERT_TRUE(AnswerDialog(p, "^Save as$", locked + "/b.gif"));
-    const bool shown = WaitForWindow(p, "^Quorvane Tools$");
+    ASSERT_TRUE(WaitForWindow(p, "^Save as$"));
+    QThread::msleep(500);
+    Key("ctrl+a");
+    Type(locked + "/b.gif");
+    Key("Return");
+    QThread::msleep(800);
+    Key("y");  // the file dialog's "replace it?"
+    ASSERT_TRUE(WaitForWindow(p, "^Save as$", false));
+    const bool shown = WaitForWindow(p, "^Error$");
     Shot("animation-locked.png");
     EXPECT_TRUE(shown) << "no message";
     QThread::msleep(300);
     Key("Return");
-    LockFolder(locked, false);
     QFile back(locked + "/b.gif");
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), QByteArray("old"));
