@@ -38,6 +38,7 @@ const QPoint kScopeList(1242, 204);
 const QPoint kDelayEdit(1340, 204);
 const QPoint kTransitionList(1371, 235);
 const QPoint kDirectionList(1463, 235);
+const QPoint kStripItem1(70, 900), kStripItem2(178, 900);
 
 QImage Photo(int w, int h, int seed) {
   QImage img(w, h, QImage::Format_RGB32);
@@ -152,6 +153,15 @@ TEST_F(AnimationProgramTest, TileAddPlaySaveAndALockedFolder) {
       << "no frame shown";
   Shot("animation-added.png");
 
+  // Frame 2 dragged first in the strip.
+  xs.Run("xdotool", {"mousemove", QString::number(kStripItem2.x()), QString::number(kStripItem2.y()), "mousedown", "1"});
+  for (int x = kStripItem2.x() - 10; x >= kStripItem1.x(); x -= 12) {
+    xs.Run("xdotool", {"mousemove", QString::number(x), QString::number(kStripItem1.y())});
+    QThread::msleep(30);
+  }
+  xs.Run("xdotool", {"mouseup", "1"});
+  QThread::msleep(500);
+
   // "Slide", "Right", 0.5 s, to all frames (the lists answer the keyboard).
   ClickAt(kScopeList);
   QThread::msleep(400);
@@ -193,6 +203,11 @@ TEST_F(AnimationProgramTest, TileAddPlaySaveAndALockedFolder) {
   const QString info = Run("gifsicle", {"--info", gif});
   EXPECT_EQ(info.count("delay 0.10s"), 20) << info.toStdString();
   EXPECT_EQ(info.count("delay 0.50s"), 4) << info.toStdString();
+  // The first whole frame (after its five steps) is photo 1's.
+  const QString first = tmp.path() + "/first.png";
+  ASSERT_EQ(QProcess::execute("convert", {gif + "[5]", "-coalesce", first}), 0);
+  const QColor got = QImage(first).pixelColor(4, 4), want = Photo(320, 240, 1).pixelColor(4, 4);
+  EXPECT_LT(std::abs(got.hue() - want.hue()), 12) << got.name().toStdString() << " " << want.name().toStdString();
 
   // A save into a locked folder: the message, the old file kept.
   const QString locked = tmp.path() + "/locked";
