@@ -2,12 +2,15 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <memory>
+#include <vector>
 #include <new>
 
 #include "foundation/sysfunc.h"
 #include "kximage/core/parallel.h"
-#include "kximage/quantizer.h"
 #include "kximage/xfile.h"
 #include "kximage/ximagegif.h"
 #include "kxuilib/project/zip_memory.h"
@@ -101,6 +104,169 @@ void BuildFrame(std::vector<FrameJob>& jobs, size_t i, const FitTarget& to, RGBQ
   if (CQVImageFile* out = NewOutput(std::move(frame))) job.out.push_back(out);
 }
 
+
+// ---- one palette for every output frame
+
+// A histogram cell: 5 bits a channel, with the exact sums of what fell in.
+struct ColorBin {
+  uint64_t n = 0, r = 0, g = 0, b = 0;
+  uint64_t rr = 0, gg = 0, bb = 0;
+};
+
+// Every pixel of the frames counted, in parallel (one histogram a worker's
+// share of frames, added up after).
+std::vector<ColorBin> CountColors(const std::vector<CxImage*>& frames) {
+  const long parts = std::max<long>(1, std::min<long>(kx::PoolSize(), static_cast<long>(frames.size())));
+  std::vector<std::vector<ColorBin>> partial(static_cast<size_t>(parts), std::vector<ColorBin>(32768));
+  kx::ParallelFor(parts, [&](long part) {
+    std::vector<ColorBin>& bins = partial[static_cast<size_t>(part)];
+    for (size_t f = static_cast<size_t>(part); f < frames.size(); f += static_cast<size_t>(parts)) {
+      CxImage* img = frames[f];
+      const long w = static_cast<long>(img->GetWidth()), h = static_cast<long>(img->GetHeight());
+      const long step = img->GetBpp() / 8;
+      for (long y = 0; y < h; ++y) {
+        const BYTE* p = img->GetBits(y);
+        for (long x = 0; x < w; ++x, p += step) {
+          const unsigned b = p[0], g = p[1], r = p[2];
+          ColorBin& c = bins[((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)];
+          ++c.n;
+          c.r += r, c.g += g, c.b += b;
+          c.rr += r * r, c.gg += g * g, c.bb += b * b;
+        }
+      }
+    }
+  });
+  std::vector<ColorBin> all(32768);
+  for (const std::vector<ColorBin>& bins : partial)
+    for (size_t i = 0; i < all.size(); ++i) {
+      all[i].n += bins[i].n, all[i].r += bins[i].r, all[i].g += bins[i].g, all[i].b += bins[i].b;
+      all[i].rr += bins[i].rr, all[i].gg += bins[i].gg, all[i].bb += bins[i].bb;
+    }
+  return all;
+}
+
+// Up to colors entries by weighted median cut: the box with the largest
+// squared error is cut where the two halves' error along its widest
+// channel is least. Each entry is the mean of the pixels of its box.
+std::vector<RGBQUAD> CutPalette(const std::vector<ColorBin>& histogram, size_t colors) {
+  std::vector<const ColorBin*> bins;
+  for (const ColorBin& c : histogram)
+    if (c.n) bins.push_back(&c);
+  struct Box {
+    size_t begin, end;
+    double error;
+  };
+  auto channel = [](const ColorBin* c, int k, bool squares) -> double {
+    return double(squares ? (k == 0 ? c->rr : k == 1 ? c->gg : c->bb) : (k == 0 ? c->r : k == 1 ? c->g : c->b));
+  };
+  auto boxError = [&](size_t begin, size_t end, int k) {
+    double n = 0, s = 0, ss = 0;
+    for (size_t i = begin; i < end; ++i) n += double(bins[i]->n), s += channel(bins[i], k, false), ss += channel(bins[i], k, true);
+    return n > 0 ? ss - s * s / n : 0.0;
+  };
+  auto error = [&](size_t begin, size_t end) {
+    return end - begin < 2 ? 0.0 : boxError(begin, end, 0) + boxError(begin, end, 1) + boxError(begin, end, 2);
+  };
+  std::vector<Box> boxes{{0, bins.size(), error(0, bins.size())}};
+  while (boxes.size() < colors) {
+    auto worst = std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.error < b.error; });
+    if (worst->error <= 0) break;
+    const Box box = *worst;
+    int axis = 0;
+    double widest = -1;
+    for (int k = 0; k < 3; ++k) {
+      const double e = boxError(box.begin, box.end, k);
+      if (e > widest) widest = e, axis = k;
+    }
+    std::sort(bins.begin() + long(box.begin), bins.begin() + long(box.end), [&](const ColorBin* a, const ColorBin* b) {
+      return channel(a, axis, false) * double(b->n) < channel(b, axis, false) * double(a->n);
+    });
+    // Prefix sums along the axis: the cut with the least error of both halves.
+    double n = 0, s = 0, ss = 0;
+    for (size_t i = box.begin; i < box.end; ++i) n += double(bins[i]->n), s += channel(bins[i], axis, false), ss += channel(bins[i], axis, true);
+    double ln = 0, ls = 0, lss = 0, best = -1;
+    size_t cut = box.begin + 1;
+    for (size_t i = box.begin; i + 1 < box.end; ++i) {
+      ln += double(bins[i]->n), ls += channel(bins[i], axis, false), lss += channel(bins[i], axis, true);
+      const double rn = n - ln, rs = s - ls, rss = ss - lss;
+      const double e = (lss - ls * ls / ln) + (rss - rs * rs / rn);
+      if (best < 0 || e < best) best = e, cut = i + 1;
+    }
+    *worst = Box{box.begin, cut, error(box.begin, cut)};
+    boxes.push_back(Box{cut, box.end, error(cut, box.end)});
+  }
+  std::vector<RGBQUAD> palette;
+  for (const Box& box : boxes) {
+    uint64_t n = 0, r = 0, g = 0, b = 0;
+    for (size_t i = box.begin; i < box.end; ++i) n += bins[i]->n, r += bins[i]->r, g += bins[i]->g, b += bins[i]->b;
+    if (n) palette.push_back(RGBQUAD{BYTE((b + n / 2) / n), BYTE((g + n / 2) / n), BYTE((r + n / 2) / n), 0});
+  }
+  if (palette.empty()) palette.push_back(RGBQUAD{0, 0, 0, 0});
+  return palette;
+}
+
+// Each frame as 8 bits on palette, every colour to its nearest entry (no
+// diffusion). For each 5-bit-per-channel cell only the entries that can be
+// nearest to some colour inside it are searched: those whose least distance
+// to the cell is within the smallest farthest distance of any entry.
+bool MapToPalette(std::vector<CxImage*>& frames, const std::vector<RGBQUAD>& palette) {
+  const long n = static_cast<long>(palette.size());
+  std::vector<std::vector<BYTE>> candidates(32768);
+  kx::ParallelFor(32768, [&](long cell) {
+    const long lo[3] = {(cell >> 10) << 3, ((cell >> 5) & 31) << 3, (cell & 31) << 3};
+    auto axis = [](long v, long low, bool far) {
+      const long high = low + 7;
+      if (far) return std::max(std::abs(v - low), std::abs(v - high));
+      return v < low ? low - v : v > high ? v - high : 0;
+    };
+    std::vector<long> nearD(static_cast<size_t>(n));
+    long bound = -1;
+    for (long i = 0; i < n; ++i) {
+      const long c[3] = {palette[size_t(i)].rgbRed, palette[size_t(i)].rgbGreen, palette[size_t(i)].rgbBlue};
+      long dn = 0, df = 0;
+      for (int k = 0; k < 3; ++k) {
+        const long a = axis(c[k], lo[k], false), b = axis(c[k], lo[k], true);
+        dn += a * a, df += b * b;
+      }
+      nearD[size_t(i)] = dn;
+      if (bound < 0 || df < bound) bound = df;
+    }
+    for (long i = 0; i < n; ++i)
+      if (nearD[size_t(i)] <= bound) candidates[size_t(cell)].push_back(BYTE(i));
+  });
+  auto find = [&](long r, long g, long b) -> BYTE {
+    const std::vector<BYTE>& list = candidates[size_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3))];
+    long bestDistance = -1;
+    BYTE best = 0;
+    for (BYTE i : list) {
+      const long dr = r - palette[i].rgbRed, dg = g - palette[i].rgbGreen, db = b - palette[i].rgbBlue;
+      const long d = dr * dr + dg * dg + db * db;
+      if (bestDistance < 0 || d < bestDistance) bestDistance = d, best = i;
+    }
+    return best;
+  };
+  std::atomic<bool> ok{true};
+  kx::ParallelFor(static_cast<long>(frames.size()), [&](long f) {
+    CxImage* img = frames[static_cast<size_t>(f)];
+    CxImage out;
+    const long w = static_cast<long>(img->GetWidth()), h = static_cast<long>(img->GetHeight());
+    if (!out.Create(DWORD(w), DWORD(h), 8, img->GetType())) {
+      ok = false;
+      return;
+    }
+    out.SetPalette(palette.data(), DWORD(palette.size()));
+    const long step = img->GetBpp() / 8;
+    for (long y = 0; y < h; ++y) {
+      const BYTE* p = img->GetBits(y);
+      BYTE* d = out.GetBits(y);
+      for (long x = 0; x < w; ++x, p += step) d[x] = find(p[2], p[1], p[0]);
+    }
+    out.SetFrameDelay(img->GetFrameDelay());
+    img->Transfer(out);
+  });
+  return ok;
+}
+
 }  // namespace
 
 void BuildAnimationFrames(CAnimationFrameList& list) {
@@ -143,13 +309,11 @@ bool SaveAnimatedGif(CAnimationFrameList& list, const WCHAR* path) {
   std::vector<CxImage*> frames;
   for (CQVImageFile* p : list.m_outFrames) frames.push_back(p);
   if (frames.empty()) return false;
-  CQuantizer quantizer(256, 7);
+  // One palette over all frames (256 colours), no diffusion.
   for (CxImage* f : frames)
-    if (!quantizer.ProcessImage(f->GetDIB())) return false;
-  RGBQUAD palette[256] = {};
-  quantizer.SetColorTable(palette);
-  for (CxImage* f : frames)
-    if (!f->DecreaseBpp(8, false, palette, 256)) return false;
+    if (f->GetBpp() < 24) return false;
+  const std::vector<RGBQUAD> palette = CutPalette(CountColors(frames), 256);
+  if (!MapToPalette(frames, palette)) return false;
   CxImageGIF encoder;
   encoder.SetComment(kGifComment);
   encoder.SetLoops(kLoopForever);

@@ -252,6 +252,22 @@ TEST_F(AnimationWindow, QuarterTurnsAndFlipsChangeTheStoredFrame) {
   EXPECT_EQ(f->GetHeight(), 80u);
 }
 
+TEST_F(AnimationWindow, TheEditorsPictureReplacesTheCurrentFrame) {
+  AddThree();
+  frame->Frames().m_nCurrent = 1;
+  frame->ShowCurrentFrame();
+  CKXImage edited;
+  QImage yellow(30, 20, QImage::Format_RGB32);
+  yellow.fill(Qt::yellow);
+  edited.CreateFromQImage(yellow);
+  frame->ReplaceCurrentFrame(edited);
+  EXPECT_EQ(frame->Frames().GetCount(), 3);
+  EXPECT_EQ(FrameColor(1), QColor(Qt::yellow));
+  EXPECT_EQ(FrameColor(0), QColor(Qt::red));
+  EXPECT_EQ(view->GetCanvas().GetWidth(), 30);
+  EXPECT_EQ(Shown(), QColor(Qt::yellow));
+}
+
 // ---------------------------------------------------------------- saving
 
 TEST_F(AnimationWindow, SaveAsWritesGifOnlyAndKeepsThePathOnlyWhenWritten) {
