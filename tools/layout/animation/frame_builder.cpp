@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cmath>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include <new>
 
@@ -107,19 +109,37 @@ void BuildFrame(std::vector<FrameJob>& jobs, size_t i, const FitTarget& to, RGBQ
 
 // ---- one palette for every output frame
 
-// A histogram cell: 5 bits a channel, with the exact sums of what fell in.
+// A histogram cell: 6 bits a channel, with the exact sums of what fell in.
+constexpr int kBinBits = 6;
+constexpr size_t kBins = size_t(1) << (3 * kBinBits);
 struct ColorBin {
   uint64_t n = 0, r = 0, g = 0, b = 0;
-  uint64_t rr = 0, gg = 0, bb = 0;
 };
+inline size_t BinOf(unsigned r, unsigned g, unsigned b) {
+  constexpr int s = 8 - kBinBits;
+  return (size_t(r >> s) << (2 * kBinBits)) | (size_t(g >> s) << kBinBits) | size_t(b >> s);
+}
 
 // Every pixel of the frames counted, in parallel (one histogram a worker's
 // share of frames, added up after).
 std::vector<ColorBin> CountColors(const std::vector<CxImage*>& frames) {
+  struct Part {
+    uint32_t n = 0, r = 0, g = 0, b = 0;
+  };
   const long parts = std::max<long>(1, std::min<long>(kx::PoolSize(), static_cast<long>(frames.size())));
-  std::vector<std::vector<ColorBin>> partial(static_cast<size_t>(parts), std::vector<ColorBin>(32768));
+  std::vector<ColorBin> all(kBins);
+  std::mutex merge;
   kx::ParallelFor(parts, [&](long part) {
-    std::vector<ColorBin>& bins = partial[static_cast<size_t>(part)];
+    std::vector<Part> bins(kBins);
+    auto flush = [&] {
+      std::lock_guard<std::mutex> lock(merge);
+      for (size_t i = 0; i < kBins; ++i) {
+        if (!bins[i].n) continue;
+        all[i].n += bins[i].n, all[i].r += bins[i].r, all[i].g += bins[i].g, all[i].b += bins[i].b;
+        bins[i] = Part();
+      }
+    };
+    int counted = 0;
     for (size_t f = static_cast<size_t>(part); f < frames.size(); f += static_cast<size_t>(parts)) {
       CxImage* img = frames[f];
       const long w = static_cast<long>(img->GetWidth()), h = static_cast<long>(img->GetHeight());
@@ -127,47 +147,53 @@ std::vector<ColorBin> CountColors(const std::vector<CxImage*>& frames) {
       for (long y = 0; y < h; ++y) {
         const BYTE* p = img->GetBits(y);
         for (long x = 0; x < w; ++x, p += step) {
-          const unsigned b = p[0], g = p[1], r = p[2];
-          ColorBin& c = bins[((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)];
+          Part& c = bins[BinOf(p[2], p[1], p[0])];
           ++c.n;
-          c.r += r, c.g += g, c.b += b;
-          c.rr += r * r, c.gg += g * g, c.bb += b * b;
+          c.r += p[2], c.g += p[1], c.b += p[0];
         }
       }
+      // Emptied into the whole before a 32-bit sum could overflow.
+      counted += 1;
+      if (double(counted + 1) * double(w) * double(h) * 255.0 > 4.0e9) {
+        flush();
+        counted = 0;
+      }
     }
+    flush();
   });
-  std::vector<ColorBin> all(32768);
-  for (const std::vector<ColorBin>& bins : partial)
-    for (size_t i = 0; i < all.size(); ++i) {
-      all[i].n += bins[i].n, all[i].r += bins[i].r, all[i].g += bins[i].g, all[i].b += bins[i].b;
-      all[i].rr += bins[i].rr, all[i].gg += bins[i].gg, all[i].bb += bins[i].bb;
-    }
   return all;
 }
 
 // Up to colors entries by weighted median cut: the box with the largest
-// squared error is cut where the two halves' error along its widest
-// channel is least. Each entry is the mean of the pixels of its box.
+// squared error (each cell counted at its mean) is cut where the two halves'
+// error along its widest channel is least. Each entry is the mean of the
+// pixels of its box.
 std::vector<RGBQUAD> CutPalette(const std::vector<ColorBin>& histogram, size_t colors) {
-  std::vector<const ColorBin*> bins;
-  for (const ColorBin& c : histogram)
-    if (c.n) bins.push_back(&c);
+  struct Point {
+    double n, c[3];
+  };
+  std::vector<Point> points;
+  for (const ColorBin& bin : histogram)
+    if (bin.n) {
+      const double n = double(bin.n);
+      points.push_back(Point{n, {double(bin.r) / n, double(bin.g) / n, double(bin.b) / n}});
+    }
   struct Box {
     size_t begin, end;
     double error;
   };
-  auto channel = [](const ColorBin* c, int k, bool squares) -> double {
-    return double(squares ? (k == 0 ? c->rr : k == 1 ? c->gg : c->bb) : (k == 0 ? c->r : k == 1 ? c->g : c->b));
-  };
-  auto boxError = [&](size_t begin, size_t end, int k) {
+  auto axisError = [&](size_t begin, size_t end, int k) {
     double n = 0, s = 0, ss = 0;
-    for (size_t i = begin; i < end; ++i) n += double(bins[i]->n), s += channel(bins[i], k, false), ss += channel(bins[i], k, true);
+    for (size_t i = begin; i < end; ++i) {
+      const Point& p = points[i];
+      n += p.n, s += p.n * p.c[k], ss += p.n * p.c[k] * p.c[k];
+    }
     return n > 0 ? ss - s * s / n : 0.0;
   };
   auto error = [&](size_t begin, size_t end) {
-    return end - begin < 2 ? 0.0 : boxError(begin, end, 0) + boxError(begin, end, 1) + boxError(begin, end, 2);
+    return end - begin < 2 ? 0.0 : axisError(begin, end, 0) + axisError(begin, end, 1) + axisError(begin, end, 2);
   };
-  std::vector<Box> boxes{{0, bins.size(), error(0, bins.size())}};
+  std::vector<Box> boxes{{0, points.size(), error(0, points.size())}};
   while (boxes.size() < colors) {
     auto worst = std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.error < b.error; });
     if (worst->error <= 0) break;
@@ -175,19 +201,22 @@ std::vector<RGBQUAD> CutPalette(const std::vector<ColorBin>& histogram, size_t c
     int axis = 0;
     double widest = -1;
     for (int k = 0; k < 3; ++k) {
-      const double e = boxError(box.begin, box.end, k);
+      const double e = axisError(box.begin, box.end, k);
       if (e > widest) widest = e, axis = k;
     }
-    std::sort(bins.begin() + long(box.begin), bins.begin() + long(box.end), [&](const ColorBin* a, const ColorBin* b) {
-      return channel(a, axis, false) * double(b->n) < channel(b, axis, false) * double(a->n);
-    });
+    std::sort(points.begin() + long(box.begin), points.begin() + long(box.end),
+              [axis](const Point& a, const Point& b) { return a.c[axis] < b.c[axis]; });
     // Prefix sums along the axis: the cut with the least error of both halves.
     double n = 0, s = 0, ss = 0;
-    for (size_t i = box.begin; i < box.end; ++i) n += double(bins[i]->n), s += channel(bins[i], axis, false), ss += channel(bins[i], axis, true);
+    for (size_t i = box.begin; i < box.end; ++i) {
+      const Point& p = points[i];
+      n += p.n, s += p.n * p.c[axis], ss += p.n * p.c[axis] * p.c[axis];
+    }
     double ln = 0, ls = 0, lss = 0, best = -1;
     size_t cut = box.begin + 1;
     for (size_t i = box.begin; i + 1 < box.end; ++i) {
-      ln += double(bins[i]->n), ls += channel(bins[i], axis, false), lss += channel(bins[i], axis, true);
+      const Point& p = points[i];
+      ln += p.n, ls += p.n * p.c[axis], lss += p.n * p.c[axis] * p.c[axis];
       const double rn = n - ln, rs = s - ls, rss = ss - lss;
       const double e = (lss - ls * ls / ln) + (rss - rs * rs / rn);
       if (best < 0 || e < best) best = e, cut = i + 1;
@@ -197,9 +226,12 @@ std::vector<RGBQUAD> CutPalette(const std::vector<ColorBin>& histogram, size_t c
   }
   std::vector<RGBQUAD> palette;
   for (const Box& box : boxes) {
-    uint64_t n = 0, r = 0, g = 0, b = 0;
-    for (size_t i = box.begin; i < box.end; ++i) n += bins[i]->n, r += bins[i]->r, g += bins[i]->g, b += bins[i]->b;
-    if (n) palette.push_back(RGBQUAD{BYTE((b + n / 2) / n), BYTE((g + n / 2) / n), BYTE((r + n / 2) / n), 0});
+    double n = 0, c[3] = {0, 0, 0};
+    for (size_t i = box.begin; i < box.end; ++i)
+      for (int k = 0; k < 3; ++k) c[k] += points[i].n * points[i].c[k];
+    for (size_t i = box.begin; i < box.end; ++i) n += points[i].n;
+    if (n > 0)
+      palette.push_back(RGBQUAD{BYTE(std::lround(c[2] / n)), BYTE(std::lround(c[1] / n)), BYTE(std::lround(c[0] / n)), 0});
   }
   if (palette.empty()) palette.push_back(RGBQUAD{0, 0, 0, 0});
   return palette;
