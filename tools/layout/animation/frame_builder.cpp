@@ -190,8 +190,12 @@ std::vector<RGBQUAD> CutPalette(const std::vector<ColorBin>& histogram, size_t c
     }
     return n > 0 ? ss - s * s / n : 0.0;
   };
+  // Errors weighed as the eye (and the luma of a comparison) weighs the channels.
+  const double weight[3] = {0.299, 0.587, 0.114};
   auto error = [&](size_t begin, size_t end) {
-    return end - begin < 2 ? 0.0 : axisError(begin, end, 0) + axisError(begin, end, 1) + axisError(begin, end, 2);
+    return end - begin < 2 ? 0.0
+                           : weight[0] * axisError(begin, end, 0) + weight[1] * axisError(begin, end, 1) +
+                                 weight[2] * axisError(begin, end, 2);
   };
   std::vector<Box> boxes{{0, points.size(), error(0, points.size())}};
   while (boxes.size() < colors) {
@@ -201,7 +205,7 @@ std::vector<RGBQUAD> CutPalette(const std::vector<ColorBin>& histogram, size_t c
     int axis = 0;
     double widest = -1;
     for (int k = 0; k < 3; ++k) {
-      const double e = axisError(box.begin, box.end, k);
+      const double e = weight[k] * axisError(box.begin, box.end, k);
       if (e > widest) widest = e, axis = k;
     }
     std::sort(points.begin() + long(box.begin), points.begin() + long(box.end),
