@@ -123,20 +123,20 @@ inline size_t BinOf(unsigned r, unsigned g, unsigned b) {
 // Every pixel of the frames counted, in parallel (one histogram a worker's
 // share of frames, added up after).
 std::vector<ColorBin> CountColors(const std::vector<CxImage*>& frames) {
-  struct Part {
+  struct Share {
     uint32_t n = 0, r = 0, g = 0, b = 0;
   };
   const long parts = std::max<long>(1, std::min<long>(kx::PoolSize(), static_cast<long>(frames.size())));
   std::vector<ColorBin> all(kBins);
   std::mutex merge;
   kx::ParallelFor(parts, [&](long part) {
-    std::vector<Part> bins(kBins);
+    std::vector<Share> bins(kBins);
     auto flush = [&] {
       std::lock_guard<std::mutex> lock(merge);
       for (size_t i = 0; i < kBins; ++i) {
         if (!bins[i].n) continue;
         all[i].n += bins[i].n, all[i].r += bins[i].r, all[i].g += bins[i].g, all[i].b += bins[i].b;
-        bins[i] = Part();
+        bins[i] = Share();
       }
     };
     int counted = 0;
@@ -147,7 +147,7 @@ std::vector<ColorBin> CountColors(const std::vector<CxImage*>& frames) {
       for (long y = 0; y < h; ++y) {
         const BYTE* p = img->GetBits(y);
         for (long x = 0; x < w; ++x, p += step) {
-          Part& c = bins[BinOf(p[2], p[1], p[0])];
+          Share& c = bins[BinOf(p[2], p[1], p[0])];
           ++c.n;
           c.r += p[2], c.g += p[1], c.b += p[0];
         }
