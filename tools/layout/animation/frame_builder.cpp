@@ -2,12 +2,17 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <cmath>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <new>
 
 #include "foundation/sysfunc.h"
 #include "kximage/core/parallel.h"
-#include "kximage/quantizer.h"
 #include "kximage/xfile.h"
 #include "kximage/ximagegif.h"
 #include "kxuilib/project/zip_memory.h"
@@ -101,6 +106,203 @@ void BuildFrame(std::vector<FrameJob>& jobs, size_t i, const FitTarget& to, RGBQ
   if (CQVImageFile* out = NewOutput(std::move(frame))) job.out.push_back(out);
 }
 
+
+// ---- one palette for every output frame
+
+// A histogram cell: 6 bits a channel, with the exact sums of what fell in.
+constexpr int kBinBits = 6;
+constexpr size_t kBins = size_t(1) << (3 * kBinBits);
+struct ColorBin {
+  uint64_t n = 0, r = 0, g = 0, b = 0;
+};
+inline size_t BinOf(unsigned r, unsigned g, unsigned b) {
+  constexpr int s = 8 - kBinBits;
+  return (size_t(r >> s) << (2 * kBinBits)) | (size_t(g >> s) << kBinBits) | size_t(b >> s);
+}
+
+// Every pixel of the frames counted, in parallel (one histogram a worker's
+// share of frames, added up after).
+std::vector<ColorBin> CountColors(const std::vector<CxImage*>& frames) {
+  struct Share {
+    uint32_t n = 0, r = 0, g = 0, b = 0;
+  };
+  const long parts = std::max<long>(1, std::min<long>(kx::PoolSize(), static_cast<long>(frames.size())));
+  std::vector<ColorBin> all(kBins);
+  std::mutex merge;
+  kx::ParallelFor(parts, [&](long part) {
+    std::vector<Share> bins(kBins);
+    auto flush = [&] {
+      std::lock_guard<std::mutex> lock(merge);
+      for (size_t i = 0; i < kBins; ++i) {
+        if (!bins[i].n) continue;
+        all[i].n += bins[i].n, all[i].r += bins[i].r, all[i].g += bins[i].g, all[i].b += bins[i].b;
+        bins[i] = Share();
+      }
+    };
+    int counted = 0;
+    for (size_t f = static_cast<size_t>(part); f < frames.size(); f += static_cast<size_t>(parts)) {
+      CxImage* img = frames[f];
+      const long w = static_cast<long>(img->GetWidth()), h = static_cast<long>(img->GetHeight());
+      const long step = img->GetBpp() / 8;
+      for (long y = 0; y < h; ++y) {
+        const BYTE* p = img->GetBits(y);
+        for (long x = 0; x < w; ++x, p += step) {
+          Share& c = bins[BinOf(p[2], p[1], p[0])];
+          ++c.n;
+          c.r += p[2], c.g += p[1], c.b += p[0];
+        }
+      }
+      // Emptied into the whole before a 32-bit sum could overflow.
+      counted += 1;
+      if (double(counted + 1) * double(w) * double(h) * 255.0 > 4.0e9) {
+        flush();
+        counted = 0;
+      }
+    }
+    flush();
+  });
+  return all;
+}
+
+// Up to colors entries by weighted median cut: the box with the largest
+// squared error (each cell counted at its mean) is cut where the two halves'
+// error along its widest channel is least. Each entry is the mean of the
+// pixels of its box.
+std::vector<RGBQUAD> CutPalette(const std::vector<ColorBin>& histogram, size_t colors) {
+  struct Point {
+    double n, c[3];
+  };
+  std::vector<Point> points;
+  for (const ColorBin& bin : histogram)
+    if (bin.n) {
+      const double n = double(bin.n);
+      points.push_back(Point{n, {double(bin.r) / n, double(bin.g) / n, double(bin.b) / n}});
+    }
+  struct Box {
+    size_t begin, end;
+    double error;
+  };
+  auto axisError = [&](size_t begin, size_t end, int k) {
+    double n = 0, s = 0, ss = 0;
+    for (size_t i = begin; i < end; ++i) {
+      const Point& p = points[i];
+      n += p.n, s += p.n * p.c[k], ss += p.n * p.c[k] * p.c[k];
+    }
+    return n > 0 ? ss - s * s / n : 0.0;
+  };
+  // Errors weighed as the eye (and the luma of a comparison) weighs the channels.
+  const double weight[3] = {0.299, 0.587, 0.114};
+  auto error = [&](size_t begin, size_t end) {
+    return end - begin < 2 ? 0.0
+                           : weight[0] * axisError(begin, end, 0) + weight[1] * axisError(begin, end, 1) +
+                                 weight[2] * axisError(begin, end, 2);
+  };
+  std::vector<Box> boxes{{0, points.size(), error(0, points.size())}};
+  while (boxes.size() < colors) {
+    auto worst = std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.error < b.error; });
+    if (worst->error <= 0) break;
+    const Box box = *worst;
+    int axis = 0;
+    double widest = -1;
+    for (int k = 0; k < 3; ++k) {
+      const double e = weight[k] * axisError(box.begin, box.end, k);
+      if (e > widest) widest = e, axis = k;
+    }
+    std::sort(points.begin() + long(box.begin), points.begin() + long(box.end),
+              [axis](const Point& a, const Point& b) { return a.c[axis] < b.c[axis]; });
+    // Prefix sums along the axis: the cut with the least error of both halves.
+    double n = 0, s = 0, ss = 0;
+    for (size_t i = box.begin; i < box.end; ++i) {
+      const Point& p = points[i];
+      n += p.n, s += p.n * p.c[axis], ss += p.n * p.c[axis] * p.c[axis];
+    }
+    double ln = 0, ls = 0, lss = 0, best = -1;
+    size_t cut = box.begin + 1;
+    for (size_t i = box.begin; i + 1 < box.end; ++i) {
+      const Point& p = points[i];
+      ln += p.n, ls += p.n * p.c[axis], lss += p.n * p.c[axis] * p.c[axis];
+      const double rn = n - ln, rs = s - ls, rss = ss - lss;
+      const double e = (lss - ls * ls / ln) + (rss - rs * rs / rn);
+      if (best < 0 || e < best) best = e, cut = i + 1;
+    }
+    *worst = Box{box.begin, cut, error(box.begin, cut)};
+    boxes.push_back(Box{cut, box.end, error(cut, box.end)});
+  }
+  std::vector<RGBQUAD> palette;
+  for (const Box& box : boxes) {
+    double n = 0, c[3] = {0, 0, 0};
+    for (size_t i = box.begin; i < box.end; ++i)
+      for (int k = 0; k < 3; ++k) c[k] += points[i].n * points[i].c[k];
+    for (size_t i = box.begin; i < box.end; ++i) n += points[i].n;
+    if (n > 0)
+      palette.push_back(RGBQUAD{BYTE(std::lround(c[2] / n)), BYTE(std::lround(c[1] / n)), BYTE(std::lround(c[0] / n)), 0});
+  }
+  if (palette.empty()) palette.push_back(RGBQUAD{0, 0, 0, 0});
+  return palette;
+}
+
+// Each frame as 8 bits on palette, every colour to its nearest entry (no
+// diffusion). For each 5-bit-per-channel cell only the entries that can be
+// nearest to some colour inside it are searched: those whose least distance
+// to the cell is within the smallest farthest distance of any entry.
+bool MapToPalette(std::vector<CxImage*>& frames, const std::vector<RGBQUAD>& palette) {
+  const long n = static_cast<long>(palette.size());
+  std::vector<std::vector<BYTE>> candidates(32768);
+  kx::ParallelFor(32768, [&](long cell) {
+    const long lo[3] = {(cell >> 10) << 3, ((cell >> 5) & 31) << 3, (cell & 31) << 3};
+    auto axis = [](long v, long low, bool far) {
+      const long high = low + 7;
+      if (far) return std::max(std::abs(v - low), std::abs(v - high));
+      return v < low ? low - v : v > high ? v - high : 0;
+    };
+    std::vector<long> nearD(static_cast<size_t>(n));
+    long bound = -1;
+    for (long i = 0; i < n; ++i) {
+      const long c[3] = {palette[size_t(i)].rgbRed, palette[size_t(i)].rgbGreen, palette[size_t(i)].rgbBlue};
+      long dn = 0, df = 0;
+      for (int k = 0; k < 3; ++k) {
+        const long a = axis(c[k], lo[k], false), b = axis(c[k], lo[k], true);
+        dn += a * a, df += b * b;
+      }
+      nearD[size_t(i)] = dn;
+      if (bound < 0 || df < bound) bound = df;
+    }
+    for (long i = 0; i < n; ++i)
+      if (nearD[size_t(i)] <= bound) candidates[size_t(cell)].push_back(BYTE(i));
+  });
+  auto find = [&](long r, long g, long b) -> BYTE {
+    const std::vector<BYTE>& list = candidates[size_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3))];
+    long bestDistance = -1;
+    BYTE best = 0;
+    for (BYTE i : list) {
+      const long dr = r - palette[i].rgbRed, dg = g - palette[i].rgbGreen, db = b - palette[i].rgbBlue;
+      const long d = dr * dr + dg * dg + db * db;
+      if (bestDistance < 0 || d < bestDistance) bestDistance = d, best = i;
+    }
+    return best;
+  };
+  std::atomic<bool> ok{true};
+  kx::ParallelFor(static_cast<long>(frames.size()), [&](long f) {
+    CxImage* img = frames[static_cast<size_t>(f)];
+    CxImage out;
+    const long w = static_cast<long>(img->GetWidth()), h = static_cast<long>(img->GetHeight());
+    if (!out.Create(DWORD(w), DWORD(h), 8, img->GetType())) {
+      ok = false;
+      return;
+    }
+    out.SetPalette(palette.data(), DWORD(palette.size()));
+    const long step = img->GetBpp() / 8;
+    for (long y = 0; y < h; ++y) {
+      const BYTE* p = img->GetBits(y);
+      BYTE* d = out.GetBits(y);
+      for (long x = 0; x < w; ++x, p += step) d[x] = find(p[2], p[1], p[0]);
+    }
+    out.SetFrameDelay(img->GetFrameDelay());
+    img->Transfer(out);
+  });
+  return ok;
+}
+
 }  // namespace
 
 void BuildAnimationFrames(CAnimationFrameList& list) {
@@ -143,13 +345,11 @@ bool SaveAnimatedGif(CAnimationFrameList& list, const WCHAR* path) {
   std::vector<CxImage*> frames;
   for (CQVImageFile* p : list.m_outFrames) frames.push_back(p);
   if (frames.empty()) return false;
-  CQuantizer quantizer(256, 7);
+  // One palette over all frames (256 colours), no diffusion.
   for (CxImage* f : frames)
-    if (!quantizer.ProcessImage(f->GetDIB())) return false;
-  RGBQUAD palette[256] = {};
-  quantizer.SetColorTable(palette);
-  for (CxImage* f : frames)
-    if (!f->DecreaseBpp(8, false, palette, 256)) return false;
+    if (f->GetBpp() < 24) return false;
+  const std::vector<RGBQUAD> palette = CutPalette(CountColors(frames), 256);
+  if (!MapToPalette(frames, palette)) return false;
   CxImageGIF encoder;
   encoder.SetComment(kGifComment);
   encoder.SetLoops(kLoopForever);

@@ -1,0 +1,280 @@
+// The real QuorvaneToolsX64 on a private X display with a window manager,
+// driven by xdotool: the start page's Animation tile opens the GIF maker
+// empty; Add Picture with four photos and the picture-size question; Play
+// and Stop; Save as a GIF that gifsicle, ffprobe and ImageMagick read as
+// written; a save into a locked folder keeping the old file; and, with
+// pictures on the command line, the tile giving their frames and closing
+// asking, then ending the program.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <set>
+
+#include "platform/win/tests/locked_folder.h"
+#include "tools/shell/tests/shell_test_env.h"
+#include "tools/shell/tests/x_session.h"
+
+namespace {
+
+using shelltest::XSession;
+
+QString Bin() { return qEnvironmentVariable("QV_BIN_DIR"); }
+
+// Where things are on the maximised window of a 1600 x 1000 screen.
+const QPoint kAnimationTileOffset(431, 331);  // from the start page's top-left corner
+const QPoint kAddPictureButton(63, 85);
+const QPoint kSaveAsButton(272, 85);
+const QPoint kPlayButton(1198, 158);
+const QPoint kStopButton(1284, 158);
+const QPoint kCanvasCentre(690, 450);
+const QPoint kScopeList(1242, 204);
+const QPoint kDelayEdit(1340, 204);
+const QPoint kTransitionList(1371, 235);
+const QPoint kDirectionList(1463, 235);
+const QPoint kStripItem1(70, 900), kStripItem2(178, 900);
+
+QImage Photo(int w, int h, int seed) {
+  QImage img(w, h, QImage::Format_RGB32);
+  QPainter p(&img);
+  p.fillRect(img.rect(), QColor::fromHsv((seed * 70) % 360, 200, 220));
+  p.setBrush(QColor::fromHsv((seed * 70 + 180) % 360, 255, 160));
+  p.drawEllipse(QPoint(w / 2, h / 2), w / 4, h / 4);
+  return img;
+}
+
+class AnimationProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shelltest::PrivateHome();
+    ASSERT_TRUE(xs.Start("1600x1000"));
+    ASSERT_TRUE(xs.StartWindowManager());
+  }
+  QStringList Visible(QProcess* p, const QString& name) {
+    return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", name});
+  }
+  bool WaitForWindow(QProcess* p, const QString& name, bool shown = true, int ms = 30000) {
+    return XSession::WaitFor([&] { return Visible(p, name).isEmpty() != shown; }, ms);
+  }
+  QImage Screen() {
+    const QString file = tmp.path() + "/screen.png";
+    QFile::remove(file);
+    xs.Run("import", {"-window", "root", file});
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+  }
+  void Shot(const QString& name) { Screen().save(qEnvironmentVariable("QV_SHOT_DIR", "/tmp") + "/" + name); }
+  void Key(const QString& keys) { xs.Run("xdotool", {"key", "--clearmodifiers", keys}); }
+  void Type(const QString& text) { xs.Run("xdotool", {"type", "--delay", "15", text}); }
+  void ClickAt(QPoint pt) {
+    xs.Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y()), "click", "1"});
+  }
+  // The start page's Animation tile.
+  bool ClickAnimationTile(QProcess* p) {
+    if (!WaitForWindow(p, "Quorvane Tools")) return false;
+    QThread::msleep(800);
+    const QStringList w = Visible(p, "Quorvane Tools");
+    const QString geo = xs.Run("xdotool", {"getwindowgeometry", w.value(0)});
+    const QRegularExpressionMatch m = QRegularExpression("Position: (\\d+),(\\d+)").match(geo);
+    if (!m.hasMatch()) return false;
+    ClickAt(QPoint(m.captured(1).toInt(), m.captured(2).toInt()) + kAnimationTileOffset);
+    return WaitForWindow(p, "^Animation$");
+  }
+  // Types text into the dialog named title and confirms.
+  bool AnswerDialog(QProcess* p, const QString& title, const QString& text) {
+    if (!WaitForWindow(p, title)) return false;
+    QThread::msleep(500);
+    Key("ctrl+a");
+    Type(text);
+    Key("Return");
+    return WaitForWindow(p, title, false);
+  }
+  QString Run(const QString& program, const QStringList& args, int* code = nullptr) {
+    QProcess r;
+    r.setProcessChannelMode(QProcess::MergedChannels);
+    r.start(program, args);
+    r.waitForFinished(60000);
+    if (code) *code = r.exitCode();
+    return QString::fromUtf8(r.readAll());
+  }
+  // The file as the writer promises: the frames, one global table, loop
+  // forever, the comment, disposal "background" on every frame; ffprobe and
+  // ImageMagick read it.
+  void CheckGif(const QString& gif, int frames) {
+    const QString info = Run("gifsicle", {"--info", gif});
+    EXPECT_TRUE(info.contains(QString("%1 images").arg(frames))) << info.toStdString();
+    EXPECT_TRUE(info.contains("loop forever")) << info.toStdString();
+    EXPECT_TRUE(info.contains("QuorvaneTools")) << info.toStdString();
+    EXPECT_TRUE(info.contains("global color table")) << info.toStdString();
+    EXPECT_FALSE(info.contains("local color table")) << info.toStdString();
+    EXPECT_EQ(info.count("disposal background"), frames) << info.toStdString();
+    int code = -1;
+    const QString probe = Run("ffprobe", {"-v", "error", "-count_frames", "-show_entries", "stream=codec_name",
+                                          "-of", "csv=p=0", gif}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(probe.contains("gif")) << probe.toStdString();
+    const QString n = Run("identify", {"-format", "%n\\n", gif}).section('\n', 0, 0);
+    EXPECT_EQ(n.toInt(), frames);
+  }
+
+  XSession xs;
+  QTemporaryDir tmp;
+};
+
+TEST_F(AnimationProgramTest, TileAddPlaySaveAndALockedFolder) {
+  QStringList photos;
+  for (int i = 0; i < 4; ++i) {
+    photos << tmp.path() + QString("/photo%1.jpg").arg(i);
+    ASSERT_TRUE(Photo(320, 240, i).save(photos.last(), "JPG", 92));
+  }
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {}, {});
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(ClickAnimationTile(p)) << "no Animation window";
+  // An empty canvas, not "not available".
+  EXPECT_TRUE(Visible(p, "not available").isEmpty());
+  QThread::msleep(800);
+  const QRgb empty = Screen().pixel(kCanvasCentre);
+
+  // Add Picture: four photos, then the picture-size question.
+  ClickAt(kAddPictureButton);
+  QString names;
+  for (const QString& f : photos) names += "\"" + f + "\" ";
+  ASSERT_TRUE(AnswerDialog(p, "^Add Picture$", names.trimmed()));
+  ASSERT_TRUE(WaitForWindow(p, "Limit the maximum resolution"));
+  QThread::msleep(400);
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "Limit the maximum resolution", false));
+  ASSERT_TRUE(XSession::WaitFor([&] { return Screen().pixel(kCanvasCentre) != empty; }))
+      << "no frame shown";
+  Shot("animation-added.png");
+
+  // Frame 2 dragged first in the strip.
+  xs.Run("xdotool", {"mousemove", QString::number(kStripItem2.x()), QString::number(kStripItem2.y()), "mousedown", "1"});
+  for (int x = kStripItem2.x() - 10; x >= kStripItem1.x(); x -= 12) {
+    xs.Run("xdotool", {"mousemove", QString::number(x), QString::number(kStripItem1.y())});
+    QThread::msleep(30);
+  }
+  xs.Run("xdotool", {"mouseup", "1"});
+  QThread::msleep(500);
+
+  // "Slide", "Right", 0.5 s, to all frames (the lists answer the keyboard).
+  ClickAt(kScopeList);
+  QThread::msleep(400);
+  Key("Up");
+  Key("Return");
+  ClickAt(kTransitionList);
+  QThread::msleep(400);
+  for (int i = 0; i < 5; ++i) Key("Down");
+  Key("Return");
+  QThread::msleep(400);
+  ClickAt(kDirectionList);
+  QThread::msleep(400);
+  Key("Down");
+  Key("Return");
+  xs.Run("xdotool", {"mousemove", QString::number(kDelayEdit.x()), QString::number(kDelayEdit.y()), "click",
+                     "--repeat", "3", "1"});
+  Key("ctrl+a");
+  Type("0.5");
+  QThread::msleep(300);
+
+  // Play changes what the canvas shows; Stop ends it.
+  ClickAt(kPlayButton);
+  std::set<QRgb> seen;
+  XSession::WaitFor([&] {
+    seen.insert(Screen().pixel(kCanvasCentre));
+    return seen.size() >= 3;
+  }, 20000);
+  EXPECT_GE(seen.size(), 3u) << "the animation does not play";
+  ClickAt(kStopButton);
+
+  // Save as a.gif.
+  const QString gif = tmp.path() + "/a.gif";
+  ClickAt(kSaveAsButton);
+  ASSERT_TRUE(AnswerDialog(p, "^Save as$", gif));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(gif).size() > 0; }));
+  QThread::msleep(300);
+  // Each of the four frames led in by five slide steps of 0.1 s.
+  CheckGif(gif, 24);
+  const QString info = Run("gifsicle", {"--info", gif});
+  EXPECT_EQ(info.count("delay 0.10s"), 20) << info.toStdString();
+  EXPECT_EQ(info.count("delay 0.50s"), 4) << info.toStdString();
+  // The first whole frame (after its five steps) is photo 1's.
+  const QString first = tmp.path() + "/first.png";
+  ASSERT_EQ(QProcess::execute("convert", {gif + "[5]", "-coalesce", first}), 0);
+  const QColor got = QImage(first).pixelColor(4, 4), want = Photo(320, 240, 1).pixelColor(4, 4);
+  EXPECT_LT(std::abs(got.hue() - want.hue()), 12) << got.name().toStdString() << " " << want.name().toStdString();
+
+  // A save into a locked folder: the message, the old file kept.
+  const QString locked = tmp.path() + "/locked";
+  QDir().mkpath(locked);
+  QFile old(locked + "/b.gif");
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+  if (LockFolder(locked, true)) {
+    struct Unlock {
+      QString path;
+      ~Unlock() { LockFolder(path, false); }
+    } unlock{locked};
+    ClickAt(kSaveAsButton);
+    ASSERT_TRUE(WaitForWindow(p, "^Save as$"));
+    QThread::msleep(500);
+    Key("ctrl+a");
+    Type(locked + "/b.gif");
+    Key("Return");
+    QThread::msleep(800);
+    Key("y");  // the file dialog's "replace it?"
+    ASSERT_TRUE(WaitForWindow(p, "^Save as$", false));
+    const bool shown = WaitForWindow(p, "^Error$");
+    Shot("animation-locked.png");
+    EXPECT_TRUE(shown) << "no message";
+    QThread::msleep(300);
+    Key("Return");
+    QFile back(locked + "/b.gif");
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray("old"));
+  }
+  p->kill();
+  p->waitForFinished(5000);
+}
+
+TEST_F(AnimationProgramTest, CommandLinePicturesGiveFramesAndClosingEndsTheProgram) {
+  const QString gif = tmp.path() + "/a.gif", jpg = tmp.path() + "/b.jpg";
+  ASSERT_EQ(QProcess::execute("convert", {"-size", "120x80", "-delay", "30", "xc:red", "xc:lime", "xc:blue", gif}), 0);
+  ASSERT_TRUE(Photo(200, 150, 1).save(jpg, "JPG", 92));
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {gif, jpg}, {});
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(ClickAnimationTile(p)) << "no Animation window";
+  QThread::msleep(1000);
+  Shot("animation-cmdline.png");
+  const QStringList w = Visible(p, "^Animation$");
+  ASSERT_FALSE(w.isEmpty());
+  // Closing asks first; Cancel keeps the window.
+  xs.Run("xdotool", {"windowactivate", "--sync", w.first()});
+  Key("alt+F4");
+  ASSERT_TRUE(WaitForWindow(p, "^Quorvane Tools$")) << "no question";
+  QThread::msleep(300);
+  Key("Escape");
+  ASSERT_TRUE(WaitForWindow(p, "^Quorvane Tools$", false));
+  ASSERT_FALSE(Visible(p, "^Animation$").isEmpty());
+
+  // The frames of both: saved, three from the GIF and the photo.
+  const QString out = tmp.path() + "/out.gif";
+  ClickAt(kSaveAsButton);
+  ASSERT_TRUE(AnswerDialog(p, "^Save as$", out));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(out).size() > 0; }));
+  QThread::msleep(300);
+  CheckGif(out, 4);
+
+  // Saved, closing ends the program (it was opened for the command line).
+  xs.Run("xdotool", {"windowactivate", "--sync", w.first()});
+  Key("alt+F4");
+  EXPECT_TRUE(p->waitForFinished(20000)) << "the program did not end";
+}
+
+}  // namespace
