@@ -27,7 +27,7 @@
 #include "tools/layout/combine/main_frame_combine.h"
 #include "tools/shell/quorvane_tools_app.h"
 #include "tools/shell/tests/shell_test_env.h"
-#include "tools/shell/tests/x_session.h"
+#include "testsupport/x_session.h"
 
 namespace {
 

@@ -27,10 +27,10 @@ class CStatusBarPane;
 class CZoomSlider;
 }  // namespace qv
 
-// Who opened the combine tool; decides what closing does.
+// Who opened the combine tool decides what closing does (the split tool's
+// COMBINE_OPEN_FROM_SPLIT is the shell's).
 enum : int {
   COMBINE_OPEN_DEFAULT = 4,
-  COMBINE_OPEN_FROM_SPLIT = 28,
 };
 
 enum : UINT {

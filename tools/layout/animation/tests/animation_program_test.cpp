@@ -19,7 +19,7 @@
 
 #include "platform/win/tests/locked_folder.h"
 #include "tools/shell/tests/shell_test_env.h"
-#include "tools/shell/tests/x_session.h"
+#include "testsupport/x_session.h"
 
 namespace {
 

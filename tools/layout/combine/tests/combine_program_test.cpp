@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "tools/shell/tests/shell_test_env.h"
-#include "tools/shell/tests/x_session.h"
+#include "testsupport/x_session.h"
 
 namespace {
 
