@@ -135,10 +135,17 @@ TEST(PageRender, AStopEndsThePassAndDropsItsOtherTasks) {
   Fixture f({}, 0, 30);
   std::unique_lock<std::mutex> hold(f.pages.m_ResultMutex);
   f.pages.RenderAllPages();
-  // A second full render from another thread: it stops and joins the first.
-  std::thread again([&] { f.pages.RenderAllPages(); });
-  ASSERT_TRUE(WaitFor([&] { return f.pages.IsStopRequested(); }));
+  // A second full render from another thread: it stops and joins the first
+  // (whose worker, when it had not begun yet, ends at once on the stop).
+  std::atomic<bool> queued{false};
+  std::thread again([&] {
+    f.pages.RenderAllPages();
+    queued = true;
+  });
+  const bool stopping = WaitFor([&] { return f.pages.IsStopRequested() || queued; });
   hold.unlock();
+  if (!stopping) again.join();
+  ASSERT_TRUE(stopping);
   again.join();
   ASSERT_TRUE(WaitFor([&] { return !f.pages.IsRendering(); }));
   const auto res = f.Results();
