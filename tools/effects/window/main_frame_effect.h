@@ -132,6 +132,8 @@ class CMainFrameEffect : public qv::CFrameWnd, public IEffectFrame, public CEffe
   void OnZoomPreset(UINT id);
   void PopMenu(UINT menuId, UINT buttonId);
   void HandToEditor();
+  // "Page" (33002): the picture as a new page of the page tool.
+  void HandToPage();
   void OpenForMethod(bool cutout);
   void ShowPaneText(UINT id, const QString& text);
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "core/nrcore.h"
 #include "kxuilib/lists/pic_listview.h"
 #include "platform/ui/frame_wnd.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/toolbar_images.h"
 #include "tools/editor/editor_text.h"
 #include "tools/layout/common/layout_window_kit.h"
+#include "tools/layout/dialogs/page_settings.h"
 #include "tools/effects/lists/scene_listview.h"
 
 using editor::Tr;
@@ -45,7 +45,7 @@ CQVSceneListView* CPageMethodBar::GetList(int tab) const {
 }
 
 int CPageMethodBar::OnCreate() {
-  m_nLastPage = theCfg.GetInt(u"Page", u"LastPage", 0);
+  m_nLastPage = LoadLastPageTab();
   qv::CToolBarImages images;
   images.SetImageSize(QSize(128, 128));
   images.SetTransparentColor(QColor(255, 0, 255));
@@ -61,7 +61,6 @@ int CPageMethodBar::OnCreate() {
     list->Create(nullptr, UINT(tab));
     AddTab(list, Tr(kTabTexts[tab]), images.GetIcon(tab));
   }
-  // A stored tab outside the three opens the templates.
   if (m_nLastPage == TAB_SCENE || m_nLastPage == TAB_FREE_SCENE)
     SetActiveTab(m_nLastPage);
   else
@@ -88,7 +87,7 @@ void CPageMethodBar::SaveLastPage() {
   const int tab = GetActiveTab();
   if (tab < 0 || tab == m_nLastPage) return;
   m_nLastPage = tab;
-  theCfg.SetInt(u"Page", u"LastPage", tab);
+  SaveLastPageTab(tab);
 }
 
 void CPageMethodBar::TranslateMenu() {
