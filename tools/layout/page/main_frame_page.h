@@ -184,11 +184,12 @@ class CMainFramePage : public qv::CFrameWnd, public IPageFrame, public ISourcePa
   bool OnSave();
   bool OnSaveAs();
   // Writes by the path's extension: page document, project or flat picture.
-  bool SaveByExtension(const TStringW& path);
+  // A page document is written as <title>.QNpage; path becomes that name.
+  bool SaveByExtension(TStringW& path);
   // The save dialog (page documents first); false when cancelled.
   bool AskSavePath(const QString& title, TStringW& path);
   // SaveByExtension, then the path and the cleared mark; a failure is said.
-  bool WriteDocument(const TStringW& path);
+  bool WriteDocument(TStringW path);
   void OnEmail();
   void OnEditor();
   // Frame (32775, the cropped page) and Cutout (33300, the whole picture).

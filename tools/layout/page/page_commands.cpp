@@ -1,6 +1,7 @@
 // The page tool's commands: documents, pictures, the clipboard, turns and
 // flips, the background and canvas, zoom, hand-overs and the panes.
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -109,15 +110,19 @@ void CMainFramePage::OnOpen() {
   OpenPageDocument(W(paths.first()));
 }
 
-bool CMainFramePage::SaveByExtension(const TStringW& path) {
+bool CMainFramePage::SaveByExtension(TStringW& path) {
   if (!m_pView) return false;
   CQVCanvas& c = m_pView->GetCanvas();
-  const WCHAR* name = GetFileNamePtr(path.c_str());
-  const WCHAR* dot = name ? StrRChrW(name, u'.') : nullptr;
-  const TStringW ext(dot ? dot + 1 : u"");
   WaitCursor wait;
-  if (MatchWildcardList(ext.c_str(), u"QNPAGE")) return m_pages.SavePageDocument(path.c_str(), c);
-  if (MatchWildcardList(ext.c_str(), u"QVD;QNIMAGE")) return c.SaveToQVD(path.c_str(), 1, 1);
+  if (IsFileExtInList(path.c_str(), u"QNPAGE")) {
+    // The document is written under its own spelling of the extension.
+    const QFileInfo info(Q(path.c_str()));
+    const QString written = info.dir().filePath(info.completeBaseName()) + QStringLiteral(".QNpage");
+    if (!m_pages.SavePageDocument(path.c_str(), c)) return false;
+    path = W(written);
+    return true;
+  }
+  if (IsFileExtInList(path.c_str(), u"QVD;QNIMAGE")) return c.SaveToQVD(path.c_str(), 1, 1);
   return c.SaveToImage(path.c_str());
 }
 
@@ -132,7 +137,7 @@ bool CMainFramePage::AskSavePath(const QString& title, TStringW& path) {
   return true;
 }
 
-bool CMainFramePage::WriteDocument(const TStringW& path) {
+bool CMainFramePage::WriteDocument(TStringW path) {
   // The mark is cleared and the path taken only once the file is written;
   // a failure keeps the old file, the path and the mark.
   if (!SaveByExtension(path)) {
