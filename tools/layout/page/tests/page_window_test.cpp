@@ -31,6 +31,7 @@
 #include "tools/layout/page/page_method_bar.h"
 #include "tools/shell/quorvane_tools_app.h"
 #include "tools/shell/tests/fake_tools.h"
+#include "platform/win/tests/locked_folder.h"
 #include "tools/shell/tests/shell_test_env.h"
 
 namespace {
@@ -50,22 +51,6 @@ QString Save(const QString& path, QColor c, int w = 320, int h = 240) {
 QString DataPage() { return QString::fromUtf16(GetQVDataFolder(u"Data/Page").c_str()); }
 QString Template(const char* name) { return DataPage() + "/Template/" + name + ".webp"; }
 
-// A folder nobody may add to (root too: made immutable); false when that cannot be had.
-bool LockFolder(const QString& path, bool lock) {
-  const QByteArray p = QFile::encodeName(path);
-  if (!lock) {
-    QProcess::execute("chattr", {"-i", path});
-    return chmod(p.constData(), 0755) == 0;
-  }
-  chmod(p.constData(), 0555);
-  if (geteuid() == 0 && QProcess::execute("chattr", {"+i", path}) != 0) return false;
-  QFile probe(path + "/probe");
-  if (probe.open(QIODevice::WriteOnly)) {
-    probe.remove();
-    return false;
-  }
-  return true;
-}
 
 class PageWindow : public ::testing::Test {
  protected:
