@@ -86,6 +86,15 @@ CMainFramePage::CMainFramePage() : m_pOwner(new COwner(this)) {
 CMainFramePage::~CMainFramePage() {
   m_pages.StopWorkers();
   m_pages.JoinWorkers();
+  // The strip draws the pages from its own worker and the view consumes
+  // render results: both go before the page collection does.
+  if (m_pListBar) m_pListBar->List().StopAll();
+  EmptyPageList();
+  delete m_pListBar;
+  m_pListBar = nullptr;
+  delete m_pView;
+  m_pView = nullptr;
+  m_pages.SetOwner(nullptr);
   if (theToolsApp.m_pPageFrame == this) theToolsApp.m_pPageFrame = nullptr;
 }
 
@@ -338,12 +347,14 @@ void CMainFramePage::OnClose() {
   }
   m_pages.StopWorkers();
   m_pages.JoinWorkers();
-  m_pages.ClearPages();
+  EmptyPageList();
   if (m_pMethodBar) {
     m_pMethodBar->StopAll();
     m_pMethodBar->SaveLastPage();
   }
   if (m_pFrameBar && m_pFrameBar->GetList()) m_pFrameBar->GetList()->StopAll();
+  if (m_pMaterialBar && m_pMaterialBar->GetView() && m_pMaterialBar->GetView()->GetList())
+    m_pMaterialBar->GetView()->GetList()->StopAll();
   m_bClosing = true;
   if (theToolsApp.m_pPageFrame == this) theToolsApp.m_pPageFrame = nullptr;
   if (theToolsApp.m_pMainWnd == static_cast<qv::CWnd*>(this)) theToolsApp.m_pMainWnd = nullptr;

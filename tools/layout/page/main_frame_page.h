@@ -164,7 +164,7 @@ class CMainFramePage : public qv::CFrameWnd, public IPageFrame, public ISourcePa
   void MatchPagesToSlots() override { m_pages.MatchPagesToSlots(); }
   void RenderAllPages() override { m_pages.RenderAllPages(); }
   void RemoveSlotLayers() override;
-  void ClearPages() override { m_pages.ClearPages(); }
+  void ClearPages() override { EmptyPageList(); }
   void OnAddShadow() override;
   void OnAddOutline() override;
   void ApplyShotsOutline() override;
