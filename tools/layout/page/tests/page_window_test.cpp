@@ -25,6 +25,9 @@
 #include "tools/editor/material_view.h"
 #include "tools/effects/lists/scene_listview.h"
 #include "tools/effects/lists/src_listview.h"
+#include "tools/effects/view/frame_view.h"
+#include "tools/effects/window/effect_ids.h"
+#include "tools/effects/window/main_frame_effect.h"
 #include "tools/layout/common/page_main_bar.h"
 #include "tools/layout/dialogs/dlg_page_open_size.h"
 #include "tools/layout/page/main_frame_page.h"
@@ -611,6 +614,34 @@ TEST_F(PageWindow, CameraOpenWithPageMakesTheSnapshotAPage) {
   ASSERT_GE(frame->GetPages().GetPageCount(), 1);
   EXPECT_EQ(Pictures(), 1);
   EXPECT_EQ(QString::fromUtf16(frame->GetSourceFileName(0).c_str()), QString("snap.png"));
+}
+
+TEST_F(PageWindow, TheEffectToolsPageCommandHandsItsPictureOverAndGetsTheWindowBack) {
+  RegisterToolFrame(ToolKind::Effect, [] { return static_cast<IToolFrame*>(new CMainFrameEffect); });
+  theToolsApp.m_bRandomScene = false;
+  theToolsApp.OpenEffectTool();
+  auto* effect = dynamic_cast<CMainFrameEffect*>(theToolsApp.m_pEffectFrame);
+  ASSERT_NE(effect, nullptr);
+  ASSERT_TRUE(effect->OpenPictureOrProject(W(Save(Temp("e.png"), Qt::magenta, 200, 100))));
+  ASSERT_TRUE(effect->RunCommand(ID_EFFECT_TO_PAGE));
+  frame = dynamic_cast<CMainFramePage*>(theToolsApp.m_pPageFrame);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetOpenMode(), 15);
+  EXPECT_FALSE(effect->isVisible());
+  EXPECT_TRUE(frame->GetCaptionBar()->isHidden());
+  ASSERT_EQ(frame->GetPages().GetPageCount(), 1);
+  CKXImage page;
+  ASSERT_TRUE(frame->GetPages().GetPagePicture(0, page));
+  EXPECT_EQ(int(page.GetWidth()), 200);
+  // Closing (No to the question) shows the effect tool again.
+  boxes.answer = qv::IDNO;
+  frame->close();
+  shelltest::Pump(30);
+  EXPECT_EQ(boxes.texts.size(), 1);
+  EXPECT_EQ(theToolsApp.m_pPageFrame, nullptr);
+  EXPECT_TRUE(effect->isVisible());
+  frame = nullptr;
+  effect->GetView()->GetCanvas().GetHistory().Save();
 }
 
 }  // namespace
