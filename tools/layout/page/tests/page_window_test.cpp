@@ -80,6 +80,8 @@ class PageWindow : public ::testing::Test {
     theToolsApp.m_pEffectFrame = nullptr;
     theToolsApp.m_pMainWnd = nullptr;
     theToolsApp.m_bRandomScene = true;
+    // A camera snapshot stays pending for the next tool opened (its file is gone with the test's folder).
+    theToolsApp.m_cmdUI.m_lstFiles.RemoveAll();
     fake::UnregisterFakeTools();
     shelltest::Pump(20);
   }
@@ -637,7 +639,7 @@ TEST_F(PageWindow, TheEffectToolsPageCommandHandsItsPictureOverAndGetsTheWindowB
   boxes.answer = qv::IDNO;
   frame->close();
   shelltest::Pump(30);
-  EXPECT_EQ(boxes.texts.size(), 1);
+  EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join(" | ").toStdString();
   EXPECT_EQ(theToolsApp.m_pPageFrame, nullptr);
   EXPECT_TRUE(effect->isVisible());
   frame = nullptr;
