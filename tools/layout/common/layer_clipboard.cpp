@@ -16,6 +16,14 @@ bool CopyLayerToClipboard(CLayeredViewWnd* view) {
     CKXImage* pic = view->GetCanvas().GetLayeredManage().GetLayerCurrentImage();
     if (!pic || !pic->IsValid() || !copy.Copy(*pic)) return false;
   }
+  // Layers are kept with alpha; an opaque one goes out as a plain picture,
+  // without the private block.
+  if (copy.AlphaIsValid() && !copy.SelectionIsValid() && !copy.IsTransparent()) {
+    bool opaque = true;
+    for (long y = 0; opaque && y < long(copy.GetHeight()); ++y)
+      for (long x = 0; opaque && x < long(copy.GetWidth()); ++x) opaque = copy.AlphaGet(x, y) == 255;
+    if (opaque) copy.Convert32To24();
+  }
   if (CopyPictureToClipboard(copy)) return true;
   MyMessageBox(Tr(u"Unable to set clipboard data"), view, QVMB_ERROR);
   return false;

@@ -38,8 +38,9 @@ class IPageViewHost {
   virtual bool IsPageToolMain() const = 0;
   // The "Add Picture" dialog for the current slot.
   virtual void OpenPictureForCurrentSlot() = 0;
-  // The current page shown in the box picture control.
-  virtual void RefreshShotsCtrl() = 0;
+  // The current page shown in the box picture control (the same call as
+  // IPagesOwner's, which the window implements too; the view ignores the result).
+  virtual bool RefreshShotsCtrl() = 0;
   virtual void UpdateSourceListButtons() = 0;
   // Deletes the current page or layer (after the view's question).
   virtual void DeleteCurrentPage() = 0;
