@@ -450,14 +450,15 @@ void CMainFramePage::ReloadTemplate() {
   m_pages.RenderAllPages();
 }
 
-void CMainFramePage::RefreshShotsCtrl() {
+bool CMainFramePage::RefreshShotsCtrl() {
   const int cur = m_pages.m_nCurPage.load();
   if (cur >= 0 && cur < m_pages.GetPageCount() && m_pages.GetPageUpdate(cur) && m_pMainBar) {
     m_pMainBar->ShowPage(cur);
-    return;
+    return true;
   }
   ClearBoxPicture();
   RefreshPageList();
+  return true;
 }
 
 void CMainFramePage::UpdateSourceListButtons() {

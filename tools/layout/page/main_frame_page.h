@@ -124,7 +124,7 @@ class CMainFramePage : public qv::CFrameWnd, public IPageFrame, public ISourcePa
   // ---- IPageViewHost ----
   bool IsPageToolMain() const override { return IsMainWindow(); }
   void OpenPictureForCurrentSlot() override;
-  void RefreshShotsCtrl() override;
+  bool RefreshShotsCtrl() override;
   void UpdateSourceListButtons() override;
   void DeleteCurrentPage() override;
   void UpdateZoomSlider() override;
