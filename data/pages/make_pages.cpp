@@ -27,22 +27,42 @@ namespace {
 
 constexpr int kW = 1600, kH = 1200;
 constexpr int kPreviewW = 256;
-constexpr int kShapeRect = 0, kShapeEllipse = 2;  // cells of the default shape library
+// Cells of the default shape library.
+constexpr int kShapeRect = 0, kShapeRounded = 1, kShapeEllipse = 2, kShapeHeart = 22;
 
 struct Slot {
   QRectF box;
   int shape = kShapeRect;
+  double angle = 0;  // degrees, counter-clockwise on the page (the slot file's "a")
 };
 
 std::u16string U(const QString& s) { return s.toStdU16String(); }
 
 QPainterPath Outline(const Slot& s) {
   QPainterPath p;
-  if (s.shape == kShapeEllipse)
+  if (s.shape == kShapeEllipse) {
     p.addEllipse(s.box);
-  else
+  } else if (s.shape == kShapeRect) {
     p.addRect(s.box);
-  return p;
+  } else {
+    // The outline the canvas draws for the slot, so the cut matches it.
+    CShapeInfo info;
+    info.m_nIndex = s.shape;
+    CKXGraphicsPath path;
+    if (gpSP[SHAPE_LIB_DEFAULT].BuildPath(s.shape, float(s.box.x()), float(s.box.y()), float(s.box.width()),
+                                          float(s.box.height()), info, path))
+      p = path.GetQPath();
+    else
+      p.addRect(s.box);
+  }
+  if (s.angle == 0) return p;
+  // The canvas turns a layer about its centre; its positive angle turns it
+  // counter-clockwise on the page.
+  QTransform t;
+  t.translate(s.box.center().x(), s.box.center().y());
+  t.rotate(-s.angle);
+  t.translate(-s.box.center().x(), -s.box.center().y());
+  return t.map(p);
 }
 
 // A sample photo for the previews: a small landscape whose colours vary.
@@ -92,6 +112,16 @@ QImage CutSlots(QImage page, const std::vector<Slot>& cells, double mount) {
   for (const Slot& s : cells) {
     Slot m = s;
     m.box = s.box.adjusted(-mount, -mount, mount, mount);
+    if (s.shape != kShapeRect && s.shape != kShapeEllipse) {
+      // Scaled outlines keep their form: the mount is a wider stroke.
+      p.setPen(QPen(QColor(0, 0, 0, 40), mount * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setBrush(QColor(0, 0, 0, 40));
+      p.drawPath(Outline(s).translated(6, 8));
+      p.setPen(QPen(Qt::white, mount * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setBrush(Qt::white);
+      p.drawPath(Outline(s));
+      continue;
+    }
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 40));
     p.drawPath(Outline(m).translated(6, 8));
@@ -350,6 +380,7 @@ bool WriteLayout(const QString& folder, const QString& name, const QImage& page,
     CLayerInfo* l = canvas.AddLayerShape(info, int(s.box.width()), int(s.box.height()));
     if (!l) return false;
     l->SetReal(CKXPointF(float(s.box.x()), float(s.box.y())));
+    if (s.angle != 0) l->Rotate(float(CQVCanvas::AngleToRadian(s.angle)));
   }
   const QString picture = folder + "/" + name + ".webp";
   CKXImage pic;
@@ -365,7 +396,12 @@ bool WriteLayout(const QString& folder, const QString& name, const QImage& page,
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   for (size_t i = 0; i < cells.size(); ++i) {
     const QRect r = cells[i].box.toRect();
+    p.save();
+    p.translate(r.center());
+    p.rotate(-cells[i].angle);
+    p.translate(-r.center());
     p.drawImage(r, SamplePhoto(int(i) + name.size(), r.size()));
+    p.restore();
   }
   p.drawImage(0, 0, page);
   p.end();
@@ -388,8 +424,26 @@ std::vector<int> TemplateRows(int n) {
     case 7: return {3, 4};
     case 8: return {4, 4};
     case 9: return {3, 3, 3};
+    case 10: return {3, 4, 3};
+    case 11: return {4, 3, 4};
     default: return {4, 4, 4};
   }
+}
+
+// The second template of each count: one large cell beside or above the
+// rest, in rounded mounts, so each "n Slot" entry of the lists has two.
+std::vector<Slot> FeatureSlots(int n, QRectF area, double gap) {
+  if (n == 1) return {{area.adjusted(120, 60, -120, -60), kShapeRounded}};
+  std::vector<Slot> out;
+  const QRectF big(area.left(), area.top(), area.width() * 0.58 - gap / 2, area.height());
+  out.push_back({big, kShapeRounded});
+  const QRectF rest(big.right() + gap, area.top(), area.right() - big.right() - gap, area.height());
+  const int others = n - 1, columns = others > 4 ? 2 : 1, rows = (others + columns - 1) / columns;
+  const double h = (rest.height() - gap * (rows - 1)) / rows, w = (rest.width() - gap * (columns - 1)) / columns;
+  for (int i = 0; i < others; ++i)
+    out.push_back({QRectF(rest.left() + (i % columns) * (w + gap), rest.top() + (i / columns) * (h + gap), w, h).toRect(),
+                   kShapeRounded});
+  return out;
 }
 
 }  // namespace
@@ -414,7 +468,7 @@ int main(int argc, char** argv) {
   const QColor papers[][2] = {{QColor(250, 246, 238), QColor(232, 224, 210)}, {QColor(236, 244, 250), QColor(208, 224, 240)},
                               {QColor(246, 238, 250), QColor(226, 212, 238)}, {QColor(238, 248, 238), QColor(212, 232, 214)},
                               {QColor(252, 240, 232), QColor(240, 214, 200)}};
-  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12}) {
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
     const auto& c = papers[n % 5];
     QImage page = Paper(c[0], c[1], c[1].darker(110));
     const double margin = 90, gap = n > 6 ? 44 : 60;
@@ -423,6 +477,20 @@ int main(int argc, char** argv) {
         n == 1 ? std::vector<Slot>{{QRectF(kW / 2 - 460, 130, 920, 940), kShapeEllipse}}
                : Rows(TemplateRows(n), QRectF(margin, margin, kW - 2 * margin, kH - 2 * margin), gap);
     ok &= WriteLayout(tpl, QString("Collage_%1").arg(n, 2, 10, QChar('0')), CutSlots(page, cells, 14), cells, true, true);
+    if (n <= 9) {
+      const auto& d = papers[(n + 2) % 5];
+      std::vector<Slot> second = FeatureSlots(n, QRectF(margin, margin, kW - 2 * margin, kH - 2 * margin), gap);
+      ok &= WriteLayout(tpl, QString("Feature_%1").arg(n, 2, 10, QChar('0')),
+                        CutSlots(Paper(d[0], d[1], d[1].darker(110)), second, 14), second, true, true);
+    }
+  }
+  {
+    // One of each outline kind: ellipse, rounded box, a path (heart).
+    const auto& c = papers[3];
+    const std::vector<Slot> cells = {{QRectF(110, 170, 420, 560), kShapeEllipse},
+                                     {QRectF(590, 300, 420, 560), kShapeRounded},
+                                     {QRectF(1070, 170, 420, 420), kShapeHeart}};
+    ok &= WriteLayout(tpl, "Shapes_03", CutSlots(Paper(c[0], c[1], c[1].darker(110)), cells, 14), cells, true, true);
   }
   struct SceneRow {
     const char* name;
@@ -435,6 +503,10 @@ int main(int argc, char** argv) {
        {{QRectF(170, 400, 560, 620), kShapeEllipse}, {QRectF(870, 400, 560, 620), kShapeEllipse}}},
       {"Holiday", Holiday, Rows({3}, QRectF(120, 330, kW - 240, 520), 70)},
       {"Party", Party, Rows({2, 2}, QRectF(260, 200, kW - 520, kH - 300), 50)},
+      // Snapshots lying turned on the table.
+      {"Photo_Table", Meadow,
+       {{QRectF(170, 250, 560, 420), kShapeRect, 8}, {QRectF(860, 200, 560, 420), kShapeRect, -6},
+        {QRectF(520, 640, 560, 420), kShapeRect, 4}}},
       {"R_Classic", Classic, {{QRectF(330, 200, 940, 800)}}},
   };
   for (const SceneRow& s : scenes)

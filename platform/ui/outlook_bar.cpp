@@ -1,8 +1,11 @@
 #include "platform/ui/outlook_bar.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -81,5 +84,37 @@ QToolButton* COutlookBar::GetTabButton(int index) const {
 }
 
 bool COutlookBar::OnBeforeTabActivate(int) { return true; }
+
+void COutlookBar::BeginSlideOut() {
+  if (IsSlidingOut() || isHidden()) return;
+  if (!slideTimer_) {
+    slideTimer_ = new QTimer(this);
+    slideTimer_->setInterval(15);
+    QObject::connect(slideTimer_, &QTimer::timeout, this, [this] { SlideOutStep(); });
+  }
+  m_nSlideWidth = GetPaneWidth();
+  m_nSlideSteps = 10;
+  m_nSlideStep = std::max(1, m_nSlideWidth / 10);
+  slideTimer_->start();
+}
+
+bool COutlookBar::IsSlidingOut() const { return slideTimer_ && slideTimer_->isActive(); }
+
+void COutlookBar::SlideOutStep() {
+  // Counted from the width at the start: the dock layout may apply a width later.
+  --m_nSlideSteps;
+  const int width = std::max(0, m_nSlideWidth - m_nSlideStep * (10 - m_nSlideSteps));
+  SetPaneWidth(width);
+  if (m_nSlideSteps > 0 && width >= m_nSlideStep) return;
+  if (slideTimer_) slideTimer_->stop();
+  if (onSlidOut) onSlidOut();
+}
+
+void COutlookBar::SlideBack() {
+  if (slideTimer_) slideTimer_->stop();
+  m_nSlideSteps = 0;
+  if (CFrameWnd* f = GetFrame()) f->ShowControlBar(this, TRUE);
+  if (m_nSlideWidth > 0) SetPaneWidth(m_nSlideWidth);
+}
 
 }  // namespace qv

@@ -4,11 +4,13 @@
 
 #include <QIcon>
 
+#include <functional>
 #include <vector>
 
 #include "platform/ui/dock_pane.h"
 
 class QButtonGroup;
+class QTimer;
 class QStackedWidget;
 class QToolButton;
 
@@ -32,11 +34,24 @@ class COutlookBar : public CDockablePane {
   // Before tab index becomes active; false keeps the current tab.
   virtual bool OnBeforeTabActivate(int index);
 
+  // Sliding away: the bar narrows by a tenth of its width every 15 ms, ten
+  // times (or until narrower than a step), then onSlidOut runs (the frame
+  // hides it). SlideBack shows it again at the width it had.
+  void BeginSlideOut();
+  bool IsSlidingOut() const;
+  void SlideOutStep();
+  void SlideBack();
+  std::function<void()> onSlidOut;
+  int m_nSlideSteps = 0;  // steps left
+  int m_nSlideWidth = 0;  // the width before the slide-out
+  int m_nSlideStep = 0;   // pixels per step
+
  private:
   QStackedWidget* stack_;
   QWidget* tabRow_;
   QButtonGroup* group_;
   std::vector<QToolButton*> tabs_;
+  QTimer* slideTimer_ = nullptr;
 };
 
 }  // namespace qv

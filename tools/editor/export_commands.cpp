@@ -56,8 +56,16 @@ bool CMainFrame::OnExportShapeToPage() {
     qv::UiMessageBox(this, Tr(u"Failed to save the file."), QString(), qv::MB_OK);
     return false;
   }
-  // The page tool takes it from its own folder once it is in the build.
-  if (dlg.m_bRun && theToolsApp.IsToolAvailable(ToolKind::Page)) theToolsApp.OpenPageTool();
+  if (!dlg.m_bRun || !theToolsApp.IsToolAvailable(ToolKind::Page)) return true;
+  // The new layout opens as it is: no random one in its place.
+  theToolsApp.m_bRandomScene = false;
+  theToolsApp.OpenPageTool();
+  IPageFrame* page = theToolsApp.m_pPageFrame;
+  if (!page) return true;
+  hide();
+  page->SetOpenMode(PAGE_OPEN_FROM_EDITOR);
+  page->OpenTemplate(W(path));
+  ShowCloseToReturnNotice();
   return true;
 }
 

@@ -120,6 +120,8 @@ int CQuorvaneToolsApp::InitInstance(int argc, char** argv) {
 
   SetRegistryBase(u"Settings");
   CheckDataFolder(false);
+  // The layout and material lists read the user's copy of the data.
+  CQVResListView::SetDefaultDataFolder(GetQVDataFolder(nullptr).c_str());
   SetRegistryBase(u"StartPage Settings");
   LoadAppSettings();
   RegisterContextMenus();

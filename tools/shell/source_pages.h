@@ -45,7 +45,8 @@ class ISourcePagesTool {
   virtual void SetPageLayerCurrent(int index, int layerKind) = 0;
   virtual void SetCanvasLayerCurrent() = 0;
   virtual void RequestCanvasRedraw() = 0;
-  virtual void RefreshShotsCtrl() = 0;
+  // Returns true (one call with the page view's host, whose callers ignore it).
+  virtual bool RefreshShotsCtrl() = 0;
   virtual void UpdateSourceListButtons() = 0;
   virtual void OpenPictureForCurrentSlot() = 0;
   virtual void ShowBoxPicturePane() = 0;  // shown, not delayed, activated

@@ -615,6 +615,7 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
   ASSERT_TRUE(waitGone("^Export layer$"));
 
   // 6. File > Export > Shape to Page: the page picture and its description.
+  const int editorWindows = Visible(p).size();
   ASSERT_TRUE(OpenMenu(p, frame, 0));
   // Exit, Print, File Quality, File Information, then Export (no recent file yet: its item is off)
   for (int i = 0; i < 4; ++i) Key("Up");
@@ -635,6 +636,17 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
   }, 30000));
   EXPECT_TRUE(page.contains("/Scene/")) << page.toStdString();
   EXPECT_EQ(xs.Run("xmllint", {"--noout", page.left(page.size() - 5) + ".xml"}), QString());
+  // With "run" the new page opens in the page tool; closing it brings the editor back.
+  ASSERT_TRUE(waitWindow("^Page$"));
+  xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Page$").value(0)});
+  Key("alt+F4");
+  ASSERT_TRUE(waitGone("^Page$"));
+  // Every window the page tool showed is gone before the editor's menus are counted again.
+  ASSERT_TRUE(XSession::WaitFor([&] {
+    const QStringList shown = Visible(p);
+    return shown.contains(frame) && shown.size() == editorWindows;
+  }, 20000)) << Visible(p).join(' ').toStdString();
+  QThread::msleep(400);
 
   // 7. Save as a project, then open it again.
   const QString qvd = tmp.path() + "/road.qvd";

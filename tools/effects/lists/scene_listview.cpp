@@ -206,13 +206,15 @@ void CQVSceneListView::SelectRandomScene() {
     CQVListFile* f = GetListFile(first + n);
     if (f && f->m_strName.GetLength() >= 2 && f->m_strName.c_str()[0] == u'R' && f->m_strName.c_str()[1] == u'_') break;
   }
-  if (n == 0) return;
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
-  const int r = first + int(uint32_t(ms.count()) % uint32_t(n));
-  OnItemClicked(r, 0);
-  SetItemState(r, QVLS_SELECTED, 0);
-  EnsureVisible(r, true);
+  if (n > 0) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    const int r = first + int(uint32_t(ms.count()) % uint32_t(n));
+    OnItemClicked(r, 0);
+    SetItemState(r, QVLS_SELECTED, 0);
+    EnsureVisible(r, true);
+  }
+  // The pictures named on the command line become pages even without a layout to choose.
   if (const TStringList* pending = theToolsApp.PendingPictures())
     if (pending->GetCount() > 0)
       if (IPageFrame* page = PageTool()) page->AddPictureFiles(*pending);

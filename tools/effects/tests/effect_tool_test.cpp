@@ -43,6 +43,7 @@
 #include "tools/editor/pic_edit_view.h"
 #include "tools/shell/quorvane_tools_app.h"
 #include "tools/shell/tests/fake_tools.h"
+#include "platform/win/tests/locked_folder.h"
 #include "tools/shell/tests/shell_test_env.h"
 #include "tools/effects/tests/effect_frame_fixture.h"
 
@@ -78,24 +79,6 @@ QString FramePicture(const QString& path, int side, int b, QColor c) {
   return Save(path, img);
 }
 
-// A folder nobody may add to (root too: made immutable); false when that
-// cannot be had here.
-bool LockFolder(const QString& path, bool lock) {
-  const QByteArray p = QFile::encodeName(path);
-  if (!lock) {
-    QProcess::execute("chattr", {"-i", path});
-    return chmod(p.constData(), 0755) == 0;
-  }
-  chmod(p.constData(), 0555);
-  if (geteuid() == 0 && QProcess::execute("chattr", {"+i", path}) != 0) return false;
-  QFile probe(path + "/probe");
-  if (probe.open(QIODevice::WriteOnly)) {
-    probe.close();
-    probe.remove();
-    return false;
-  }
-  return true;
-}
 
 void CopyData(const QString& from, const QString& to) {
   QDir().mkpath(to);

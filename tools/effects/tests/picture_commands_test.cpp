@@ -483,10 +483,10 @@ TEST_F(PictureCommands, MethodBarFoldsAwayInStepsAndComesBackAtItsWidth) {
   ASSERT_GT(width, 20);
   ASSERT_TRUE(frame->RunCommand(ID_METHOD_COLLAPSE));
   EXPECT_TRUE(bar->IsCollapsing());
-  EXPECT_EQ(bar->m_nCollapseStep, width / 10);
+  EXPECT_EQ(bar->m_nSlideStep, width / 10);
   ASSERT_TRUE(shelltest::WaitUntil([&] { return bar->isHidden(); }, 20000));
   EXPECT_FALSE(bar->IsCollapsing());
-  EXPECT_LE(bar->m_nCollapseSteps, 0 + 1);
+  EXPECT_LE(bar->m_nSlideSteps, 0 + 1);
   qv::CToolBar* tb = frame->GetToolBar();
   EXPECT_FALSE(tb->IsButtonVisible(tb->CommandToIndex(ID_METHOD_COLLAPSE)));
   EXPECT_TRUE(tb->IsButtonVisible(tb->CommandToIndex(ID_METHOD_EXPAND)));

@@ -573,15 +573,27 @@ TEST(GeneratedData, LayoutsAndMaterialsAreWholeAndDescribed) {
   shelltest::App();
   const QString bin = qEnvironmentVariable("QV_BIN_DIR");
   const QString page = bin + "/Data/Page";
-  // Templates 1 to 9 and 12 slots; every layout has its description and preview.
+  // Templates of 1 to 12 slots, two of each count up to 9 (the lists' "n Slot"
+  // entries), one of shaped slots; every layout has its description and preview.
   QList<int> counts;
   for (const QString& f : QDir(page + "/Template").entryList({"*.webp"}, QDir::Files, QDir::Name))
     if (!f.startsWith("_Preview_")) counts << GetTemplateSlotCount(W(page + "/Template/" + f).c_str());
-  EXPECT_EQ(counts, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 12}));
+  EXPECT_EQ(counts, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 3}));
+  for (int n = 1; n <= 9; ++n) EXPECT_GE(counts.count(n), 2) << n;
+  auto slotFile = [&](const QString& name) {
+    QProcess conv;
+    conv.start("iconv", {"-f", "UTF-16", "-t", "UTF-8", page + "/" + name + ".xml"});
+    conv.waitForFinished(20000);
+    return QString::fromUtf8(conv.readAllStandardOutput());
+  };
+  const QString shapes = slotFile("Template/Shapes_03");
+  for (const char* kind : {"<ellipse", "<roundedrect", "<path"}) EXPECT_TRUE(shapes.contains(kind)) << kind;
+  // A scene with turned slots.
+  EXPECT_TRUE(slotFile("Scene/Photo_Table").contains(QRegularExpression("a=\"-?[1-9]")));
   const struct {
     QString sub;
     int layouts;
-  } folders[] = {{"Template", 10}, {"Scene", 5}, {"FreeScene", 11}};
+  } folders[] = {{"Template", 22}, {"Scene", 6}, {"FreeScene", 11}};
   // The collage backgrounds among the free scenes are 16:9 at 3840 x 2160.
   const QStringList wide = {"Bokeh", "Confetti", "Gradient", "Linen", "Paper", "Slate", "Watercolour", "Wood"};
   int rLayouts = 0;

@@ -44,7 +44,7 @@ class FakeTool : public qv::CFrameWnd, public ISourcePagesTool {
   void SetPageLayerCurrent(int i, int kind) override { Rec(QStringLiteral("layer %1 kind %2").arg(i).arg(kind)); }
   void SetCanvasLayerCurrent() override { Rec("canvas layer"); }
   void RequestCanvasRedraw() override { Rec("redraw"); }
-  void RefreshShotsCtrl() override { Rec("shots"); }
+  bool RefreshShotsCtrl() override { Rec("shots"); return true; }
   void UpdateSourceListButtons() override { Rec("buttons"); }
   void OpenPictureForCurrentSlot() override { Rec("open slot"); }
   void ShowBoxPicturePane() override { Rec("box pane"); }

@@ -63,6 +63,9 @@ CEffectCosmetTile::CEffectCosmetTile(QWidget* parent) : CQVTileUI(parent) {
 
 CFrameMethodBar::CFrameMethodBar(CMainFrameEffect* frame) : qv::COutlookBar(frame), m_pFrame(frame) {
   setObjectName(QStringLiteral("CFrameMethodBar"));
+  onSlidOut = [this] {
+    if (m_pFrame) m_pFrame->ShowControlBar(this, FALSE);
+  };
 }
 
 CFrameMethodBar::~CFrameMethodBar() {
@@ -212,38 +215,6 @@ void CFrameMethodBar::ShowMethodDialog(int kind) {
   if (!d->Create(m_pFrame)) return;
   d->move(mapToGlobal(QPoint(0, 0)));
   d->show();
-}
-
-void CFrameMethodBar::BeginCollapse() {
-  if (IsCollapsing() || isHidden()) return;
-  if (!m_pCollapseTimer) {
-    m_pCollapseTimer = new QTimer(this);
-    m_pCollapseTimer->setInterval(15);
-    connect(m_pCollapseTimer, &QTimer::timeout, this, [this] { CollapseStep(); });
-  }
-  m_nCollapseWidth = GetPaneWidth();
-  m_nCollapseSteps = 10;
-  m_nCollapseStep = std::max(1, m_nCollapseWidth / 10);
-  m_pCollapseTimer->start();
-}
-
-bool CFrameMethodBar::IsCollapsing() const { return m_pCollapseTimer && m_pCollapseTimer->isActive(); }
-
-void CFrameMethodBar::CollapseStep() {
-  // Counted from the width at the start: the dock layout may apply a width later.
-  --m_nCollapseSteps;
-  const int width = std::max(0, m_nCollapseWidth - m_nCollapseStep * (10 - m_nCollapseSteps));
-  SetPaneWidth(width);
-  if (m_nCollapseSteps > 0 && width >= m_nCollapseStep) return;
-  m_pCollapseTimer->stop();
-  if (m_pFrame) m_pFrame->ShowControlBar(this, FALSE);
-}
-
-void CFrameMethodBar::ExpandBack() {
-  if (m_pCollapseTimer) m_pCollapseTimer->stop();
-  m_nCollapseSteps = 0;
-  if (m_pFrame) m_pFrame->ShowControlBar(this, TRUE);
-  if (m_nCollapseWidth > 0) SetPaneWidth(m_nCollapseWidth);
 }
 
 void CFrameMethodBar::HideMethodDialogs() {

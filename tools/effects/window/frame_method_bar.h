@@ -72,15 +72,11 @@ class CFrameMethodBar : public qv::COutlookBar {
   bool OnBeforeTabActivate(int index) override;
   int m_nAnimationPage = 0;
 
-  // Folding away: the bar narrows by a tenth of its width every 15 ms, ten
-  // times, then hides; ExpandBack shows it again at the width it had.
-  void BeginCollapse();
-  void ExpandBack();
-  bool IsCollapsing() const;
-  void CollapseStep();
-  int m_nCollapseSteps = 0;
-  int m_nCollapseWidth = 0;
-  int m_nCollapseStep = 0;
+  // Folding away (the outlook bar's slide-out, then hidden); ExpandBack
+  // shows it again at the width it had.
+  void BeginCollapse() { BeginSlideOut(); }
+  void ExpandBack() { SlideBack(); }
+  bool IsCollapsing() const { return IsSlidingOut(); }
 
  private:
   void ShowMethodDialog(int kind);
@@ -94,5 +90,4 @@ class CFrameMethodBar : public qv::COutlookBar {
   CQVFrameListView* m_pFrames = nullptr;
   int m_nTabOfPage[6] = {-1, -1, -1, -1, -1, -1};
   CDlgEditorEffectCutout* m_pDialogs[3] = {nullptr, nullptr, nullptr};
-  QTimer* m_pCollapseTimer = nullptr;
 };

@@ -664,6 +664,21 @@ void CMainFrameEffect::HandToCrop() {
   ShowCloseToReturnNotice();
 }
 
+void CMainFrameEffect::HandToPage() {
+  if (m_pMethodBar) m_pMethodBar->HideMethodDialogs();
+  CKXImage merged;
+  if (!m_pView || !m_pView->GetCanvas().MergeAllLayerToImage(merged) || !merged.IsValid()) return;
+  theToolsApp.OpenPageTool();
+  IPageFrame* page = theToolsApp.m_pPageFrame;
+  if (!page) return;
+  hide();
+  // Closing the page tool brings this window back.
+  page->SetOpenMode(15);
+  HideCaptionBar(page);
+  page->AddImage(merged);
+  ShowCloseToReturnNotice();
+}
+
 // ---------------------------------------------------------------- zoom
 
 int CMainFrameEffect::ZoomToSliderPos(float zoom) { return ToolZoomToSliderPos(zoom); }
@@ -720,6 +735,7 @@ void CMainFrameEffect::RegisterCommands() {
   OnCommand(ID_EFFECT_SKIN_BUTTON, [this] { PopMenu(IDM_SKIN_MENU, ID_EFFECT_SKIN_BUTTON); });
   OnCommand(ID_EFFECT_TO_EDITOR, [this] { HandToEditor(); });
   OnCommand(ID_EFFECT_TO_CROP, [this] { HandToCrop(); });
+  OnCommand(ID_EFFECT_TO_PAGE, [this] { HandToPage(); });
   for (UINT id : {ID_EFFECT_TO_EDITOR, ID_EFFECT_TO_PAGE, ID_EFFECT_TO_CROP}) OnUpdate(id, ruleH);
   OnCommand(ID_EFFECT_EXIT, [this] { close(); });
 

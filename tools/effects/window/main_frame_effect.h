@@ -133,6 +133,8 @@ class CMainFrameEffect : public qv::CFrameWnd, public IEffectFrame, public CEffe
   void PopMenu(UINT menuId, UINT buttonId);
   void HandToEditor();
   void HandToCrop();
+  // "Page" (33002): the picture as a new page of the page tool.
+  void HandToPage();
   void OpenForMethod(bool cutout);
   void ShowPaneText(UINT id, const QString& text);
 

@@ -284,13 +284,24 @@ TEST_F(ProgramTest, ExitAfterAToolSwitchTellsTheMainFrames) {
   QThread::msleep(300);
   EXPECT_EQ(notices, 0);
 
-  // The page tool is not in this build: the page says so, and at exit the
-  // browser that asked for it still hears.
-  QProcess* tool = Launch({"/page", "/tmp/a.jpg"});
-  ASSERT_TRUE(XSession::WaitFor([&] { return Visible(tool).size() >= 2; }));
-  Key("Return");
-  PostClose();
-  ASSERT_TRUE(Ends(tool));
+  // "/page" with a picture opens the page tool; closing it (No to the save
+  // question) ends the program, and the browser that asked for it hears.
+  const QString picture = tmp.path() + "/a.png";
+  QImage pic(320, 240, QImage::Format_RGB32);
+  pic.fill(QColor(200, 40, 40));
+  ASSERT_TRUE(pic.save(picture));
+  QProcess* tool = Launch({"/page", picture});
+  QString page;
+  ASSERT_TRUE(XSession::WaitFor([&] { return !(page = Visible(tool, "^Page$").value(0)).isEmpty(); }, 30000));
+  const int windows = Visible(tool).size();
+  xs->Run("xdotool", {"windowactivate", "--sync", page});
+  Key("alt+F4");
+  ASSERT_TRUE(XSession::WaitFor([&] { return Visible(tool).size() > windows; }));
+  QThread::msleep(300);
+  Key("Tab");
+  Key("space");
+  ASSERT_TRUE(Ends(tool, 30000));
+  EXPECT_EQ(tool->exitCode(), 0);
   EXPECT_TRUE(XSession::WaitFor([&] { return notices == 1; }, 3000));
 }
 
