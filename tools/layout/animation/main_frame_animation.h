@@ -109,7 +109,7 @@ class CMainFrameAnimation : public qv::CFrameWnd,
   void SetPageLayerCurrent(int, int) override {}
   void SetCanvasLayerCurrent() override {}
   void RequestCanvasRedraw() override {}
-  void RefreshShotsCtrl() override {}
+  bool RefreshShotsCtrl() override { return true; }
   void UpdateSourceListButtons() override {}
   void OpenPictureForCurrentSlot() override {}
   void ShowBoxPicturePane() override {}

@@ -87,7 +87,10 @@ class CCombinePagesOwner : public IPagesOwner {
 };
 class CCombinePagesTool : public ISourcePagesTool {
  public:
-  void RefreshShotsCtrl() final { RefreshShots(); }
+  bool RefreshShotsCtrl() final {
+    RefreshShots();
+    return true;
+  }
   virtual void RefreshShots() = 0;
 };
 
