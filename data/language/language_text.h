@@ -62,14 +62,16 @@ inline std::vector<std::string> FormatSpecifiers(const std::string& t) {
       size_t k = j;
       while (k < t.size() && std::isdigit(static_cast<unsigned char>(t[k]))) ++k;
       // "%1" of Qt, unless digits run into a conversion ("%2d" is a width).
-      if (k >= t.size() || !std::strchr("diouxXeEfFgGsScCpn.l", t[k])) {
+      bool width = k < t.size() && (std::strchr("diouxXeEfFgGsScCpnl", t[k]) ||
+                                    (t[k] == '.' && k + 1 < t.size() && std::isdigit(static_cast<unsigned char>(t[k + 1]))));
+      if (!width) {
         numbered.push_back(t.substr(i, k - i));
         i = k - 1;
         continue;
       }
     }
     size_t k = j;
-    while (k < t.size() && std::strchr("-+ #0", t[k])) ++k;
+    while (k < t.size() && std::strchr("-+#0", t[k])) ++k;
     while (k < t.size() && (std::isdigit(static_cast<unsigned char>(t[k])) || t[k] == '*')) ++k;
     if (k < t.size() && t[k] == '.') {
       ++k;
@@ -84,6 +86,50 @@ inline std::vector<std::string> FormatSpecifiers(const std::string& t) {
   std::sort(numbered.begin(), numbered.end());
   printf.insert(printf.end(), numbered.begin(), numbered.end());
   return printf;
+}
+
+// What is wrong with one language file (its bytes) against the key list:
+// not UTF-16LE with a mark, lines not ended by CR LF, a key without a
+// translation, an empty or ";"-marked one, or one whose specifiers differ.
+inline std::vector<std::string> CheckLanguageFile(const std::string& bytes, const std::vector<std::string>& keys) {
+  std::vector<std::string> problems;
+  if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xFE ||
+      bytes.size() % 2 != 0) {
+    problems.push_back("not UTF-16LE with a byte-order mark");
+    return problems;
+  }
+  std::u16string text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool crlf = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+    if (!crlf && (text[i] == u'\r' || text[i] == u'\n')) {
+      problems.push_back("line " + std::to_string(lines.size() + 1) + " not ended by CR LF");
+      return problems;
+    }
+    if (!crlf) continue;
+    lines.push_back(qv::ToUtf8(text.substr(start, i - start)));
+    start = i + 2;
+    ++i;
+  }
+  if (start != text.size()) problems.push_back("the last line is not ended by CR LF");
+  if (lines.size() % 2 != 0) problems.push_back("an English line without its translation line");
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (size_t i = 0; i + 1 < lines.size(); i += 2) pairs.emplace_back(lines[i], lines[i + 1]);
+  std::sort(pairs.begin(), pairs.end());
+  for (const std::string& key : keys) {
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(key, std::string()));
+    if (it == pairs.end() || it->first != key) {
+      problems.push_back("no translation: " + key);
+    } else if (it->second.empty() || it->second[0] == ';') {
+      problems.push_back("left untranslated: " + key);
+    } else if (FormatSpecifiers(it->second) != FormatSpecifiers(key)) {
+      problems.push_back("format specifiers differ: " + key + " -> " + it->second);
+    }
+  }
+  return problems;
 }
 
 // The test language: letters accented, specifiers and "&" marks kept, and
@@ -108,7 +154,7 @@ inline std::string PseudoText(const std::string& key) {
   for (size_t i = 0; i < body.size();) {
     if (body[i] == '%') {  // copy the specifier as it stands
       size_t j = i + 1;
-      while (j < body.size() && std::strchr("-+ #0123456789.*hlLqjzt", body[j]) && body[j]) ++j;
+      while (j < body.size() && std::strchr("-+#0123456789.*hlLqjzt", body[j]) && body[j]) ++j;
       if (j < body.size()) ++j;
       out += body.substr(i, j - i);
       i = j;
