@@ -120,7 +120,7 @@ void CDlgOutline::ShowRound() {
 }
 
 void CDlgOutline::ApplyToActiveTool() {
-  CPicEditView* v = m_pView ? m_pView : GetActiveEditView();
+  CLayeredViewWnd* v = m_pView ? m_pView : static_cast<CLayeredViewWnd*>(GetActiveEditView());
   if (!v) return;
   CQVCanvas& c = v->GetCanvas();
   {

@@ -11,12 +11,12 @@
 class QComboBox;
 class QSlider;
 
-class CPicEditView;
+class CLayeredViewWnd;
 
 class CDlgOutline : public CQVDialog {
  public:
   CDlgOutline() : CQVDialog(564) {}
-  CPicEditView* m_pView = nullptr;  // the view changed; the active editor view when null
+  CLayeredViewWnd* m_pView = nullptr;  // the view changed; the active editor view when null
   int m_nShape = 0;  // 1: the rounded shape, the only one with a radius
   int m_nLineStyle = 0;
   int m_nLayerWidth = 200, m_nLayerHeight = 200;

@@ -131,7 +131,8 @@ class CDlgEditorLayerRotate : public CLiveLayerDialog {
   CDlgEditorLayerRotate() : CLiveLayerDialog(496) {}
   int m_nAngle = 0;
 
-  void ApplyToActiveTool();
+  // The preview of m_nAngle; the layout tools' dialog turns its own target.
+  virtual void ApplyToActiveTool();
   void OnPreset(int item);
   void OnDialReleased(int pos);
   CRoundSliderCtrl* Dial() const { return m_wndDial; }

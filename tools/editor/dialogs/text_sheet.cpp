@@ -86,11 +86,18 @@ void CTextPropSheet::done(int r) {
 CPicEditView* CTextPropSheet::TargetView() const { return m_pView ? m_pView : GetActiveEditView(); }
 
 bool CTextPropSheet::ApplyToActiveTool() {
+  if (m_fnApplyText) return m_fnApplyText(Current());
   CPicEditView* v = TargetView();
   if (!v) return false;
   if (v->m_nToolType == 15 && !m_pView)
     if (CMainFrame* f = GetEditorMainFrame()) f->OnToolPoint();
   return v->UpdateTextLayer(Current(), m_bNewLayer);
+}
+
+bool CTextPropSheet::AddToActiveTool() {
+  if (m_fnAddText) return m_fnAddText(Current());
+  CPicEditView* v = TargetView();
+  return v && v->AddTextLayer(Current());
 }
 
 // ---------------------------------------------------------------- text page
@@ -235,8 +242,7 @@ void CDlgTextFuncMain::OnTextChanged() {
   m_bTextChanged = 1;
   const QString text = m_wndText->toPlainText();
   Current().m_strText = TStringW(reinterpret_cast<const WCHAR*>(text.utf16()));
-  if (!m_pOwner->ApplyToActiveTool())
-    if (CPicEditView* v = m_pOwner->TargetView()) v->AddTextLayer(Current());
+  if (!m_pOwner->ApplyToActiveTool()) m_pOwner->AddToActiveTool();
 }
 
 void CDlgTextFuncMain::InsertPlaceholder(const QString& tag) {

@@ -4,6 +4,8 @@
 // what to keep. The text page carries the word-art gallery.
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -111,12 +113,18 @@ class CTextPropSheet : public qv::CPropertySheet {
   int m_bNewLayer = 1;
   CPicEditView* m_pView = nullptr;  // the view the text goes to; the active editor view when null
   CPicEditView* TargetView() const;
+  // Another tool's text target (the page view): the current text layer
+  // updated, false when it is none; and a new text layer. Unset: the view.
+  std::function<bool(const CWordArtInfo&)> m_fnApplyText;
+  std::function<bool(const CWordArtInfo&)> m_fnAddText;
   CDlgTextFuncMain m_pageMain;
   CDlgTextFuncAdvanced m_pageAdvanced;
 
   // A copy of the current settings to the active tool's text layer; false
   // when there was no text layer to update.
   bool ApplyToActiveTool();
+  // The current settings as a new text layer of the active tool.
+  bool AddToActiveTool();
 
   BOOL OnInitDialog() override;
   void OnOK() override;

@@ -132,3 +132,11 @@ void ApplyPaneListBackground(CQVPicListView* list) {
   list->SetFaceColor(GetPaneListFaceColor());
   list->viewport()->update();
 }
+
+void ReportUnreadPictures(int count, const TStringW& first, QWidget* parent) {
+  if (count <= 0) return;
+  const QString name = QString::fromUtf16(first.c_str());
+  QString text = Tr(u"The picture could not be opened:") + QStringLiteral("\n") + name;
+  if (count > 1) text = QStringLiteral("%1 %2\n%3").arg(count).arg(Tr(u"pictures could not be opened, the first:"), name);
+  MyMessageBox(text, parent, QVMB_ERROR);
+}

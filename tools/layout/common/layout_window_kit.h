@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "foundation/tstring.h"
 #include "platform/ui/menu.h"
 #include "tools/shell/tool_status_bar.h"
 
@@ -61,3 +62,7 @@ bool CopyMergedCanvasToClipboard(CQVCanvas& canvas, QWidget* parent);
 
 // A skin change: the list takes the panes' ground and is redrawn.
 void ApplyPaneListBackground(CQVPicListView* list);
+
+// Pictures that did not load, named once after an add or a drop: the one
+// file, or the count and the first.
+void ReportUnreadPictures(int count, const TStringW& first, QWidget* parent);

@@ -1,4 +1,5 @@
 #include "tools/layout/common/src_pic_listview.h"
+#include "tools/layout/common/layout_window_kit.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -135,10 +136,4 @@ bool CSrcPicListView::BeginDrag() {
   return false;
 }
 
-void CSrcPicListView::ReportUnread(int count, const TStringW& first) {
-  QString text = Tr(u"The picture could not be opened:") + QStringLiteral("\n") + QString::fromUtf16(first.c_str());
-  if (count > 1)
-    text = QStringLiteral("%1 %2\n%3").arg(count).arg(Tr(u"pictures could not be opened, the first:"),
-                                                    QString::fromUtf16(first.c_str()));
-  MyMessageBox(text, this, QVMB_ERROR);
-}
+void CSrcPicListView::ReportUnread(int count, const TStringW& first) { ReportUnreadPictures(count, first, this); }
