@@ -244,6 +244,7 @@ void CBrowserToolBar::SetTreeButton(bool paneVisible) {
 }
 
 void CBrowserToolBar::TranslateUI() {
+  setWindowTitle(ShowsTr(u"Tool Bar"));
   UpdateModeButton();
   const struct {
     UINT id;

@@ -273,6 +273,12 @@ void CMainFrame::TranslateUI() {
       if (auto* c = qobject_cast<QCheckBox*>(m_pStatus->FindElement(b.id))) c->setText(ShowsTr(b.key));
   }
   if (m_pFileInfo) m_pFileInfo->setWindowTitle(ShowsTr(u"File Information"));
+  // The crumbs' names of the fixed places ("Computer", "Home") are translated too.
+  if (gpAddressBar && !gpAddressBar->GetSelectedPath().isEmpty()) {
+    gpAddressBar->SetChanging(true);
+    gpAddressBar->SelectPath(gpAddressBar->GetSelectedPath());
+    gpAddressBar->SetChanging(false);
+  }
   if (CQVCaptionButton* b = m_pCaption ? m_pCaption->FindCaptionButton(ID_FULL_SCREEN) : nullptr)
     b->setToolTip(ShowsTr(u"Full Screen") + QStringLiteral(" ( ESC )"));
   if (CQVCaptionButton* b = m_pCaption ? m_pCaption->FindCaptionButton(ID_CAPTION_MENU) : nullptr)

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -583,6 +584,9 @@ void CQuorvaneShowsApp::CheckDefaultViewer() {
   QMessageBox box(QMessageBox::Question, ShowsTr(u"Quorvane Shows isn't the default viewer"),
                   ShowsTr(u"Do you want to make Quorvane Shows default viewer ?"), QMessageBox::Yes | QMessageBox::No,
                   gpMainFrame);
+  // Qt's own button texts are English: ours come from the language service.
+  box.button(QMessageBox::Yes)->setText(ShowsTr(u"Yes"));
+  box.button(QMessageBox::No)->setText(ShowsTr(u"No"));
   auto* check = new QCheckBox(ShowsTr(u"Always check to see if Quorvane Shows is the default viewer"));
   check->setObjectName(QStringLiteral("CheckDefaultOnStartup"));
   check->setChecked(true);

@@ -85,7 +85,7 @@ CDlgLangList::CDlgLangList(QWidget* parent) : RZDialog(parent) {
     ++row;
   }
   // English has no file of its own and counts too.
-  m_pTitleBar->setText(QString("Supports %1 Languages").arg(row + 1));
+  m_pTitleBar->setText(Tr(u"Supports %1 Languages").arg(row + 1));
   QMetaObject::connectSlotsByName(this);
 }
 

@@ -173,17 +173,21 @@ TEST_F(Core, LanguageFilesAreListedByTitle) {
   EXPECT_EQ(titles.GetCount(), 0);
 }
 
-TEST_F(Core, ShippedLanguageListNamesEnglish) {
+// English and eight languages, each file named by its row, as the language list shows them.
+TEST_F(Core, ShippedLanguageListNamesEveryFile) {
   const char* bin = std::getenv("QV_BIN_DIR");
   ASSERT_NE(bin, nullptr);
   std::u16string list = W(std::string(bin) + "/Language/Language.lst");
   CLangLib lib;
   ASSERT_TRUE(lib.LoadLanguageList(list.c_str()));
-  ASSERT_EQ(lib.m_mapLangId.GetCount(), 1);
+  ASSERT_EQ(lib.m_mapLangId.GetCount(), 9);
   EXPECT_EQ(U8(lib.FindLanguage(u"English")->strLocal.c_str()), "English");
+  EXPECT_EQ(U8(lib.FindLanguage(u"Japanese")->strLocal.c_str()), "\u65E5\u672C\u8A9E");
+  EXPECT_EQ(U8(lib.FindLanguage(u"German")->strLocal.c_str()), "Deutsch");
   TStringList titles;
   std::u16string pattern = W(std::string(bin) + "/Language/*.txt");
-  EXPECT_EQ(lib.ListLanguageFiles(pattern.c_str(), titles), 0);
+  EXPECT_EQ(lib.ListLanguageFiles(pattern.c_str(), titles), 8);
+  for (const TStringW& t : titles) EXPECT_NE(lib.FindLanguage(t.c_str()), nullptr) << U8(t.c_str());
 }
 
 TEST_F(Core, SevenSkins) {

@@ -25,17 +25,17 @@ constexpr int kCaptionChrome = 110;
 
 struct ButtonDef {
   int id;
-  const char* key;
+  LPCWSTR key;
 };
 
 std::vector<ButtonDef> ButtonsOf(UINT type) {
   switch (type & 0xF) {
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
-    case MB_YESNOCANCEL: return {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
-    case MB_YESNO: return {{IDYES, "Yes"}, {IDNO, "No"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
-    default: return {{IDOK, "OK"}};
+    case MB_OKCANCEL: return {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, u"Abort"}, {IDRETRY, u"Retry"}, {IDIGNORE, u"Ignore"}};
+    case MB_YESNOCANCEL: return {{IDYES, u"Yes"}, {IDNO, u"No"}, {IDCANCEL, u"Cancel"}};
+    case MB_YESNO: return {{IDYES, u"Yes"}, {IDNO, u"No"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, u"Retry"}, {IDCANCEL, u"Cancel"}};
+    default: return {{IDOK, u"OK"}};
   }
 }
 
@@ -94,7 +94,7 @@ int UiMessageBox(QWidget* parent, const QString& text, const QString& caption, U
   const std::vector<ButtonDef> defs = ButtonsOf(type);
   std::vector<QPushButton*> buttons;
   for (const ButtonDef& d : defs) {
-    QPushButton* b = box.addButton(UiTr(QString::fromLatin1(d.key)), QMessageBox::ActionRole);
+    QPushButton* b = box.addButton(UiTr(d.key), QMessageBox::ActionRole);
     b->setObjectName(QString::number(d.id));
     buttons.push_back(b);
   }

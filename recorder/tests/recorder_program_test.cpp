@@ -86,8 +86,9 @@ class RecorderProgram : public ::testing::Test {
     ASSERT_TRUE(up);
   }
 
-  QProcess* Launch() {
+  QProcess* Launch(const QString& lang = QString()) {
     QProcessEnvironment env;
+    if (!lang.isEmpty()) env.insert("LANG", lang);
     env.insert("HOME", home.path());
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_DATA_HOME", home.path() + "/data");
@@ -292,6 +293,24 @@ TEST_F(RecorderProgram, ARegionWithSoundByHotKeysThenGifAndClosingMidRecording) 
     play.kill();
     play.waitForFinished(3000);
   }
+}
+
+// "Auto" follows the desktop's language: a Japanese desktop gets the Japanese texts.
+TEST_F(RecorderProgram, AutoLanguageFollowsTheDesktop) {
+  QProcess* p = Launch(QStringLiteral("ja_JP.UTF-8"));
+  ASSERT_TRUE(p);
+  QString name;
+  ASSERT_TRUE(XSession::WaitFor([&] {
+    for (const QString& id : xs->Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", "F6"}))
+      name = xs->Run("xdotool", {"getwindowname", id}).trimmed();
+    return !name.isEmpty();
+  }, 30000));
+  // The window manager's name may reach xdotool in another encoding: the English texts must be gone.
+  EXPECT_FALSE(name.contains(QStringLiteral("Screen Record"))) << name.toStdString();
+  EXPECT_FALSE(name.contains(QStringLiteral("Pause"))) << name.toStdString();
+  EXPECT_TRUE(name.contains(QStringLiteral("(F7)"))) << name.toStdString();
+  p->kill();
+  p->waitForFinished(10000);
 }
 
 TEST(RecorderProgramStart, WithoutADisplayItSaysSoAndFails) {
