@@ -153,6 +153,9 @@ int CQuorvaneToolsApp::ExitInstance() {
   m_query.CancelThreads();
   m_query.WaitForThreads(10000);
   if (m_pQtApp) {
+    // A tray icon owns a hidden top-level window of its own: the icon goes
+    // first, so the loop below never deletes that window under it.
+    if (m_pStartPage) m_pStartPage->RemoveTrayIcon();
     // The windows go before the application object that drew them.
     QList<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
