@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "testsupport/test_env.h"
 #include "testsupport/x_session.h"
@@ -50,6 +51,16 @@ class XProgramTest : public ::testing::Test {
   void Type(const QString& text) { xs.Run("xdotool", {"type", "--delay", QString::number(typeDelayMs_), text}); }
   void ClickAt(QPoint pt) {
     xs.Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y()), "click", "1"});
+  }
+
+  // Types path into the file dialog named title and confirms.
+  bool AnswerFileDialog(QProcess* p, const QString& title, const QString& path) {
+    if (!WaitForWindow(p, title)) return false;
+    QThread::msleep(400);
+    Key("ctrl+a");
+    Type(path);
+    Key("Return");
+    return WaitForWindow(p, title, false);
   }
 
   XSession xs;

@@ -41,15 +41,6 @@ class EffectProgramTest : public testsupport::XProgramTest {
   static bool IsGrey(QRgb c) { return std::abs(qRed(c) - qBlue(c)) < 8 && std::abs(qRed(c) - qGreen(c)) < 8; }
   // The centre of the view: the picture is fitted into the right part.
   static QRgb Centre(const QImage& s) { return s.pixel(1015, 520); }
-  // Types path into the file dialog named title and confirms.
-  bool AnswerFileDialog(QProcess* p, const QString& title, const QString& path) {
-    if (!WaitForWindow(p, title)) return false;
-    QThread::msleep(400);
-    Key("ctrl+a");
-    Type(path);
-    Key("Return");
-    return WaitForWindow(p, title, false);
-  }
   int Run(const QString& program, const QStringList& args, QString* out = nullptr) {
     QProcess r;
     r.setProcessChannelMode(QProcess::MergedChannels);

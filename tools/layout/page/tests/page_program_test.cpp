@@ -28,14 +28,6 @@ const QPoint kOpenButton(241, 84);
 class PageProgramTest : public testsupport::XProgramTest {
  protected:
   PageProgramTest() : XProgramTest("1920x1080") {}
-  bool AnswerFileDialog(QProcess* p, const QString& title, const QString& path) {
-    if (!WaitForWindow(p, title)) return false;
-    QThread::msleep(400);
-    Key("ctrl+a");
-    Type(path);
-    Key("Return");
-    return WaitForWindow(p, title, false);
-  }
   // Pixels of the screen within 8 of colour in each channel.
   static int Count(const QImage& s, QRgb colour) {
     int n = 0;
