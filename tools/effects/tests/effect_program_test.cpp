@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include "tools/shell/tests/shell_test_env.h"
+#include "testsupport/x_program_test.h"
 #include "testsupport/x_session.h"
 
 namespace {
@@ -35,46 +36,11 @@ const QPoint kFlipButton(781, 84);
 const QPoint kNextPane(875, 986);
 const QPoint kPreviousPane(795, 986);
 
-class EffectProgramTest : public ::testing::Test {
+class EffectProgramTest : public testsupport::XProgramTest {
  protected:
-  void SetUp() override {
-    shelltest::PrivateHome();
-    ASSERT_TRUE(xs.Start("1600x1000"));
-    ASSERT_TRUE(xs.StartWindowManager());
-  }
-  QStringList Visible(QProcess* p, const QString& name) {
-    return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", name});
-  }
-  int VisibleCount(QProcess* p) {
-    return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--class", "."})
-        .size();
-  }
-  QImage Screen() {
-    const QString file = tmp.path() + "/screen.png";
-    QFile::remove(file);
-    xs.Run("import", {"-window", "root", file});
-    return QImage(file).convertToFormat(QImage::Format_RGB32);
-  }
-  void Key(const QString& keys) { xs.Run("xdotool", {"key", "--clearmodifiers", keys}); }
-  void Type(const QString& text) { xs.Run("xdotool", {"type", "--delay", "20", text}); }
-  void ClickAt(QPoint pt) {
-    xs.Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y()), "click", "1"});
-  }
   static bool IsGrey(QRgb c) { return std::abs(qRed(c) - qBlue(c)) < 8 && std::abs(qRed(c) - qGreen(c)) < 8; }
   // The centre of the view: the picture is fitted into the right part.
   static QRgb Centre(const QImage& s) { return s.pixel(1015, 520); }
-  bool WaitForWindow(QProcess* p, const QString& name, bool shown = true, int ms = 20000) {
-    return XSession::WaitFor([&] { return Visible(p, name).isEmpty() != shown; }, ms);
-  }
-  // Types path into the file dialog named title and confirms.
-  bool AnswerFileDialog(QProcess* p, const QString& title, const QString& path) {
-    if (!WaitForWindow(p, title)) return false;
-    QThread::msleep(400);
-    Key("ctrl+a");
-    Type(path);
-    Key("Return");
-    return WaitForWindow(p, title, false);
-  }
   int Run(const QString& program, const QStringList& args, QString* out = nullptr) {
     QProcess r;
     r.setProcessChannelMode(QProcess::MergedChannels);
@@ -84,8 +50,6 @@ class EffectProgramTest : public ::testing::Test {
     return r.exitCode();
   }
 
-  XSession xs;
-  QTemporaryDir tmp;
 };
 
 TEST_F(EffectProgramTest, GrayScaleFrameSaveThenFolderAndClose) {

@@ -53,12 +53,6 @@ qv::MenuTable AnimationMenu() {
           {ID_ANIMATION_EXIT, u"Exit"}};
 }
 
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 QRect WorkArea(const QWidget* w) {
   QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
   return s ? s->availableGeometry() : QRect(0, 0, 1920, 1080);
@@ -337,7 +331,7 @@ int CMainFrameAnimation::AddPictureFiles(const std::vector<TStringW>& paths, boo
   int added = 0, unread = 0;
   TStringW first;
   {
-    WaitCursor wait;
+    LayoutWaitCursor wait;
     m_bModified = 1;
     EnableClearAll(true);
     for (const TStringW& p : paths) {
@@ -512,7 +506,7 @@ bool CMainFrameAnimation::SaveTo(const TStringW& chosen) {
   const TStringW path = GifPath(chosen);
   bool ok;
   {
-    WaitCursor wait;
+    LayoutWaitCursor wait;
     ok = SaveAnimatedGif(m_frames, path.c_str());
   }
   if (!ok) {

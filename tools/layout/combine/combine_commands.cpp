@@ -29,12 +29,6 @@ using editor::W;
 
 namespace {
 
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 bool IsProjectPath(const WCHAR* path) { return path && *path && IsFileExtInList(path, u"QVD;QNIMAGE"); }
 
 enum BoxCommand { BOX_MIRROR, BOX_FLIP, BOX_LEFT, BOX_RIGHT };
@@ -188,7 +182,7 @@ void CMainFrameCombine::OnAddPicture() {
   MarkSourceModified();
   std::vector<std::u16string> files, failed;
   {
-    WaitCursor wait;
+    LayoutWaitCursor wait;
     // The empty cells go first: the new pictures follow the ones there.
     RemovePlaceholders();
     for (const QString& path : chosen) {
@@ -430,7 +424,7 @@ bool CMainFrameCombine::WriteCollage(const TStringW& path) {
   CQVCanvas& c = m_pView->GetCanvas();
   bool ok;
   {
-    WaitCursor wait;
+    LayoutWaitCursor wait;
     ok = IsProjectPath(path.c_str()) ? c.SaveToQVD(path.c_str(), 1, 0) : c.SaveToImage(path.c_str());
   }
   if (!ok) {

@@ -30,12 +30,6 @@ CMainFrameCombine* GetCombineMainFrame() { return dynamic_cast<CMainFrameCombine
 
 namespace {
 
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 // Windows colour (0x00BBGGRR) as a picture colour with alpha 255.
 RGBQUAD ToQuad(COLORREF c) { return RGBQUAD{BYTE((c >> 16) & 0xFF), BYTE((c >> 8) & 0xFF), BYTE(c & 0xFF), 255}; }
 
@@ -429,7 +423,7 @@ void CMainFrameCombine::AddPictureFiles(const TStringList& paths) {
   for (TListIter it = paths.GetFirst(); it != paths.End(); it = it->pNext)
     files.push_back(std::u16string(TStringList::GetAt(it).c_str()));
   {
-    WaitCursor wait;
+    LayoutWaitCursor wait;
     m_pages.LoadPicturesIntoPages(files, &failed);
   }
   EnableClearAll();

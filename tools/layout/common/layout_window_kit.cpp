@@ -1,6 +1,7 @@
 #include "tools/layout/common/layout_window_kit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QMenu>
 
@@ -47,6 +48,9 @@ bool OpensDialog(UINT id) {
 QPoint BelowCorner(const QRect& r) { return QPoint(r.left(), r.top() + r.height() + 2); }
 
 }  // namespace
+
+LayoutWaitCursor::LayoutWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+LayoutWaitCursor::~LayoutWaitCursor() { QApplication::restoreOverrideCursor(); }
 
 std::vector<ST_StatusIconPane> LayoutStatusIcons() {
   return {{ID_LAYOUT_STATUS_COPY, u"Copy to clipboard", IDB_LAYOUT_COPY},

@@ -32,6 +32,15 @@ enum : UINT {
   IDM_LAYOUT_SKIN_MENU = 522,
 };
 
+// The wait cursor while a long step runs; the one before comes back after.
+class LayoutWaitCursor {
+ public:
+  LayoutWaitCursor();
+  ~LayoutWaitCursor();
+  LayoutWaitCursor(const LayoutWaitCursor&) = delete;
+  LayoutWaitCursor& operator=(const LayoutWaitCursor&) = delete;
+};
+
 // The picture elements right of the text panes: copy, e-mail, print.
 std::vector<ST_StatusIconPane> LayoutStatusIcons();
 // The status bar of a layout window: text panes, the three elements, zoom.

@@ -39,12 +39,6 @@ using editor::W;
 
 namespace {
 
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 TStringW PageDocumentFilter() {
   const QString t = Tr(u"Quorvane Page Document");
   return TStringW(W(t + QStringLiteral(" (*.QNpage)|*.QNpage||")));
@@ -82,7 +76,7 @@ bool CMainFramePage::OpenPageDocument(const WCHAR* path) {
   if (!m_pView || !path || !*path) return false;
   bool ok;
   {
-    WaitCursor wait;
+    LayoutWaitCursor wait;
     ok = m_pages.LoadPageDocument(path, m_pView->GetCanvas());
   }
   if (!ok) {
@@ -113,7 +107,7 @@ void CMainFramePage::OnOpen() {
 bool CMainFramePage::SaveByExtension(TStringW& path) {
   if (!m_pView) return false;
   CQVCanvas& c = m_pView->GetCanvas();
-  WaitCursor wait;
+  LayoutWaitCursor wait;
   if (IsFileExtInList(path.c_str(), u"QNPAGE")) {
     // The document is written under its own spelling of the extension.
     const QFileInfo info(Q(path.c_str()));
@@ -177,7 +171,7 @@ bool CMainFramePage::AddPicturesToPages(const QStringList& paths) {
   int added = 0;
   std::vector<std::u16string> failed;
   {
-    WaitCursor wait;
+    LayoutWaitCursor wait;
     m_bModified = 1;
     StopPageWorkers();
     RemoveEmptyPages();

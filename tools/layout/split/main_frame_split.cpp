@@ -51,12 +51,6 @@ qv::MenuTable SplitMenu() {
           {ID_SPLIT_EXIT, u"Exit"}};
 }
 
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 void ShowTool(IToolFrame* tool) {
   qv::CFrameWnd* f = tool->GetFrame();
   f->show();
@@ -280,7 +274,7 @@ void CMainFrameSplit::OnFileOpen() {
   }
   bool ok;
   {
-    WaitCursor wait;
+    LayoutWaitCursor wait;
     ok = OpenPicture(W(paths.last()), true);
   }
   if (ok)

@@ -19,6 +19,7 @@
 
 #include "platform/win/tests/locked_folder.h"
 #include "tools/shell/tests/shell_test_env.h"
+#include "testsupport/x_program_test.h"
 #include "testsupport/x_session.h"
 
 namespace {
@@ -49,31 +50,9 @@ QImage Photo(int w, int h, int seed) {
   return img;
 }
 
-class AnimationProgramTest : public ::testing::Test {
+class AnimationProgramTest : public testsupport::XProgramTest {
  protected:
-  void SetUp() override {
-    shelltest::PrivateHome();
-    ASSERT_TRUE(xs.Start("1600x1000"));
-    ASSERT_TRUE(xs.StartWindowManager());
-  }
-  QStringList Visible(QProcess* p, const QString& name) {
-    return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", name});
-  }
-  bool WaitForWindow(QProcess* p, const QString& name, bool shown = true, int ms = 30000) {
-    return XSession::WaitFor([&] { return Visible(p, name).isEmpty() != shown; }, ms);
-  }
-  QImage Screen() {
-    const QString file = tmp.path() + "/screen.png";
-    QFile::remove(file);
-    xs.Run("import", {"-window", "root", file});
-    return QImage(file).convertToFormat(QImage::Format_RGB32);
-  }
-  void Shot(const QString& name) { Screen().save(qEnvironmentVariable("QV_SHOT_DIR", "/tmp") + "/" + name); }
-  void Key(const QString& keys) { xs.Run("xdotool", {"key", "--clearmodifiers", keys}); }
-  void Type(const QString& text) { xs.Run("xdotool", {"type", "--delay", "15", text}); }
-  void ClickAt(QPoint pt) {
-    xs.Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y()), "click", "1"});
-  }
+  AnimationProgramTest() : XProgramTest("1600x1000", 15, 30000) {}
   // The start page's Animation tile.
   bool ClickAnimationTile(QProcess* p) {
     if (!WaitForWindow(p, "Quorvane Tools")) return false;
@@ -122,8 +101,6 @@ class AnimationProgramTest : public ::testing::Test {
     EXPECT_EQ(n.toInt(), frames);
   }
 
-  XSession xs;
-  QTemporaryDir tmp;
 };
 
 TEST_F(AnimationProgramTest, TileAddPlaySaveAndALockedFolder) {

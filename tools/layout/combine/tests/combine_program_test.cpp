@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tools/shell/tests/shell_test_env.h"
+#include "testsupport/x_program_test.h"
 #include "testsupport/x_session.h"
 
 namespace {
@@ -34,26 +35,8 @@ bool Near(QRgb a, QRgb b, int tol = 40) {
          std::abs(qBlue(a) - qBlue(b)) < tol;
 }
 
-class CombineProgramTest : public ::testing::Test {
+class CombineProgramTest : public testsupport::XProgramTest {
  protected:
-  void SetUp() override {
-    shelltest::PrivateHome();
-    ASSERT_TRUE(xs.Start("1600x1000"));
-    ASSERT_TRUE(xs.StartWindowManager());
-  }
-  QStringList Visible(QProcess* p, const QString& name) {
-    return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", name});
-  }
-  bool WaitForWindow(QProcess* p, const QString& name, bool shown = true, int ms = 20000) {
-    return XSession::WaitFor([&] { return Visible(p, name).isEmpty() != shown; }, ms);
-  }
-  QImage Screen() {
-    const QString file = tmp.path() + "/screen.png";
-    QFile::remove(file);
-    xs.Run("import", {"-window", "root", file});
-    return QImage(file).convertToFormat(QImage::Format_RGB32);
-  }
-  void Shot(const QString& name) { Screen().save(qEnvironmentVariable("QV_SHOT_DIR", "/tmp") + "/" + name); }
   // The middle of the view's pixels close to c; null when there are none.
   static QPoint CentreOf(const QImage& s, QRgb c) {
     qint64 sx = 0, sy = 0, n = 0;
@@ -66,8 +49,6 @@ class CombineProgramTest : public ::testing::Test {
         }
     return n < 400 ? QPoint() : QPoint(int(sx / n), int(sy / n));
   }
-  void Key(const QString& keys) { xs.Run("xdotool", {"key", "--clearmodifiers", keys}); }
-  void Type(const QString& text) { xs.Run("xdotool", {"type", "--delay", "20", text}); }
   void Drag(QPoint from, QPoint to) {
     xs.Run("xdotool", {"mousemove", QString::number(from.x()), QString::number(from.y())});
     QThread::msleep(200);
@@ -111,8 +92,6 @@ class CombineProgramTest : public ::testing::Test {
     return drawn;
   }
 
-  XSession xs;
-  QTemporaryDir tmp;
 };
 
 TEST_F(CombineProgramTest, GridSwapSaveAndClose) {

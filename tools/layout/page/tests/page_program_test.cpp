@@ -13,6 +13,7 @@
 
 #include "platform/win/window_class.h"
 #include "tools/shell/tests/shell_test_env.h"
+#include "testsupport/x_program_test.h"
 #include "testsupport/x_session.h"
 
 namespace {
@@ -24,42 +25,9 @@ QString Bin() { return qEnvironmentVariable("QV_BIN_DIR"); }
 // The toolbar's Open button on the maximised window of a 1920 x 1080 screen.
 const QPoint kOpenButton(241, 84);
 
-class PageProgramTest : public ::testing::Test {
+class PageProgramTest : public testsupport::XProgramTest {
  protected:
-  void SetUp() override {
-    shelltest::PrivateHome();
-    ASSERT_TRUE(xs.Start("1920x1080"));
-    ASSERT_TRUE(xs.StartWindowManager());
-  }
-  QStringList Visible(QProcess* p, const QString& name) {
-    return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", name});
-  }
-  int VisibleCount(QProcess* p) {
-    return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--class", "."})
-        .size();
-  }
-  QImage Screen() {
-    const QString file = tmp.path() + "/screen.png";
-    QFile::remove(file);
-    xs.Run("import", {"-window", "root", file});
-    return QImage(file).convertToFormat(QImage::Format_RGB32);
-  }
-  void Key(const QString& keys) { xs.Run("xdotool", {"key", "--clearmodifiers", keys}); }
-  void Type(const QString& text) { xs.Run("xdotool", {"type", "--delay", "20", text}); }
-  void ClickAt(QPoint pt) {
-    xs.Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y()), "click", "1"});
-  }
-  bool WaitForWindow(QProcess* p, const QString& name, bool shown = true, int ms = 20000) {
-    return XSession::WaitFor([&] { return Visible(p, name).isEmpty() != shown; }, ms);
-  }
-  bool AnswerFileDialog(QProcess* p, const QString& title, const QString& path) {
-    if (!WaitForWindow(p, title)) return false;
-    QThread::msleep(400);
-    Key("ctrl+a");
-    Type(path);
-    Key("Return");
-    return WaitForWindow(p, title, false);
-  }
+  PageProgramTest() : XProgramTest("1920x1080") {}
   // Pixels of the screen within 8 of colour in each channel.
   static int Count(const QImage& s, QRgb colour) {
     int n = 0;
@@ -80,8 +48,6 @@ class PageProgramTest : public ::testing::Test {
   int Shell(const QString& command) { return QProcess::execute("bash", {"-c", command}); }
 
   static constexpr QRgb kRed = 0xffe61414, kGreen = 0xff14c814, kBlue = 0xff1414e6;
-  XSession xs;
-  QTemporaryDir tmp;
 };
 
 TEST_F(PageProgramTest, PicturesShownSavedAndClosingEndsTheProgram) {

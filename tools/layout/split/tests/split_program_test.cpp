@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include "tools/shell/tests/shell_test_env.h"
+#include "testsupport/x_program_test.h"
 #include "testsupport/x_session.h"
 
 namespace {
@@ -28,37 +29,22 @@ const QPoint kRatioList(1516, 450);   // Crop mode
 const QPoint kCropButton(1473, 546);  // Crop mode
 const QPoint kPictureOrigin(173, 241);  // a 1000 x 600 picture at 100 %
 
-class SplitProgramTest : public ::testing::Test {
+class SplitProgramTest : public testsupport::XProgramTest {
  protected:
+  SplitProgramTest() : XProgramTest("1600x1000", 30, 30000) {}
   void SetUp() override {
-    shelltest::PrivateHome();
-    ASSERT_TRUE(xs.Start("1600x1000"));
-    ASSERT_TRUE(xs.StartWindowManager());
+    XProgramTest::SetUp();
+    if (HasFatalFailure()) return;
     photo = tmp.path() + "/photo.jpg";
     QImage pic(1000, 600, QImage::Format_RGB32);
     pic.fill(QColor(30, 90, 200));
     QPainter(&pic).fillRect(0, 0, 500, 300, QColor(230, 40, 40));
     ASSERT_TRUE(pic.save(photo, "JPG", 92));
   }
-  int VisibleCount(QProcess* p) {
-    return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--class", "."})
-        .size();
-  }
-  bool WaitForTitle(QProcess* p, const QString& name, bool shown = true, int ms = 30000) {
-    return XSession::WaitFor([&] {
-      return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", name})
-                 .isEmpty() != shown;
-    }, ms);
-  }
-  void Key(const QString& keys) { xs.Run("xdotool", {"key", "--clearmodifiers", keys}); }
-  void Type(const QString& text) { xs.Run("xdotool", {"type", "--delay", "30", text}); }
-  void ClickAt(QPoint pt) {
-    xs.Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y()), "click", "1"});
-  }
   // The export dialog: folder, the type's first letter, no folder opened, OK.
   bool Export(QProcess* p, const QString& folder, const QString& typeKey, bool openFolder = false) {
     Key("ctrl+s");
-    if (!WaitForTitle(p, "^Export$")) return false;
+    if (!WaitForWindow(p, "^Export$")) return false;
     QThread::msleep(300);
     Key("ctrl+a");
     Type(folder);
@@ -67,21 +53,19 @@ class SplitProgramTest : public ::testing::Test {
     Key("Tab");
     Type(typeKey);
     Key("Return");
-    return WaitForTitle(p, "^Export$", false);
+    return WaitForWindow(p, "^Export$", false);
   }
   QString Identify(const QString& file) {
     return xs.Run("identify", {"-format", "%w %h", file}).trimmed();
   }
 
-  XSession xs;
-  QTemporaryDir tmp;
   QString photo;
 };
 
 TEST_F(SplitProgramTest, SplitSaveCopyAndAFailedPiece) {
   QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-split", photo}, {});
   ASSERT_NE(p, nullptr);
-  ASSERT_TRUE(WaitForTitle(p, "^Split$")) << "no split window";
+  ASSERT_TRUE(WaitForWindow(p, "^Split$")) << "no split window";
   QThread::msleep(800);
   ClickAt(kViewCentre);
   const QString out = tmp.path() + "/new/pieces";
@@ -149,7 +133,7 @@ TEST_F(SplitProgramTest, CropToSixteenByNineAndSaveAsJpeg) {
   env.insert("PATH", bin + ":" + qEnvironmentVariable("PATH"));
   QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-crop", photo}, env);
   ASSERT_NE(p, nullptr);
-  ASSERT_TRUE(WaitForTitle(p, "^Crop$")) << "no crop window";
+  ASSERT_TRUE(WaitForWindow(p, "^Crop$")) << "no crop window";
   QThread::msleep(800);
   ClickAt(kRatioList);
   QThread::msleep(300);

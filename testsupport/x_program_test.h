@@ -1,0 +1,75 @@
+// What the tests of a real program on a private X display share: the display
+// with a window manager, the program's windows found by title, the screen as
+// a picture, and keys, text and clicks sent with xdotool.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "testsupport/test_env.h"
+#include "testsupport/x_session.h"
+
+namespace testsupport {
+
+class XProgramTest : public ::testing::Test {
+ protected:
+  explicit XProgramTest(QString size = QStringLiteral("1600x1000"), int typeDelayMs = 20, int windowWaitMs = 20000)
+      : size_(std::move(size)), typeDelayMs_(typeDelayMs), windowWaitMs_(windowWaitMs) {}
+
+  void SetUp() override {
+    PrivateHome();
+    ASSERT_TRUE(xs.Start(size_));
+    ASSERT_TRUE(xs.StartWindowManager());
+  }
+  // p's shown windows whose title matches name.
+  QStringList Visible(QProcess* p, const QString& name) {
+    return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", name});
+  }
+  int VisibleCount(QProcess* p) {
+    return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--class", "."})
+        .size();
+  }
+  // ms < 0: as long as this test waits for windows.
+  bool WaitForWindow(QProcess* p, const QString& name, bool shown = true, int ms = -1) {
+    return XSession::WaitFor([&] { return Visible(p, name).isEmpty() != shown; }, ms < 0 ? windowWaitMs_ : ms);
+  }
+  QImage Screen() {
+    const QString file = tmp.path() + "/screen.png";
+    QFile::remove(file);
+    xs.Run("import", {"-window", "root", file});
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+  }
+  void Shot(const QString& name) { Screen().save(qEnvironmentVariable("QV_SHOT_DIR", "/tmp") + "/" + name); }
+  void Key(const QString& keys) { xs.Run("xdotool", {"key", "--clearmodifiers", keys}); }
+  void Type(const QString& text) { xs.Run("xdotool", {"type", "--delay", QString::number(typeDelayMs_), text}); }
+  void ClickAt(QPoint pt) {
+    xs.Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y()), "click", "1"});
+  }
+
+  // Types path into the file dialog named title and confirms.
+  bool AnswerFileDialog(QProcess* p, const QString& title, const QString& path) {
+    if (!WaitForWindow(p, title)) return false;
+    QThread::msleep(400);
+    Key("ctrl+a");
+    Type(path);
+    Key("Return");
+    return WaitForWindow(p, title, false);
+  }
+
+  XSession xs;
+  QTemporaryDir tmp;
+
+ private:
+  QString size_;
+  int typeDelayMs_;
+  int windowWaitMs_;
+};
+
+}  // namespace testsupport
