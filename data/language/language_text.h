@@ -149,7 +149,7 @@ inline std::string PseudoText(const std::string& key) {
       break;
     }
   }
-  std::vector<std::string> specs = FormatSpecifiers(body);
+  std::vector<std::string> formats = FormatSpecifiers(body);
   std::string out;
   for (size_t i = 0; i < body.size();) {
     if (body[i] == '%') {  // copy the specifier as it stands
@@ -166,7 +166,7 @@ inline std::string PseudoText(const std::string& key) {
     else out += body[i];
     ++i;
   }
-  if (FormatSpecifiers(out) != specs) {  // an odd specifier: keep the text's letters plain
+  if (FormatSpecifiers(out) != formats) {  // an odd specifier: keep the text's letters plain
     out = body;
   }
   size_t pad = (key.size() * 2 + 4) / 5;

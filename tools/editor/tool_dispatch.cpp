@@ -10,7 +10,7 @@
 #include "tools/editor/tools/crop_tool.h"
 #include "tools/editor/tools/edit_tool.h"
 #include "tools/editor/tools/effect_brush_tools.h"
-#include "tools/editor/tools/perspective_tool.h"
+#include "tools/editor/tools/keystone_tool.h"
 #include "tools/editor/tools/tool_helpers.h"
 
 using namespace edittools;

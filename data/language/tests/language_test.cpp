@@ -123,7 +123,7 @@ TEST(LanguageFolder, TestLanguageIsCompleteLongerAndKeepsSpecifiers) {
 TEST(LanguageCheck, FormatSpecifiers) {
   struct Case {
     const char* text;
-    std::vector<std::string> specs;
+    std::vector<std::string> formats;
   } cases[] = {
       {"Supports %d Languages", {"%d"}},
       {"%0.0f%% of %s", {"%0.0f", "%%", "%s"}},
@@ -134,7 +134,7 @@ TEST(LanguageCheck, FormatSpecifiers) {
       {"%5d items", {"%5d"}},
       {"100 % sure", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(qvlang::FormatSpecifiers(c.text), c.specs) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(qvlang::FormatSpecifiers(c.text), c.formats) << c.text;
 }
 
 TEST(LanguageCheck, RefusesBrokenFiles) {

@@ -8,7 +8,7 @@
 #include "tools/editor/tools/edit_tool.h"
 #include "tools/editor/tools/effect_brush_tools.h"
 #include "tools/editor/tools/line_tools.h"
-#include "tools/editor/tools/perspective_tool.h"
+#include "tools/editor/tools/keystone_tool.h"
 #include "tools/editor/tools/picker_tool.h"
 #include "tools/editor/tools/pointer_tools.h"
 #include "tools/editor/tools/selection_tools.h"

@@ -1,4 +1,4 @@
-#include "tools/editor/tools/perspective_tool.h"
+#include "tools/editor/tools/keystone_tool.h"
 
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
