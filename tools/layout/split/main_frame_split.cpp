@@ -12,6 +12,7 @@
 #include "kxuilib/base/qv_toolbar.h"
 #include "kxuilib/base/timer_toolbar_button.h"
 #include "kxuilib/controls/picture_ctrls.h"
+#include "kxuilib/model/layer_step.h"
 #include "kxuilib/notices/qv_msgbox.h"
 #include "kxuilib/shell/send_mail.h"
 #include "platform/ui/menu.h"
@@ -323,10 +324,10 @@ void CMainFrameSplit::OnQuarterTurn(bool right) {
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l) return;
   // A step of its own: an Undo after it never mixes the sizes before and after.
-  const bool step = m_pView->IsHistoryOn() && c.AddChangeLayerData(l, HISTORY_CHANGE_LAYER);
+  CLayerStep step(c, l, m_pView->IsHistoryOn());
   CKXImage turned(l->Image());
   if (!(right ? turned.RotateRight() : turned.RotateLeft()) || !c.UpdateCanvas(turned)) {
-    if (step) c.GetHistory().RemoveLast();
+    step.Drop();
     return;
   }
   if (CLayerInfo* nl = c.GetCanvasLayer()) nl->Backup();
