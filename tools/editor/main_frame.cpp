@@ -219,13 +219,11 @@ int CMainFrame::OnCreate() {
 }
 
 bool CMainFrame::CreateCaptionBar() {
-  m_pCaptionBar = new CQVRibbonBar(this);
-  if (!m_pCaptionBar->Create(this, ID_BAR_MENU)) return false;
-  const auto& images = theToolsApp.m_toolbarImages;
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Crop"), ID_VIEW_SPLIT, images.GetIcon(9));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Cutout"), ID_VIEW_CUTOUT, images.GetIcon(8));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Skin"), ID_SKIN_BUTTON, images.GetIcon(2));
-  return true;
+  m_pCaptionBar = CreateToolCaptionBar(this, ID_BAR_MENU,
+                                       {{u"Crop", ID_VIEW_SPLIT, CAPTION_ICON_CROP},
+                                        {u"Cutout", ID_VIEW_CUTOUT, CAPTION_ICON_CUTOUT},
+                                        {u"Skin", ID_SKIN_BUTTON, CAPTION_ICON_SKIN}});
+  return m_pCaptionBar != nullptr;
 }
 
 bool CMainFrame::CreateToolbars() {

@@ -163,14 +163,12 @@ int CMainFrameEffect::OnCreate() {
 }
 
 bool CMainFrameEffect::CreateCaptionBar() {
-  m_pCaptionBar = new CQVRibbonBar(this);
-  if (!m_pCaptionBar->Create(this, ID_EFFECT_CAPTION_BAR)) return false;
-  const auto& images = theToolsApp.m_toolbarImages;
-  m_pCaptionBar->AddCaptionButton(Tr(u"Menu"), Tr(u"Menu"), ID_EFFECT_MENU_BUTTON, images.GetIcon(0));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Crop"), ID_EFFECT_TO_CROP, images.GetIcon(9));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Editor"), ID_EFFECT_TO_EDITOR, images.GetIcon(3));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Skin"), ID_EFFECT_SKIN_BUTTON, images.GetIcon(2));
-  return true;
+  m_pCaptionBar = CreateToolCaptionBar(this, ID_EFFECT_CAPTION_BAR,
+                                       {{u"Menu", ID_EFFECT_MENU_BUTTON, CAPTION_ICON_MENU, true},
+                                        {u"Crop", ID_EFFECT_TO_CROP, CAPTION_ICON_CROP},
+                                        {u"Editor", ID_EFFECT_TO_EDITOR, CAPTION_ICON_EDITOR},
+                                        {u"Skin", ID_EFFECT_SKIN_BUTTON, CAPTION_ICON_SKIN}});
+  return m_pCaptionBar != nullptr;
 }
 
 bool CMainFrameEffect::CreateToolbars() {

@@ -120,14 +120,12 @@ int CMainFrameSplit::OnCreate() {
 }
 
 bool CMainFrameSplit::CreateCaptionBar() {
-  m_pCaptionBar = new CQVRibbonBar(this);
-  if (!m_pCaptionBar->Create(this, ID_SPLIT_CAPTION_BAR)) return false;
-  const auto& images = theToolsApp.m_toolbarImages;
-  m_pCaptionBar->AddCaptionButton(Tr(u"Menu"), Tr(u"Menu"), ID_SPLIT_MENU_BUTTON, images.GetIcon(0));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Editor"), ID_SPLIT_TO_EDITOR, images.GetIcon(3));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Page"), ID_SPLIT_TO_PAGE, images.GetIcon(4));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Skin"), ID_SPLIT_SKIN_BUTTON, images.GetIcon(2));
-  return true;
+  m_pCaptionBar = CreateToolCaptionBar(this, ID_SPLIT_CAPTION_BAR,
+                                       {{u"Menu", ID_SPLIT_MENU_BUTTON, CAPTION_ICON_MENU, true},
+                                        {u"Editor", ID_SPLIT_TO_EDITOR, CAPTION_ICON_EDITOR},
+                                        {u"Page", ID_SPLIT_TO_PAGE, CAPTION_ICON_PAGE},
+                                        {u"Skin", ID_SPLIT_SKIN_BUTTON, CAPTION_ICON_SKIN}});
+  return m_pCaptionBar != nullptr;
 }
 
 bool CMainFrameSplit::CreateToolbar() {
