@@ -26,6 +26,20 @@ struct Window {
   std::function<void()> close;           // gone without questions
 };
 
+// A window of the kind made and loaded, known to the application by slot.
+template <typename Frame, typename Slot>
+qv::CFrameWnd* Load(Frame*& frame, Slot*& slot) {
+  frame = new Frame;
+  slot = frame;
+  return frame->LoadFrame() ? frame : nullptr;
+}
+
+template <typename Frame, typename Slot>
+void Close(Frame* frame, Slot*& slot) {
+  frame->DestroyWindow();
+  slot = nullptr;
+}
+
 TEST(LayoutLanguage, EveryWindowShowsEveryKnownTextTranslated) {
   const QString home = shelltest::PrivateHome();
   shelltest::App();
@@ -44,49 +58,23 @@ TEST(LayoutLanguage, EveryWindowShowsEveryKnownTextTranslated) {
   CMainFrameSplit* split = nullptr;
   CMainFrameAnimation* animation = nullptr;
   const Window windows[] = {
-      {"page",
-       [&]() -> qv::CFrameWnd* {
-         page = new CMainFramePage;
-         theToolsApp.m_pPageFrame = page;
-         return page->LoadFrame() ? page : nullptr;
-       },
+      {"page", [&] { return Load(page, theToolsApp.m_pPageFrame); },
        [&] {
          page->m_bModified = 0;
-         page->DestroyWindow();
-         theToolsApp.m_pPageFrame = nullptr;
+         Close(page, theToolsApp.m_pPageFrame);
        }},
-      {"combine",
-       [&]() -> qv::CFrameWnd* {
-         combine = new CMainFrameCombine;
-         theToolsApp.m_pCombineFrame = combine;
-         return combine->LoadFrame() ? combine : nullptr;
-       },
+      {"combine", [&] { return Load(combine, theToolsApp.m_pCombineFrame); },
        [&] {
          combine->SetModifiedFlag(0);
          combine->GetCombinePages().StopWorkers();
-         combine->DestroyWindow();
-         theToolsApp.m_pCombineFrame = nullptr;
+         Close(combine, theToolsApp.m_pCombineFrame);
        }},
-      {"split",
-       [&]() -> qv::CFrameWnd* {
-         split = new CMainFrameSplit;
-         theToolsApp.m_pSplitFrame = split;
-         return split->LoadFrame() ? split : nullptr;
-       },
-       [&] {
-         split->DestroyWindow();
-         theToolsApp.m_pSplitFrame = nullptr;
-       }},
-      {"animation",
-       [&]() -> qv::CFrameWnd* {
-         animation = new CMainFrameAnimation;
-         theToolsApp.m_pAnimationFrame = animation;
-         return animation->LoadFrame() ? animation : nullptr;
-       },
+      {"split", [&] { return Load(split, theToolsApp.m_pSplitFrame); },
+       [&] { Close(split, theToolsApp.m_pSplitFrame); }},
+      {"animation", [&] { return Load(animation, theToolsApp.m_pAnimationFrame); },
        [&] {
          animation->SetModified(0);
-         animation->DestroyWindow();
-         theToolsApp.m_pAnimationFrame = nullptr;
+         Close(animation, theToolsApp.m_pAnimationFrame);
        }},
   };
   for (const Window& w : windows) {
