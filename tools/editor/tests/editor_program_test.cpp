@@ -58,6 +58,15 @@ class EditorProgramTest : public ::testing::Test {
     else args << "--class" << ".";
     return xs.Xdotool(args);
   }
+  // A window of p titled title shown (and settled), or gone.
+  bool WaitWindow(QProcess* p, const QString& title) {
+    const bool ok = XSession::WaitFor([&] { return !Visible(p, title).isEmpty(); }, 20000);
+    if (ok) QThread::msleep(400);
+    return ok;
+  }
+  bool WaitGone(QProcess* p, const QString& title) {
+    return XSession::WaitFor([&] { return Visible(p, title).isEmpty(); }, 20000);
+  }
   QRect Client(const QString& id) {
     QString info = xs.Run("xwininfo", {"-id", id});
     auto num = [&](const char* key) {
@@ -516,14 +525,8 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
   QThread::msleep(800);
   // Screens along the road, for looking at (QV_SHOT_DIR keeps them).
   auto shot = [&](const char* name) { Screen().save(qEnvironmentVariable("QV_SHOT_DIR", tmp.path()) + "/" + name + ".png"); };
-  auto waitWindow = [&](const QString& title) {
-    const bool ok = XSession::WaitFor([&] { return !Visible(p, title).isEmpty(); }, 20000);
-    if (ok) QThread::msleep(400);
-    return ok;
-  };
-  auto waitGone = [&](const QString& title) {
-    return XSession::WaitFor([&] { return Visible(p, title).isEmpty(); }, 20000);
-  };
+  auto waitWindow = [&](const QString& title) { return WaitWindow(p, title); };
+  auto waitGone = [&](const QString& title) { return WaitGone(p, title); };
   auto tabs = [&](int n) {
     for (int i = 0; i < n; ++i) Key("Tab");
   };
@@ -788,14 +791,8 @@ TEST_F(EditorProgramTest, GridRecentFilesAndOpenAsLayer) {
   ASSERT_NE(p, nullptr);
   QThread::msleep(500);
   const QRect canvas = box(Screen(), blue);
-  auto waitWindow = [&](const QString& title) {
-    const bool ok = XSession::WaitFor([&] { return !Visible(p, title).isEmpty(); }, 20000);
-    if (ok) QThread::msleep(400);
-    return ok;
-  };
-  auto waitGone = [&](const QString& title) {
-    return XSession::WaitFor([&] { return Visible(p, title).isEmpty(); }, 20000);
-  };
+  auto waitWindow = [&](const QString& title) { return WaitWindow(p, title); };
+  auto waitGone = [&](const QString& title) { return WaitGone(p, title); };
   // Lines crossing the canvas's middle row: runs of pixels that are not the picture's blue.
   auto lines = [&](const QImage& s) {
     int n = 0;
