@@ -33,6 +33,7 @@ const QPoint kFirstFrameItem(135, 222);  // Book_1, a surrounding border
 const QPoint kOpenButton(100, 84);
 const QPoint kSaveAsButton(289, 84);
 const QPoint kFlipButton(781, 84);
+const QPoint kMenuButton(1435, 40);  // on the caption bar
 const QPoint kNextPane(875, 986);
 const QPoint kPreviousPane(795, 986);
 
@@ -333,6 +334,47 @@ TEST_F(EffectProgramTest, SaveAsCountsAsSavedAndALaterSaveKeepsTheOriginal) {
   ASSERT_EQ(again.size(), QSize(400, 300));
   EXPECT_EQ(again.pixel(10, 150), qRgb(220, 30, 30));
   EXPECT_EQ(again.pixel(390, 150), qRgb(30, 30, 220));
+}
+
+// Two pictures saved, and the older one changed on disk: the caption bar's
+// Menu lists both, newest first below Print, and an entry opens its picture.
+TEST_F(EffectProgramTest, TheMenuListsTheSavedPicturesAndOpensThem) {
+  QImage pic(400, 300, QImage::Format_RGB32);
+  pic.fill(qRgb(220, 30, 30));
+  const QString file = tmp.path() + "/red.png";
+  ASSERT_TRUE(pic.save(file));
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-effect", file}, {});
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible(p, "^Effect$").isEmpty() && qRed(Centre(Screen())) > 200; }, 60000));
+  QThread::msleep(500);
+  const QString older = tmp.path() + "/older.png", newer = tmp.path() + "/newer.png";
+  for (const QString& f : {older, newer}) {
+    ClickAt(kSaveAsButton);
+    ASSERT_TRUE(AnswerFileDialog(p, "^Save as$", f));
+    ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(f).size() > 0; }, 20000));
+  }
+  QImage green(400, 300, QImage::Format_RGB32);
+  green.fill(qRgb(30, 220, 30));
+  ASSERT_TRUE(green.save(older));
+  // Editor, Page, File Information, File Quality, Print, then the list.
+  auto pickRecent = [&](int n) {
+    const int windows = VisibleCount(p);
+    ClickAt(kMenuButton);
+    if (!XSession::WaitFor([&] { return VisibleCount(p) > windows; })) return false;
+    QThread::msleep(300);
+    for (int i = 0; i < 5 + n; ++i) Key("Down");
+    Key("Return");
+    return true;
+  };
+  ASSERT_TRUE(pickRecent(2));
+  const bool opened = XSession::WaitFor([&] { return qGreen(Centre(Screen())) > 200; }, 20000);
+  if (!opened) Shot("effect-no-recent.png");
+  ASSERT_TRUE(opened);
+  // Opened, the older one went to the top: the newer is second now.
+  ASSERT_TRUE(pickRecent(2));
+  EXPECT_TRUE(XSession::WaitFor([&] { return qRed(Centre(Screen())) > 200; }, 20000));
+  p->kill();
+  p->waitForFinished(5000);
 }
 
 }  // namespace
