@@ -186,11 +186,8 @@ TEST_F(ViewerProgramTest, EditMenuResizeAndCenterWallpaper) {
   ASSERT_TRUE(img.save(pic));
   QTemporaryDir bin;
   const QString log = bin.path() + "/gsettings.log";
-  QFile stand(bin.path() + "/gsettings");
-  ASSERT_TRUE(stand.open(QIODevice::WriteOnly));
-  stand.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\n[ \"$1\" = writable ] && echo true\nexit 0\n").arg(log).toUtf8());
-  stand.close();
-  stand.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ASSERT_TRUE(WriteScript(bin.path() + "/gsettings",
+                          QStringLiteral("echo \"$@\" >> '%1'\n[ \"$1\" = writable ] && echo true\nexit 0\n").arg(log)));
   QProcessEnvironment env;
   env.insert("PATH", bin.path() + ":" + qEnvironmentVariable("PATH"));
   env.insert("XDG_CURRENT_DESKTOP", "GNOME");

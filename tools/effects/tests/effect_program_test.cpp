@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <functional>
+
 #include "tools/shell/tests/shell_test_env.h"
 #include "testsupport/x_program_test.h"
 #include "testsupport/x_session.h"
@@ -42,6 +44,17 @@ class EffectProgramTest : public testsupport::XProgramTest {
   static bool IsGrey(QRgb c) { return std::abs(qRed(c) - qBlue(c)) < 8 && std::abs(qRed(c) - qGreen(c)) < 8; }
   // The centre of the view: the picture is fitted into the right part.
   static QRgb Centre(const QImage& s) { return s.pixel(1015, 520); }
+  // pic saved as name and opened with -effect; null unless the window came
+  // up showing what shown looks for.
+  QProcess* StartOn(const QImage& pic, const QString& name, const std::function<bool(const QImage&)>& shown) {
+    const QString file = tmp.path() + "/" + name;
+    if (!pic.save(file)) return nullptr;
+    QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-effect", file}, {});
+    if (!p || !XSession::WaitFor([&] { return !Visible(p, "^Effect$").isEmpty() && shown(Screen()); }, 60000))
+      return nullptr;
+    QThread::msleep(500);
+    return p;
+  }
   int Run(const QString& program, const QStringList& args, QString* out = nullptr) {
     QProcess r;
     r.setProcessChannelMode(QProcess::MergedChannels);
@@ -223,12 +236,8 @@ TEST_F(EffectProgramTest, CosmetologyLipGlossOnAPortrait) {
 TEST_F(EffectProgramTest, AMaterialDoubleClickedLandsInTheSavedPicture) {
   QImage pic(800, 600, QImage::Format_RGB32);
   pic.fill(qRgb(120, 20, 120));
-  const QString file = tmp.path() + "/violet.png";
-  ASSERT_TRUE(pic.save(file));
-  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-effect", file}, {});
+  QProcess* p = StartOn(pic, "violet.png", [](const QImage& s) { return qRed(Centre(s)) == 120; });
   ASSERT_NE(p, nullptr);
-  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible(p, "^Effect$").isEmpty() && qRed(Centre(Screen())) == 120; }, 60000));
-  QThread::msleep(500);
   ClickAt(kMaterialTab);
   QThread::msleep(1500);
   xs.Run("xdotool", {"mousemove", QString::number(kFirstMaterialItem.x()), QString::number(kFirstMaterialItem.y()),
@@ -341,12 +350,8 @@ TEST_F(EffectProgramTest, SaveAsCountsAsSavedAndALaterSaveKeepsTheOriginal) {
 TEST_F(EffectProgramTest, TheMenuListsTheSavedPicturesAndOpensThem) {
   QImage pic(400, 300, QImage::Format_RGB32);
   pic.fill(qRgb(220, 30, 30));
-  const QString file = tmp.path() + "/red.png";
-  ASSERT_TRUE(pic.save(file));
-  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-effect", file}, {});
+  QProcess* p = StartOn(pic, "red.png", [](const QImage& s) { return qRed(Centre(s)) > 200; });
   ASSERT_NE(p, nullptr);
-  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible(p, "^Effect$").isEmpty() && qRed(Centre(Screen())) > 200; }, 60000));
-  QThread::msleep(500);
   const QString older = tmp.path() + "/older.png", newer = tmp.path() + "/newer.png";
   for (const QString& f : {older, newer}) {
     ClickAt(kSaveAsButton);
