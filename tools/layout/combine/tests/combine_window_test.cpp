@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSlider>
 #include <QTest>
 
 #include "foundation/regpath.h"
@@ -332,6 +333,57 @@ TEST_F(CombineWindow, RoundedCellsAreClearOutsideTheirCorners) {
   ASSERT_TRUE(WaitCells());
   const QImage plain = CellOf(0)->Image().ToQImage().convertToFormat(QImage::Format_ARGB32);
   EXPECT_EQ(qAlpha(plain.pixel(1, 1)), 255);
+}
+
+// A style change lays the style over the cells already rendered: the same
+// layers, and pixel for pixel what a fresh layout of that style draws.
+TEST_F(CombineWindow, AStyleChangeRestylesTheCellsAsAFreshLayoutWould) {
+  TStringList files;
+  for (int i = 0; i < 3; ++i) {
+    QImage img(500, 350, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 500, 350);
+    g.setColorAt(0, QColor::fromHsv(i * 100, 220, 240));
+    g.setColorAt(1, QColor::fromHsv(i * 100 + 60, 160, 90));
+    p.fillRect(img.rect(), g);
+    p.end();
+    files.AddTail(TStringW(W(Temp(QStringLiteral("g%1.png").arg(i)))));
+    ASSERT_TRUE(img.save(Temp(QStringLiteral("g%1.png").arg(i))));
+  }
+  frame->AddPictureFiles(files);
+  ASSERT_TRUE(WaitCells());
+  CCombineAdvancedForm* adv = frame->GetAdvancedForm();
+  auto* round = qobject_cast<QSlider*>(adv->GetDlgItem(1563));
+  auto* opacity = qobject_cast<QSlider*>(adv->GetDlgItem(1061));
+  auto* thickness = qobject_cast<QSlider*>(adv->GetDlgItem(1562));
+  ASSERT_TRUE(round && opacity && thickness);
+  struct Style {
+    int round, opacity, thickness, shadow;
+  };
+  // Back to plain cells last: the kept pictures carry no earlier style.
+  const Style styles[] = {{40, 100, 0, 0}, {25, 70, 6, 1}, {0, 100, 0, 0}};
+  for (const Style& st : styles) {
+    SCOPED_TRACE(st.round);
+    std::vector<uint64_t> ids;
+    for (int i = 0; i < Pages().GetPageCount(); ++i) ids.push_back(Pages().GetPageLayer(i));
+    view->m_bShadow = st.shadow;
+    opacity->setValue(st.opacity);
+    adv->OnSliderReleased(1061);
+    thickness->setValue(st.thickness);
+    adv->OnSliderReleased(1562);
+    round->setValue(st.round);
+    adv->OnSliderReleased(1563);
+    EXPECT_FALSE(Pages().IsRendering());
+    for (int i = 0; i < Pages().GetPageCount(); ++i) EXPECT_EQ(Pages().GetPageLayer(i), ids[size_t(i)]) << i;
+    EXPECT_EQ(Settings().nRound, st.round);
+    const QImage restyled = Composed().convertToFormat(QImage::Format_ARGB32);
+    const QImage cell = CellOf(0)->Image().ToQImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(cell.pixel(1, 1)), st.round ? 0 : 255);
+    frame->RebuildLayout();
+    ASSERT_TRUE(WaitCells());
+    EXPECT_NE(Pages().GetPageLayer(0), ids[0]);
+    EXPECT_TRUE(restyled == Composed().convertToFormat(QImage::Format_ARGB32));
+  }
 }
 
 TEST_F(CombineWindow, FrontAndBackDoNothing) {
