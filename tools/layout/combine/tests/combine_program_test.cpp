@@ -8,8 +8,9 @@
 // picked in the source pane and two of its pictures added, the cells styled
 // and swapped, a transparent collage saved as PNG and as a project the
 // editor opens, a landscape waterfall, a cell changed in the editor and
-// handed back, a save into a locked folder that keeps the old file, and
-// closing without saving. And the picture viewer's Combine, which starts
+// handed back, a save into a locked folder that keeps the old file, a grid
+// past the canvas limit refused with the collage kept, and closing without
+// saving. And the picture viewer's Combine, which starts
 // this program on the picture it shows.
 #include <gtest/gtest.h>
 
@@ -267,11 +268,12 @@ const QPoint kCanvasButton(342, 84), kSaveAsButton(225, 84), kEditorButton(1538,
 const QPoint kBasicTab(1158, 678), kAdvancedTab(1230, 678);
 const QPoint kThicknessHandle(1146, 236), kRoundHandle(1146, 348);
 const QPoint kColorArrow(1370, 261), kOrangeSwatch(1503, 315), kShadowButton(1269, 373);
-const QPoint kWaterfallLandscape(1296, 256);
+const QPoint kWaterfallLandscape(1296, 256), kFirstGridButton(1159, 256);
+const QPoint kRowsEdit(1311, 182), kColumnsEdit(1311, 217), kOuterHandle(1190, 445);
 const QPoint kEditorFilters(324, 32);
 }  // namespace at
 
-TEST_F(CombineProgramTest, SourceFolderStyleSavesWaterfallEditorAndALockedFolder) {
+TEST_F(CombineProgramTest, SourceFolderStyleSavesWaterfallEditorLockedFolderAndLimit) {
   const std::vector<QRgb> first = {qRgb(230, 20, 20), qRgb(20, 200, 20), qRgb(20, 20, 230), qRgb(230, 210, 20)};
   const std::vector<QRgb> added = {qRgb(20, 220, 220), qRgb(220, 20, 220)};
   const QRgb orange = qRgb(255, 102, 0);
@@ -448,6 +450,30 @@ TEST_F(CombineProgramTest, SourceFolderStyleSavesWaterfallEditorAndALockedFolder
     QFile f(png);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll() == written);
+  }
+
+  // A grid past the canvas limit: Rows and Columns typed in (each within
+  // the cell budget), then the outer margin raised to its largest. The
+  // message comes and the collage stays as it was.
+  ClickAt(at::kFirstGridButton);
+  std::vector<QPoint> grid;
+  ASSERT_TRUE(WaitForColours(p, {six[1], six[2], six[3]}, grid, "combine-road-no-grid.png"));
+  for (const auto& typed : {std::make_pair(at::kRowsEdit, "66"), std::make_pair(at::kColumnsEdit, "68")}) {
+    xs.Run("xdotool", {"mousemove", QString::number(typed.first.x()), QString::number(typed.first.y()), "click",
+                       "--repeat", "3", "1"});
+    Key("ctrl+a");
+    Type(typed.second);
+  }
+  const QImage before = Screen();
+  DragSlider(at::kOuterHandle, 420);
+  const bool refused = WaitForWindow(p, "^Quorvane Tools$", true, 30000);
+  if (!refused) Shot("combine-road-not-refused.png");
+  ASSERT_TRUE(refused);
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "^Quorvane Tools$", false));
+  {
+    const QImage after = Screen();
+    for (const QPoint& pt : grid) EXPECT_EQ(after.pixel(pt), before.pixel(pt));
   }
 
   // Closing: not saved since, so the question; No ends the program.
