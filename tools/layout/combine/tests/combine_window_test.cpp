@@ -639,3 +639,27 @@ TEST_F(CombineWindow, TheCamerasOpenWithCombineOpensTheRealWindow) {
   EXPECT_EQ(QString::fromStdU16String(std::u16string(opened->GetSourceFileName(0).c_str())), "snap.png");
   fake::UnregisterFakeTools();
 }
+
+TEST_F(CombineWindow, TheEditorHandedACellGetsNoneOfTheCommandLinesPictures) {
+  TearDown();
+  fake::RegisterFakeTools(false, false);
+  RegisterCombineTool();
+  fake::ClearLog();
+  theToolsApp.m_cmdUI.m_lstFiles = Pictures(2);
+  theToolsApp.OpenCombineTool();
+  auto* opened = dynamic_cast<CMainFrameCombine*>(theToolsApp.m_pCombineFrame);
+  ASSERT_NE(opened, nullptr);
+  frame = opened;
+  view = opened->GetView();
+  theToolsApp.m_pMainWnd = opened;
+  ASSERT_TRUE(WaitCells());
+  EXPECT_EQ(Pages().GetPageUpdate(1), 1);
+  Pages().m_nCurPage = 0;
+  opened->RunCommand(ID_COMBINE_EDITOR);
+  // Only the cell's picture goes over.
+  EXPECT_TRUE(fake::Log().filter("OpenFileInEditor").isEmpty()) << fake::Log().join(" | ").toStdString();
+  EXPECT_EQ(fake::Log().filter("NewDocumentFromImage").size(), 1) << fake::Log().join(" | ").toStdString();
+  if (theToolsApp.m_pEditorFrame) theToolsApp.m_pEditorFrame->GetFrame()->hide();
+  theToolsApp.m_pMainWnd = opened;
+  fake::UnregisterFakeTools();
+}
