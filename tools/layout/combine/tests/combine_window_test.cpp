@@ -135,6 +135,15 @@ class CombineWindow : public ::testing::Test {
     };
   }
   QImage Composed() { return view->GetCanvas().GetImageCanvas().ToQImage(); }
+  // The window the shell opened becomes the one under test; null when none.
+  CMainFrameCombine* AdoptShellsFrame() {
+    auto* opened = dynamic_cast<CMainFrameCombine*>(theToolsApp.m_pCombineFrame);
+    if (!opened) return nullptr;
+    frame = opened;
+    view = opened->GetView();
+    theToolsApp.m_pMainWnd = opened;
+    return opened;
+  }
 
   QTemporaryDir dir;
   shelltest::Boxes boxes;
@@ -628,11 +637,8 @@ TEST_F(CombineWindow, TheCamerasOpenWithCombineOpensTheRealWindow) {
   fake::gCameraSnapshot = SavePicture(Temp("snap.png"), 640, 480, QColor(90, 30, 160));
   fake::gCameraOpenWith = 4;
   theToolsApp.OpenCamera();
-  auto* opened = dynamic_cast<CMainFrameCombine*>(theToolsApp.m_pCombineFrame);
+  CMainFrameCombine* opened = AdoptShellsFrame();
   ASSERT_NE(opened, nullptr);
-  frame = opened;
-  view = opened->GetView();
-  theToolsApp.m_pMainWnd = opened;
   EXPECT_EQ(opened->GetOpenMode(), COMBINE_OPEN_CMDLINE);
   ASSERT_TRUE(WaitCells());
   EXPECT_EQ(Pages().GetPageUpdate(0), 1);
@@ -647,11 +653,8 @@ TEST_F(CombineWindow, TheEditorHandedACellGetsNoneOfTheCommandLinesPictures) {
   fake::ClearLog();
   theToolsApp.m_cmdUI.m_lstFiles = Pictures(2);
   theToolsApp.OpenCombineTool();
-  auto* opened = dynamic_cast<CMainFrameCombine*>(theToolsApp.m_pCombineFrame);
+  CMainFrameCombine* opened = AdoptShellsFrame();
   ASSERT_NE(opened, nullptr);
-  frame = opened;
-  view = opened->GetView();
-  theToolsApp.m_pMainWnd = opened;
   ASSERT_TRUE(WaitCells());
   EXPECT_EQ(Pages().GetPageUpdate(1), 1);
   Pages().m_nCurPage = 0;
