@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kximage/kxgraphics.h"
-#include "kxuilib/model/layer_step.h"
+#include "kxuilib/model/history_step.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/pic_edit_view.h"
 #include "tools/effects/dialogs/all_dialogs.h"
@@ -147,7 +147,7 @@ bool RunEffectCommand(const EffectCommandRow& row) {
   if (!v) return false;
   CQVCanvas& c = v->GetCanvas();
   if (row.full && !v->ConfirmConvertToImageLayer()) return false;
-  CLayerStep step(c, c.GetCurrentLayer(), v->IsHistoryOn());
+  CHistoryStep step(c, c.GetCurrentLayer(), v->IsHistoryOn());
   Dlg dlg = row.make(*v);
   if (step.End(dlg->DoModal() == qv::IDOK)) {
     CQVCanvasLock lock(c);

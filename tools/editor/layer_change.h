@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "kxuilib/model/layer_step.h"
+#include "kxuilib/model/history_step.h"
 #include "kxuilib/model/qvcanvas.h"
 
 namespace editor {
@@ -15,7 +15,7 @@ bool ChangeCurrentLayer(CQVCanvas& c, bool history, Fn fn) {
   CLayerInfo* l = c.GetCurrentLayer();
   if (!l || l->GetLocked()) return false;
   RECT before = c.GetLayerCanvasRect(l);
-  CLayerStep step(c, l, history);
+  CHistoryStep step(c, l, history);
   if (!step.End(fn(*l))) return false;
   l->DestoryImageCache();
   l->DestoryImageShadow();

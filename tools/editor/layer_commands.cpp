@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "kximage/kxgraphics.h"
-#include "kxuilib/model/layer_step.h"
+#include "kxuilib/model/history_step.h"
 #include "kxuilib/wordart/wordartinfo.h"
 #include "platform/ui/msg_box.h"
 
@@ -101,9 +101,9 @@ bool CMainFrame::RotateImage(bool left) {
     CLayerInfo* canvas = c.GetCanvasLayer();
     if (!canvas) return false;
     // The size changes: the step keeps the geometry too.
-    const bool recorded = v->IsHistoryOn() && c.AddResizeData();
+    CHistoryStep step(c, v->IsHistoryOn() && c.AddResizeData());
     if (!(left ? canvas->RotateLeft() : canvas->RotateRight())) {
-      if (recorded) c.GetHistory().RemoveLast();
+      step.Drop();
       return false;
     }
     // The canvas takes its turned picture, so its size follows.
@@ -135,7 +135,7 @@ bool RunCanvasRotateDialog(CPicEditView* v) {
   if (!v) return false;
   CQVCanvas& c = v->GetCanvas();
   c.GetLayeredManage().SetCanvasLayer();
-  CLayerStep step(c, c.GetCanvasLayer(), v->IsHistoryOn());
+  CHistoryStep step(c, c.GetCanvasLayer(), v->IsHistoryOn());
   CDlgEditorRotate dlg;
   const bool grid = v->m_bShowGrid;
   // The spacings come back exactly as they were.
@@ -160,7 +160,7 @@ bool RunLayerRotateDialog(CPicEditView* v, int startAngle) {
   CQVCanvas& c = v->GetCanvas();
   CLayerInfo* l = c.GetCurrentLayer();
   if (!l) return false;
-  CLayerStep step(c, l, v->IsHistoryOn());
+  CHistoryStep step(c, l, v->IsHistoryOn());
   CDlgEditorLayerRotate dlg;
   dlg.m_pView = v;
   dlg.m_nAngle = startAngle;
@@ -239,7 +239,7 @@ bool CMainFrame::OnLayerOptions() {
   if (!l || l->GetLocked()) return false;
   const CLayerAttributes before = l->Attr();
   const bool keep = c.GetKeep();
-  CLayerStep step(c, l, v->IsHistoryOn());
+  CHistoryStep step(c, l, v->IsHistoryOn());
   CDlgEditorLayerOptions dlg;
   dlg.m_nWidth = dlg.m_nBaseWidth = l->GetWidth();
   dlg.m_nHeight = dlg.m_nBaseHeight = l->GetHeight();
@@ -272,7 +272,7 @@ bool CMainFrame::OnAddShadow() {
   CLayerInfo* l = c.GetCurrentLayer();
   if (!l || l->GetLocked()) return false;
   const CLayerShadow before = l->Shadow();
-  CLayerStep step(c, l, v->IsHistoryOn());
+  CHistoryStep step(c, l, v->IsHistoryOn());
   CDlgShadowOption dlg;
   dlg.m_nAngle = before.nAngle;
   dlg.m_nShadowX = before.nX;
@@ -316,7 +316,7 @@ bool RunOutlineDialog(CPicEditView* v) {
   CLayerInfo* l = c.GetCurrentLayer();
   if (!l || l->GetLocked()) return false;
   const CLayerOutline before = l->Outline();
-  CLayerStep step(c, l, v->IsHistoryOn());
+  CHistoryStep step(c, l, v->IsHistoryOn());
   CDlgOutline dlg;
   dlg.m_pView = v;
   dlg.m_nShape = before.nIndex;
@@ -410,11 +410,11 @@ bool CMainFrame::OnCanvasSize() {
     CQVCanvasLock lock(c);
     CLayerInfo* canvas = c.GetCanvasLayer();
     if (!canvas) return false;
-    const bool recorded = v->IsHistoryOn() && c.AddResizeData();
+    CHistoryStep step(c, v->IsHistoryOn() && c.AddResizeData());
     CKXImage grown;
     if (!canvas->Image().ExpandKX(m.left, m.top, m.right, m.bottom, fill, &grown) || !grown.IsValid() ||
         !c.UpdateCanvas(grown)) {
-      if (recorded) c.GetHistory().RemoveLast();
+      step.Drop();
       return false;
     }
     canvas = c.GetCanvasLayer();
@@ -480,7 +480,7 @@ bool CMainFrame::EditTextLayer() {
   if (!l || l->GetType() != LAYER_TEXT || l->GetLocked() || !rec) return false;
   const CWordArtInfo before = *rec;
   theToolsApp.m_wordArt = before;
-  CLayerStep step(c, l, v->IsHistoryOn());
+  CHistoryStep step(c, l, v->IsHistoryOn());
   CTextPropSheet sheet;
   sheet.m_bNewLayer = 0;
   sheet.m_pageMain.m_bNewText = 0;

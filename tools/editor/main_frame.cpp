@@ -17,7 +17,7 @@
 #include "kxuilib/base/timer_toolbar_button.h"
 #include "kxuilib/controls/dlg_resize.h"
 #include "kxuilib/lists/file_info_bar.h"
-#include "kxuilib/model/layer_step.h"
+#include "kxuilib/model/history_step.h"
 #include "kxuilib/notices/qv_msgbox.h"
 #include "kxuilib/project/qvd_file.h"
 #include "kxuilib/view/canvas_clipboard.h"
@@ -408,7 +408,7 @@ bool CMainFrame::ReplaceCurrentLayerPicture(const CKXImage& picture) {
   CLayerInfo* current = c.GetCurrentLayer();
   if (current && current == c.GetCanvasLayer()) {
     // The canvas takes the cut picture and its size; the step gives both back.
-    CLayerStep step(c, current, v->IsHistoryOn());
+    CHistoryStep step(c, current, v->IsHistoryOn());
     if (!c.UpdateCanvas(picture)) {
       step.Drop();
       return false;

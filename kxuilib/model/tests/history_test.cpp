@@ -7,7 +7,7 @@
 #include <string>
 
 #include "canvas_fixture.h"
-#include "kxuilib/model/layer_step.h"
+#include "kxuilib/model/history_step.h"
 
 using namespace kxc;
 
@@ -204,7 +204,7 @@ TEST(CanvasHistory, ALayerStepDropsOnlyItsOwnStep) {
   c.NewLayer(Rgb(1, 1, 1), 2, 2);
   h.Save();
   {
-    CLayerStep step(c, c.GetCurrentLayer(), true);
+    CHistoryStep step(c, c.GetCurrentLayer(), true);
     ASSERT_TRUE(step.Taken());
     EXPECT_EQ(h.Count(), 2);
     EXPECT_FALSE(step.End(false));
@@ -214,13 +214,13 @@ TEST(CanvasHistory, ALayerStepDropsOnlyItsOwnStep) {
     EXPECT_EQ(h.Count(), 1);
   }
   {
-    CLayerStep step(c, c.GetCurrentLayer(), true);
+    CHistoryStep step(c, c.GetCurrentLayer(), true);
     EXPECT_TRUE(step.End(true));
     EXPECT_EQ(h.Count(), 2);
     EXPECT_NE(h.IsSave(), 0);
   }
   for (bool history : {false, true}) {
-    CLayerStep step(c, history ? nullptr : c.GetCurrentLayer(), history);
+    CHistoryStep step(c, history ? nullptr : c.GetCurrentLayer(), history);
     EXPECT_FALSE(step.Taken());
     step.Drop();
     EXPECT_EQ(h.Count(), 2);

@@ -6,7 +6,7 @@
 
 #include "kximage/core/parallel.h"
 #include "kxuilib/lists/qvimagefile.h"
-#include "kxuilib/model/layer_step.h"
+#include "kxuilib/model/history_step.h"
 #include "kxuilib/model/qvcanvas.h"
 #include "kxuilib/notices/popup_notify.h"
 #include "platform/ui/ui_text.h"
@@ -288,7 +288,7 @@ bool CQVEffectListView::OnItemSingleSelected(int index) {
     h = whole ? canvas->GetHeight() : layer->GetHeight();
   }
   const bool history = host->IsHistoryOn() && canvas->IsHistoryEnabled();
-  CLayerStep step(*canvas, layer, history);
+  CHistoryStep step(*canvas, layer, history);
 
   bool ok = false;
   if (index >= 0 && index < int(m_vecPresets.size())) {

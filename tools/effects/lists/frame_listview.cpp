@@ -9,7 +9,7 @@
 #include "kximage/graphicscombine.h"
 #include "kxuilib/lists/qvimagefile.h"
 #include "platform/ui/ui_text.h"
-#include "kxuilib/model/layer_step.h"
+#include "kxuilib/model/history_step.h"
 #include "kxuilib/model/qvcanvas.h"
 #include "kxuilib/notices/popup_notify.h"
 #include "tools/effects/dialogs/effect_host.h"
@@ -152,7 +152,7 @@ void CQVFrameListView::ShowResContent(int index, bool available) {
   if (onBeforeFrame && !onBeforeFrame()) return;
   const bool history = host->IsHistoryOn();
   CLayerInfo* target = host->GetEffectHostKind() == EFFECT_HOST_EFFECT ? c->GetCanvasLayer() : c->GetCurrentLayer();
-  CLayerStep step(*c, target, history);
+  CHistoryStep step(*c, target, history);
   CDlgFrameMain dlg(host);
   dlg.m_nFrameType = info.type;
   dlg.m_strFramePath = path;

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "foundation/pathfunc.h"
-#include "kxuilib/model/layer_step.h"
+#include "kxuilib/model/history_step.h"
 #include "kxuilib/wordart/wordartinfo.h"
 #include "tools/editor/editor_text.h"
 #include "tools/effects/window/main_frame_effect.h"
@@ -142,7 +142,7 @@ int CFrameView::TurnCanvas(bool right) {
   CQVCanvas& c = GetCanvas();
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l || l->GetLocked()) return 0;
-  CLayerStep step(c, l, IsHistoryOn());
+  CHistoryStep step(c, l, IsHistoryOn());
   CKXImage turned(l->Image());
   // The canvas layer takes the turned picture and the canvas its size.
   if (!(right ? turned.RotateRight() : turned.RotateLeft()) || !c.UpdateCanvas(turned)) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/qvfolder.h"
-#include "kxuilib/model/layer_step.h"
+#include "kxuilib/model/history_step.h"
 #include "kxuilib/model/qvcanvas.h"
 #include "platform/ui/skin.h"
 #include "tools/editor/editor_text.h"
@@ -236,7 +236,7 @@ void CFrameMethodBar::OnCosmetTile(int index) {
   CFrameView* v = m_pFrame->GetView();
   CQVCanvas& c = v->GetCanvas();
   const bool history = v->IsHistoryOn();
-  CLayerStep step(c, c.GetCurrentLayer(), history);
+  CHistoryStep step(c, c.GetCurrentLayer(), history);
   INT_PTR result = qv::IDCANCEL;
   if (index <= 2) {
     CDlgEditorEffectProcessing d;

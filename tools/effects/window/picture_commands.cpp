@@ -14,7 +14,7 @@
 #include "kximage/kxgraphics.h"
 #include "kxuilib/base/qv_toolbar.h"
 #include "kxuilib/controls/dlg_resize.h"
-#include "kxuilib/model/layer_step.h"
+#include "kxuilib/model/history_step.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/msg_box.h"
 #include "tools/editor/dialogs/canvas_dialogs.h"
@@ -141,7 +141,7 @@ void CMainFrameEffect::OnResetImage() {
   CQVCanvas& c = m_pView->GetCanvas();
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l) return;
-  CLayerStep step(c, l, m_pView->IsHistoryOn());
+  CHistoryStep step(c, l, m_pView->IsHistoryOn());
   CKXImage restored(m_pView->m_imgBase);
   if (restored.GetBpp() == 24) restored.Convert24To32();
   if (!step.End(c.UpdateCanvas(restored))) return;
@@ -156,7 +156,7 @@ void CMainFrameEffect::RestorePictureWithoutFrame() {
   CQVCanvas& c = m_pView->GetCanvas();
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l || l->GetLocked() || !m_pView->m_bHasBeforeFrame || !m_pView->m_imgBeforeFrame.IsValid()) return;
-  CLayerStep step(c, l, m_pView->IsHistoryOn());
+  CHistoryStep step(c, l, m_pView->IsHistoryOn());
   if (!c.UpdateCanvas(m_pView->m_imgBeforeFrame)) {
     step.Drop();
     return;
@@ -176,7 +176,7 @@ void CMainFrameEffect::OnAutoCrop() {
   CQVCanvas& c = m_pView->GetCanvas();
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l) return;
-  CLayerStep step(c, l, m_pView->IsHistoryOn());
+  CHistoryStep step(c, l, m_pView->IsHistoryOn());
   CKXImage trimmed(l->Image());
   if (!trimmed.AutoExpand(0, 0) || !c.UpdateCanvas(trimmed)) {
     step.Drop();
@@ -197,7 +197,7 @@ void CMainFrameEffect::OnFeather() {
   // The dialog changes the current layer, so that is the one recorded.
   CLayerInfo* l = c.GetCurrentLayer();
   if (!l || l->GetLocked()) return;
-  CLayerStep step(c, l, m_pView->IsHistoryOn());
+  CHistoryStep step(c, l, m_pView->IsHistoryOn());
   CDlgEditorEffectOneOption dlg;
   dlg.m_nType = 13;
   dlg.m_nValue = std::max(int(std::min(c.GetWidth(), c.GetHeight()) * 0.01), 4);
@@ -249,7 +249,7 @@ void CMainFrameEffect::OnBackgroundColor() {
   CQVCanvas& c = m_pView->GetCanvas();
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l) return;
-  CLayerStep step(c, l, m_pView->IsHistoryOn());
+  CHistoryStep step(c, l, m_pView->IsHistoryOn());
   CDlgEditorInsertNewBG dlg;
   dlg.m_clrColor = RGB(255, 255, 255);
   dlg.m_bTitle = 1;
@@ -293,7 +293,7 @@ void CMainFrameEffect::OnCanvasSize() {
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l) return;
   const int w = c.GetWidth(), h = c.GetHeight();
-  CLayerStep step(c, l, m_pView->IsHistoryOn());
+  CHistoryStep step(c, l, m_pView->IsHistoryOn());
   CDlgEditorExpand dlg;
   dlg.m_nWidth = dlg.m_nBaseWidth = w;
   dlg.m_nHeight = dlg.m_nBaseHeight = h;

@@ -12,7 +12,7 @@
 #include "kxuilib/base/qv_toolbar.h"
 #include "kxuilib/base/timer_toolbar_button.h"
 #include "kxuilib/controls/picture_ctrls.h"
-#include "kxuilib/model/layer_step.h"
+#include "kxuilib/model/history_step.h"
 #include "kxuilib/notices/qv_msgbox.h"
 #include "kxuilib/shell/send_mail.h"
 #include "platform/ui/menu.h"
@@ -322,7 +322,7 @@ void CMainFrameSplit::OnQuarterTurn(bool right) {
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l) return;
   // A step of its own: an Undo after it never mixes the sizes before and after.
-  CLayerStep step(c, l, m_pView->IsHistoryOn());
+  CHistoryStep step(c, l, m_pView->IsHistoryOn());
   CKXImage turned(l->Image());
   if (!(right ? turned.RotateRight() : turned.RotateLeft()) || !c.UpdateCanvas(turned)) {
     step.Drop();
