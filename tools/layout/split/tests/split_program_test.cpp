@@ -231,38 +231,41 @@ TEST_F(SplitProgramTest, CropToSixteenByNineAndSaveAsJpeg) {
   }, 15000)) << where.toStdString();
 }
 
-// The editor's Crop button hands the layer to the crop window; closing it
-// puts the cut back as one step that Undo takes back.
-TEST_F(SplitProgramTest, EditorsCropButtonHandsTheLayerOverAndBack) {
-  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-editor", photo}, {});
-  ASSERT_NE(p, nullptr);
-  ASSERT_TRUE(WaitForWindow(p, "^Editor$")) << "no editor";
-  ASSERT_TRUE(XSession::WaitFor([&] { return RedCorner(QRect(100, 150, 1000, 700)).x() >= 0; })) << "no picture";
-  ClickAt(kEditorCropCaption);
-  ASSERT_TRUE(WaitForWindow(p, "^Crop$")) << "no crop window";
-  EXPECT_TRUE(Visible(p, "^Editor$").isEmpty()) << "the editor stays shown";
-  ASSERT_TRUE(CropInWindow());
-  ASSERT_TRUE(CloseWindow(p, "^Crop$"));
-  ASSERT_TRUE(WaitForWindow(p, "^Editor$")) << "the editor is not back";
-  EXPECT_TRUE(CopiedSize("600 300"));
-  ASSERT_TRUE(Activate(p, "^Editor$"));
-  Key("ctrl+z");
-  EXPECT_TRUE(CopiedSize("1000 600"));
-}
-
-// The effect tool's Crop button: the cut comes back as the effect canvas.
-TEST_F(SplitProgramTest, EffectToolsCropButtonHandsTheCanvasOverAndBack) {
-  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-effect", photo}, {});
-  ASSERT_NE(p, nullptr);
-  ASSERT_TRUE(WaitForWindow(p, "^Effect$")) << "no effect tool";
-  ASSERT_TRUE(XSession::WaitFor([&] { return RedCorner(QRect(520, 150, 1000, 700)).x() >= 0; })) << "no picture";
-  ClickAt(kEffectCropCaption);
-  ASSERT_TRUE(WaitForWindow(p, "^Crop$")) << "no crop window";
-  EXPECT_TRUE(Visible(p, "^Effect$").isEmpty()) << "the effect tool stays shown";
-  ASSERT_TRUE(CropInWindow());
-  ASSERT_TRUE(CloseWindow(p, "^Crop$"));
-  ASSERT_TRUE(WaitForWindow(p, "^Effect$")) << "the effect tool is not back";
-  EXPECT_TRUE(CopiedSize("600 300"));
+// The editor's and the effect tool's Crop buttons hand the picture to the
+// crop window, the opener hidden; closing it puts the cut back. In the
+// editor that is one step that Undo takes back.
+TEST_F(SplitProgramTest, CropButtonsOfTheEditorAndEffectToolHandOverAndBack) {
+  struct Row {
+    const char* option;
+    const char* title;
+    QRect view;  // where the opener shows the picture
+    QPoint crop;
+    bool undo;
+  } rows[] = {
+      {"-editor", "^Editor$", QRect(100, 150, 1000, 700), kEditorCropCaption, true},
+      {"-effect", "^Effect$", QRect(520, 150, 1000, 700), kEffectCropCaption, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.option);
+    QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {r.option, photo}, {});
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(WaitForWindow(p, r.title)) << "no opener";
+    ASSERT_TRUE(XSession::WaitFor([&] { return RedCorner(r.view).x() >= 0; })) << "no picture";
+    ClickAt(r.crop);
+    ASSERT_TRUE(WaitForWindow(p, "^Crop$")) << "no crop window";
+    EXPECT_TRUE(Visible(p, r.title).isEmpty()) << "the opener stays shown";
+    ASSERT_TRUE(CropInWindow());
+    ASSERT_TRUE(CloseWindow(p, "^Crop$"));
+    ASSERT_TRUE(WaitForWindow(p, r.title)) << "the opener is not back";
+    EXPECT_TRUE(CopiedSize("600 300"));
+    if (r.undo) {
+      ASSERT_TRUE(Activate(p, r.title));
+      Key("ctrl+z");
+      EXPECT_TRUE(CopiedSize("1000 600"));
+    }
+    p->kill();
+    p->waitForFinished(10000);
+  }
 }
 
 // The split window's Editor button: a turn in the editor is in the split
