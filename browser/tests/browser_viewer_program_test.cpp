@@ -1,7 +1,8 @@
 // The viewer of the real QuorvaneShowsX64 on a private X display, driven by
 // xdotool: a double click on a thumbnail opens it, Right steps, "=" zooms,
 // Esc goes full screen and back, closing returns to the browser; a picture
-// on the command line opens the viewer alone and closing it ends the program.
+// on the command line opens the viewer alone and closing it ends the program;
+// the thumbnail's Split and Crop start the tools program in those modes.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -49,16 +50,37 @@ class ViewerProgramTest : public BrowserTest {
     return xs->Run("xprop", {"-id", id, "_NET_WM_STATE"}).contains("_NET_WM_STATE_FULLSCREEN");
   }
   void Key(const QString& keys) { xs->Run("xdotool", {"key", "--clearmodifiers", keys}); }
+  // folder/one.png, all magenta.
+  bool MagentaPicture(const QString& folder, int w, int h) {
+    QDir().mkpath(folder);
+    QImage one(w, h, QImage::Format_RGB32);
+    one.fill(qRgb(255, 0, 255));
+    return one.save(folder + "/one.png");
+  }
+  // The thumbnail found on the screen by its colour, the one magenta thing
+  // there; null when it does not show.
+  QPoint MagentaThumbnail() {
+    QPoint thumb;
+    XSession::WaitFor([&] {
+      const QString shot = Home() + "/screen.png";
+      xs->Run("import", {"-window", "root", shot});
+      const QImage img(shot);
+      QRect box;
+      for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+          if (img.pixel(x, y) == qRgb(255, 0, 255)) box |= QRect(x, y, 1, 1);
+      thumb = box.center();
+      return box.width() > 10 && box.height() > 10;
+    }, 30000);
+    return thumb;
+  }
 
   std::unique_ptr<XSession> xs = std::make_unique<XSession>();
 };
 
 TEST_F(ViewerProgramTest, ThumbnailOpensNextZoomFullScreenBack) {
   const QString folder = Home() + "/ViewRoad";
-  QDir().mkpath(folder);
-  QImage one(1600, 1000, QImage::Format_RGB32);
-  one.fill(qRgb(255, 0, 255));
-  ASSERT_TRUE(one.save(folder + "/one.png"));
+  ASSERT_TRUE(MagentaPicture(folder, 1600, 1000));
   ASSERT_TRUE(MakePicture(folder + "/two.png", 200, 150));
   ASSERT_TRUE(xs->Start("1280x800") && xs->StartWindowManager());
   QProcess* p = Launch({folder});
@@ -66,20 +88,8 @@ TEST_F(ViewerProgramTest, ThumbnailOpensNextZoomFullScreenBack) {
   const QString main = WaitWindow(p, "Quorvane Shows x64");
   ASSERT_FALSE(main.isEmpty());
   ASSERT_TRUE(XSession::WaitFor([&] { return Q(ShowsString(nullptr, u"LastViewPath")) == folder; }, 20000));
-  // The thumbnail is found on the screen by its colour, the one magenta thing there.
   xs->Run("xdotool", {"windowactivate", "--sync", main});
-  QPoint thumb;
-  XSession::WaitFor([&] {
-    const QString shot = Home() + "/screen.png";
-    xs->Run("import", {"-window", "root", shot});
-    const QImage img(shot);
-    QRect box;
-    for (int y = 0; y < img.height(); y += 2)
-      for (int x = 0; x < img.width(); x += 2)
-        if (img.pixel(x, y) == qRgb(255, 0, 255)) box |= QRect(x, y, 1, 1);
-    thumb = box.center();
-    return box.width() > 10 && box.height() > 10;
-  }, 30000);
+  const QPoint thumb = MagentaThumbnail();
   ASSERT_FALSE(thumb.isNull());
   xs->Run("xdotool", {"mousemove", QString::number(thumb.x()), QString::number(thumb.y()), "click", "--repeat", "2",
                       "--delay", "80", "1"});
@@ -99,6 +109,54 @@ TEST_F(ViewerProgramTest, ThumbnailOpensNextZoomFullScreenBack) {
   Key("alt+F4");
   EXPECT_TRUE(XSession::WaitFor([&] { return Visible(main); }, 10000));
   EXPECT_EQ(p->state(), QProcess::Running);
+  xs->Run("xdotool", {"windowactivate", "--sync", main});
+  Key("alt+F4");
+  EXPECT_TRUE(p->waitForFinished(20000));
+}
+
+// The thumbnail's Process menu starts the tools program with the picture:
+// Split in the split window, Crop in the crop window.
+TEST_F(ViewerProgramTest, ProcessSplitAndCropStartTheToolsInTheirModes) {
+  const QString folder = Home() + "/ToolRoad";
+  ASSERT_TRUE(MagentaPicture(folder, 800, 500));
+  ASSERT_TRUE(xs->Start("1280x800") && xs->StartWindowManager());
+  QProcess* p = Launch({folder});
+  ASSERT_NE(p, nullptr);
+  const QString main = WaitWindow(p, "Quorvane Shows x64");
+  ASSERT_FALSE(main.isEmpty());
+  struct Row {
+    int down;  // the item's place in the Process menu
+    const char* title;
+  } rows[] = {{6, "^Split$"}, {9, "^Crop$"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.title);
+    xs->Run("xdotool", {"windowactivate", "--sync", main});
+    const QPoint thumb = MagentaThumbnail();
+    ASSERT_FALSE(thumb.isNull());
+    xs->Run("xdotool", {"mousemove", QString::number(thumb.x()), QString::number(thumb.y()), "click", "3"});
+    // View, full screen View, Open With, then Process; its first item is Edit.
+    ASSERT_TRUE(XSession::WaitFor([&] { return xs->Xdotool({"search", "--onlyvisible", "--class", "."}).size() > 1; }));
+    for (int i = 0; i < 4; ++i) Key("Down");
+    Key("Right");
+    for (int i = 0; i < r.down; ++i) Key("Down");
+    Key("Return");
+    QString tool;
+    ASSERT_TRUE(XSession::WaitFor([&] {
+      tool = xs->Xdotool({"search", "--onlyvisible", "--name", r.title}).value(0);
+      return !tool.isEmpty();
+    }, 60000)) << "no tool window";
+    // Its picture is the thumbnail's: the view shows magenta.
+    EXPECT_TRUE(XSession::WaitFor([&] {
+      const QString shot = Home() + "/tool.png";
+      xs->Run("import", {"-window", tool, shot});
+      const QImage img(shot);
+      return !img.isNull() && img.pixel(img.width() / 3, img.height() / 2) == qRgb(255, 0, 255);
+    }, 30000));
+    const QString pid = xs->Run("xdotool", {"getwindowpid", tool}).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    xs->Run("kill", {pid});
+    EXPECT_TRUE(XSession::WaitFor([&] { return xs->Xdotool({"search", "--onlyvisible", "--name", r.title}).isEmpty(); }));
+  }
   xs->Run("xdotool", {"windowactivate", "--sync", main});
   Key("alt+F4");
   EXPECT_TRUE(p->waitForFinished(20000));
