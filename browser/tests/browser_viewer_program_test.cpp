@@ -2,7 +2,8 @@
 // xdotool: a double click on a thumbnail opens it, Right steps, "=" zooms,
 // Esc goes full screen and back, closing returns to the browser; a picture
 // on the command line opens the viewer alone and closing it ends the program;
-// the thumbnail's Split and Crop start the tools program in those modes.
+// the thumbnail's and the viewer's Split and Crop start the tools program in
+// those modes.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <vector>
 
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
@@ -22,6 +24,11 @@ namespace browsertest {
 namespace {
 
 using testsupport::XSession;
+
+struct ToolItem {
+  int down;
+  const char* title;
+};
 
 class ViewerProgramTest : public BrowserTest {
  protected:
@@ -50,6 +57,46 @@ class ViewerProgramTest : public BrowserTest {
     return xs->Run("xprop", {"-id", id, "_NET_WM_STATE"}).contains("_NET_WM_STATE_FULLSCREEN");
   }
   void Key(const QString& keys) { xs->Run("xdotool", {"key", "--clearmodifiers", keys}); }
+  int VisibleWindows() { return xs->Xdotool({"search", "--onlyvisible", "--class", "."}).size(); }
+  // Once a menu adds to the before windows shown: keys, Return, and the
+  // tools program's window named title with the magenta picture. That
+  // program is ended then.
+  ::testing::AssertionResult PickFromMenu(int before, const QStringList& keys, const QString& title) {
+    if (!XSession::WaitFor([&] { return VisibleWindows() > before; })) return ::testing::AssertionFailure() << "no menu";
+    for (const QString& k : keys) Key(k);
+    Key("Return");
+    QString tool;
+    if (!XSession::WaitFor([&] {
+          tool = xs->Xdotool({"search", "--onlyvisible", "--name", title}).value(0);
+          return !tool.isEmpty();
+        }, 60000))
+      return ::testing::AssertionFailure() << "no tool window";
+    const bool shown = XSession::WaitFor([&] {
+      const QString shot = Home() + "/tool.png";
+      xs->Run("import", {"-window", tool, shot});
+      const QImage img(shot);
+      return !img.isNull() && img.pixel(img.width() / 3, img.height() / 2) == qRgb(255, 0, 255);
+    }, 30000);
+    const QString pid = xs->Run("xdotool", {"getwindowpid", tool}).trimmed();
+    if (!pid.isEmpty()) xs->Run("kill", {pid});
+    if (!XSession::WaitFor([&] { return xs->Xdotool({"search", "--onlyvisible", "--name", title}).isEmpty(); }))
+      return ::testing::AssertionFailure() << "the tool did not end";
+    if (!shown) return ::testing::AssertionFailure() << "the tool window does not show the picture";
+    return ::testing::AssertionSuccess();
+  }
+  // The browser on a 1600 x 1000 display with args, folder holding a magenta
+  // one.png; its window named name, empty when it does not show.
+  QString StartOnMagenta(const QString& folder, const QStringList& args, const QString& name, QProcess** p) {
+    if (!MagentaPicture(folder, 1000, 600) || !xs->Start("1600x1000") || !xs->StartWindowManager()) return {};
+    *p = Launch(args);
+    return *p ? WaitWindow(*p, name) : QString();
+  }
+  // Alt+F4 on window, and p ends.
+  bool CloseEnds(QProcess* p, const QString& window) {
+    xs->Run("xdotool", {"windowactivate", "--sync", window});
+    Key("alt+F4");
+    return p->waitForFinished(20000);
+  }
   // folder/one.png, all magenta.
   bool MagentaPicture(const QString& folder, int w, int h) {
     QDir().mkpath(folder);
@@ -118,48 +165,57 @@ TEST_F(ViewerProgramTest, ThumbnailOpensNextZoomFullScreenBack) {
 // Split in the split window, Crop in the crop window.
 TEST_F(ViewerProgramTest, ProcessSplitAndCropStartTheToolsInTheirModes) {
   const QString folder = Home() + "/ToolRoad";
-  ASSERT_TRUE(MagentaPicture(folder, 800, 500));
-  ASSERT_TRUE(xs->Start("1280x800") && xs->StartWindowManager());
-  QProcess* p = Launch({folder});
-  ASSERT_NE(p, nullptr);
-  const QString main = WaitWindow(p, "Quorvane Shows x64");
+  QProcess* p = nullptr;
+  const QString main = StartOnMagenta(folder, {folder}, "Quorvane Shows x64", &p);
   ASSERT_FALSE(main.isEmpty());
-  struct Row {
-    int down;  // the item's place in the Process menu
-    const char* title;
-  } rows[] = {{6, "^Split$"}, {9, "^Crop$"}};
-  for (const Row& r : rows) {
+  // The item's place in the Process menu, and the window it opens.
+  for (const ToolItem& r : std::vector<ToolItem>{{6, "^Split$"}, {9, "^Crop$"}}) {
     SCOPED_TRACE(r.title);
     xs->Run("xdotool", {"windowactivate", "--sync", main});
     const QPoint thumb = MagentaThumbnail();
     ASSERT_FALSE(thumb.isNull());
     xs->Run("xdotool", {"mousemove", QString::number(thumb.x()), QString::number(thumb.y()), "click", "3"});
     // View, full screen View, Open With, then Process; its first item is Edit.
-    ASSERT_TRUE(XSession::WaitFor([&] { return xs->Xdotool({"search", "--onlyvisible", "--class", "."}).size() > 1; }));
-    for (int i = 0; i < 4; ++i) Key("Down");
-    Key("Right");
-    for (int i = 0; i < r.down; ++i) Key("Down");
-    Key("Return");
-    QString tool;
-    ASSERT_TRUE(XSession::WaitFor([&] {
-      tool = xs->Xdotool({"search", "--onlyvisible", "--name", r.title}).value(0);
-      return !tool.isEmpty();
-    }, 60000)) << "no tool window";
-    // Its picture is the thumbnail's: the view shows magenta.
-    EXPECT_TRUE(XSession::WaitFor([&] {
-      const QString shot = Home() + "/tool.png";
-      xs->Run("import", {"-window", tool, shot});
-      const QImage img(shot);
-      return !img.isNull() && img.pixel(img.width() / 3, img.height() / 2) == qRgb(255, 0, 255);
-    }, 30000));
-    const QString pid = xs->Run("xdotool", {"getwindowpid", tool}).trimmed();
-    ASSERT_FALSE(pid.isEmpty());
-    xs->Run("kill", {pid});
-    EXPECT_TRUE(XSession::WaitFor([&] { return xs->Xdotool({"search", "--onlyvisible", "--name", r.title}).isEmpty(); }));
+    QStringList keys = {"Down", "Down", "Down", "Down", "Right"};
+    for (int i = 0; i < r.down; ++i) keys << "Down";
+    EXPECT_TRUE(PickFromMenu(1, keys, r.title));
   }
-  xs->Run("xdotool", {"windowactivate", "--sync", main});
-  Key("alt+F4");
-  EXPECT_TRUE(p->waitForFinished(20000));
+  EXPECT_TRUE(CloseEnds(p, main));
+}
+
+// The viewer's Edit menu: Split and Crop start the tools program with the
+// picture shown.
+TEST_F(ViewerProgramTest, ViewerEditMenuSplitAndCropStartTheTools) {
+  const QString folder = Home() + "/ViewTools";
+  QProcess* p = nullptr;
+  const QString viewer = StartOnMagenta(folder, {folder + "/one.png"}, "one.png", &p);
+  ASSERT_FALSE(viewer.isEmpty());
+  // The item's place in the Edit menu, and the window it opens.
+  for (const ToolItem& r : std::vector<ToolItem>{{7, "^Split$"}, {9, "^Crop$"}}) {
+    SCOPED_TRACE(r.title);
+    xs->Run("xdotool", {"windowactivate", "--sync", viewer});
+    // The navigation bar's first button, shown while the mouse is near it.
+    const QStringList geometry = xs->Run("xdotool", {"getwindowgeometry", "--shell", viewer}).split('\n');
+    auto value = [&](const QString& key) {
+      for (const QString& l : geometry)
+        if (l.startsWith(key + "=")) return l.mid(key.size() + 1).toInt();
+      return -1;
+    };
+    const QPoint edit(value("X") + value("WIDTH") / 2 - 329, value("Y") + value("HEIGHT") - 62);
+    xs->Run("xdotool", {"mousemove", QString::number(edit.x()), QString::number(edit.y() - 40)});
+    xs->Run("xdotool", {"mousemove", QString::number(edit.x()), QString::number(edit.y())});
+    ASSERT_TRUE(XSession::WaitFor([&] {
+      const QString shot = Home() + "/screen.png";
+      xs->Run("import", {"-window", "root", shot});
+      return QColor(QImage(shot).pixel(edit)).lightness() > 150;
+    })) << "no Edit button at " << edit.x() << "," << edit.y();
+    const int before = VisibleWindows();
+    xs->Run("xdotool", {"click", "1"});
+    QStringList keys;
+    for (int i = 0; i < r.down; ++i) keys << "Down";
+    EXPECT_TRUE(PickFromMenu(before, keys, r.title));
+  }
+  EXPECT_TRUE(CloseEnds(p, viewer));
 }
 
 TEST_F(ViewerProgramTest, PictureArgumentOpensTheViewerAloneAndCloseEnds) {
