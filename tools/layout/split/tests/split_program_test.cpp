@@ -253,7 +253,7 @@ TEST_F(SplitProgramTest, CropButtonsOfTheEditorAndEffectToolHandOverAndBack) {
     ASSERT_TRUE(XSession::WaitFor([&] { return RedCorner(r.view).x() >= 0; })) << "no picture";
     ClickAt(r.crop);
     ASSERT_TRUE(WaitForWindow(p, "^Crop$")) << "no crop window";
-    EXPECT_TRUE(Visible(p, r.title).isEmpty()) << "the opener stays shown";
+    EXPECT_TRUE(WaitForWindow(p, r.title, false)) << "the opener stays shown";
     ASSERT_TRUE(CropInWindow());
     ASSERT_TRUE(CloseWindow(p, "^Crop$"));
     ASSERT_TRUE(WaitForWindow(p, r.title)) << "the opener is not back";
@@ -278,7 +278,7 @@ TEST_F(SplitProgramTest, EditorButtonRoundTripAndARecentFileOfTheMenu) {
   ASSERT_TRUE(XSession::WaitFor([&] { return RedCorner(QRect(100, 100, 1200, 800)).x() >= 0; })) << "no picture";
   ClickAt(kSplitEditorCaption);
   ASSERT_TRUE(WaitForWindow(p, "^Editor$")) << "no editor";
-  EXPECT_TRUE(Visible(p, "^Split$").isEmpty()) << "the split window stays shown";
+  EXPECT_TRUE(WaitForWindow(p, "^Split$", false)) << "the split window stays shown";
   ClickAt(kEditorRotateLeft);
   ASSERT_TRUE(CloseWindow(p, "^Editor$"));
   ASSERT_TRUE(WaitForWindow(p, "^Split$")) << "the split window is not back";
