@@ -1,7 +1,9 @@
 // The viewer of the real QuorvaneShowsX64 on a private X display, driven by
 // xdotool: a double click on a thumbnail opens it, Right steps, "=" zooms,
 // Esc goes full screen and back, closing returns to the browser; a picture
-// on the command line opens the viewer alone and closing it ends the program.
+// on the command line opens the viewer alone and closing it ends the program;
+// the thumbnail's and the viewer's Split and Crop start the tools program in
+// those modes.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -14,6 +16,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
@@ -24,6 +27,11 @@ namespace browsertest {
 namespace {
 
 using testsupport::XSession;
+
+struct ToolItem {
+  int down;
+  const char* title;
+};
 
 class ViewerProgramTest : public BrowserTest {
  protected:
@@ -65,16 +73,77 @@ class ViewerProgramTest : public BrowserTest {
     return xs->Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--class", "."})
         .size();
   }
+  int VisibleWindows() { return xs->Xdotool({"search", "--onlyvisible", "--class", "."}).size(); }
+  // Once a menu adds to the before windows shown: keys, Return, and the
+  // tools program's window named title with the magenta picture. That
+  // program is ended then.
+  ::testing::AssertionResult PickFromMenu(int before, const QStringList& keys, const QString& title) {
+    if (!XSession::WaitFor([&] { return VisibleWindows() > before; })) return ::testing::AssertionFailure() << "no menu";
+    for (const QString& k : keys) Key(k);
+    Key("Return");
+    QString tool;
+    if (!XSession::WaitFor([&] {
+          tool = xs->Xdotool({"search", "--onlyvisible", "--name", title}).value(0);
+          return !tool.isEmpty();
+        }, 60000))
+      return ::testing::AssertionFailure() << "no tool window";
+    const bool shown = XSession::WaitFor([&] {
+      const QString shot = Home() + "/tool.png";
+      xs->Run("import", {"-window", tool, shot});
+      const QImage img(shot);
+      return !img.isNull() && img.pixel(img.width() / 3, img.height() / 2) == qRgb(255, 0, 255);
+    }, 30000);
+    const QString pid = xs->Run("xdotool", {"getwindowpid", tool}).trimmed();
+    if (!pid.isEmpty()) xs->Run("kill", {pid});
+    if (!XSession::WaitFor([&] { return xs->Xdotool({"search", "--onlyvisible", "--name", title}).isEmpty(); }))
+      return ::testing::AssertionFailure() << "the tool did not end";
+    if (!shown) return ::testing::AssertionFailure() << "the tool window does not show the picture";
+    return ::testing::AssertionSuccess();
+  }
+  // The browser on a 1600 x 1000 display with args, folder holding a magenta
+  // one.png; its window named name, empty when it does not show.
+  QString StartOnMagenta(const QString& folder, const QStringList& args, const QString& name, QProcess** p) {
+    if (!MagentaPicture(folder, 1000, 600) || !xs->Start("1600x1000") || !xs->StartWindowManager()) return {};
+    *p = Launch(args);
+    return *p ? WaitWindow(*p, name) : QString();
+  }
+  // Alt+F4 on window, and p ends.
+  bool CloseEnds(QProcess* p, const QString& window) {
+    xs->Run("xdotool", {"windowactivate", "--sync", window});
+    Key("alt+F4");
+    return p->waitForFinished(20000);
+  }
+  // folder/one.png, all magenta.
+  bool MagentaPicture(const QString& folder, int w, int h) {
+    QDir().mkpath(folder);
+    QImage one(w, h, QImage::Format_RGB32);
+    one.fill(qRgb(255, 0, 255));
+    return one.save(folder + "/one.png");
+  }
+  // The thumbnail found on the screen by its colour, the one magenta thing
+  // there; null when it does not show.
+  QPoint MagentaThumbnail() {
+    QPoint thumb;
+    XSession::WaitFor([&] {
+      const QString shot = Home() + "/screen.png";
+      xs->Run("import", {"-window", "root", shot});
+      const QImage img(shot);
+      QRect box;
+      for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+          if (img.pixel(x, y) == qRgb(255, 0, 255)) box |= QRect(x, y, 1, 1);
+      thumb = box.center();
+      return box.width() > 10 && box.height() > 10;
+    }, 30000);
+    return thumb;
+  }
 
   std::unique_ptr<XSession> xs = std::make_unique<XSession>();
 };
 
 TEST_F(ViewerProgramTest, ThumbnailOpensNextZoomFullScreenBack) {
   const QString folder = Home() + "/ViewRoad";
-  QDir().mkpath(folder);
-  QImage one(1600, 1000, QImage::Format_RGB32);
-  one.fill(qRgb(255, 0, 255));
-  ASSERT_TRUE(one.save(folder + "/one.png"));
+  ASSERT_TRUE(MagentaPicture(folder, 1600, 1000));
   ASSERT_TRUE(MakePicture(folder + "/two.png", 200, 150));
   ASSERT_TRUE(xs->Start("1280x800") && xs->StartWindowManager());
   QProcess* p = Launch({folder});
@@ -82,20 +151,8 @@ TEST_F(ViewerProgramTest, ThumbnailOpensNextZoomFullScreenBack) {
   const QString main = WaitWindow(p, "Quorvane Shows x64");
   ASSERT_FALSE(main.isEmpty());
   ASSERT_TRUE(XSession::WaitFor([&] { return Q(ShowsString(nullptr, u"LastViewPath")) == folder; }, 20000));
-  // The thumbnail is found on the screen by its colour, the one magenta thing there.
   xs->Run("xdotool", {"windowactivate", "--sync", main});
-  QPoint thumb;
-  XSession::WaitFor([&] {
-    const QString shot = Home() + "/screen.png";
-    xs->Run("import", {"-window", "root", shot});
-    const QImage img(shot);
-    QRect box;
-    for (int y = 0; y < img.height(); y += 2)
-      for (int x = 0; x < img.width(); x += 2)
-        if (img.pixel(x, y) == qRgb(255, 0, 255)) box |= QRect(x, y, 1, 1);
-    thumb = box.center();
-    return box.width() > 10 && box.height() > 10;
-  }, 30000);
+  const QPoint thumb = MagentaThumbnail();
   ASSERT_FALSE(thumb.isNull());
   xs->Run("xdotool", {"mousemove", QString::number(thumb.x()), QString::number(thumb.y()), "click", "--repeat", "2",
                       "--delay", "80", "1"});
@@ -118,6 +175,63 @@ TEST_F(ViewerProgramTest, ThumbnailOpensNextZoomFullScreenBack) {
   xs->Run("xdotool", {"windowactivate", "--sync", main});
   Key("alt+F4");
   EXPECT_TRUE(p->waitForFinished(20000));
+}
+
+// The thumbnail's Process menu starts the tools program with the picture:
+// Split in the split window, Crop in the crop window.
+TEST_F(ViewerProgramTest, ProcessSplitAndCropStartTheToolsInTheirModes) {
+  const QString folder = Home() + "/ToolRoad";
+  QProcess* p = nullptr;
+  const QString main = StartOnMagenta(folder, {folder}, "Quorvane Shows x64", &p);
+  ASSERT_FALSE(main.isEmpty());
+  // The item's place in the Process menu, and the window it opens.
+  for (const ToolItem& r : std::vector<ToolItem>{{6, "^Split$"}, {9, "^Crop$"}}) {
+    SCOPED_TRACE(r.title);
+    xs->Run("xdotool", {"windowactivate", "--sync", main});
+    const QPoint thumb = MagentaThumbnail();
+    ASSERT_FALSE(thumb.isNull());
+    xs->Run("xdotool", {"mousemove", QString::number(thumb.x()), QString::number(thumb.y()), "click", "3"});
+    // View, full screen View, Open With, then Process; its first item is Edit.
+    QStringList keys = {"Down", "Down", "Down", "Down", "Right"};
+    for (int i = 0; i < r.down; ++i) keys << "Down";
+    EXPECT_TRUE(PickFromMenu(1, keys, r.title));
+  }
+  EXPECT_TRUE(CloseEnds(p, main));
+}
+
+// The viewer's Edit menu: Split and Crop start the tools program with the
+// picture shown.
+TEST_F(ViewerProgramTest, ViewerEditMenuSplitAndCropStartTheTools) {
+  const QString folder = Home() + "/ViewTools";
+  QProcess* p = nullptr;
+  const QString viewer = StartOnMagenta(folder, {folder + "/one.png"}, "one.png", &p);
+  ASSERT_FALSE(viewer.isEmpty());
+  // The item's place in the Edit menu, and the window it opens.
+  for (const ToolItem& r : std::vector<ToolItem>{{7, "^Split$"}, {9, "^Crop$"}}) {
+    SCOPED_TRACE(r.title);
+    xs->Run("xdotool", {"windowactivate", "--sync", viewer});
+    // The navigation bar's first button, shown while the mouse is near it.
+    const QStringList geometry = xs->Run("xdotool", {"getwindowgeometry", "--shell", viewer}).split('\n');
+    auto value = [&](const QString& key) {
+      for (const QString& l : geometry)
+        if (l.startsWith(key + "=")) return l.mid(key.size() + 1).toInt();
+      return -1;
+    };
+    const QPoint edit(value("X") + value("WIDTH") / 2 - 329, value("Y") + value("HEIGHT") - 62);
+    xs->Run("xdotool", {"mousemove", QString::number(edit.x()), QString::number(edit.y() - 40)});
+    xs->Run("xdotool", {"mousemove", QString::number(edit.x()), QString::number(edit.y())});
+    ASSERT_TRUE(XSession::WaitFor([&] {
+      const QString shot = Home() + "/screen.png";
+      xs->Run("import", {"-window", "root", shot});
+      return QColor(QImage(shot).pixel(edit)).lightness() > 150;
+    })) << "no Edit button at " << edit.x() << "," << edit.y();
+    const int before = VisibleWindows();
+    xs->Run("xdotool", {"click", "1"});
+    QStringList keys;
+    for (int i = 0; i < r.down; ++i) keys << "Down";
+    EXPECT_TRUE(PickFromMenu(before, keys, r.title));
+  }
+  EXPECT_TRUE(CloseEnds(p, viewer));
 }
 
 TEST_F(ViewerProgramTest, PictureArgumentOpensTheViewerAloneAndCloseEnds) {
