@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "tools/shell/tests/shell_test_env.h"
@@ -319,6 +321,28 @@ TEST_F(SplitProgramTest, AFileThatDoesNotLoadSaysSo) {
   EXPECT_FALSE(xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name",
                            "^Crop$"})
                    .isEmpty());
+}
+
+// The start page's "Crop & Split" tile opens the split and crop window (not
+// the "not available" note); without a picture it starts in Crop mode.
+TEST_F(SplitProgramTest, TheStartPagesTileOpensTheSplitWindow) {
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {}, {});
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(WaitForWindow(p, "^Quorvane Tools", true, 60000));
+  const QString geo = xs.Run("xwininfo", {"-id", Visible(p, "^Quorvane Tools").value(0)});
+  auto num = [&](const char* key) {
+    return QRegularExpression(QString(key) + ":\\s+(-?\\d+)").match(geo).captured(1).toInt();
+  };
+  const QRect page(num("Absolute upper-left X"), num("Absolute upper-left Y"), num("Width"), num("Height"));
+  ASSERT_GT(page.width(), 0);
+  // Left of the Camera tile, on the third row of tiles.
+  const QPoint tile(page.left() + page.width() * 505 / 1000, page.top() + page.height() * 642 / 1000);
+  // A page that takes clicks only once it is drawn: clicked again until the window comes.
+  EXPECT_TRUE(XSession::WaitFor([&] {
+    ClickAt(tile);
+    return WaitForWindow(p, "^Crop$", true, 3000);
+  }, 60000));
+  EXPECT_TRUE(Visible(p, "not available").isEmpty());
 }
 
 }  // namespace
