@@ -182,6 +182,39 @@ TEST_F(FrameBuilderTest, SavedGifReadsBackFrameForFrame) {
   }
 }
 
+// Saving maps every pixel of every output frame to its nearest palette
+// entry, however the frames are shared out between threads.
+TEST_F(FrameBuilderTest, SavedPixelsTakeTheirNearestPaletteEntry) {
+  QTemporaryDir dir;
+  for (unsigned seed : {21u, 22u, 23u, 24u}) Add(Noise(96, 64, seed), int(seed % 2) ? 11 : 9, 20);
+  list.m_nOutWidth = 96;
+  list.m_nOutHeight = 64;
+  BuildAnimationFrames(list);
+  std::vector<CKXImage> before;
+  for (int i = 0; i < list.GetOutputCount(); ++i) before.emplace_back(*list.GetOutputFrame(i));
+  ASSERT_TRUE(SaveAnimatedGif(list, dir.filePath("a.gif").toStdU16String().c_str()));
+  ASSERT_EQ(list.GetOutputCount(), int(before.size()));
+  for (int i = 0; i < list.GetOutputCount(); ++i) {
+    const CxImage& mapped = *list.GetOutputFrame(i);
+    ASSERT_EQ(mapped.GetBpp(), 8);
+    const RGBQUAD* pal = mapped.GetPalette();
+    const long entries = long(mapped.GetNumColors());
+    auto distance = [](RGBQUAD a, RGBQUAD b) {
+      const long dr = a.rgbRed - b.rgbRed, dg = a.rgbGreen - b.rgbGreen, db = a.rgbBlue - b.rgbBlue;
+      return dr * dr + dg * dg + db * db;
+    };
+    long wrong = 0;
+    for (long y = 0; y < 64; ++y)
+      for (long x = 0; x < 96; ++x) {
+        const RGBQUAD c = before[size_t(i)].GetPixelColor(x, y);
+        long least = distance(c, pal[0]);
+        for (long e = 1; e < entries; ++e) least = std::min(least, distance(c, pal[e]));
+        if (distance(c, pal[mapped.GetPixelIndex(x, y)]) != least) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << "frame " << i;
+  }
+}
+
 TEST_F(FrameBuilderTest, FailedSaveKeepsTheOldFile) {
   QTemporaryDir dir;
   const QString gif = dir.filePath("old.gif");
