@@ -297,11 +297,13 @@ bool MapToPalette(std::vector<CxImage*>& frames, const std::vector<RGBQUAD>& pal
                                                   &std::free);
   auto nearest = [&](long r, long g, long b) -> BYTE {
     if (!seen) return find(r, g, b);
-    uint16_t* cell = seen.get() + ((r << 16) | (g << 8) | b);
-    uint16_t v = __atomic_load_n(cell, __ATOMIC_RELAXED);
+    // Laid out cell by cell, so that close colours share cache lines.
+    const long cell = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+    uint16_t* slot = seen.get() + ((cell << 9) | ((r & 7) << 6) | ((g & 7) << 3) | (b & 7));
+    uint16_t v = __atomic_load_n(slot, __ATOMIC_RELAXED);
     if (!v) {
       v = uint16_t(find(r, g, b) + 1);
-      __atomic_store_n(cell, v, __ATOMIC_RELAXED);
+      __atomic_store_n(slot, v, __ATOMIC_RELAXED);
     }
     return BYTE(v - 1);
   };
