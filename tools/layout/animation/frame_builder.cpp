@@ -307,25 +307,46 @@ bool MapToPalette(std::vector<CxImage*>& frames, const std::vector<RGBQUAD>& pal
     }
     return BYTE(v - 1);
   };
+  // Runs of consecutive frames to a worker: a pixel the frame before has
+  // in the same place (most of a transition step) takes its index from there.
   std::atomic<bool> ok{true};
-  kx::ParallelFor(static_cast<long>(frames.size()), [&](long f) {
-    CxImage* img = frames[static_cast<size_t>(f)];
-    CxImage out;
-    const long w = static_cast<long>(img->GetWidth()), h = static_cast<long>(img->GetHeight());
-    if (!out.Create(DWORD(w), DWORD(h), 8, img->GetType())) {
-      ok = false;
-      return;
+  const long count = static_cast<long>(frames.size());
+  const long runs = std::min<long>(count, 4L * kx::PoolSize());
+  kx::ParallelFor(runs, [&](long run) {
+    CxImage* before = nullptr;
+    CxImage mappedBefore;
+    for (long f = count * run / runs, end = count * (run + 1) / runs; f < end; ++f) {
+      CxImage* img = frames[static_cast<size_t>(f)];
+      CxImage out;
+      const long w = static_cast<long>(img->GetWidth()), h = static_cast<long>(img->GetHeight());
+      if (!out.Create(DWORD(w), DWORD(h), 8, img->GetType())) {
+        ok = false;
+        break;
+      }
+      out.SetPalette(palette.data(), DWORD(palette.size()));
+      const long step = img->GetBpp() / 8;
+      const bool alike = before && before->GetWidth() == img->GetWidth() && before->GetHeight() == img->GetHeight() &&
+                         before->GetBpp() == img->GetBpp();
+      const CxImage& src = *img;
+      for (long y = 0; y < h; ++y) {
+        const BYTE* p = src.GetBits(DWORD(y));
+        BYTE* d = out.GetBits(DWORD(y));
+        if (!alike) {
+          for (long x = 0; x < w; ++x, p += step) d[x] = nearest(p[2], p[1], p[0]);
+          continue;
+        }
+        const BYTE* q = static_cast<const CxImage*>(before)->GetBits(DWORD(y));
+        const BYTE* e = mappedBefore.GetBits(DWORD(y));
+        for (long x = 0; x < w; ++x, p += step, q += step)
+          d[x] = (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) ? e[x] : nearest(p[2], p[1], p[0]);
+      }
+      out.SetFrameDelay(img->GetFrameDelay());
+      // The frame before is put on the palette once this one no longer needs its colours.
+      if (before) before->Transfer(mappedBefore);
+      before = img;
+      mappedBefore.Transfer(out);
     }
-    out.SetPalette(palette.data(), DWORD(palette.size()));
-    const long step = img->GetBpp() / 8;
-    const CxImage& src = *img;
-    for (long y = 0; y < h; ++y) {
-      const BYTE* p = src.GetBits(DWORD(y));
-      BYTE* d = out.GetBits(DWORD(y));
-      for (long x = 0; x < w; ++x, p += step) d[x] = nearest(p[2], p[1], p[0]);
-    }
-    out.SetFrameDelay(img->GetFrameDelay());
-    img->Transfer(out);
+    if (before && mappedBefore.IsValid()) before->Transfer(mappedBefore);
   });
   return ok;
 }
