@@ -32,7 +32,7 @@ void PutTable(Bytes& o, const CxImage& img) {
 // codes; packed into sub-blocks of at most 255 bytes and an empty one.
 class LzwEncoder {
  public:
-  explicit LzwEncoder(Bytes& out) : m_out(out) {
+  explicit LzwEncoder(Bytes& out) : m_out(out), m_keys(kSlots), m_codes(kSlots) {
     m_out.push_back(kMinBits);
     ResetTable();
     Put(kClear);
@@ -78,7 +78,7 @@ class LzwEncoder {
   static uint32_t Slot(uint32_t key) { return (key * 2654435761u) >> 19; }
 
   void ResetTable() {
-    std::fill(std::begin(m_keys), std::end(m_keys), 0u);
+    std::fill(m_keys.begin(), m_keys.end(), 0u);
     m_next = kFirst;
     m_width = kMinBits + 1;
     m_limit = 1u << m_width;
@@ -102,8 +102,9 @@ class LzwEncoder {
   }
 
   Bytes& m_out;
-  uint32_t m_keys[kSlots];  // prefix << 8 | index, plus one (0: free)
-  uint16_t m_codes[kSlots];
+  // On the heap: a caller's thread may have a small stack.
+  std::vector<uint32_t> m_keys;  // prefix << 8 | index, plus one (0: free)
+  std::vector<uint16_t> m_codes;
   long m_prefix = -1;
   unsigned m_next = kFirst, m_width = kMinBits + 1, m_limit = 1u << (kMinBits + 1);
   uint64_t m_bits = 0;
