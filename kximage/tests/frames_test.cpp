@@ -1,8 +1,15 @@
 // Multi-frame files: GIF frames and delays both ways, TIFF pages, animated WebP.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 #include "fixtures.h"
+#include "kximage/core/parallel.h"
 #include "kximage/quantizer.h"
+#include "kximage/xfile.h"
 #include "kximage/ximagegif.h"
 
 namespace {
@@ -72,6 +79,127 @@ TEST(Gif, AnimatedEncodeIsReadBackAndByGifsicle) {
   EXPECT_EQ(one.GetNumFrames(), 3);
   EXPECT_EQ(one.GetFrame(1), nullptr);
   EXPECT_EQ(kxt::MaxDiff(one, *frames[2]), 0);
+  for (CxImage* f : frames) delete f;
+}
+
+namespace {
+int ToVector(GifFileType* gif, const GifByteType* buf, int n) {
+  auto* out = static_cast<std::vector<BYTE>*>(gif->UserData);
+  out->insert(out->end(), buf, buf + n);
+  return n;
+}
+
+// The same file written by giflib's encoder from 8-bit frames: what the
+// writer's blocks and code streams are checked against.
+std::vector<BYTE> GiflibWrites(const std::vector<CxImage*>& frames, bool localTables, const char* comment) {
+  std::vector<BYTE> out;
+  int err = 0;
+  GifFileType* gif = EGifOpen(&out, ToVector, &err);
+  auto table = [](const CxImage& f) {
+    ColorMapObject* cm = GifMakeMapObject(256, nullptr);
+    for (int i = 0; i < 256; ++i) {
+      RGBQUAD c = f.GetPaletteColor(static_cast<BYTE>(i));
+      cm->Colors[i] = GifColorType{c.rgbRed, c.rgbGreen, c.rgbBlue};
+    }
+    return cm;
+  };
+  long W = 0, H = 0;
+  for (const CxImage* f : frames) {
+    W = std::max<long>(W, f->GetWidth() + f->GetXOffset());
+    H = std::max<long>(H, f->GetHeight() + f->GetYOffset());
+  }
+  ColorMapObject* global = table(*frames[0]);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, int(W), int(H), 8, 0, global);
+  const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'}, sub[] = {1, 0, 0};
+  EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
+  EGifPutExtensionBlock(gif, sizeof(app), app);
+  EGifPutExtensionBlock(gif, sizeof(sub), sub);
+  EGifPutExtensionTrailer(gif);
+  EGifPutComment(gif, comment);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const CxImage& f = *frames[i];
+    GraphicsControlBlock gcb{f.GetDisposalMethod(), false, int(f.GetFrameDelay()),
+                             f.GetTransIndex() >= 0 ? int(f.GetTransIndex()) : NO_TRANSPARENT_COLOR};
+    GifByteType ext[4];
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(EGifGCBToExtension(&gcb, ext)), ext);
+    ColorMapObject* local = localTables && i > 0 ? table(f) : nullptr;
+    const long w = f.GetWidth(), h = f.GetHeight();
+    EGifPutImageDesc(gif, int(f.GetXOffset()), int(f.GetYOffset()), int(w), int(h), false, local);
+    if (local) GifFreeMapObject(local);
+    std::vector<GifPixelType> line(static_cast<size_t>(w));
+    for (long y = 0; y < h; ++y) {
+      std::memcpy(line.data(), f.GetBits(h - 1 - y), size_t(w));
+      EGifPutLine(gif, line.data(), int(w));
+    }
+  }
+  GifFreeMapObject(global);
+  EGifCloseFile(gif, &err);
+  return out;
+}
+
+// An 8-bit frame whose indices come from index(x, y) (top-down).
+template <class F>
+CxImage* IndexFrame(long w, long h, F index, unsigned seed) {
+  CxImage* f = new CxImage();
+  f->Create(DWORD(w), DWORD(h), 8, CXIMAGE_FORMAT_GIF);
+  RGBQUAD pal[256];
+  for (int i = 0; i < 256; ++i) pal[i] = RGBQUAD{BYTE(i * seed), BYTE(255 - i), BYTE(i ^ seed), 0};
+  f->SetPalette(pal, 256);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) f->GetBits(h - 1 - y)[x] = index(x, y);
+  return f;
+}
+}  // namespace
+
+// The writer compresses frames in parallel: its bytes are giflib's, whatever
+// the number of threads, over code streams that fill the table many times
+// (noise), long runs (the widest codes), rows of an odd length and a single
+// pixel, with transparency, offsets, disposals and local tables.
+TEST(Gif, WriterBytesAreGiflibsOnAnyPoolSize) {
+  unsigned r = 7;
+  auto noise = [&r](long, long) { return BYTE((r = r * 1103515245u + 12345u) >> 23); };
+  std::vector<CxImage*> frames{
+      IndexFrame(320, 200, noise, 3),
+      IndexFrame(1, 1, [](long, long) { return BYTE(200); }, 5),
+      IndexFrame(300, 300, [](long x, long y) { return BYTE(x / 100 + y / 150); }, 9),
+      IndexFrame(257, 3, [](long x, long y) { return BYTE(x * 7 + y); }, 11),
+      IndexFrame(64, 40, [](long x, long y) { return BYTE((x >> 3) * 4 + (y & 3)); }, 13),
+  };
+  frames[1]->SetTransIndex(200);
+  frames[1]->SetOffset(10, 20);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    frames[i]->SetFrameDelay(DWORD(i * 7 + 1));
+    frames[i]->SetDisposalMethod(BYTE(i % 4));
+  }
+  for (bool local : {false, true}) {
+    // Without local tables every frame is put on the first frame's table.
+    std::vector<CxImage*> expected = frames;
+    std::vector<std::unique_ptr<CxImage>> mapped;
+    if (!local)
+      for (size_t i = 1; i < frames.size(); ++i) {
+        mapped.emplace_back(new CxImage(*frames[i]));
+        CxImage& m = *mapped.back();
+        for (long y = 0; y < long(m.GetHeight()); ++y)
+          for (long x = 0; x < long(m.GetWidth()); ++x)
+            m.SetPixelIndex(x, y, frames[0]->GetNearestIndex(frames[i]->GetPixelColor(x, y)));
+        m.SetPalette(frames[0]->GetPalette(), 256);
+        if (m.GetTransIndex() >= 0) m.SetTransIndex(-1);
+        expected[i] = &m;
+      }
+    const std::vector<BYTE> reference = GiflibWrites(expected, local, "QuorvaneTools");
+    for (int threads : {1, 4}) {
+      kx::SetPoolSize(threads);
+      CxMemFile mem;
+      CxImageGIF gif;
+      gif.SetComment("QuorvaneTools");
+      gif.SetLoops(-1);
+      EXPECT_TRUE(gif.Encode(&mem, frames.data(), int(frames.size()), local, true)) << threads;
+      EXPECT_TRUE(mem.GetData() == reference) << "local " << local << ", " << threads << " threads, "
+                                              << mem.GetData().size() << " bytes against " << reference.size();
+    }
+  }
+  kx::SetPoolSize(0);
   for (CxImage* f : frames) delete f;
 }
 

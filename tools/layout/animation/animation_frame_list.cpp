@@ -247,6 +247,8 @@ bool CAnimationFrameList::ReplaceCurrentFrame(const CxImage* picture) {
   if (!f.pImage) return false;
   CQVImageFile* copy = NewCopy(*picture);
   if (!copy) return false;
+  // New pixels, the same time on screen (an editor's picture has no delay).
+  copy->SetFrameDelay(f.pImage->GetFrameDelay());
   delete f.pImage;
   f.pImage = copy;
   f.strFileName.Empty();

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,15 +31,21 @@ struct FitTarget {
 };
 
 // Stretched to the output size, or fitted inside it and centred on margins
-// of the given colour; either way exactly width x height.
-void FitPicture(CKXImage& pic, const FitTarget& to, RGBQUAD margin) {
+// of the given colour; either way exactly width x height. A centred picture
+// is resampled once for both margin colours (white into onWhite, if given).
+void FitPicture(CKXImage& pic, const FitTarget& to, RGBQUAD margin, CKXImage* onWhite = nullptr) {
   if (!to.centre) {
     pic.Zoom(to.width, to.height);
+    if (onWhite) onWhite->CopyShared(pic);
     return;
   }
   pic.ResampleInFrame(to.width, to.height, false);
   const long w = static_cast<long>(pic.GetWidth()), h = static_cast<long>(pic.GetHeight());
   const long left = (to.width - w) / 2, top = (to.height - h) / 2;
+  if (onWhite) {
+    onWhite->CopyShared(pic);
+    onWhite->ExpandKX(left, top, to.width - w - left, to.height - h - top, RGBQUAD{255, 255, 255, 255});
+  }
   margin.rgbReserved = 255;
   pic.ExpandKX(left, top, to.width - w - left, to.height - h - top, margin);
 }
@@ -70,9 +78,11 @@ void DrawTransitionStep(CKXImage& cur, int code, long step, const CKXImage* prev
 
 struct FrameJob {
   CKXImage picture;  // shares the user frame's rows
+  CKXImage fitted;   // at the output size, on the fill colour
+  CKXImage onWhite;  // the same on white margins, as transitions show it
   int previous = 0;  // index of the frame the transition comes from
   int code = 0;
-  std::vector<CQVImageFile*> out;
+  std::vector<CQVImageFile*> out;  // its transition steps, then the frame
 };
 
 CQVImageFile* NewOutput(CKXImage&& pic) {
@@ -81,31 +91,21 @@ CQVImageFile* NewOutput(CKXImage&& pic) {
   return out;
 }
 
-void BuildFrame(std::vector<FrameJob>& jobs, size_t i, const FitTarget& to, RGBQUAD fill, RGBQUAD color) {
+// Output k of a job: transition step kTransitionSteps - k, or (k ==
+// kTransitionSteps) the frame itself.
+void BuildOutput(std::vector<FrameJob>& jobs, size_t i, int k, RGBQUAD color) {
   FrameJob& job = jobs[i];
-  const RGBQUAD white{255, 255, 255, 255};
-  if (job.code != TRANSITION_NONE) {
-    // The previous frame fitted once serves every step.
-    CKXImage prev;
-    if (UsesPreviousFrame(job.code)) {
-      prev.Copy(jobs[job.previous].picture);
-      FitPicture(prev, to, white);
-    }
-    for (long n = kTransitionSteps; n >= 1; --n) {
-      CKXImage cur;
-      cur.Copy(job.picture);
-      FitPicture(cur, to, white);
-      DrawTransitionStep(cur, job.code, n, UsesPreviousFrame(job.code) ? &prev : nullptr, color);
-      cur.SetFrameDelay(kTransitionDelay);
-      if (CQVImageFile* out = NewOutput(std::move(cur))) job.out.push_back(out);
-    }
+  CKXImage pic;
+  if (k == kTransitionSteps) {
+    pic.Copy(job.fitted);
+  } else {
+    pic.Copy(job.onWhite);
+    const CKXImage* prev = UsesPreviousFrame(job.code) ? &jobs[size_t(job.previous)].onWhite : nullptr;
+    DrawTransitionStep(pic, job.code, kTransitionSteps - k, prev, color);
+    pic.SetFrameDelay(kTransitionDelay);
   }
-  CKXImage frame;
-  frame.Copy(job.picture);
-  FitPicture(frame, to, fill);
-  if (CQVImageFile* out = NewOutput(std::move(frame))) job.out.push_back(out);
+  job.out[size_t(k)] = NewOutput(std::move(pic));
 }
-
 
 // ---- one palette for every output frame
 
@@ -241,13 +241,18 @@ std::vector<RGBQUAD> CutPalette(const std::vector<ColorBin>& histogram, size_t c
   return palette;
 }
 
-// Each frame as 8 bits on palette, every colour to its nearest entry (no
-// diffusion). For each 5-bit-per-channel cell only the entries that can be
-// nearest to some colour inside it are searched: those whose least distance
-// to the cell is within the smallest farthest distance of any entry.
+// Each frame as 8 bits on palette, every colour to its nearest entry (the
+// lowest index among equals; no diffusion). For each 5-bit-per-channel cell
+// only the entries that can be nearest to some colour inside it are kept:
+// those whose least distance to the cell is within the smallest farthest
+// distance of any entry. They are searched in order of that least distance,
+// which bounds every later one: the search ends once it passes the best.
 bool MapToPalette(std::vector<CxImage*>& frames, const std::vector<RGBQUAD>& palette) {
   const long n = static_cast<long>(palette.size());
-  std::vector<std::vector<BYTE>> candidates(32768);
+  long pr[256], pg[256], pb[256];
+  for (long i = 0; i < n; ++i) pr[i] = palette[size_t(i)].rgbRed, pg[i] = palette[size_t(i)].rgbGreen, pb[i] = palette[size_t(i)].rgbBlue;
+  // Least distance << 8 | index, ascending.
+  std::vector<std::vector<uint32_t>> candidates(32768);
   kx::ParallelFor(32768, [&](long cell) {
     const long lo[3] = {(cell >> 10) << 3, ((cell >> 5) & 31) << 3, (cell & 31) << 3};
     auto axis = [](long v, long low, bool far) {
@@ -258,7 +263,7 @@ bool MapToPalette(std::vector<CxImage*>& frames, const std::vector<RGBQUAD>& pal
     std::vector<long> nearD(static_cast<size_t>(n));
     long bound = -1;
     for (long i = 0; i < n; ++i) {
-      const long c[3] = {palette[size_t(i)].rgbRed, palette[size_t(i)].rgbGreen, palette[size_t(i)].rgbBlue};
+      const long c[3] = {pr[i], pg[i], pb[i]};
       long dn = 0, df = 0;
       for (int k = 0; k < 3; ++k) {
         const long a = axis(c[k], lo[k], false), b = axis(c[k], lo[k], true);
@@ -267,38 +272,81 @@ bool MapToPalette(std::vector<CxImage*>& frames, const std::vector<RGBQUAD>& pal
       nearD[size_t(i)] = dn;
       if (bound < 0 || df < bound) bound = df;
     }
+    std::vector<uint32_t>& list = candidates[size_t(cell)];
     for (long i = 0; i < n; ++i)
-      if (nearD[size_t(i)] <= bound) candidates[size_t(cell)].push_back(BYTE(i));
+      if (nearD[size_t(i)] <= bound) list.push_back(uint32_t(nearD[size_t(i)]) << 8 | uint32_t(i));
+    std::sort(list.begin(), list.end());
   });
   auto find = [&](long r, long g, long b) -> BYTE {
-    const std::vector<BYTE>& list = candidates[size_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3))];
-    long bestDistance = -1;
-    BYTE best = 0;
-    for (BYTE i : list) {
-      const long dr = r - palette[i].rgbRed, dg = g - palette[i].rgbGreen, db = b - palette[i].rgbBlue;
+    const std::vector<uint32_t>& list = candidates[size_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3))];
+    long bestDistance = std::numeric_limits<long>::max();
+    long best = 0;
+    for (uint32_t c : list) {
+      if (long(c >> 8) > bestDistance) break;
+      const long i = long(c & 255);
+      const long dr = r - pr[i], dg = g - pg[i], db = b - pb[i];
       const long d = dr * dr + dg * dg + db * db;
-      if (bestDistance < 0 || d < bestDistance) bestDistance = d, best = i;
+      if (d < bestDistance || (d == bestDistance && i < best)) bestDistance = d, best = i;
     }
-    return best;
+    return BYTE(best);
   };
+  // The nearest entry of every colour met so far (index + 1, 0 not yet
+  // looked up): frames repeat most of their colours, transition steps above
+  // all. Workers may look a colour up twice; they store the same value.
+  std::unique_ptr<uint16_t, void (*)(void*)> seen(static_cast<uint16_t*>(std::calloc(size_t(1) << 24, sizeof(uint16_t))),
+                                                  &std::free);
+  auto nearest = [&](long r, long g, long b) -> BYTE {
+    if (!seen) return find(r, g, b);
+    // Laid out cell by cell, so that close colours share cache lines.
+    const long cell = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+    uint16_t* slot = seen.get() + ((cell << 9) | ((r & 7) << 6) | ((g & 7) << 3) | (b & 7));
+    uint16_t v = __atomic_load_n(slot, __ATOMIC_RELAXED);
+    if (!v) {
+      v = uint16_t(find(r, g, b) + 1);
+      __atomic_store_n(slot, v, __ATOMIC_RELAXED);
+    }
+    return BYTE(v - 1);
+  };
+  // Runs of consecutive frames to a worker: a pixel the frame before has
+  // in the same place (most of a transition step) takes its index from there.
   std::atomic<bool> ok{true};
-  kx::ParallelFor(static_cast<long>(frames.size()), [&](long f) {
-    CxImage* img = frames[static_cast<size_t>(f)];
-    CxImage out;
-    const long w = static_cast<long>(img->GetWidth()), h = static_cast<long>(img->GetHeight());
-    if (!out.Create(DWORD(w), DWORD(h), 8, img->GetType())) {
-      ok = false;
-      return;
+  const long count = static_cast<long>(frames.size());
+  const long runs = std::min<long>(count, 4L * kx::PoolSize());
+  kx::ParallelFor(runs, [&](long run) {
+    CxImage* before = nullptr;
+    CxImage mappedBefore;
+    for (long f = count * run / runs, end = count * (run + 1) / runs; f < end; ++f) {
+      CxImage* img = frames[static_cast<size_t>(f)];
+      CxImage out;
+      const long w = static_cast<long>(img->GetWidth()), h = static_cast<long>(img->GetHeight());
+      if (!out.Create(DWORD(w), DWORD(h), 8, img->GetType())) {
+        ok = false;
+        break;
+      }
+      out.SetPalette(palette.data(), DWORD(palette.size()));
+      const long step = img->GetBpp() / 8;
+      const bool alike = before && before->GetWidth() == img->GetWidth() && before->GetHeight() == img->GetHeight() &&
+                         before->GetBpp() == img->GetBpp();
+      const CxImage& src = *img;
+      for (long y = 0; y < h; ++y) {
+        const BYTE* p = src.GetBits(DWORD(y));
+        BYTE* d = out.GetBits(DWORD(y));
+        if (!alike) {
+          for (long x = 0; x < w; ++x, p += step) d[x] = nearest(p[2], p[1], p[0]);
+          continue;
+        }
+        const BYTE* q = static_cast<const CxImage*>(before)->GetBits(DWORD(y));
+        const BYTE* e = mappedBefore.GetBits(DWORD(y));
+        for (long x = 0; x < w; ++x, p += step, q += step)
+          d[x] = (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) ? e[x] : nearest(p[2], p[1], p[0]);
+      }
+      out.SetFrameDelay(img->GetFrameDelay());
+      // The frame before is put on the palette once this one no longer needs its colours.
+      if (before) before->Transfer(mappedBefore);
+      before = img;
+      mappedBefore.Transfer(out);
     }
-    out.SetPalette(palette.data(), DWORD(palette.size()));
-    const long step = img->GetBpp() / 8;
-    for (long y = 0; y < h; ++y) {
-      const BYTE* p = img->GetBits(y);
-      BYTE* d = out.GetBits(y);
-      for (long x = 0; x < w; ++x, p += step) d[x] = find(p[2], p[1], p[0]);
-    }
-    out.SetFrameDelay(img->GetFrameDelay());
-    img->Transfer(out);
+    if (before && mappedBefore.IsValid()) before->Transfer(mappedBefore);
   });
   return ok;
 }
@@ -325,11 +373,26 @@ void BuildAnimationFrames(CAnimationFrameList& list) {
   }
   const FitTarget to{std::max<long>(1, list.m_nOutWidth), std::max<long>(1, list.m_nOutHeight), list.m_nFitMode == 0};
   const RGBQUAD fill = list.m_fillColor, color = list.m_transitionColor;
+  // Each frame fitted once; every transition step then draws on copies of
+  // the fitted frames, so steps run in parallel as well as frames.
   kx::ParallelFor(static_cast<long>(jobs.size()), [&](long i) {
-    if (jobs[static_cast<size_t>(i)].picture.IsValid()) BuildFrame(jobs, static_cast<size_t>(i), to, fill, color);
+    FrameJob& job = jobs[size_t(i)];
+    if (!job.picture.IsValid()) return;
+    job.fitted.CopyShared(job.picture);
+    FitPicture(job.fitted, to, fill, &job.onWhite);
+  });
+  const int perFrame = kTransitionSteps + 1;
+  for (FrameJob& job : jobs) job.out.assign(size_t(perFrame), nullptr);
+  kx::ParallelFor(static_cast<long>(jobs.size()) * perFrame, [&](long n) {
+    const size_t i = size_t(n / perFrame);
+    const int k = int(n % perFrame);
+    const FrameJob& job = jobs[i];
+    if (!job.picture.IsValid() || (k < kTransitionSteps && job.code == TRANSITION_NONE)) return;
+    BuildOutput(jobs, i, k, color);
   });
   for (FrameJob& job : jobs)
-    for (CQVImageFile* out : job.out) list.m_outFrames.AddTail(out);
+    for (CQVImageFile* out : job.out)
+      if (out) list.m_outFrames.AddTail(out);
 }
 
 std::vector<const CxImage*> GetPlayList(CAnimationFrameList& list) {

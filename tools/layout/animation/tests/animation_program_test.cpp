@@ -1,8 +1,10 @@
 // The real QuorvaneToolsX64 on a private X display with a window manager,
 // driven by xdotool: the start page's Animation tile opens the GIF maker
-// empty; Add Picture with four photos and the picture-size question; Play
-// and Stop; Save as a GIF that gifsicle, ffprobe and ImageMagick read as
-// written; a save into a locked folder keeping the old file; and, with
+// empty; Add Picture with four photos and the picture-size question; a
+// folder chosen in the source pane and its photo added by the pane's "add"
+// button; Play and Stop; the editor round trip (Edge, close: the frame comes
+// back changed); Save as a GIF that gifsicle, ffprobe and ImageMagick read
+// as written; a save into a locked folder keeping the old file; and, with
 // pictures on the command line, the tile giving their frames and closing
 // asking, then ending the program.
 #include <gtest/gtest.h>
@@ -40,6 +42,13 @@ const QPoint kDelayEdit(1340, 204);
 const QPoint kTransitionList(1371, 235);
 const QPoint kDirectionList(1463, 235);
 const QPoint kStripItem1(70, 900), kStripItem2(178, 900);
+// The source pane docked on the left: the tree's first root (Pictures), the
+// list's first picture and its toolbar's "add" button; the Editor caption button.
+const QPoint kPicturesRoot(75, 149);
+const QPoint kSourceFirstItem(111, 440);
+const QPoint kSourceAddButton(74, 369);
+const QPoint kEditorButton(1539, 40);
+const QPoint kEditorFilters(324, 32), kEditorCanvasCentre(683, 541);
 
 QImage Photo(int w, int h, int seed) {
   QImage img(w, h, QImage::Format_RGB32);
@@ -50,8 +59,21 @@ QImage Photo(int w, int h, int seed) {
   return img;
 }
 
+bool Near(QRgb a, const QColor& b, int tol = 40) {
+  return std::abs(qRed(a) - b.red()) < tol && std::abs(qGreen(a) - b.green()) < tol && std::abs(qBlue(a) - b.blue()) < tol;
+}
+
 class AnimationProgramTest : public testsupport::XProgramTest {
  protected:
+  // Sends keys to the window named title once it is the active one, and
+  // waits for it to go.
+  bool AnswerWhenActive(QProcess* p, const QString& title, const QString& keys) {
+    if (!WaitForWindow(p, title)) return false;
+    if (!XSession::WaitFor([&] { return Visible(p, title).contains(xs.Run("xdotool", {"getactivewindow"}).trimmed()); }))
+      return false;
+    Key(keys);
+    return WaitForWindow(p, title, false);
+  }
   AnimationProgramTest() : XProgramTest("1600x1000", 15, 30000) {}
   // The start page's Animation tile.
   bool ClickAnimationTile(QProcess* p) {
@@ -109,6 +131,9 @@ TEST_F(AnimationProgramTest, TileAddPlaySaveAndALockedFolder) {
     photos << tmp.path() + QString("/photo%1.jpg").arg(i);
     ASSERT_TRUE(Photo(320, 240, i).save(photos.last(), "JPG", 92));
   }
+  const QString album = testsupport::PrivateHome() + "/Pictures/Album";
+  ASSERT_TRUE(QDir().mkpath(album));
+  ASSERT_TRUE(Photo(320, 240, 5).save(album + "/photo5.jpg", "JPG", 92));
   QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {}, {});
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(ClickAnimationTile(p)) << "no Animation window";
@@ -129,6 +154,20 @@ TEST_F(AnimationProgramTest, TileAddPlaySaveAndALockedFolder) {
   ASSERT_TRUE(XSession::WaitFor([&] { return Screen().pixel(kCanvasCentre) != empty; }))
       << "no frame shown";
   Shot("animation-added.png");
+
+  // A folder chosen in the source pane's tree (the first below Pictures)
+  // lists its photo; the list's "add" button adds it, after the size
+  // question, and the canvas shows it.
+  const QColor back5 = Photo(320, 240, 5).pixelColor(4, 4), oval5 = Photo(320, 240, 5).pixelColor(160, 120);
+  ClickAt(kPicturesRoot);
+  Key("Right");
+  Key("Down");
+  ASSERT_TRUE(XSession::WaitFor([&] { return Near(Screen().pixel(kSourceFirstItem), oval5); })) << "no photo listed";
+  ClickAt(kSourceFirstItem);
+  ClickAt(kSourceAddButton);
+  ASSERT_TRUE(AnswerWhenActive(p, "Limit the maximum resolution", "Return"));
+  ASSERT_TRUE(XSession::WaitFor([&] { return Near(Screen().pixel(kCanvasCentre), oval5); })) << "not shown";
+  EXPECT_FALSE(Near(Screen().pixel(kCanvasCentre), back5));
 
   // Frame 2 dragged first in the strip.
   xs.Run("xdotool", {"mousemove", QString::number(kStripItem2.x()), QString::number(kStripItem2.y()), "mousedown", "1"});
@@ -169,21 +208,51 @@ TEST_F(AnimationProgramTest, TileAddPlaySaveAndALockedFolder) {
   EXPECT_GE(seen.size(), 3u) << "the animation does not play";
   ClickAt(kStopButton);
 
+  // The Editor caption button hands the shown frame (photo 1, dragged
+  // first) to the editor; Filters > Other > Edge there, and closing the
+  // editor brings the frame back changed: the flat inside of the oval dark.
+  const QColor oval1 = Photo(320, 240, 1).pixelColor(160, 120);
+  ASSERT_TRUE(XSession::WaitFor([&] { return Near(Screen().pixel(kCanvasCentre), oval1); }));
+  ClickAt(kEditorButton);
+  ASSERT_TRUE(WaitForWindow(p, "^Editor$"));
+  ASSERT_TRUE(WaitForWindow(p, "^Animation$", false));
+  ASSERT_TRUE(XSession::WaitFor([&] { return Near(Screen().pixel(kEditorCanvasCentre), oval1); })) << "not in the editor";
+  const int windows = VisibleCount(p);
+  ClickAt(kEditorFilters);
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > windows; }));
+  for (int i = 0; i < 3; ++i) Key("Down");  // Distort, Light, Other
+  Key("Right");
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > windows + 1; }));
+  for (int i = 0; i < 3; ++i) Key("Down");  // after the three filters with settings
+  Key("Return");
+  ASSERT_TRUE(XSession::WaitFor([&] { return qGray(Screen().pixel(kEditorCanvasCentre)) < 40; })) << "no edge filter";
+  xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Editor$").value(0)});
+  Key("alt+F4");
+  ASSERT_TRUE(WaitForWindow(p, "^Animation$"));
+  EXPECT_TRUE(Visible(p, "^Editor$").isEmpty());
+  ASSERT_TRUE(XSession::WaitFor([&] { return qGray(Screen().pixel(kCanvasCentre)) < 40; })) << "the frame came back unchanged";
+  Shot("animation-edited.png");
+
   // Save as a.gif.
   const QString gif = tmp.path() + "/a.gif";
   ClickAt(kSaveAsButton);
   ASSERT_TRUE(AnswerDialog(p, "^Save as$", gif));
   ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(gif).size() > 0; }));
   QThread::msleep(300);
-  // Each of the four frames led in by five slide steps of 0.1 s.
-  CheckGif(gif, 24);
+  // Each of the five frames led in by five slide steps of 0.1 s; the edited
+  // frame kept its 0.5 s.
+  CheckGif(gif, 30);
   const QString info = Run("gifsicle", {"--info", gif});
-  EXPECT_EQ(info.count("delay 0.10s"), 20) << info.toStdString();
-  EXPECT_EQ(info.count("delay 0.50s"), 4) << info.toStdString();
-  // The first whole frame (after its five steps) is photo 1's.
-  const QString first = tmp.path() + "/first.png";
-  ASSERT_EQ(QProcess::execute("convert", {gif + "[5]", "-coalesce", first}), 0);
-  const QColor got = QImage(first).pixelColor(4, 4), want = Photo(320, 240, 1).pixelColor(4, 4);
+  EXPECT_EQ(info.count("delay 0.10s"), 25) << info.toStdString();
+  EXPECT_EQ(info.count("delay 0.50s"), 5) << info.toStdString();
+  // The whole frames (each after its five steps): photo 1 edged, then photo 0.
+  auto frame = [&](int i) {
+    const QString png = tmp.path() + QString("/frame%1.png").arg(i);
+    EXPECT_EQ(QProcess::execute("convert", {gif + QString("[%1]").arg(i), "-coalesce", png}), 0);
+    return QImage(png);
+  };
+  EXPECT_LT(qGray(frame(5).pixel(160, 120)), 40);
+  const QColor got = frame(11).pixelColor(4, 4), want = Photo(320, 240, 0).pixelColor(4, 4);
   EXPECT_LT(std::abs(got.hue() - want.hue()), 12) << got.name().toStdString() << " " << want.name().toStdString();
 
   // A save into a locked folder: the message, the old file kept.

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "kximage/core/parallel.h"
 #include "kxuilib/view/layered_view_wnd.h"
 #include "platform/ui/tests/ui_test_app.h"
 #include "tools/layout/animation/frame_builder.h"
@@ -180,6 +181,47 @@ TEST_F(FrameBuilderTest, SavedGifReadsBackFrameForFrame) {
     const ExecResult cmp = Exec("compare", {"-metric", "AE", dir.filePath(QString("f_%1.png").arg(i, 2, 10, QChar('0'))), ours, "null:"});
     EXPECT_EQ(cmp.out.trimmed(), "0") << i;
   }
+}
+
+// Saving maps every pixel of every output frame to its nearest palette
+// entry, however the frames are shared out between threads and whatever
+// they share with the frame before.
+TEST_F(FrameBuilderTest, SavedPixelsTakeTheirNearestPaletteEntry) {
+  QTemporaryDir dir;
+  // Erase steps share most pixels with the frame before them, slides and fades few.
+  const int codes[] = {1, 11, 9};
+  for (unsigned seed : {21u, 22u, 23u, 24u}) Add(Noise(96, 64, seed), codes[seed % 3], 20);
+  list.m_nOutWidth = 96;
+  list.m_nOutHeight = 64;
+  auto distance = [](RGBQUAD a, RGBQUAD b) {
+    const long dr = a.rgbRed - b.rgbRed, dg = a.rgbGreen - b.rgbGreen, db = a.rgbBlue - b.rgbBlue;
+    return dr * dr + dg * dg + db * db;
+  };
+  // Long runs of frames to a thread, and short ones.
+  for (int threads : {1, 3}) {
+    kx::SetPoolSize(threads);
+    BuildAnimationFrames(list);
+    std::vector<CKXImage> before;
+    for (int i = 0; i < list.GetOutputCount(); ++i) before.emplace_back(*list.GetOutputFrame(i));
+    ASSERT_TRUE(SaveAnimatedGif(list, dir.filePath("a.gif").toStdU16String().c_str()));
+    ASSERT_EQ(list.GetOutputCount(), int(before.size()));
+    for (int i = 0; i < list.GetOutputCount(); ++i) {
+      const CxImage& mapped = *list.GetOutputFrame(i);
+      ASSERT_EQ(mapped.GetBpp(), 8);
+      const RGBQUAD* pal = mapped.GetPalette();
+      const long entries = long(mapped.GetNumColors());
+      long wrong = 0;
+      for (long y = 0; y < 64; ++y)
+        for (long x = 0; x < 96; ++x) {
+          const RGBQUAD c = before[size_t(i)].GetPixelColor(x, y);
+          long least = distance(c, pal[0]);
+          for (long e = 1; e < entries; ++e) least = std::min(least, distance(c, pal[e]));
+          if (distance(c, pal[mapped.GetPixelIndex(x, y)]) != least) ++wrong;
+        }
+      EXPECT_EQ(wrong, 0) << threads << " threads, frame " << i;
+    }
+  }
+  kx::SetPoolSize(0);
 }
 
 TEST_F(FrameBuilderTest, FailedSaveKeepsTheOldFile) {

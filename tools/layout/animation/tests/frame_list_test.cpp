@@ -193,8 +193,10 @@ TEST_F(FrameListTest, ReplaceNeedsACurrentFrame) {
   CKXImage f = Flat(10, 10);
   ASSERT_TRUE(list.AddFrame(&f));
   list.GetFrame(0)->strFileName = u"a";
+  list.SetFrameDelayAll(50);
   ASSERT_TRUE(list.ReplaceCurrentFrame(&big));
   EXPECT_EQ(list.GetCurrentPicture()->GetWidth(), 80u);
+  EXPECT_EQ(list.GetCurrentPicture()->GetFrameDelay(), 50u);
   EXPECT_TRUE(list.GetFrame(0)->strFileName.IsEmpty());
   CKXImage invalid;
   EXPECT_FALSE(list.ReplaceCurrentFrame(&invalid));
