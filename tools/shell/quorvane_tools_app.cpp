@@ -29,6 +29,7 @@
 #include "platform/ui/ui_text.h"
 #include "platform/win/window_class.h"
 #include "tools/shell/file_filters.h"
+#include "tools/shell/project_open.h"
 #include "tools/shell/start_page.h"
 
 const WCHAR kToolsVersion[] = u"2.3.0";
@@ -330,7 +331,7 @@ void CQuorvaneToolsApp::OpenPendingInEffectTool(IEffectFrame* f) {
   if (!PendingPictures()) return;
   f->SetOpenMode(EFFECT_OPEN_CMDLINE);
   // The window would otherwise stand empty without a word about the file.
-  if (!f->OpenPictureOrProject(First(m_cmdUI.m_lstFiles))) ShowFailToLoad(First(m_cmdUI.m_lstFiles), f->GetFrame());
+  if (!f->OpenPictureOrProject(First(m_cmdUI.m_lstFiles))) ShowOpenFailure(First(m_cmdUI.m_lstFiles), f->GetFrame());
 }
 
 void CQuorvaneToolsApp::OpenCosmetTool() {

@@ -32,7 +32,7 @@
 #include "platform/ui/windows_dialog.h"
 #include "tools/editor/dialogs/create_file_dialog.h"
 #include "tools/editor/editor_ids.h"
-#include "tools/editor/project_open.h"
+#include "tools/shell/project_open.h"
 #include "tools/editor/tests/editor_test_env.h"
 
 namespace {
