@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cstdlib>
+#include <functional>
 
 #include "browser/main_frame.h"
 #include "browser/picture_list.h"
@@ -28,8 +31,7 @@ class ViewerProgramTest : public BrowserTest {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     BrowserTest::SetUpTestSuite();
   }
-  QProcess* Launch(const QStringList& args) {
-    QProcessEnvironment extra;
+  QProcess* Launch(const QStringList& args, QProcessEnvironment extra = {}) {
     extra.insert("QT_QPA_PLATFORM", "xcb");
     return xs->StartProgram(qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneShowsX64", args, extra);
   }
@@ -49,6 +51,20 @@ class ViewerProgramTest : public BrowserTest {
     return xs->Run("xprop", {"-id", id, "_NET_WM_STATE"}).contains("_NET_WM_STATE_FULLSCREEN");
   }
   void Key(const QString& keys) { xs->Run("xdotool", {"key", "--clearmodifiers", keys}); }
+  void ClickAt(QPoint pt) {
+    xs->Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y()), "click", "1"});
+  }
+  QRect Client(const QString& id) {
+    const QString info = xs->Run("xwininfo", {"-id", id});
+    auto num = [&](const char* key) {
+      return QRegularExpression(QString(key) + ":\\s+(-?\\d+)").match(info).captured(1).toInt();
+    };
+    return QRect(num("Absolute upper-left X"), num("Absolute upper-left Y"), num("Width"), num("Height"));
+  }
+  int Shown(QProcess* p) {
+    return xs->Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--class", "."})
+        .size();
+  }
 
   std::unique_ptr<XSession> xs = std::make_unique<XSession>();
 };
@@ -153,6 +169,103 @@ TEST_F(ViewerProgramTest, ACutJpegShowsTheRowsItHolds) {
     return magenta > 600 && grey > 600;
   }, 30000);
   EXPECT_TRUE(seen) << magenta << " magenta, " << grey << " grey";
+  xs->Run("xdotool", {"windowactivate", "--sync", viewer});
+  Key("alt+F4");
+  EXPECT_TRUE(p->waitForFinished(20000));
+}
+
+// The navigation bar's Edit button opens the edit menu on the shown picture:
+// Resize writes the file smaller, Wallpaper > Center hands a copy to the
+// desktop (a stand-in gsettings on PATH writes down what it is asked).
+TEST_F(ViewerProgramTest, EditMenuResizeAndCenterWallpaper) {
+  const QString folder = Home() + "/ViewEdit";
+  QDir().mkpath(folder);
+  const QString pic = folder + "/edit.png";
+  QImage img(400, 300, QImage::Format_RGB32);
+  img.fill(qRgb(0, 160, 0));
+  ASSERT_TRUE(img.save(pic));
+  QTemporaryDir bin;
+  const QString log = bin.path() + "/gsettings.log";
+  ASSERT_TRUE(WriteScript(bin.path() + "/gsettings",
+                          QStringLiteral("echo \"$@\" >> '%1'\n[ \"$1\" = writable ] && echo true\nexit 0\n").arg(log)));
+  QProcessEnvironment env;
+  env.insert("PATH", bin.path() + ":" + qEnvironmentVariable("PATH"));
+  env.insert("XDG_CURRENT_DESKTOP", "GNOME");
+  ASSERT_TRUE(xs->Start("1280x800") && xs->StartWindowManager());
+  QProcess* p = Launch({pic}, env);
+  ASSERT_NE(p, nullptr);
+  const QString viewer = WaitWindow(p, "edit.png");
+  ASSERT_FALSE(viewer.isEmpty());
+  QThread::msleep(800);
+  auto shot = [&](const char* name) {
+    xs->Run("import", {"-window", "root", qEnvironmentVariable("QV_SHOT_DIR", Home()) + "/" + name + ".png"});
+  };
+  // The bar (80 pixels high at this screen's scale) along the window's
+  // bottom; Edit is the first of the three buttons left of the left group.
+  auto editMenu = [&] {
+    const QRect c = Client(viewer);
+    const int before = Shown(p);
+    ClickAt(QPoint(c.left() + c.width() / 2 - 327, c.bottom() - 80 + 42));
+    return XSession::WaitFor([&] { return Shown(p) > before; }, 10000);
+  };
+  auto has = [&](const QString& name) {
+    return !xs->Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", name})
+                .isEmpty();
+  };
+  // A question may come before done: Yes, its default, answers it.
+  auto answered = [&](const std::function<bool()>& done) {
+    XSession::WaitFor([&] { return done() || Shown(p) > 1; }, 20000);
+    if (!done() && Shown(p) > 1) {
+      QThread::msleep(400);
+      Key("Return");
+    }
+    return XSession::WaitFor(done, 20000);
+  };
+  xs->Run("xdotool", {"windowactivate", "--sync", viewer});
+  const bool menu = editMenu();
+  if (!menu) shot("viewer-no-edit-menu");
+  ASSERT_TRUE(menu);
+  // Edit, Page, Effect, Cosmetology, Erase, Cutout, Split, then Resize.
+  for (int i = 0; i < 8; ++i) Key("Down");
+  Key("Return");
+  const QString dialog = WaitWindow(p, "^Resize$");
+  if (dialog.isEmpty()) shot("viewer-no-resize");
+  ASSERT_FALSE(dialog.isEmpty());
+  QThread::msleep(400);
+  const QRect d = Client(dialog);
+  ClickAt(d.topLeft() + QPoint(80, 85));  // the width
+  Key("ctrl+a");
+  xs->Run("xdotool", {"type", "--delay", "20", "100"});
+  Key("Return");
+  auto size = [&] {
+    QProcess i;
+    i.start("identify", {"-format", "%wx%h", pic});
+    i.waitForFinished(20000);
+    return QString::fromUtf8(i.readAllStandardOutput()).trimmed();
+  };
+  ASSERT_TRUE(XSession::WaitFor([&] { return !has("^Resize$"); }));
+  const bool resized = answered([&] { return size() == "100x75"; });
+  if (!resized) shot("viewer-not-resized");
+  EXPECT_TRUE(resized) << size().toStdString();
+
+  // Wallpaper (the eleventh entry) > Center, the second; the question answered Yes.
+  ASSERT_TRUE(XSession::WaitFor([&] { return Shown(p) == 1; }, 20000));
+  xs->Run("xdotool", {"windowactivate", "--sync", viewer});
+  ASSERT_TRUE(editMenu());
+  for (int i = 0; i < 11; ++i) Key("Down");
+  Key("Right");
+  QThread::msleep(200);
+  Key("Down");
+  Key("Return");
+  auto calls = [&] {
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+  const bool centred = answered([&] { return calls().contains("centered"); });
+  if (!centred) shot("viewer-no-wallpaper");
+  EXPECT_TRUE(centred) << calls().toStdString();
+  EXPECT_TRUE(calls().contains("picture-options")) << calls().toStdString();
+  EXPECT_TRUE(calls().contains("QVWallpaper.jpg")) << calls().toStdString();
   xs->Run("xdotool", {"windowactivate", "--sync", viewer});
   Key("alt+F4");
   EXPECT_TRUE(p->waitForFinished(20000));

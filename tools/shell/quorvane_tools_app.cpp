@@ -321,6 +321,8 @@ void CQuorvaneToolsApp::OpenEditor() {
   f->SetOpenMode(EDITOR_OPEN_CMDLINE);
   // A copy: a failed open may show a message while the list is in use.
   TStringList files = m_cmdUI.m_lstFiles;
+  // Taken: a tool opened later (a hand-over) does not get them again.
+  m_cmdUI.m_lstFiles.RemoveAll();
   for (TListIter it = files.GetFirst(); it != files.End(); it = it->pNext) {
     if (!m_pEditorFrame) break;
     m_pEditorFrame->OpenFileInEditor(TStringList::GetAt(it).c_str());
@@ -392,7 +394,9 @@ void CQuorvaneToolsApp::OpenCombineTool() {
   ICombineFrame* f = Launch(m_pCombineFrame, ToolKind::Combine, false, &created);
   if (!f || !created || !PendingPictures()) return;
   f->SetOpenMode(COMBINE_OPEN_CMDLINE);
-  f->AddPictureFiles(m_cmdUI.m_lstFiles);
+  const TStringList files = m_cmdUI.m_lstFiles;
+  m_cmdUI.m_lstFiles.RemoveAll();
+  f->AddPictureFiles(files);
 }
 
 void CQuorvaneToolsApp::OpenAnimationTool() {

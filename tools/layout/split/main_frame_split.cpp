@@ -492,7 +492,7 @@ void CMainFrameSplit::PopMenu(UINT buttonId) {
   qv::CQVMenu* menu = PopupLayoutMenu(this, items, r);
   if (!menu) return;
   TranslateLayoutMenu(menu, items);
-  theToolsApp.m_recentFiles.UpdateMenu(this, menu, QStringLiteral("Recent File"));
+  theToolsApp.m_recentFiles.UpdateMenu(this, menu, Tr(u"Recent File"));
 }
 
 void CMainFrameSplit::RegisterCommands() {
