@@ -18,6 +18,32 @@
 #include "kxuilib/wordart/wordart_font.h"
 #include "kxuilib/wordart/wordartinfo.h"
 
+namespace {
+
+// Milliseconds the record takes to draw into pic; negative when it refuses.
+double DrawTimed(const CWordArtInfo& w, CKXImage& pic) {
+  QElapsedTimer t;
+  t.start();
+  return w.DrawEffectText(pic) ? t.nsecsElapsed() / 1e6 : -1;
+}
+
+// One line of text where the record lays it out, and a clear picture of the
+// drawing's size to paint it on.
+QPainterPath LinePath(const CWordArtInfo& w, const QString& text) {
+  const int pad = w.GetEffectPadding();
+  const QFont font = WordArtFont(w.m_lfFont);
+  QPainterPath path;
+  path.addText(pad, pad + QFontMetricsF(font).ascent(), font, text);
+  return path;
+}
+QImage ClearLike(const CKXImage& pic) {
+  QImage img(int(pic.GetWidth()), int(pic.GetHeight()), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  return img;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QGuiApplication app(argc, argv);
@@ -35,21 +61,16 @@ int main(int argc, char** argv) {
     w.m_bExtrudedText = 1;
     w.m_nTextEffect = WORDART_SINGLE_OUTLINE;
     CKXImage pic;
-    QElapsedTimer t;
-    t.start();
-    if (!w.DrawEffectText(pic)) {
+    const double record = DrawTimed(w, pic);
+    if (record < 0) {
       std::printf("%8d refused\n", height);
       continue;
     }
-    const double record = t.nsecsElapsed() / 1e6;
-
-    const int depth = std::max(3, height / 12), pad = w.GetEffectPadding();
-    const QFont font = WordArtFont(w.m_lfFont);
-    QPainterPath path;
-    path.addText(pad, pad + QFontMetricsF(font).ascent(), font, QStringLiteral("W"));
-    QImage img(int(pic.GetWidth()), int(pic.GetHeight()), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    t.restart();
+    const int depth = std::max(3, height / 12);
+    const QPainterPath path = LinePath(w, QStringLiteral("W"));
+    QImage img = ClearLike(pic);
+    QElapsedTimer t;
+    t.start();
     {
       QPainter p(&img);
       p.setRenderHint(QPainter::Antialiasing);
@@ -72,21 +93,15 @@ int main(int argc, char** argv) {
     w.m_nOutlineThickness1 = 6;
     w.m_nOutlineThickness2 = 3;
     CKXImage pic;
-    QElapsedTimer t;
-    t.start();
-    if (!w.DrawEffectText(pic)) {
+    const double record = DrawTimed(w, pic);
+    if (record < 0) {
       std::printf("%8d refused\n", letters);
       continue;
     }
-    const double record = t.nsecsElapsed() / 1e6;
-
-    const int pad = w.GetEffectPadding();
-    const QFont font = WordArtFont(w.m_lfFont);
-    QPainterPath path;
-    path.addText(pad, pad + QFontMetricsF(font).ascent(), font, text);
-    QImage img(int(pic.GetWidth()), int(pic.GetHeight()), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    t.restart();
+    const QPainterPath path = LinePath(w, text);
+    QImage img = ClearLike(pic);
+    QElapsedTimer t;
+    t.start();
     {
       QPainter p(&img);
       p.setRenderHint(QPainter::Antialiasing);
