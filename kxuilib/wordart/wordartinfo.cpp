@@ -25,49 +25,89 @@ QStringList SplitLines(const QString& text) {
   return t.split(QLatin1Char('\n'));
 }
 
+// The loops over every pixel of a drawing are arithmetic that a fuzz run
+// learns nothing from; its coverage tracing of them (of every check the
+// sanitizers add there) was most of a large drawing's time in such a run.
+// The sanitizers still check them.
+#if defined(__clang__)
+#define PIXEL_LOOP __attribute__((no_sanitize("coverage")))
+#else
+#define PIXEL_LOOP
+#endif
+
+// Two channels of a pixel a word, 32 bits a channel, and back.
+inline uint64_t RedBlue(uint32_t c) { return (c & 0xFF) | uint64_t((c >> 16) & 0xFF) << 32; }
+inline uint64_t AlphaGreen(uint32_t c) { return ((c >> 8) & 0xFF) | uint64_t(c >> 24) << 32; }
+inline uint32_t BoxPixel(uint64_t rb, uint64_t ag, uint64_t m) {
+  auto q = [m](uint64_t s) { return uint32_t(((s & 0xFFFFFFFF) * m) >> 32); };
+  return q(rb) | q(ag) << 8 | q(rb >> 32) << 16 | q(ag >> 32) << 24;
+}
+
 // The box of 2 * radius + 1 pixels around each of n pixels of src (step
 // apart; the box cut at the ends, divided by its full size) into dst.
-void BoxLine(const uint32_t* src, ptrdiff_t sstep, uint32_t* dst, ptrdiff_t dstep, int n, int radius) {
-  // Two channels a word, 32 bits a channel: sums stay below 2^20. Dividing
-  // by a multiply is exact there: the reciprocal errs by less than 2^-12 of
-  // a quotient, a remainder is at least 1/2000 of one.
+// Most of a blurred drawing's time, in a build with the sanitizers too: the
+// sums stay in registers (nothing of them is captured by reference), the
+// pixels are reached by running offsets, and the loops are split where the
+// box's ends enter and leave the line, so a pixel costs no test of its own.
+PIXEL_LOOP void BoxLine(const uint32_t* src, ptrdiff_t sstep, uint32_t* dst, ptrdiff_t dstep, int n, int radius) {
+  // Sums stay below 2^20. Dividing by a multiply is exact there: the
+  // reciprocal errs by less than 2^-12 of a quotient, a remainder is at
+  // least 1/2000 of one.
   const uint64_t m = (uint64_t(1) << 32) / uint64_t(2 * radius + 1) + 1;
   uint64_t rb = 0, ag = 0;
-  auto spread = [](uint32_t c, uint64_t& lo, uint64_t& hi) {
-    lo = (c & 0xFF) | uint64_t((c >> 16) & 0xFF) << 32;
-    hi = ((c >> 8) & 0xFF) | uint64_t(c >> 24) << 32;
-  };
-  auto add = [&](uint32_t c) { uint64_t a, b; spread(c, a, b); rb += a; ag += b; };
-  auto sub = [&](uint32_t c) { uint64_t a, b; spread(c, a, b); rb -= a; ag -= b; };
-  auto q = [m](uint64_t s) { return uint32_t((s * m) >> 32); };
-  for (int j = 0; j < std::min(radius, n); ++j) add(src[j * sstep]);
-  for (int i = 0; i < n; ++i) {
-    if (i + radius < n) add(src[(i + radius) * sstep]);
-    dst[i * dstep] = q(rb & 0xFFFFFFFF) | q(ag & 0xFFFFFFFF) << 8 | q(rb >> 32) << 16 | q(ag >> 32) << 24;
-    if (i >= radius) sub(src[(i - radius) * sstep]);
+  ptrdiff_t in = 0, out = 0, at = 0;  // pixel i + radius coming in, i - radius going out, i
+  const int lead = std::min(radius, n);
+  for (int j = 0; j < lead; ++j, in += sstep) {
+    rb += RedBlue(src[in]);
+    ag += AlphaGreen(src[in]);
+  }
+  // Pixel i takes in pixel i + radius before it is written and lets go of
+  // pixel i - radius after.
+  const int addEnd = std::max(0, n - radius);
+  int i = 0;
+  for (const int e = std::min(addEnd, radius); i < e; ++i, in += sstep, at += dstep) {
+    rb += RedBlue(src[in]);
+    ag += AlphaGreen(src[in]);
+    dst[at] = BoxPixel(rb, ag, m);
+  }
+  for (; i < addEnd; ++i, in += sstep, out += sstep, at += dstep) {
+    const uint32_t c = src[in], o = src[out];
+    rb += RedBlue(c);
+    ag += AlphaGreen(c);
+    dst[at] = BoxPixel(rb, ag, m);
+    rb -= RedBlue(o);
+    ag -= AlphaGreen(o);
+  }
+  for (; i < lead; ++i, at += dstep) dst[at] = BoxPixel(rb, ag, m);
+  for (; i < n; ++i, out += sstep, at += dstep) {
+    const uint32_t o = src[out];
+    dst[at] = BoxPixel(rb, ag, m);
+    rb -= RedBlue(o);
+    ag -= AlphaGreen(o);
   }
 }
 // One horizontal and one vertical box pass over premultiplied ARGB, three
 // times: close enough to a Gaussian of the same radius.
-void BoxBlur(QImage& img, int radius) {
+PIXEL_LOOP void BoxBlur(QImage& img, int radius) {
   if (radius <= 0) return;
   const int w = img.width(), h = img.height();
-  uchar* const bits = img.bits();  // detached once, not per pixel
+  uint32_t* const bits = reinterpret_cast<uint32_t*>(img.bits());  // detached once, not per pixel
   const ptrdiff_t stride = img.bytesPerLine() / 4;
-  auto row = [&](int y) { return reinterpret_cast<uint32_t*>(bits) + y * stride; };
   // Columns go a block at a time through a copy, so the passes walk memory
   // the cache holds rather than one row apart.
   constexpr int kBlock = 32;
-  std::vector<uint32_t> copy(std::max<size_t>(size_t(w), size_t(h) * kBlock));
+  std::vector<uint32_t> buffer(std::max<size_t>(size_t(w), size_t(h) * kBlock));
+  uint32_t* const copy = buffer.data();
   for (int k = 0; k < 3; ++k) {
     for (int y = 0; y < h; ++y) {
-      std::memcpy(copy.data(), row(y), size_t(w) * 4);
-      BoxLine(copy.data(), 1, row(y), 1, w, radius);
+      uint32_t* const row = bits + y * stride;
+      std::memcpy(copy, row, size_t(w) * 4);
+      BoxLine(copy, 1, row, 1, w, radius);
     }
     for (int x0 = 0; x0 < w; x0 += kBlock) {
       const int cols = std::min(kBlock, w - x0);
-      for (int y = 0; y < h; ++y) std::memcpy(&copy[size_t(y) * kBlock], row(y) + x0, size_t(cols) * 4);
-      for (int c = 0; c < cols; ++c) BoxLine(&copy[c], kBlock, row(0) + x0 + c, stride, h, radius);
+      for (int y = 0; y < h; ++y) std::memcpy(copy + size_t(y) * kBlock, bits + y * stride + x0, size_t(cols) * 4);
+      for (int c = 0; c < cols; ++c) BoxLine(copy + c, kBlock, bits + x0 + c, stride, h, radius);
     }
   }
 }
@@ -81,22 +121,85 @@ QPen RoundPen(const QBrush& brush, qreal width) {
   return QPen(brush, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
+// Qt's antialiasing rasterizer keeps each row's cells in a list that it walks
+// for every new cell, so a row across a long line of text costs the square of
+// its width. The text is painted a strip of columns at a time instead: each
+// strip a view of the picture's own pixels (the rasterizer clips exactly) and
+// given only the glyph outlines within reach of it. Closed outlines elsewhere
+// add nothing to a strip's pixels, so the strips draw what one painting of the
+// whole would.
+class CStripPainter {
+ public:
+  explicit CStripPainter(const QPainterPath& path) : m_rule(path.fillRule()) {
+    QPainterPath outline;
+    auto flush = [&] {
+      if (outline.isEmpty()) return;
+      const QRectF r = outline.controlPointRect();
+      m_outlines.push_back({outline, r.left(), r.right()});
+      outline = QPainterPath();
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+      const QPainterPath::Element e = path.elementAt(i);
+      if (e.isMoveTo()) {
+        flush();
+        outline.moveTo(e);
+      } else if (e.isLineTo()) {
+        outline.lineTo(e);
+      } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+        outline.cubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
+        i += 2;
+      }
+    }
+    flush();
+  }
+
+  // paint(painter, part) for each strip of img that outlines reach, img's
+  // pixel (0, 0) lying at origin; reach is how far a drawing goes past an
+  // outline (half a pen's width).
+  template <class Fn>
+  void Paint(QImage& img, QPoint origin, qreal reach, Fn paint) const {
+    if (img.isNull()) return;
+    constexpr int kStrip = 256;
+    uchar* const bits = img.bits();  // detached once
+    const int bytes = img.depth() / 8;
+    const qreal margin = reach + 2;  // and the antialiased edge
+    for (int x0 = 0; x0 < img.width(); x0 += kStrip) {
+      const int w = std::min(kStrip, img.width() - x0);
+      const qreal lo = origin.x() + x0 - margin, hi = origin.x() + x0 + w + margin;
+      QPainterPath part;
+      part.setFillRule(m_rule);
+      for (const Outline& o : m_outlines)
+        if (o.right >= lo && o.left <= hi) part.addPath(o.path);
+      if (part.isEmpty()) continue;
+      QImage view(bits + size_t(x0) * bytes, w, img.height(), img.bytesPerLine(), img.format());
+      QPainter p(&view);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.translate(-origin.x() - x0, -origin.y());
+      paint(p, part);
+    }
+  }
+
+ private:
+  struct Outline {
+    QPainterPath path;
+    qreal left, right;
+  };
+  std::vector<Outline> m_outlines;
+  Qt::FillRule m_rule;
+};
+
 // A layer drawn by paint on transparent, blurred, then laid on target at
 // offset. Only the part around area (what paint covers) that the blur can
 // reach is made: a wide margin costs no time where nothing is drawn.
 template <class Paint>
-void DrawBlurred(QPainter& target, QSize size, const QRectF& area, int radius, QPointF offset, Paint paint) {
+void DrawBlurred(QPainter& target, QSize size, const QRectF& area, int radius, QPointF offset,
+                 const CStripPainter& strips, qreal penReach, Paint paint) {
   const int reach = 3 * radius + 2;
   const QRect box = area.toAlignedRect().adjusted(-reach, -reach, reach, reach) & QRect(QPoint(0, 0), size);
   if (box.isEmpty()) return;
   QImage layer(box.size(), QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
-  {
-    QPainter p(&layer);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(-box.topLeft());
-    paint(p);
-  }
+  strips.Paint(layer, box.topLeft(), penReach, paint);
   BoxBlur(layer, radius);
   target.drawImage(offset + QPointF(box.topLeft()), layer);
 }
@@ -116,29 +219,28 @@ bool HasGlow(int effect) {
 // of it, so a window of the diagonal sums log(1 - a) (whole copies counted
 // apart), in fixed point, so adding a row and taking one away is exact.
 // Premultiplied: an opaque colour at alpha a (0..255) over d.
-QRgb Over(QRgb d, int r, int g, int b, int a) {
+PIXEL_LOOP QRgb Over(QRgb d, int r, int g, int b, int a) {
   auto over = [a](int s, int t) { return (s * a + t * (255 - a) + 127) / 255; };
   return qRgba(over(r, qRed(d)), over(g, qGreen(d)), over(b, qBlue(d)), over(255, qAlpha(d)));
 }
 
 // How much of each pixel the path covers (antialiased, as a fill draws it),
 // over the path's box within bounds; *at is where the box lies.
-QImage PathCoverage(const QPainterPath& path, const QRect& bounds, QPoint* at) {
+QImage PathCoverage(const QPainterPath& path, const CStripPainter& strips, const QRect& bounds, QPoint* at) {
   const QRect area = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & bounds;
   *at = area.topLeft();
   if (area.isEmpty()) return QImage();
   QImage cover(area.size(), QImage::Format_Alpha8);
   cover.fill(0);
-  QPainter p(&cover);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.translate(-area.topLeft());
-  p.fillPath(path, QColor(0, 0, 0));
+  strips.Paint(cover, area.topLeft(), 0, [](QPainter& p, const QPainterPath& part) {
+    p.fillPath(part, QColor(0, 0, 0));
+  });
   return cover;
 }
 
 // The path filled in colour from its coverage: what a fill would draw,
 // without rasterising a long text a second time.
-void FillCoverage(QImage& img, const QImage& cover, QPoint at, const QColor& colour) {
+PIXEL_LOOP void FillCoverage(QImage& img, const QImage& cover, QPoint at, const QColor& colour) {
   const QRgb c = colour.rgb();
   const int alpha = colour.alpha();
   for (int y = 0; y < cover.height(); ++y) {
@@ -149,7 +251,18 @@ void FillCoverage(QImage& img, const QImage& cover, QPoint at, const QColor& col
   }
 }
 
-void DrawExtrusion(QImage& img, const QImage& cover, QPoint at, int depth, const QColor& side) {
+// Adds (sign 1) or takes away (-1) a row of the coverage to the running sums
+// of its diagonals, diagonal x - row + height - 1 for pixel x.
+PIXEL_LOOP void TakeCoverageRow(const uchar* c, int width, ptrdiff_t first, int sign, const int64_t* logOf,
+                                const bool* whole, int64_t* sum, int32_t* wholeCount) {
+  for (int x = 0; x < width; ++x) {
+    if (!c[x]) continue;
+    if (whole[c[x]]) wholeCount[first + x] += sign;
+    else sum[first + x] += sign * logOf[c[x]];
+  }
+}
+
+PIXEL_LOOP void DrawExtrusion(QImage& img, const QImage& cover, QPoint at, int depth, const QColor& side) {
   if (cover.isNull() || depth <= 0 || side.alpha() == 0) return;
   const QRect area(at, cover.size());
   // log(1 - alpha * a) for each coverage a, 2^32 a unit; a copy that covers
@@ -164,16 +277,13 @@ void DrawExtrusion(QImage& img, const QImage& cover, QPoint at, int depth, const
   }
   const int aw = area.width(), ah = area.height(), ax = area.left(), ay = area.top();
   // One running sum per diagonal x - y of the coverage picture.
-  std::vector<int64_t> sum(size_t(aw) + ah - 1, 0);
-  std::vector<int32_t> wholeCount(sum.size(), 0);
+  const long diagonals = long(aw) + ah - 1;
+  std::vector<int64_t> sums(size_t(diagonals), 0);
+  std::vector<int32_t> wholeCounts(sums.size(), 0);
+  int64_t* const sum = sums.data();
+  int32_t* const wholeCount = wholeCounts.data();
   auto take = [&](int row, int sign) {
-    const uchar* c = cover.constScanLine(row);
-    for (int x = 0; x < aw; ++x) {
-      if (!c[x]) continue;
-      const size_t k = size_t(x - row + ah - 1);
-      if (whole[c[x]]) wholeCount[k] += sign;
-      else sum[k] += sign * logOf[c[x]];
-    }
+    TakeCoverageRow(cover.constScanLine(row), aw, ptrdiff_t(ah) - 1 - row, sign, logOf, whole, sum, wholeCount);
   };
   const QRgb sideRgb = side.rgb();
   const int sr = qRed(sideRgb), sg = qGreen(sideRgb), sb = qBlue(sideRgb);
@@ -184,15 +294,17 @@ void DrawExtrusion(QImage& img, const QImage& cover, QPoint at, int depth, const
     if (in < ah) take(in, 1);
     if (out >= 0) take(out, -1);
     QRgb* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
-    const int x0 = ax + 1, x1 = std::min(img.width() - 1, ax + aw - 1 + depth);
-    for (int x = x0; x <= x1; ++x) {
-      // The diagonal of (x, y) in the coverage picture's coordinates.
-      const long k = long(x - ax) - (y - ay) + ah - 1;
-      if (k < 0 || k >= long(sum.size())) continue;
+    // The diagonal of (x, y) in the coverage picture's coordinates is
+    // k = x - ax - (y - ay) + ah - 1; only the pixels whose k is one of them.
+    const long shift = long(ah) - 1 - (y - ay) - ax;
+    const long x0 = std::max<long>(ax + 1, -shift), x1 = std::min<long>(img.width() - 1, ax + aw - 1 + depth);
+    const long x1k = std::min<long>(x1, diagonals - 1 - shift);
+    for (long x = x0; x <= x1k; ++x) {
+      const long k = x + shift;
       double m;
-      if (wholeCount[size_t(k)] > 0) m = 1;
-      else if (sum[size_t(k)] == 0) continue;
-      else m = 1 - std::exp(double(sum[size_t(k)]) / 4294967296.0);
+      if (wholeCount[k] > 0) m = 1;
+      else if (sum[k] == 0) continue;
+      else m = 1 - std::exp(double(sum[k]) / 4294967296.0);
       const int a = int(std::lround(m * 255));
       if (a > 0) dst[x] = Over(dst[x], sr, sg, sb, a);
     }
@@ -306,11 +418,19 @@ bool CWordArtInfo::DrawEffectText(CKXImage& out, bool bTransparent) const {
 
   QImage img(size, QImage::Format_ARGB32_Premultiplied);
   img.fill(bTransparent ? QColor(Qt::transparent) : QColor(Qt::white));
+  const CStripPainter strips(path);
+  auto fill = [](const QBrush& brush) {
+    return [brush](QPainter& q, const QPainterPath& part) { q.fillPath(part, brush); };
+  };
+  auto stroke = [&](const QBrush& brush, qreal width) {
+    strips.Paint(img, QPoint(0, 0), width / 2,
+                 [&](QPainter& q, const QPainterPath& part) { q.strokePath(part, RoundPen(brush, width)); });
+  };
   // Extruded text has its coverage drawn once, for the sides and the face.
   QImage cover;
   QPoint at;
   if (const int depth = ExtrudeDepth(*this)) {
-    cover = PathCoverage(path, img.rect(), &at);
+    cover = PathCoverage(path, strips, img.rect(), &at);
     DrawExtrusion(img, cover, at, depth, m_crText.darker(160));
   }
   QPainter p(&img);
@@ -318,35 +438,35 @@ bool CWordArtInfo::DrawEffectText(CKXImage& out, bool bTransparent) const {
   if (m_bEnableShadow) {
     const QColor c = WithAlpha(m_crShadow, int(std::min<uint32_t>(m_nShadowAlpha, 255)));
     DrawBlurred(p, size, path.boundingRect(), std::max(0, int(m_nShadowThickness)), QPointF(m_nShadowX, m_nShadowY),
-                [&](QPainter& q) { q.fillPath(path, c); });
+                strips, 0, fill(c));
   }
   if (HasGlow(effect) && t1 > 0) {
     const QColor c = WithAlpha(m_crOutline1, m_nOutlineAlpha1);
     DrawBlurred(p, size, path.boundingRect().adjusted(-t1 - 1, -t1 - 1, t1 + 1, t1 + 1), int(t1), QPointF(0, 0),
-                [&](QPainter& q) {
-      q.strokePath(path, RoundPen(c, 2 * t1));
-      q.fillPath(path, c);
+                strips, t1, [&](QPainter& q, const QPainterPath& part) {
+      q.strokePath(part, RoundPen(c, 2 * t1));
+      q.fillPath(part, c);
     });
   }
-  if (HasOutline2(effect) && t1 + t2 > 0)
-    p.strokePath(path, RoundPen(WithAlpha(m_crOutline2, m_nOutlineAlpha2), 2 * (t1 + t2)));
+  // The blurred layers are laid on; the rest is painted on the picture itself.
+  p.end();
+  if (HasOutline2(effect) && t1 + t2 > 0) stroke(WithAlpha(m_crOutline2, m_nOutlineAlpha2), 2 * (t1 + t2));
   if (HasOutline1(effect) && effect != WORDART_GRADIENT_OUTLINE && t1 > 0)
-    p.strokePath(path, RoundPen(WithAlpha(m_crOutline1, m_nOutlineAlpha1), 2 * t1));
+    stroke(WithAlpha(m_crOutline1, m_nOutlineAlpha1), 2 * t1);
   if (effect == WORDART_GRADIENT_OUTLINE && t1 > 0) {
     QLinearGradient g(box.topLeft(), box.bottomLeft());
     g.setColorAt(0, WithAlpha(m_crOutline1, m_nOutlineAlpha1));
     g.setColorAt(1, WithAlpha(m_crOutline2, m_nOutlineAlpha2));
-    p.strokePath(path, RoundPen(g, 2 * t1));
+    stroke(g, 2 * t1);
   }
   if (m_bTextGradient) {
     QLinearGradient g(box.topLeft(), box.bottomLeft());
     g.setColorAt(0, m_crText);
     g.setColorAt(1, m_crGradient);
-    p.fillPath(path, g);
+    strips.Paint(img, QPoint(0, 0), 0, fill(g));
   } else if (cover.isNull()) {
-    p.fillPath(path, m_crText);
+    strips.Paint(img, QPoint(0, 0), 0, fill(m_crText));
   }
-  p.end();
   if (!m_bTextGradient && !cover.isNull()) FillCoverage(img, cover, at, m_crText);
   img.convertTo(QImage::Format_ARGB32);  // in place: no third copy of a large drawing
   return out.CreateFromQImage(img);

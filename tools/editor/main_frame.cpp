@@ -39,7 +39,7 @@
 #include "tools/editor/material_view.h"
 #include "tools/editor/wizard_page.h"
 #include "tools/editor/pic_edit_view.h"
-#include "tools/editor/project_open.h"
+#include "tools/shell/project_open.h"
 #include "tools/shell/color_picker.h"
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"
@@ -353,14 +353,7 @@ bool CMainFrame::OpenFileInEditor(const WCHAR* path) {
   if (!path || GetEditorMainFrame() != this) return false;
   const bool project = IsFileExtInList(path, u"QVD;QNIMAGE");
   auto failed = [&] {
-    // A project refused for what it would take names that reason.
-    const char16_t* why = project ? GetQVDFailReason() : u"";
-    if (*why)
-      MyMessageBox(Tr(u"Fail to load !") + QStringLiteral("\n") + Q(GetFileNamePtr(path)) +
-                       QStringLiteral(": ") + Tr(why),
-                   this, QVMB_INFO);
-    else
-      ShowFailToLoad(path, this);
+    ShowOpenFailure(path, this);
     return false;
   };
   // A project's layers are decoded before its window is made; a read the

@@ -35,7 +35,7 @@
 #include "tools/editor/material_view.h"
 #include "tools/editor/wizard_page.h"
 #include "tools/editor/pic_edit_view.h"
-#include "tools/editor/project_open.h"
+#include "tools/shell/project_open.h"
 #include "tools/shell/color_picker.h"
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"

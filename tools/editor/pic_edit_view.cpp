@@ -140,12 +140,6 @@ bool CPicEditView::OpenPicture(const WCHAR* path) {
   return CreateCanvasFromFile(path);
 }
 
-bool CPicEditView::OpenProjectFile(const WCHAR* path) {
-  // The archive is read in memory; nothing is unpacked to disk.
-  CQVDProject project;
-  return path && ReadQVDProject(path, project) && OpenProjectFile(path, project);
-}
-
 bool CPicEditView::OpenProjectFile(const WCHAR* path, CQVDProject& project) {
   CommonStart();
   if (!path || !m_canvas.TakeQVDProject(project)) return false;

@@ -180,8 +180,7 @@ class CPicEditView : public CLayeredViewWnd {
   bool CreateCanvasFromImage(const CKXImage& pic);
   bool CreateCanvasFromFile(const WCHAR* path);
   bool OpenPicture(const WCHAR* path);
-  bool OpenProjectFile(const WCHAR* path);
-  // The same with the project read already (its layers are taken).
+  // A project ReadQVDProject read (its layers are taken).
   bool OpenProjectFile(const WCHAR* path, CQVDProject& project);
   bool CreateCanvasFromClipboard();
   bool RefreshCanvas();

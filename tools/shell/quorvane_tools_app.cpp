@@ -29,6 +29,7 @@
 #include "platform/ui/ui_text.h"
 #include "platform/win/window_class.h"
 #include "tools/shell/file_filters.h"
+#include "tools/shell/project_open.h"
 #include "tools/shell/start_page.h"
 
 const WCHAR kToolsVersion[] = u"2.3.0";
@@ -337,7 +338,7 @@ void CQuorvaneToolsApp::OpenPendingInEffectTool(IEffectFrame* f) {
   f->SetOpenMode(EFFECT_OPEN_CMDLINE);
   const TStringList files = TakePendingPictures();
   // The window would otherwise stand empty without a word about the file.
-  if (!f->OpenPictureOrProject(First(files))) ShowFailToLoad(First(files), f->GetFrame());
+  if (!f->OpenPictureOrProject(First(files))) ShowOpenFailure(First(files), f->GetFrame());
 }
 
 void CQuorvaneToolsApp::OpenCosmetTool() {

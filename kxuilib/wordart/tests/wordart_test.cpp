@@ -460,3 +460,86 @@ TEST(WordArt, ExtrusionLooksAsFilledAtEveryDepth) {
   }
   std::printf("largest difference %d, lowest PSNR %.1f dB\n", worst, lowest);
 }
+
+namespace {
+
+// The outlines and face of a record without shadow, glow or extrusion,
+// painted over the whole picture at once.
+QImage PaintedWhole(const CWordArtInfo& w) {
+  const QImage drawn = Draw(w);
+  QImage img(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  const int pad = w.GetEffectPadding();
+  const QFont font = WordArtFont(w.m_lfFont);
+  const QFontMetricsF fm(font);
+  QPainterPath path;
+  const QStringList lines = QString::fromUtf16(w.m_strText.c_str()).split(QLatin1Char('\n'));
+  for (int i = 0; i < lines.size(); ++i) path.addText(pad, pad + fm.ascent() + i * fm.height(), font, lines[i]);
+  const SIZE ts = w.GetTextSize();
+  const QRectF box(pad, pad, ts.cx, ts.cy);
+  auto pen = [](const QBrush& b, qreal width) { return QPen(b, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); };
+  const qreal t1 = w.m_nOutlineThickness1, t2 = w.m_nOutlineThickness2;
+  QColor o1 = w.m_crOutline1, o2 = w.m_crOutline2;
+  o1.setAlpha(w.m_nOutlineAlpha1);
+  o2.setAlpha(w.m_nOutlineAlpha2);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (w.m_nTextEffect == WORDART_DOUBLE_OUTLINE) p.strokePath(path, pen(o2, 2 * (t1 + t2)));
+  if (w.m_nTextEffect == WORDART_GRADIENT_OUTLINE) {
+    QLinearGradient g(box.topLeft(), box.bottomLeft());
+    g.setColorAt(0, o1);
+    g.setColorAt(1, o2);
+    p.strokePath(path, pen(g, 2 * t1));
+  } else if (w.m_nTextEffect != WORDART_NO_OUTLINE) {
+    p.strokePath(path, pen(o1, 2 * t1));
+  }
+  if (w.m_bTextGradient) {
+    QLinearGradient g(box.topLeft(), box.bottomLeft());
+    g.setColorAt(0, w.m_crText);
+    g.setColorAt(1, w.m_crGradient);
+    p.fillPath(path, g);
+  } else {
+    p.fillPath(path, w.m_crText);
+  }
+  p.end();
+  return img.convertToFormat(QImage::Format_ARGB32);
+}
+
+}  // namespace
+
+// Long lines are painted a strip of columns at a time: glyphs across strip
+// edges (italic ones lean over them), wide and translucent outlines and
+// gradients come out pixel for pixel as painted whole.
+TEST(WordArt, LongLinesLookAsPaintedWhole) {
+  struct Case {
+    int effect;
+    const char16_t* face;
+    bool italic;
+    int height, t1, t2, alpha1;
+    bool gradient;
+  } cases[] = {
+      {WORDART_SINGLE_OUTLINE, u"Arial", false, -150, 6, 2, 255, false},
+      {WORDART_DOUBLE_OUTLINE, u"Times New Roman", true, -90, 9, 14, 140, false},
+      {WORDART_GRADIENT_OUTLINE, u"Arial Black", false, -60, 3, 1, 255, true},
+      {WORDART_NO_OUTLINE, u"Courier New", true, -200, 4, 2, 255, true},
+  };
+  for (const Case& c : cases) {
+    CWordArtInfo w;
+    w.m_nTextEffect = c.effect;
+    w.SetFaceName(c.face);
+    w.m_lfFont.lfItalic = c.italic;
+    w.m_lfFont.lfHeight = c.height;
+    w.m_nOutlineThickness1 = c.t1;
+    w.m_nOutlineThickness2 = c.t2;
+    w.m_nOutlineAlpha1 = BYTE(c.alpha1);
+    w.m_crText = QColor(0x1E90FF);
+    w.m_crOutline1 = QColor(0xFF7A18);
+    w.m_crOutline2 = QColor(30, 200, 90);
+    w.m_crGradient = QColor(0xFFD200);
+    w.m_bTextGradient = c.gradient;
+    w.m_strText = u"Wavy fjord quiz, JAVA & [x] 8%\nsecond line: ffi AV Ty";
+    const QImage drawn = Draw(w);
+    ASSERT_GT(drawn.width(), 4 * 256) << c.height;
+    EXPECT_EQ(Compare(drawn, PaintedWhole(w)).most, 0) << "effect " << c.effect << " at " << c.height;
+  }
+}

@@ -32,7 +32,7 @@
 #include "platform/ui/windows_dialog.h"
 #include "tools/editor/dialogs/create_file_dialog.h"
 #include "tools/editor/editor_ids.h"
-#include "tools/editor/project_open.h"
+#include "tools/shell/project_open.h"
 #include "tools/editor/tests/editor_test_env.h"
 
 namespace {
@@ -361,7 +361,7 @@ TEST_F(EditorFrameTest, AProjectIsReadOnAWorkerWhileTheProgramGoesOn) {
 }
 
 // The progress dialog names the file and counts the layers; its Stop ends
-// the read with nothing kept and no reason.
+// the read with nothing kept, no reason and no message.
 TEST_F(EditorFrameTest, AProjectReadShowsProgressAndStops) {
   const QString path = WriteProject(TempPath("stop me.qvd"), 12, 1200, 900);
   CDlgProgress* dlg = GetProgressCtrl();
@@ -381,6 +381,11 @@ TEST_F(EditorFrameTest, AProjectReadShowsProgressAndStops) {
   EXPECT_TRUE(read.layers.empty());
   EXPECT_EQ(std::u16string(GetQVDFailReason()), u"");
   EXPECT_FALSE(dlg->isVisible());
+  // A stopped read is no failure to tell of.
+  boxes.texts.clear();
+  ShowOpenFailure(W(path), frame);
+  shelltest::Pump(30);
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
 
   // Read through: the bar ends at the layer count.
   QTimer::singleShot(0, [&] { shown = shelltest::WaitUntil([&] { return dlg->isVisible(); }); });
@@ -390,6 +395,10 @@ TEST_F(EditorFrameTest, AProjectReadShowsProgressAndStops) {
   EXPECT_EQ(dlg->GetShownMax(), 13);
   EXPECT_EQ(dlg->GetShownPos(), 13);
   EXPECT_FALSE(dlg->isVisible());
+  // Once read again, a later failure of that file is told.
+  ShowOpenFailure(W(path), frame);
+  shelltest::Pump(30);
+  EXPECT_EQ(boxes.texts.size(), 1);
 }
 
 // A project refused for its declared layers (a few hundred bytes asking for

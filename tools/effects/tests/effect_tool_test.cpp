@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
+#include <QWidget>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -165,6 +167,54 @@ TEST_F(EffectTool, OpensAndAFailedOpenKeepsWhatIsShown) {
   EXPECT_EQ(view->GetCanvas().GetWidth(), 320);
   EXPECT_EQ(int(view->m_imgBase.GetWidth()), 320);
   EXPECT_EQ(QString::fromUtf16(frame->m_strFilePath.c_str()), pic);
+}
+
+// A project is decoded on a worker: the window goes on with its events while
+// the old picture is still shown, no other window closes meanwhile, and the
+// layers come in whole. A damaged project is refused with its message and
+// what is shown stays.
+TEST_F(EffectTool, OpensAProjectOffTheWindowThread) {
+  ASSERT_TRUE(frame->OpenPictureOrProject(W(Save(Temp("a.png"), Picture(320, 200)))));
+  const QString project = Temp("layers.qvd");
+  {
+    CQVCanvas c;
+    ASSERT_TRUE(c.CreateCanvas(RGBQUAD{255, 255, 255, 255}, 900, 600));
+    CKXImage layer;
+    ASSERT_TRUE(layer.CreateFromQImage(Picture(900, 600, Qt::green, Qt::blue).convertToFormat(QImage::Format_ARGB32)));
+    for (int i = 0; i < 6; ++i) ASSERT_NE(c.AddLayerImage(layer), nullptr);
+    ASSERT_TRUE(c.SaveToQVD(W(project), 1, 0));
+  }
+  QWidget other;
+  other.show();
+  bool served = false, oldShown = false, closed = true;
+  QTimer::singleShot(0, [&] {
+    served = true;
+    oldShown = view->GetCanvas().GetWidth() == 320;
+    closed = other.close();
+  });
+  ASSERT_TRUE(frame->OpenPictureOrProject(W(project)));
+  EXPECT_TRUE(served);
+  EXPECT_TRUE(oldShown);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(view->GetCanvas().LayerListCount(), 7);
+  EXPECT_EQ(view->GetCanvas().GetWidth(), 900);
+  EXPECT_EQ(Merged(view).pixel(10, 10), qRgb(0, 255, 0));
+  EXPECT_EQ(Merged(view).pixel(890, 10), qRgb(0, 0, 255));
+  EXPECT_EQ(QString::fromUtf16(frame->m_strFilePath.c_str()), project);
+  EXPECT_TRUE(other.close());
+
+  QFile whole(project);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  QFile cut(Temp("cut.qvd"));
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(whole.readAll().left(int(whole.size() / 2)));
+  cut.close();
+  boxes.texts.clear();
+  AnswerSaveWith(cut.fileName());
+  frame->OnFileOpen();
+  EXPECT_EQ(boxes.texts, QStringList({"Fail to load !\ncut.qvd: The file is damaged."}));
+  EXPECT_EQ(view->GetCanvas().LayerListCount(), 7);
+  EXPECT_EQ(QString::fromUtf16(frame->m_strFilePath.c_str()), project);
 }
 
 TEST_F(EffectTool, FolderListSkipsDotFilesAndOtherTypesAndWrapsBothWays) {

@@ -32,6 +32,7 @@
 #include "tools/effects/window/effect_ids.h"
 #include "tools/effects/window/frame_method_bar.h"
 #include "tools/shell/file_filters.h"
+#include "tools/shell/project_open.h"
 #include "tools/shell/quorvane_tools_app.h"
 #include "tools/shell/start_page.h"
 #include "tools/shell/tool_status_bar.h"
@@ -328,10 +329,11 @@ bool CMainFrameEffect::OpenPictureOrProject(const WCHAR* path) {
   const bool project = IsProjectPath(path);
   CKXImage pic;
   if (project) {
-    CQVCanvas probe;
-    if (!probe.OpenFromQVD(path)) return false;
+    // Decoded on a worker while this window goes on with its events.
+    CQVDProject read;
+    if (ReadProjectWithProgress(path, read) != ProjectRead::kRead) return false;
     if (m_pView->m_bOverlay) m_pView->EmptyOverlay();
-    if (!m_pView->OpenProjectFile(path)) return false;
+    if (!m_pView->OpenProjectFile(path, read)) return false;
   } else {
     if (!pic.LoadFile(path) || !pic.IsValid()) return false;
     pic.RotateExif(0);
@@ -402,7 +404,7 @@ void CMainFrameEffect::OnFileOpen() {
     if (ok && theToolsApp.m_bAddWatermark) m_pView->AddDefaultTextLayer();
   }
   if (!ok) {
-    ShowFailToLoad(W(chosen), this);
+    ShowOpenFailure(W(chosen), this);
     return;
   }
   theToolsApp.m_recentFiles.Add(chosen);
@@ -423,7 +425,7 @@ void CMainFrameEffect::OpenForMethod(bool cutout) {
     ok = OpenPictureOrProject(W(paths.first()));
   }
   if (!ok) {
-    ShowFailToLoad(W(paths.first()), this);
+    ShowOpenFailure(W(paths.first()), this);
     return;
   }
   theToolsApp.m_recentFiles.Add(paths.first());
@@ -543,7 +545,7 @@ void CMainFrameEffect::OpenNeighbour(bool next) {
   if (ok) {
     theToolsApp.m_recentFiles.Add(Q(path.c_str()));
   } else {
-    ShowFailToLoad(path.c_str(), this);
+    ShowOpenFailure(path.c_str(), this);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "tools/editor/project_open.h"
+#include "tools/shell/project_open.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -10,12 +10,16 @@
 #include <atomic>
 #include <string>
 
-#include "kxuilib/lists/work_runner.h"
+#include "core/dialog_util.h"
 #include "foundation/pathfunc.h"
+#include "kxuilib/lists/work_runner.h"
 #include "kxuilib/notices/progress.h"
-#include "tools/editor/editor_text.h"
+#include "kxuilib/notices/qv_msgbox.h"
 
 namespace {
+// The project whose last read the user stopped: its failure says nothing.
+thread_local std::u16string t_stoppedPath;
+
 // While the read runs no window but the progress dialog takes input or a
 // close: the document the read goes to, and its window, must stay.
 class CInputHold : public QObject {
@@ -51,8 +55,7 @@ class CInputHold : public QObject {
 }  // namespace
 
 ProjectRead ReadProjectWithProgress(const WCHAR* path, CQVDProject& out, int showAfterMs) {
-  using editor::Tr;
-  using editor::W;
+  using coreui::Tr;
   CDlgProgress* dlg = GetProgressCtrl();
   std::atomic<bool> stop{false};
   bool done = false, ok = false;
@@ -78,7 +81,7 @@ ProjectRead ReadProjectWithProgress(const WCHAR* path, CQVDProject& out, int sho
   QTimer later;
   later.setSingleShot(true);
   QObject::connect(&later, &QTimer::timeout, [&] {
-    if (!done) dlg->ShowBusy(true, W(Tr(u"Loading")));
+    if (!done) dlg->ShowBusy(true, reinterpret_cast<const WCHAR*>(Tr(u"Loading").utf16()));
   });
   later.start(showAfterMs);
   {
@@ -92,7 +95,21 @@ ProjectRead ReadProjectWithProgress(const WCHAR* path, CQVDProject& out, int sho
   dlg->SendMessage(WM_PROGRESS_END, 0, 0);
   dlg->SetStopFlag(nullptr);
   SetQVDFailReason(why.c_str());
+  t_stoppedPath.clear();
   if (ok) return ProjectRead::kRead;
   out = CQVDProject();
-  return stop.load() ? ProjectRead::kStopped : ProjectRead::kFailed;
+  if (!stop.load()) return ProjectRead::kFailed;
+  t_stoppedPath = path;
+  return ProjectRead::kStopped;
+}
+
+void ShowOpenFailure(const WCHAR* path, QWidget* parent) {
+  if (path && t_stoppedPath == path) return;
+  const char16_t* why = path && IsFileExtInList(path, u"QVD;QNIMAGE") ? GetQVDFailReason() : u"";
+  if (*why)
+    MyMessageBox(coreui::Tr(u"Fail to load !") + QStringLiteral("\n") + coreui::Q(GetFileNamePtr(path)) +
+                     QStringLiteral(": ") + coreui::Tr(why),
+                 parent, QVMB_INFO);
+  else
+    ShowFailToLoad(path, parent);
 }
