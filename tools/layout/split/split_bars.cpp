@@ -5,6 +5,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "kxuilib/controls/picture_ctrls.h"
 #include "kxuilib/notices/qv_msgbox.h"
 #include "platform/ui/toolbar.h"
@@ -53,7 +55,12 @@ int CSplitListBar::OnCreate() {
 }
 
 void CSplitListBar::TranslateTexts() {
-  if (m_pList) m_pList->setHeaderLabels({Tr(u"ID"), Tr(u"File Name")});
+  if (m_pList) {
+    m_pList->setHeaderLabels({Tr(u"ID"), Tr(u"File Name")});
+    // 30 pixels, or the translated heading when it is wider.
+    const int heading = m_pList->header()->fontMetrics().horizontalAdvance(Tr(u"ID")) + 16;
+    m_pList->setColumnWidth(0, std::max(30, heading));
+  }
   if (m_pToolBar) {
     m_pToolBar->SetToolBarBtnText(m_pToolBar->CommandToIndex(ID_SPLIT_LIST_ADD), Tr(u"Add"));
     m_pToolBar->SetToolBarBtnText(m_pToolBar->CommandToIndex(ID_SPLIT_LIST_DELETE), Tr(u"Delete"));
