@@ -1,14 +1,19 @@
 // The real QuorvaneToolsX64 -page a b c on a private X display with a window
-// manager, driven by xdotool: the three pictures shown in a random layout,
+// manager, driven by xdotool: the pictures shown in a random layout,
 // Save with Ctrl+S to a page document (unzip, xmllint), closing without a
 // question ending the program; then a damaged document opened with the
-// toolbar's Open: a message, and the page stays as it was.
+// toolbar's Open: a message, and the page stays as it was. A four-slot
+// template chosen from the layout bar, slot 1 dragged onto slot 2, a crop in
+// the box control (only that slot's pixels change, by `compare`) and the
+// page printed to a PDF file (pdfinfo, pdftoppm).
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "platform/win/window_class.h"
@@ -22,8 +27,26 @@ using shelltest::XSession;
 
 QString Bin() { return qEnvironmentVariable("QV_BIN_DIR"); }
 
-// The toolbar's Open button on the maximised window of a 1920 x 1080 screen.
+// Places on the maximised window of a 1920 x 1080 screen: the toolbar's
+// Open and Print buttons, the layout bar's list and its Collage 04 entry
+// (the list scrolled to its top), the four slots of Collage 04 and the
+// page view's part of the screen.
 const QPoint kOpenButton(241, 84);
+const QPoint kPrintButton(721, 84);
+const QPoint kLayoutList(150, 400);
+const QPoint kCollage04(224, 356);
+const QPoint kSlots[] = {{712, 316}, {1176, 316}, {712, 656}, {1176, 656}};
+const QRect kViewArea(442, 111, 1007, 755);
+// The insides of the four slots, and the image pane holding the box control.
+const QRect kSlotInsides[] = {{502, 171, 420, 294}, {968, 171, 419, 294}, {502, 511, 420, 294}, {968, 511, 419, 294}};
+const QRect kImagePane(1560, 520, 360, 330);
+// The output file box of the print dialog, centred on the window.
+const QPoint kPrintFileBox(972, 542);
+
+bool Near(QRgb a, QRgb b, int tol = 24) {
+  return std::abs(qRed(a) - qRed(b)) < tol && std::abs(qGreen(a) - qGreen(b)) < tol &&
+         std::abs(qBlue(a) - qBlue(b)) < tol;
+}
 
 class PageProgramTest : public testsupport::XProgramTest {
  protected:
@@ -39,29 +62,103 @@ class PageProgramTest : public testsupport::XProgramTest {
       }
     return n;
   }
-  bool ShowsAllThree() {
-    const QImage s = Screen();
-    // The page view lies between the layout bar and the panes.
-    const QImage view = s.copy(330, 110, 1230, 740);
-    return Count(view, kRed) > 500 && Count(view, kGreen) > 500 && Count(view, kBlue) > 500;
+  // The random layout may have a single slot: the first picture is in it.
+  bool ShowsFirst() { return Count(Screen().copy(kViewArea), kRed) > 500; }
+  // Red, green and blue pictures of 600 x 400; the red one has a white
+  // bottom-right quarter, so that a crop of its top-left shows in its slot.
+  QStringList Pictures() {
+    QStringList pictures;
+    for (QRgb c : {kRed, kGreen, kBlue}) {
+      QImage pic(600, 400, QImage::Format_RGB32);
+      pic.fill(c);
+      if (pictures.isEmpty())
+        for (int y = 200; y < 400; ++y)
+          for (int x = 300; x < 600; ++x) pic.setPixel(x, y, 0xffffffff);
+      pictures << tmp.path() + QStringLiteral("/p%1.png").arg(pictures.size());
+      if (!pic.save(pictures.last())) return {};
+    }
+    return pictures;
+  }
+  // Closing a changed page asks; No ends the program.
+  bool CloseAnsweringNo(QProcess* p) {
+    const int windows = VisibleCount(p);
+    xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Page$").value(0)});
+    Key("alt+F4");
+    if (!XSession::WaitFor([&] { return VisibleCount(p) > windows; }, 20000)) return false;
+    QThread::msleep(300);
+    Key("Tab");
+    Key("space");
+    return p->waitForFinished(30000);
+  }
+  // The program with -page and the pictures, once its window shows the first.
+  QProcess* Start(const QStringList& pictures) {
+    QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", QStringList{"-page"} + pictures, {});
+    if (!p || !WaitForWindow(p, "^Page$", true, 60000)) return nullptr;
+    return XSession::WaitFor([&] { return ShowsFirst(); }, 60000) ? p : nullptr;
   }
   int Shell(const QString& command) { return QProcess::execute("bash", {"-c", command}); }
+  // Standard output of a shell command, stderr with it.
+  QString Output(const QString& command) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("bash", {"-c", command});
+    p.waitForFinished(60000);
+    return QString::fromLocal8Bit(p.readAll()).trimmed();
+  }
+  void Drag(QPoint from, QPoint to) {
+    xs.Run("xdotool", {"mousemove", QString::number(from.x()), QString::number(from.y())});
+    QThread::msleep(200);
+    xs.Run("xdotool", {"mousedown", "1"});
+    for (int i = 1; i <= 10; ++i) {
+      const QPoint at = from + (to - from) * i / 10;
+      xs.Run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+      QThread::msleep(40);
+    }
+    QThread::msleep(200);
+    xs.Run("xdotool", {"mouseup", "1"});
+  }
+  // The bounds of the box control's crop outline; empty when none is drawn.
+  QRect CropOutline() {
+    const QImage s = Screen();
+    QRect r;
+    for (int y = kImagePane.top(); y <= kImagePane.bottom(); ++y)
+      for (int x = kImagePane.left(); x <= kImagePane.right(); ++x)
+        if (Near(s.pixel(x, y), kOutline, 16)) r |= QRect(x, y, 1, 1);
+    return r.width() > 20 && r.height() > 20 ? r : QRect();
+  }
+  // The screen once the view shows the same in two screenshots running
+  // (results of a pass still arriving change it); null when it does not settle.
+  QImage SettledScreen() {
+    QImage last = Screen();
+    for (int i = 0; i < 100; ++i) {
+      const QImage now = Screen();
+      if (now.copy(kViewArea) == last.copy(kViewArea)) return now;
+      last = now;
+    }
+    return QImage();
+  }
+  // Pixels of r that differ clearly between two screenshots. (The fuzz
+  // lets edges of a region drawn again at a zoom below 100 % blend a few
+  // levels otherwise.)
+  int Difference(const QString& a, const QString& b, const QRect& r) {
+    bool ok = false;
+    const QString extract = QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.left()).arg(r.top());
+    // "N" or, in newer versions, "N (fraction)".
+    const int n = Output("compare -metric AE -fuzz 5% -extract " + extract + " '" + a + "' '" + b + "' null: 2>&1")
+                      .section(' ', 0, 0)
+                      .toInt(&ok);
+    return ok ? n : -1;
+  }
 
   static constexpr QRgb kRed = 0xffe61414, kGreen = 0xff14c814, kBlue = 0xff1414e6;
+  static constexpr QRgb kOutline = 0xff46a2d1;
 };
 
 TEST_F(PageProgramTest, PicturesShownSavedAndClosingEndsTheProgram) {
-  QStringList pictures;
-  for (QRgb c : {kRed, kGreen, kBlue}) {
-    QImage pic(600, 400, QImage::Format_RGB32);
-    pic.fill(c);
-    pictures << tmp.path() + QStringLiteral("/p%1.png").arg(pictures.size());
-    ASSERT_TRUE(pic.save(pictures.last()));
-  }
-  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", QStringList{"-page"} + pictures, {});
+  const QStringList pictures = Pictures();
+  ASSERT_EQ(pictures.size(), 3);
+  QProcess* p = Start(pictures);
   ASSERT_NE(p, nullptr);
-  ASSERT_TRUE(WaitForWindow(p, "^Page$", true, 60000));
-  ASSERT_TRUE(XSession::WaitFor([&] { return ShowsAllThree(); }, 60000));
 
   // Ctrl+S asks for a name the first time and writes a page document.
   const QString card = tmp.path() + "/card.QNpage";
@@ -85,25 +182,94 @@ TEST_F(PageProgramTest, PicturesShownSavedAndClosingEndsTheProgram) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("PK\x03\x04 this is no page");
   f.close();
-  p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", QStringList{"-page"} + pictures, {});
+  p = Start(pictures);
   ASSERT_NE(p, nullptr);
-  ASSERT_TRUE(WaitForWindow(p, "^Page$", true, 60000));
-  ASSERT_TRUE(XSession::WaitFor([&] { return ShowsAllThree(); }, 60000));
+  const QImage page = SettledScreen().copy(kViewArea);
+  ASSERT_FALSE(page.isNull());
   const int before = VisibleCount(p);
   ClickAt(kOpenButton);
   ASSERT_TRUE(AnswerFileDialog(p, "Quorvane Page Document", bad));
   ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > before; }, 20000));
   Key("Return");
   ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) == before; }, 20000));
-  EXPECT_TRUE(ShowsAllThree());
-  // Changed and not saved: closing asks; No ends the program.
-  xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Page$").value(0)});
-  Key("alt+F4");
-  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > before; }, 20000));
-  QThread::msleep(300);
-  Key("Tab");
-  Key("space");
-  EXPECT_TRUE(p->waitForFinished(30000));
+  EXPECT_EQ(SettledScreen().copy(kViewArea), page);
+  EXPECT_TRUE(CloseAnsweringNo(p));
+}
+
+TEST_F(PageProgramTest, TemplateSwapCropAndPrint) {
+  const QStringList pictures = Pictures();
+  ASSERT_EQ(pictures.size(), 3);
+  QProcess* p = Start(pictures);
+  ASSERT_NE(p, nullptr);
+
+  // Collage 04 from the layout bar: the three pictures in its first three slots.
+  xs.Run("xdotool", {"mousemove", QString::number(kLayoutList.x()), QString::number(kLayoutList.y())});
+  for (int i = 0; i < 30; ++i) xs.Run("xdotool", {"click", "4"});
+  ClickAt(kCollage04);
+  const QPoint upLeft(-60, -45), downRight(80, 60);
+  auto shows = [&](int slot, QPoint at, QRgb c) { return Near(Screen().pixel(kSlots[slot] + at), c); };
+  const bool chosen = XSession::WaitFor(
+      [&] { return shows(0, upLeft, kRed) && shows(1, upLeft, kGreen) && shows(2, upLeft, kBlue); }, 30000);
+  if (!chosen) Shot("page-no-template.png");
+  ASSERT_TRUE(chosen);
+  EXPECT_TRUE(shows(0, downRight, 0xffffffff));
+  ASSERT_FALSE(SettledScreen().isNull());
+
+  // Slot 1 dragged onto slot 2 swaps their pictures.
+  Drag(kSlots[0], kSlots[1]);
+  const bool swapped = XSession::WaitFor(
+      [&] { return shows(0, upLeft, kGreen) && shows(1, upLeft, kRed) && shows(1, downRight, 0xffffffff); }, 20000);
+  if (!swapped) Shot("page-no-swap.png");
+  ASSERT_TRUE(swapped);
+
+  // The box control shows the dragged picture: its outline's corner pulled
+  // half-way in crops the top-left (all red); only slot 2 changes.
+  QRect outline;
+  ASSERT_TRUE(XSession::WaitFor([&] { return !(outline = CropOutline()).isNull(); }, 20000));
+  const QString before = tmp.path() + "/before.png", after = tmp.path() + "/after.png";
+  ASSERT_TRUE(SettledScreen().save(before));
+  const QPoint corner = outline.bottomRight() - QPoint(1, 1);
+  Drag(corner, corner - QPoint(outline.width() / 2, outline.height() / 2));
+  const bool cropped = XSession::WaitFor([&] { return shows(1, downRight, kRed); }, 20000);
+  if (!cropped) Shot("page-no-crop.png");
+  ASSERT_TRUE(cropped);
+  ASSERT_TRUE(SettledScreen().save(after));
+  EXPECT_GT(Difference(before, after, kSlotInsides[1]), 10000);
+  for (int i : {0, 2, 3}) EXPECT_EQ(Difference(before, after, kSlotInsides[i]), 0) << "slot " << i + 1;
+
+  // Print to a PDF file: one page, the layout on it (green left of red, blue below green).
+  const QString pdf = tmp.path() + "/page.pdf";
+  ClickAt(kPrintButton);
+  ASSERT_TRUE(WaitForWindow(p, "^Print$"));
+  QThread::msleep(400);
+  ClickAt(kPrintFileBox);
+  Key("ctrl+a");
+  Type(pdf);
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "^Print$", false));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(pdf).size() > 0; }, 20000));
+  const QRegularExpression onePage("Pages:\\s+1\\b");
+  ASSERT_TRUE(XSession::WaitFor([&] { return Output("pdfinfo '" + pdf + "'").contains(onePage); }, 20000));
+  ASSERT_EQ(Shell("pdftoppm -r 30 -png -singlefile '" + pdf + "' '" + tmp.path() + "/printed'"), 0);
+  const QImage printed(tmp.path() + "/printed.png");
+  ASSERT_FALSE(printed.isNull());
+  auto centre = [&](QRgb c) {
+    qint64 sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < printed.height(); ++y)
+      for (int x = 0; x < printed.width(); ++x)
+        if (Near(printed.pixel(x, y), c, 40)) sx += x, sy += y, ++n;
+    return n < 50 ? QPoint(-1, -1) : QPoint(int(sx / n), int(sy / n));
+  };
+  const QPoint red = centre(kRed), green = centre(kGreen), blue = centre(kBlue);
+  ASSERT_GE(red.x(), 0);
+  ASSERT_GE(green.x(), 0);
+  ASSERT_GE(blue.x(), 0);
+  EXPECT_LT(green.x(), red.x());
+  EXPECT_LT(std::abs(green.y() - red.y()), 5);
+  EXPECT_GT(blue.y(), green.y());
+  EXPECT_LT(std::abs(blue.x() - green.x()), 5);
+
+  EXPECT_TRUE(CloseAnsweringNo(p));
 }
 
 }  // namespace
