@@ -5,7 +5,8 @@
 // toolbar's Open: a message, and the page stays as it was. A four-slot
 // template chosen from the layout bar, slot 1 dragged onto slot 2, a crop in
 // the box control (only that slot's pixels change, by `compare`) and the
-// page printed to a PDF file (pdfinfo, pdftoppm).
+// page printed to a PDF file (pdfinfo, pdftoppm). The editor hand-over: the
+// current slot's picture made negative in the editor comes back to its slot.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -42,6 +43,14 @@ const QRect kSlotInsides[] = {{502, 171, 420, 294}, {968, 171, 419, 294}, {502, 
 const QRect kImagePane(1560, 520, 360, 330);
 // The output file box of the print dialog, centred on the window.
 const QPoint kPrintFileBox(972, 542);
+// The caption bar's Editor button; in the editor, the Negative sample of its
+// first pane, a point of the canvas's top-left and the window's close box.
+const QPoint kEditorButton(1821, 40);
+const QPoint kNegativeSample(1667, 411);
+const QPoint kEditorCanvas(700, 500);
+const QPoint kCloseBox(1908, 9);
+// A point of the title bar of the editor's question, shown at the top of its window.
+const QPoint kEditorQuestion(760, 127);
 
 bool Near(QRgb a, QRgb b, int tol = 24) {
   return std::abs(qRed(a) - qRed(b)) < tol && std::abs(qGreen(a) - qGreen(b)) < tol &&
@@ -78,6 +87,23 @@ class PageProgramTest : public testsupport::XProgramTest {
       if (!pic.save(pictures.last())) return {};
     }
     return pictures;
+  }
+  bool Shows(int slot, QPoint offset, QRgb c) { return Near(Screen().pixel(kSlots[slot] + offset), c); }
+  // The program on the three pictures, then Collage 04 chosen from the
+  // layout bar (its list scrolled to the top first): the pictures in its
+  // first three slots.
+  QProcess* StartOnCollage04() {
+    const QStringList pictures = Pictures();
+    QProcess* p = pictures.size() == 3 ? Start(pictures) : nullptr;
+    if (!p) return nullptr;
+    xs.Run("xdotool", {"mousemove", QString::number(kLayoutList.x()), QString::number(kLayoutList.y())});
+    for (int i = 0; i < 30; ++i) xs.Run("xdotool", {"click", "4"});
+    ClickAt(kCollage04);
+    if (XSession::WaitFor(
+            [&] { return Shows(0, kUpLeft, kRed) && Shows(1, kUpLeft, kGreen) && Shows(2, kUpLeft, kBlue); }, 30000))
+      return p;
+    Shot("page-no-template.png");
+    return nullptr;
   }
   // Closing a changed page asks; No ends the program.
   bool CloseAnsweringNo(QProcess* p) {
@@ -150,8 +176,12 @@ class PageProgramTest : public testsupport::XProgramTest {
     return ok ? n : -1;
   }
 
+  // Points of a slot up-left and down-right of its middle (the red
+  // picture's white quarter shows at the second).
+  static constexpr QPoint kUpLeft{-60, -45}, kDownRight{80, 60};
   static constexpr QRgb kRed = 0xffe61414, kGreen = 0xff14c814, kBlue = 0xff1414e6;
   static constexpr QRgb kOutline = 0xff46a2d1;
+  static constexpr QRgb kCyan = 0xff19ebeb;  // the negative of kRed
 };
 
 TEST_F(PageProgramTest, PicturesShownSavedAndClosingEndsTheProgram) {
@@ -197,28 +227,16 @@ TEST_F(PageProgramTest, PicturesShownSavedAndClosingEndsTheProgram) {
 }
 
 TEST_F(PageProgramTest, TemplateSwapCropAndPrint) {
-  const QStringList pictures = Pictures();
-  ASSERT_EQ(pictures.size(), 3);
-  QProcess* p = Start(pictures);
+  QProcess* p = StartOnCollage04();
   ASSERT_NE(p, nullptr);
-
-  // Collage 04 from the layout bar: the three pictures in its first three slots.
-  xs.Run("xdotool", {"mousemove", QString::number(kLayoutList.x()), QString::number(kLayoutList.y())});
-  for (int i = 0; i < 30; ++i) xs.Run("xdotool", {"click", "4"});
-  ClickAt(kCollage04);
-  const QPoint upLeft(-60, -45), downRight(80, 60);
-  auto shows = [&](int slot, QPoint at, QRgb c) { return Near(Screen().pixel(kSlots[slot] + at), c); };
-  const bool chosen = XSession::WaitFor(
-      [&] { return shows(0, upLeft, kRed) && shows(1, upLeft, kGreen) && shows(2, upLeft, kBlue); }, 30000);
-  if (!chosen) Shot("page-no-template.png");
-  ASSERT_TRUE(chosen);
-  EXPECT_TRUE(shows(0, downRight, 0xffffffff));
+  auto shows = [&](int slot, QPoint at, QRgb c) { return Shows(slot, at, c); };
+  EXPECT_TRUE(shows(0, kDownRight, 0xffffffff));
   ASSERT_FALSE(SettledScreen().isNull());
 
   // Slot 1 dragged onto slot 2 swaps their pictures.
   Drag(kSlots[0], kSlots[1]);
   const bool swapped = XSession::WaitFor(
-      [&] { return shows(0, upLeft, kGreen) && shows(1, upLeft, kRed) && shows(1, downRight, 0xffffffff); }, 20000);
+      [&] { return shows(0, kUpLeft, kGreen) && shows(1, kUpLeft, kRed) && shows(1, kDownRight, 0xffffffff); }, 20000);
   if (!swapped) Shot("page-no-swap.png");
   ASSERT_TRUE(swapped);
 
@@ -230,7 +248,7 @@ TEST_F(PageProgramTest, TemplateSwapCropAndPrint) {
   ASSERT_TRUE(SettledScreen().save(before));
   const QPoint corner = outline.bottomRight() - QPoint(1, 1);
   Drag(corner, corner - QPoint(outline.width() / 2, outline.height() / 2));
-  const bool cropped = XSession::WaitFor([&] { return shows(1, downRight, kRed); }, 20000);
+  const bool cropped = XSession::WaitFor([&] { return shows(1, kDownRight, kRed); }, 20000);
   if (!cropped) Shot("page-no-crop.png");
   ASSERT_TRUE(cropped);
   ASSERT_TRUE(SettledScreen().save(after));
@@ -269,6 +287,42 @@ TEST_F(PageProgramTest, TemplateSwapCropAndPrint) {
   EXPECT_GT(blue.y(), green.y());
   EXPECT_LT(std::abs(blue.x() - green.x()), 5);
 
+  EXPECT_TRUE(CloseAnsweringNo(p));
+}
+
+TEST_F(PageProgramTest, EditorHandOverReturnsTheChangedSlot) {
+  QProcess* p = StartOnCollage04();
+  ASSERT_NE(p, nullptr);
+
+  // Slot 1 made current and handed to the editor: the page tool hides.
+  ClickAt(kSlots[0]);
+  ClickAt(kEditorButton);
+  ASSERT_TRUE(WaitForWindow(p, "^Editor$", true, 60000));
+  ASSERT_TRUE(WaitForWindow(p, "^Page$", false));
+  ASSERT_TRUE(XSession::WaitFor([&] { return Near(Screen().pixel(kEditorCanvas), kRed); }, 20000));
+  ClickAt(kNegativeSample);
+  const bool negative = XSession::WaitFor([&] { return Near(Screen().pixel(kEditorCanvas), kCyan); }, 20000);
+  if (!negative) Shot("page-editor-no-negative.png");
+  ASSERT_TRUE(negative);
+  // Closing asks to keep the sample's change (OK), then closes on the next try.
+  // (The question has no title to find it by: its window frame's blue title bar shows it.)
+  auto asking = [&] { return Near(Screen().pixel(kEditorQuestion), qRgb(136, 172, 218), 24); };
+  ClickAt(kCloseBox);
+  const bool asked = XSession::WaitFor(asking, 20000);
+  if (!asked) Shot("page-editor-no-question.png");
+  ASSERT_TRUE(asked);
+  QThread::msleep(300);
+  Key("Return");
+  ASSERT_TRUE(XSession::WaitFor([&] { return !asking(); }, 20000));
+  ClickAt(kCloseBox);
+  ASSERT_TRUE(WaitForWindow(p, "^Page$", true, 30000));
+  EXPECT_TRUE(WaitForWindow(p, "^Editor$", false));
+  // The slot holds the negative (cyan, its white quarter black); the others are as they were.
+  const bool back = XSession::WaitFor([&] { return Shows(0, kUpLeft, kCyan) && Shows(0, kDownRight, 0xff000000); }, 20000);
+  if (!back) Shot("page-editor-not-back.png");
+  EXPECT_TRUE(back);
+  EXPECT_TRUE(Shows(1, kUpLeft, kGreen));
+  EXPECT_TRUE(Shows(2, kUpLeft, kBlue));
   EXPECT_TRUE(CloseAnsweringNo(p));
 }
 
