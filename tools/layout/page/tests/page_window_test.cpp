@@ -243,6 +243,37 @@ TEST_F(PageWindow, AddPictureOfThreeOntoFourEmptySlotsAsksTheSizeUntilToldNotTo)
   EXPECT_EQ(sizeDialogs, 2);
 }
 
+TEST_F(PageWindow, PicturesAddedToAFreeSceneKeepOneLayerForEachPage) {
+  theToolsApp.m_bRandomScene = false;
+  ASSERT_NE(Open(), nullptr);
+  OpenLayout(DataPage() + "/FreeScene/Beach.webp", 0);
+  auto pictureLayers = [&] {
+    int n = 0;
+    CLayeredManage& m = frame->GetView()->GetCanvas().GetLayeredManage();
+    for (int i = 0; i < m.GetCount(); ++i) n += m.GetLayer(i)->GetType() == LAYER_IMAGE;
+    return n;
+  };
+  auto settled = [&](int n) {
+    return shelltest::WaitUntil(
+        [&] { return !frame->GetPages().IsRendering() && frame->GetPages().GetPageCount() == n && pictureLayers() == n; },
+        20000);
+  };
+  ASSERT_TRUE(frame->AddPicturesToPages({Save(Temp("a.png"), Qt::red), Save(Temp("b.png"), Qt::green)}));
+  ASSERT_TRUE(settled(2));
+  CLayerInfo* first = frame->GetView()->GetCanvas().GetLayeredManage().FindById(frame->GetPages().GetPageLayer(0));
+  ASSERT_NE(first, nullptr);
+  const CKXPointF place = first->GetReal();
+  // A third picture: three layers, the first page's still where it was.
+  ASSERT_TRUE(frame->AddPicturesToPages({Save(Temp("c.png"), Qt::blue)}));
+  ASSERT_TRUE(settled(3));
+  shelltest::Pump(200);
+  EXPECT_EQ(pictureLayers(), 3);
+  CLayerInfo* still = frame->GetView()->GetCanvas().GetLayeredManage().FindById(frame->GetPages().GetPageLayer(0));
+  ASSERT_EQ(still, first);
+  EXPECT_FLOAT_EQ(still->GetReal().x, place.x);
+  EXPECT_FLOAT_EQ(still->GetReal().y, place.y);
+}
+
 TEST_F(PageWindow, FreeLayoutDefaults) {
   const struct {
     int W, H, n, columns, rows, min, max;
