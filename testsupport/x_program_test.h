@@ -21,11 +21,11 @@ namespace testsupport {
 class XProgramTest : public ::testing::Test {
  protected:
   explicit XProgramTest(QString size = QStringLiteral("1600x1000"), int typeDelayMs = 20, int windowWaitMs = 20000)
-      : size_(std::move(size)), typeDelayMs_(typeDelayMs), windowWaitMs_(windowWaitMs) {}
+      : m_strSize(std::move(size)), m_nTypeDelayMs(typeDelayMs), m_nWindowWaitMs(windowWaitMs) {}
 
   void SetUp() override {
     PrivateHome();
-    ASSERT_TRUE(xs.Start(size_));
+    ASSERT_TRUE(xs.Start(m_strSize));
     ASSERT_TRUE(xs.StartWindowManager());
   }
   // p's shown windows whose title matches name.
@@ -38,7 +38,7 @@ class XProgramTest : public ::testing::Test {
   }
   // ms < 0: as long as this test waits for windows.
   bool WaitForWindow(QProcess* p, const QString& name, bool shown = true, int ms = -1) {
-    return XSession::WaitFor([&] { return Visible(p, name).isEmpty() != shown; }, ms < 0 ? windowWaitMs_ : ms);
+    return XSession::WaitFor([&] { return Visible(p, name).isEmpty() != shown; }, ms < 0 ? m_nWindowWaitMs : ms);
   }
   QImage Screen() {
     const QString file = tmp.path() + "/screen.png";
@@ -48,7 +48,7 @@ class XProgramTest : public ::testing::Test {
   }
   void Shot(const QString& name) { Screen().save(qEnvironmentVariable("QV_SHOT_DIR", "/tmp") + "/" + name); }
   void Key(const QString& keys) { xs.Run("xdotool", {"key", "--clearmodifiers", keys}); }
-  void Type(const QString& text) { xs.Run("xdotool", {"type", "--delay", QString::number(typeDelayMs_), text}); }
+  void Type(const QString& text) { xs.Run("xdotool", {"type", "--delay", QString::number(m_nTypeDelayMs), text}); }
   void ClickAt(QPoint pt) {
     xs.Run("xdotool", {"mousemove", QString::number(pt.x()), QString::number(pt.y()), "click", "1"});
   }
@@ -67,9 +67,9 @@ class XProgramTest : public ::testing::Test {
   QTemporaryDir tmp;
 
  private:
-  QString size_;
-  int typeDelayMs_;
-  int windowWaitMs_;
+  QString m_strSize;
+  int m_nTypeDelayMs;
+  int m_nWindowWaitMs;
 };
 
 }  // namespace testsupport

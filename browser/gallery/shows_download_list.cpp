@@ -15,19 +15,19 @@ bool CQuorvaneShowsDownloadFileList::Attach(CQVPicListView* list, const WCHAR* f
 }
 
 void CQuorvaneShowsDownloadFileList::SetViewer(CPicFullWnd* viewer) {
-  std::lock_guard<std::mutex> lk(viewerMutex_);
-  viewer_ = viewer;
+  std::lock_guard<std::mutex> lk(m_viewerMutex);
+  m_pViewer = viewer;
 }
 
 void CQuorvaneShowsDownloadFileList::OnPicFileDownloaded(CQVListFile* item, int error) {
   {
-    std::lock_guard<std::mutex> lk(viewerMutex_);
-    if (viewer_) {
+    std::lock_guard<std::mutex> lk(m_viewerMutex);
+    if (m_pViewer) {
       const TStringW file = GetRelatedPicFileName(GetFolder().c_str(), item);
-      if (!file.IsEmpty() && viewer_->IsCurrentFile(file.c_str()))
-        viewer_->PostMessage(WM_QV_GALLERY_DOWNLOADED, static_cast<WPARAM>(error), reinterpret_cast<LPARAM>(item));
+      if (!file.IsEmpty() && m_pViewer->IsCurrentFile(file.c_str()))
+        m_pViewer->PostMessage(WM_QV_GALLERY_DOWNLOADED, static_cast<WPARAM>(error), reinterpret_cast<LPARAM>(item));
       else
-        viewer_->PostMessage(WM_QV_FULLWND_REFRESH, 0, 0);
+        m_pViewer->PostMessage(WM_QV_FULLWND_REFRESH, 0, 0);
     }
   }
   // The list's download marks change.
@@ -35,8 +35,8 @@ void CQuorvaneShowsDownloadFileList::OnPicFileDownloaded(CQVListFile* item, int 
 }
 
 void CQuorvaneShowsDownloadFileList::OnDownloadListChanged() {
-  std::lock_guard<std::mutex> lk(viewerMutex_);
-  if (viewer_) viewer_->PostMessage(WM_QV_FULLWND_REFRESH, 0, 0);
+  std::lock_guard<std::mutex> lk(m_viewerMutex);
+  if (m_pViewer) m_pViewer->PostMessage(WM_QV_FULLWND_REFRESH, 0, 0);
 }
 
 bool CQuorvaneShowsDownloadFileList::OnGalleryDownloadProgress(CHttpDownload* download, int code, int64_t value) {
@@ -50,8 +50,8 @@ bool CQuorvaneShowsDownloadFileList::OnGalleryDownloadProgress(CHttpDownload* do
   else if (code == HTTP_PROGRESS_STEP && value == HTTP_STEP_DONE)
     percent = 100;
   if (percent < 0) return true;
-  std::lock_guard<std::mutex> lk(self->viewerMutex_);
-  if (self->viewer_ && self->viewer_->IsCurrentFile(download->GetTargetName().c_str()))
-    self->viewer_->SetDownloadProgress(percent);
+  std::lock_guard<std::mutex> lk(self->m_viewerMutex);
+  if (self->m_pViewer && self->m_pViewer->IsCurrentFile(download->GetTargetName().c_str()))
+    self->m_pViewer->SetDownloadProgress(percent);
   return true;
 }

@@ -29,6 +29,6 @@ class CQuorvaneShowsDownloadFileList : public CDownloadFileList {
   static bool OnGalleryDownloadProgress(CHttpDownload* download, int code, int64_t value);
 
  private:
-  std::mutex viewerMutex_;
-  CPicFullWnd* viewer_ = nullptr;
+  std::mutex m_viewerMutex;
+  CPicFullWnd* m_pViewer = nullptr;
 };

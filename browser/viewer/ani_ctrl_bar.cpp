@@ -11,20 +11,20 @@
 #include "platform/ui/toolbar_images.h"
 
 CAniCtrlToolbar::CAniCtrlToolbar(qv::CFrameWnd* frame, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), frame_(frame) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_pFrame(frame) {
   setObjectName(QStringLiteral("AniCtrlToolbar"));
   // A small floating bar of its own: its caption is drawn here, as wide as
   // its text, without the window manager's title buttons; it is dragged by it.
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(4, 2, 4, 4);
   column->setSpacing(2);
-  caption_ = new QLabel(this);
-  caption_->setObjectName(QStringLiteral("caption"));
-  caption_->setAlignment(Qt::AlignCenter);
-  QFont small = caption_->font();
+  m_pCaption = new QLabel(this);
+  m_pCaption->setObjectName(QStringLiteral("caption"));
+  m_pCaption->setAlignment(Qt::AlignCenter);
+  QFont small = m_pCaption->font();
   small.setBold(true);
-  caption_->setFont(small);
-  column->addWidget(caption_);
+  m_pCaption->setFont(small);
+  column->addWidget(m_pCaption);
   auto* row = new QHBoxLayout;
   row->setSpacing(2);
   column->addLayout(row);
@@ -41,7 +41,7 @@ CAniCtrlToolbar::CAniCtrlToolbar(qv::CFrameWnd* frame, QWidget* parent)
     b->setFocusPolicy(Qt::NoFocus);
     const UINT id = ids[i];
     QObject::connect(b, &QToolButton::clicked, this, [this, id] {
-      if (frame_) frame_->RunCommand(id);
+      if (m_pFrame) m_pFrame->RunCommand(id);
     });
     row->addWidget(b);
   }
@@ -50,7 +50,7 @@ CAniCtrlToolbar::CAniCtrlToolbar(qv::CFrameWnd* frame, QWidget* parent)
 
 void CAniCtrlToolbar::SetCaption(int frames, int delay) {
   setWindowTitle(QString::asprintf("%dF x %.2fs", frames, std::max(delay, 10) * 0.01));
-  caption_->setText(windowTitle());
+  m_pCaption->setText(windowTitle());
   adjustSize();
 }
 
@@ -62,15 +62,15 @@ void CAniCtrlToolbar::paintEvent(QPaintEvent*) {
 }
 
 void CAniCtrlToolbar::mousePressEvent(QMouseEvent* e) {
-  dragging_ = e->button() == Qt::LeftButton;
-  drag_ = e->globalPos() - frameGeometry().topLeft();
+  m_bDragging = e->button() == Qt::LeftButton;
+  m_ptDrag = e->globalPos() - frameGeometry().topLeft();
 }
 
 void CAniCtrlToolbar::mouseMoveEvent(QMouseEvent* e) {
-  if (dragging_ && (e->buttons() & Qt::LeftButton)) move(e->globalPos() - drag_);
+  if (m_bDragging && (e->buttons() & Qt::LeftButton)) move(e->globalPos() - m_ptDrag);
 }
 
-void CAniCtrlToolbar::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+void CAniCtrlToolbar::mouseReleaseEvent(QMouseEvent*) { m_bDragging = false; }
 
 QWidget* CAniCtrlToolbar::GetButton(UINT id) const {
   return findChild<QWidget*>(QStringLiteral("ani%1").arg(id));

@@ -20,8 +20,8 @@ class CAniCtrlToolbar : public QWidget {
   void SetCaption(int frames, int delay);
   QString GetCaption() const { return windowTitle(); }
   QWidget* GetButton(UINT id) const;
-  bool IsPlaced() const { return placed_; }
-  void SetPlaced() { placed_ = true; }
+  bool IsPlaced() const { return m_bPlaced; }
+  void SetPlaced() { m_bPlaced = true; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -30,9 +30,9 @@ class CAniCtrlToolbar : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
-  qv::CFrameWnd* frame_;
-  QLabel* caption_ = nullptr;
-  QPoint drag_;
-  bool dragging_ = false;
-  bool placed_ = false;
+  qv::CFrameWnd* m_pFrame;
+  QLabel* m_pCaption = nullptr;
+  QPoint m_ptDrag;
+  bool m_bDragging = false;
+  bool m_bPlaced = false;
 };

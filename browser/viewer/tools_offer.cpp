@@ -31,10 +31,10 @@ void CDlgQuorvaneTools::CreateControls() {
   text->setFont(big);
   row->addWidget(text, 1);
   top->addLayout(row);
-  note_ = new QLabel;
-  note_->setWordWrap(true);
-  note_->hide();
-  top->addWidget(note_);
+  m_pNote = new QLabel;
+  m_pNote->setWordWrap(true);
+  m_pNote->hide();
+  top->addWidget(m_pNote);
   auto* buttons = new QDialogButtonBox;
   auto* download = AddControl(qv::IDOK, new QPushButton);
   download->setDefault(true);
@@ -58,13 +58,13 @@ void CDlgQuorvaneTools::OnOK() {
   const QFileInfo info(installer);
   if (!info.isFile() || !info.isExecutable()) {
     // Nothing to start here: say what is missing rather than close silently.
-    note_->setText(ShowsTr(u"Quorvane Tools is not installed.") + QLatin1Char(' ') +
+    m_pNote->setText(ShowsTr(u"Quorvane Tools is not installed.") + QLatin1Char(' ') +
                    ShowsTr(u"The online installer was not found:") + QLatin1Char(' ') + installer);
-    note_->show();
+    m_pNote->show();
     return;
   }
   QProcess::startDetached(installer, {}, info.absolutePath());
   EndDialog(qv::IDOK);
 }
 
-QString CDlgQuorvaneTools::GetNote() const { return note_ && !note_->isHidden() ? note_->text() : QString(); }
+QString CDlgQuorvaneTools::GetNote() const { return m_pNote && !m_pNote->isHidden() ? m_pNote->text() : QString(); }

@@ -19,5 +19,5 @@ class CDlgQuorvaneTools : public CQVDialog {
   QString GetNote() const;
 
  private:
-  QLabel* note_ = nullptr;
+  QLabel* m_pNote = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kximage/kxgraphics.h"
+#include "kxuilib/model/history_step.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/pic_edit_view.h"
 #include "tools/effects/dialogs/all_dialogs.h"
@@ -11,21 +12,18 @@ namespace {
 
 using Dlg = std::unique_ptr<CKXEffectDialog>;
 
-template <int Type, int Value>
+template <int Type>
 Dlg OneOption(const CPicEditView&) {
   auto d = std::make_unique<CDlgEditorEffectOneOption>();
-  d->m_nType = Type;
-  d->m_nValue = Value;
+  d->StartAt(Type);
   d->m_bTypeRange = 1;
   return d;
 }
 
-template <int Type, int First, int Second>
+template <int Type>
 Dlg TwoOption(const CPicEditView&) {
   auto d = std::make_unique<CDlgEditorEffectTwoOption>();
-  d->m_nType = Type;
-  d->m_nValue1 = First;
-  d->m_nValue2 = Second;
+  d->StartAt(Type);
   d->m_bTypeRange = 1;
   return d;
 }
@@ -76,7 +74,7 @@ Dlg ColorLevel(const CPicEditView&) {
 
 Dlg Feather(const CPicEditView& v) {
   auto d = std::make_unique<CDlgEditorEffectOneOption>();
-  d->m_nType = 13;
+  d->StartAt(13);
   int side = 0;
   if (CLayerInfo* l = const_cast<CPicEditView&>(v).GetCanvas().GetCurrentLayer())
     side = std::min(l->GetWidth(), l->GetHeight());
@@ -86,41 +84,41 @@ Dlg Feather(const CPicEditView& v) {
 }
 
 const EffectCommandRow kRows[] = {
-    {33051, u"Brightness / Contrast", TwoOption<7, 0, 0>, true},
-    {33053, u"Hue / Saturation", TwoOption<8, 0, 0>, true},
-    {33277, u"Curve", Curve, false},
-    {33276, u"Color Level", ColorLevel, false},
-    {33273, u"Color Balance", Plain<CDlgEditorEffectColorBalance>, false},
-    {33054, u"Color Tone", ColorTone, true},
-    {33275, u"RGB Value", Plain<CDlgEditorEffectAdjustRGB>, false},
-    {33055, u"Negative", Processing<1, 0>, true},
-    {33056, u"Gray Scale", Processing<0, 0>, true},
-    {33058, u"Threshold", Threshold, true},
-    {33059, u"Gamma", OneOption<10, 100>, true},
-    {33062, u"Illusion", OneOption<2, 3>, true},
-    {33063, u"Motion blur", TwoOption<0, 20, 0>, true},
-    {33064, u"Radial blur", OneOption<0, 10>, true},
-    {33065, u"Zoom blur", OneOption<1, 30>, true},
-    {33066, u"Ribbon", TwoOption<3, 30, 30>, true},
-    {33067, u"Bulge", OneOption<9, 100>, true},
-    {33068, u"Twist", TwoOption<4, 20, 200>, true},
-    {33069, u"Wave", TwoOption<5, 6, 6>, true},
-    {33070, u"Ripple", TwoOption<6, 38, 15>, true},
-    {33078, u"Shift", OneOption<8, 10>, true},
-    {33396, u"Detail Enhance", Processing<19, 1>, true},
-    {33397, u"Clear Fog", Processing<18, 1>, true},
-    {33072, u"Sunshine", Plain<CDlgEditorEffectSupernova>, true},
-    {33073, u"Lens flare", Plain<CDlgEditorEffectLensFlare>, true},
-    {33074, u"Blinds", Plain<CDlgEditorEffectBlinds>, true},
-    {33075, u"Glass tile", TwoOption<2, 100, 20>, true},
-    {33076, u"3D frame", OneOption<6, 10>, true},
-    {33077, u"3D grid", TwoOption<1, 10, 128>, true},
-    {33080, u"Mosaic", OneOption<3, 10>, true},
-    {33081, u"Noisy", OneOption<4, 50>, true},
-    {33082, u"Splash", OneOption<7, 3>, true},
-    {33087, u"Transparent color", Plain<CDlgEditorEffectTransparentColor>, false},
-    {33385, u"Set Transparent", OneOption<15, 50>, true},
-    {33395, u"Feather", Feather, true},
+    {33051, u"Brightness / Contrast", TwoOption<7>, true, true},
+    {33053, u"Hue / Saturation", TwoOption<8>, true, true},
+    {33277, u"Curve", Curve, false, false},
+    {33276, u"Color Level", ColorLevel, false, false},
+    {33273, u"Color Balance", Plain<CDlgEditorEffectColorBalance>, false, false},
+    {33054, u"Color Tone", ColorTone, true, false},
+    {33275, u"RGB Value", Plain<CDlgEditorEffectAdjustRGB>, false, false},
+    {33055, u"Negative", Processing<1, 0>, true, false},
+    {33056, u"Gray Scale", Processing<0, 0>, true, false},
+    {33058, u"Threshold", Threshold, true, true},
+    {33059, u"Gamma", OneOption<10>, true, true},
+    {33062, u"Illusion", OneOption<2>, true, true},
+    {33063, u"Motion blur", TwoOption<0>, true, true},
+    {33064, u"Radial blur", OneOption<0>, true, true},
+    {33065, u"Zoom blur", OneOption<1>, true, true},
+    {33066, u"Ribbon", TwoOption<3>, true, true},
+    {33067, u"Bulge", OneOption<9>, true, true},
+    {33068, u"Twist", TwoOption<4>, true, true},
+    {33069, u"Wave", TwoOption<5>, true, true},
+    {33070, u"Ripple", TwoOption<6>, true, true},
+    {33078, u"Shift", OneOption<8>, true, true},
+    {33396, u"Detail Enhance", Processing<19, 1>, true, false},
+    {33397, u"Clear Fog", Processing<18, 1>, true, false},
+    {33072, u"Sunshine", Plain<CDlgEditorEffectSupernova>, true, true},
+    {33073, u"Lens flare", Plain<CDlgEditorEffectLensFlare>, true, true},
+    {33074, u"Blinds", Plain<CDlgEditorEffectBlinds>, true, true},
+    {33075, u"Glass tile", TwoOption<2>, true, true},
+    {33076, u"3D frame", OneOption<6>, true, true},
+    {33077, u"3D grid", TwoOption<1>, true, true},
+    {33080, u"Mosaic", OneOption<3>, true, true},
+    {33081, u"Noisy", OneOption<4>, true, true},
+    {33082, u"Splash", OneOption<7>, true, true},
+    {33087, u"Transparent color", Plain<CDlgEditorEffectTransparentColor>, false, true},
+    {33385, u"Set Transparent", OneOption<15>, true, false},
+    {33395, u"Feather", Feather, true, false},
 };
 
 // Menu items of the table rows with ids from first to last (in table order).
@@ -149,10 +147,9 @@ bool RunEffectCommand(const EffectCommandRow& row) {
   if (!v) return false;
   CQVCanvas& c = v->GetCanvas();
   if (row.full && !v->ConfirmConvertToImageLayer()) return false;
-  bool recorded = false;
-  if (v->IsHistoryOn()) recorded = c.AddChangeLayerData(c.GetCurrentLayer(), 3);
+  CHistoryStep step(c, c.GetCurrentLayer(), v->IsHistoryOn());
   Dlg dlg = row.make(*v);
-  if (dlg->DoModal() == qv::IDOK) {
+  if (step.End(dlg->DoModal() == qv::IDOK)) {
     CQVCanvasLock lock(c);
     if (CLayerInfo* l = c.GetCurrentLayer()) {
       if (row.full && (l->GetType() == LAYER_TEXT || l->GetType() == LAYER_SHAPE)) l->ConvertToImage();
@@ -162,19 +159,12 @@ bool RunEffectCommand(const EffectCommandRow& row) {
     return true;
   }
   // Cancel put the layer back as it was.
-  if (recorded) c.GetHistory().WithdrawLast();
   return false;
 }
 
 bool EffectCommandHasDots(UINT id) {
-  switch (id) {
-    case 33051: case 33053: case 33058: case 33059: case 33062: case 33063: case 33064: case 33065: case 33066:
-    case 33067: case 33068: case 33069: case 33070: case 33078: case 33072: case 33073: case 33074: case 33075:
-    case 33076: case 33077: case 33080: case 33081: case 33082: case 33087:
-      return true;
-    default:
-      return false;
-  }
+  const EffectCommandRow* r = FindEffectCommand(id);
+  return r && r->dots;
 }
 
 qv::MenuTable EditorAdjustMenu() {

@@ -17,6 +17,7 @@ struct EffectCommandRow {
   // The dialog with the command's type and start values.
   std::unique_ptr<CKXEffectDialog> (*make)(const CPicEditView& v);
   bool full;  // asks before converting text and shape layers, and converts on OK
+  bool dots;  // the menu item ends in "..."
 };
 
 // Every effect command with a dialog, in menu order.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "kxuilib/model/history_step.h"
 #include "kxuilib/model/qvcanvas.h"
 
 namespace editor {
@@ -14,11 +15,8 @@ bool ChangeCurrentLayer(CQVCanvas& c, bool history, Fn fn) {
   CLayerInfo* l = c.GetCurrentLayer();
   if (!l || l->GetLocked()) return false;
   RECT before = c.GetLayerCanvasRect(l);
-  const bool step = history && c.AddChangeLayerData(l, HISTORY_CHANGE_LAYER);
-  if (!fn(*l)) {
-    if (step) c.GetHistory().RemoveLast();
-    return false;
-  }
+  CHistoryStep step(c, l, history);
+  if (!step.End(fn(*l))) return false;
   l->DestoryImageCache();
   l->DestoryImageShadow();
   c.UpdateRealToLocation(l);

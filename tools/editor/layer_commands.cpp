@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kximage/kxgraphics.h"
+#include "kxuilib/model/history_step.h"
 #include "kxuilib/wordart/wordartinfo.h"
 #include "platform/ui/msg_box.h"
 
@@ -100,9 +101,9 @@ bool CMainFrame::RotateImage(bool left) {
     CLayerInfo* canvas = c.GetCanvasLayer();
     if (!canvas) return false;
     // The size changes: the step keeps the geometry too.
-    const bool recorded = v->IsHistoryOn() && c.AddResizeData();
+    CHistoryStep step(c, v->IsHistoryOn() && c.AddResizeData());
     if (!(left ? canvas->RotateLeft() : canvas->RotateRight())) {
-      if (recorded) c.GetHistory().RemoveLast();
+      step.Drop();
       return false;
     }
     // The canvas takes its turned picture, so its size follows.
@@ -134,7 +135,7 @@ bool RunCanvasRotateDialog(CPicEditView* v) {
   if (!v) return false;
   CQVCanvas& c = v->GetCanvas();
   c.GetLayeredManage().SetCanvasLayer();
-  const bool recorded = v->IsHistoryOn() && c.AddChangeLayerData(c.GetCanvasLayer(), 3);
+  CHistoryStep step(c, c.GetCanvasLayer(), v->IsHistoryOn());
   CDlgEditorRotate dlg;
   const bool grid = v->m_bShowGrid;
   // The spacings come back exactly as they were.
@@ -145,8 +146,7 @@ bool RunCanvasRotateDialog(CPicEditView* v) {
     v->m_fGridWidth = v->m_fGridHeight = float(std::min(pic->GetWidth(), pic->GetHeight()) / 10);
   v->RequestOverlay();
   dlg.m_bRefreshCanvas = 1;
-  const bool ok = dlg.DoModal() == qv::IDOK;
-  if (!ok && recorded) c.GetHistory().RemoveLast();
+  const bool ok = step.End(dlg.DoModal() == qv::IDOK);
   v->m_bShowGrid = grid;
   v->m_fGridWidth = gw;
   v->m_fGridHeight = gh;
@@ -160,13 +160,11 @@ bool RunLayerRotateDialog(CPicEditView* v, int startAngle) {
   CQVCanvas& c = v->GetCanvas();
   CLayerInfo* l = c.GetCurrentLayer();
   if (!l) return false;
-  const bool recorded = v->IsHistoryOn() && c.AddChangeLayerData(l, 3);
+  CHistoryStep step(c, l, v->IsHistoryOn());
   CDlgEditorLayerRotate dlg;
   dlg.m_pView = v;
   dlg.m_nAngle = startAngle;
-  const bool ok = dlg.DoModal() == qv::IDOK;
-  if (!ok && recorded) c.GetHistory().RemoveLast();
-  return ok;
+  return step.End(dlg.DoModal() == qv::IDOK);
 }
 
 bool CMainFrame::OnRotate() {
@@ -241,7 +239,7 @@ bool CMainFrame::OnLayerOptions() {
   if (!l || l->GetLocked()) return false;
   const CLayerAttributes before = l->Attr();
   const bool keep = c.GetKeep();
-  const bool recorded = v->IsHistoryOn() && c.AddChangeLayerData(l, 3);
+  CHistoryStep step(c, l, v->IsHistoryOn());
   CDlgEditorLayerOptions dlg;
   dlg.m_nWidth = dlg.m_nBaseWidth = l->GetWidth();
   dlg.m_nHeight = dlg.m_nBaseHeight = l->GetHeight();
@@ -251,7 +249,7 @@ bool CMainFrame::OnLayerOptions() {
   dlg.m_nX = int(l->GetReal().x);
   dlg.m_nY = int(l->GetReal().y);
   dlg.m_bKeepRatio = keep;
-  if (dlg.DoModal() == qv::IDOK) return true;
+  if (step.End(dlg.DoModal() == qv::IDOK)) return true;
   {
     CQVCanvasLock lock(c);
     if (CLayerInfo* cur = c.GetCurrentLayer(); cur == l) {
@@ -262,7 +260,6 @@ bool CMainFrame::OnLayerOptions() {
       c.SetKeep(keep);
     }
   }
-  if (recorded) c.GetHistory().RemoveLast();
   c.NotifyChanged();
   v->RequestRecompose();
   return false;
@@ -275,7 +272,7 @@ bool CMainFrame::OnAddShadow() {
   CLayerInfo* l = c.GetCurrentLayer();
   if (!l || l->GetLocked()) return false;
   const CLayerShadow before = l->Shadow();
-  const bool recorded = v->IsHistoryOn() && c.AddChangeLayerData(l, 3);
+  CHistoryStep step(c, l, v->IsHistoryOn());
   CDlgShadowOption dlg;
   dlg.m_nAngle = before.nAngle;
   dlg.m_nShadowX = before.nX;
@@ -283,7 +280,7 @@ bool CMainFrame::OnAddShadow() {
   dlg.m_rgbColor = before.color;
   dlg.m_nDistance = before.nDistance;
   dlg.m_bShadow = 1;
-  if (dlg.DoModal() == qv::IDOK) {
+  if (step.End(dlg.DoModal() == qv::IDOK)) {
     CQVCanvasLock lock(c);
     if (c.GetCurrentLayer() == l) {
       CLayerShadow& s = l->Shadow();
@@ -308,7 +305,6 @@ bool CMainFrame::OnAddShadow() {
       l->DestoryImageCache();
     }
   }
-  if (recorded) c.GetHistory().RemoveLast();
   c.NotifyChanged();
   v->RequestRecompose();
   return false;
@@ -320,7 +316,7 @@ bool RunOutlineDialog(CPicEditView* v) {
   CLayerInfo* l = c.GetCurrentLayer();
   if (!l || l->GetLocked()) return false;
   const CLayerOutline before = l->Outline();
-  const bool recorded = v->IsHistoryOn() && c.AddChangeLayerData(l, 3);
+  CHistoryStep step(c, l, v->IsHistoryOn());
   CDlgOutline dlg;
   dlg.m_pView = v;
   dlg.m_nShape = before.nIndex;
@@ -331,7 +327,7 @@ bool RunOutlineDialog(CPicEditView* v) {
   dlg.m_rgbColor = before.color;
   dlg.m_nRound = before.nRound;
   dlg.m_bEnable = 1;
-  const bool ok = dlg.DoModal() == qv::IDOK;
+  const bool ok = step.End(dlg.DoModal() == qv::IDOK);
   {
     CQVCanvasLock lock(c);
     if (c.GetCurrentLayer() == l) {
@@ -343,7 +339,6 @@ bool RunOutlineDialog(CPicEditView* v) {
       l->DestoryImageShadow();
     }
   }
-  if (!ok && recorded) c.GetHistory().RemoveLast();
   c.NotifyChanged();
   v->RequestRecompose();
   return ok;
@@ -415,11 +410,11 @@ bool CMainFrame::OnCanvasSize() {
     CQVCanvasLock lock(c);
     CLayerInfo* canvas = c.GetCanvasLayer();
     if (!canvas) return false;
-    const bool recorded = v->IsHistoryOn() && c.AddResizeData();
+    CHistoryStep step(c, v->IsHistoryOn() && c.AddResizeData());
     CKXImage grown;
     if (!canvas->Image().ExpandKX(m.left, m.top, m.right, m.bottom, fill, &grown) || !grown.IsValid() ||
         !c.UpdateCanvas(grown)) {
-      if (recorded) c.GetHistory().RemoveLast();
+      step.Drop();
       return false;
     }
     canvas = c.GetCanvasLayer();
@@ -485,14 +480,13 @@ bool CMainFrame::EditTextLayer() {
   if (!l || l->GetType() != LAYER_TEXT || l->GetLocked() || !rec) return false;
   const CWordArtInfo before = *rec;
   theToolsApp.m_wordArt = before;
-  const bool recorded = v->IsHistoryOn() && c.AddChangeLayerData(l, 3);
+  CHistoryStep step(c, l, v->IsHistoryOn());
   CTextPropSheet sheet;
   sheet.m_bNewLayer = 0;
   sheet.m_pageMain.m_bNewText = 0;
-  if (sheet.DoModal() == qv::IDOK) return true;
+  if (step.End(sheet.DoModal() == qv::IDOK)) return true;
   // Cancel: the layer is drawn as it was and the step goes.
   if (c.GetCurrentLayer() == l) c.UpdateLayerText(before, 0);
-  if (recorded) c.GetHistory().RemoveLast();
   c.NotifyChanged();
   v->RequestRecompose();
   v->RequestLayerList();

@@ -1,5 +1,6 @@
 // Layer commands of the canvas view that change the current layer or the
 // stack as a whole, each one history step.
+#include "tools/editor/editor_ids.h"
 #include "tools/editor/layer_change.h"
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
@@ -165,11 +166,15 @@ void RegisterLayerToolCommands(CMainFrame& frame) {
     UINT id;
     bool (CPicEditView::*fn)();
     bool canvasToo;
-  } commands[] = {{32994, &CPicEditView::OnLayerVisible, false}, {33096, &CPicEditView::OnLayerLocked, false},
-                  {33047, &CPicEditView::OnLayerDuplicate, true}, {32998, &CPicEditView::OnLayerBack, false},
-                  {32997, &CPicEditView::OnLayerFront, false},    {33026, &CPicEditView::OnLayerDelete, false},
-                  {33361, &CPicEditView::OnGroup, true},          {33362, &CPicEditView::OnUngroup, true},
-                  {33270, &CPicEditView::RemoveLayerTransparency, true}};
+  } commands[] = {{ID_LAYERS_VISIBLE, &CPicEditView::OnLayerVisible, false},
+                  {ID_LAYERS_LOCKED, &CPicEditView::OnLayerLocked, false},
+                  {ID_LAYERS_DUPLICATE, &CPicEditView::OnLayerDuplicate, true},
+                  {ID_LAYERS_BACK, &CPicEditView::OnLayerBack, false},
+                  {ID_LAYERS_FRONT, &CPicEditView::OnLayerFront, false},
+                  {ID_LAYERS_DELETE, &CPicEditView::OnLayerDelete, false},
+                  {ID_LAYERS_GROUP, &CPicEditView::OnGroup, true},
+                  {ID_LAYERS_UNGROUP, &CPicEditView::OnUngroup, true},
+                  {ID_LAYER_REMOVE_TRANSPARENT, &CPicEditView::RemoveLayerTransparency, true}};
   for (const auto& c : commands) {
     auto fn = c.fn;
     frame.OnCommand(c.id, [view, fn] {
@@ -177,14 +182,14 @@ void RegisterLayerToolCommands(CMainFrame& frame) {
     });
     if (!c.canvasToo) frame.OnUpdate(c.id, notCanvas);
   }
-  frame.OnUpdate(33270, unlocked);
-  frame.OnUpdate(32994, [view](qv::CCmdUI* ui) {
+  frame.OnUpdate(ID_LAYER_REMOVE_TRANSPARENT, unlocked);
+  frame.OnUpdate(ID_LAYERS_VISIBLE, [view](qv::CCmdUI* ui) {
     CPicEditView* v = view();
     CLayerInfo* l = v ? v->GetCanvas().GetCurrentLayer() : nullptr;
     ui->Enable(l && !v->GetCanvas().IsCanvasLayer());
     ui->SetCheck(l && l->GetVisible());
   });
-  frame.OnUpdate(33096, [view](qv::CCmdUI* ui) {
+  frame.OnUpdate(ID_LAYERS_LOCKED, [view](qv::CCmdUI* ui) {
     CPicEditView* v = view();
     ui->Enable(v && v->GetCanvas().GetCurrentLayer() && !v->GetCanvas().IsCanvasLayer());
     ui->SetCheck(v && v->GetCanvas().GetLocked());
@@ -193,7 +198,8 @@ void RegisterLayerToolCommands(CMainFrame& frame) {
   const struct {
     UINT id;
     int kind;
-  } gradients[] = {{33090, 2}, {33092, 0}, {33093, 1}, {33094, 4}, {33095, 5}};
+  } gradients[] = {{ID_LAYER_GRADIENT_RADIAL, 2}, {ID_LAYER_GRADIENT_H, 0}, {ID_LAYER_GRADIENT_V, 1},
+                     {ID_LAYER_GRADIENT_F, 4}, {ID_LAYER_GRADIENT_B, 5}};
   for (const auto& g : gradients) {
     const int kind = g.kind;
     frame.OnCommand(g.id, [view, kind] {

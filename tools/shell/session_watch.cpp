@@ -5,9 +5,9 @@
 
 #include "tools/shell/start_page.h"
 
-CSessionWatch::CSessionWatch(CMainFrameStartPage* page) : QObject(page), page_(page) {
+CSessionWatch::CSessionWatch(CMainFrameStartPage* page) : QObject(page), m_pPage(page) {
   QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-    page_->OnQueryEndSession();
+    m_pPage->OnQueryEndSession();
   });
   // No system bus (a container, a test) leaves only the resume unwatched.
   QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
@@ -17,7 +17,7 @@ CSessionWatch::CSessionWatch(CMainFrameStartPage* page) : QObject(page), page_(p
 }
 
 void CSessionWatch::onPrepareForSleep(bool sleeping) {
-  if (!sleeping) page_->OnPowerResume();
+  if (!sleeping) m_pPage->OnPowerResume();
 }
 
 void WatchSession(CMainFrameStartPage* page) { new CSessionWatch(page); }

@@ -16,7 +16,7 @@ class CSessionWatch : public QObject {
   void onPrepareForSleep(bool sleeping);
 
  private:
-  CMainFrameStartPage* page_;
+  CMainFrameStartPage* m_pPage;
 };
 
 // Starts watching for page (the watch lives as the page's child).

@@ -3,11 +3,13 @@
 #include <QString>
 
 #include "core/dialog_util.h"
+#include "kxuilib/base/ribbon_bar.h"
 #include "kxuilib/base/ribbon_slider.h"
 #include "kxuilib/view/layered_view_wnd.h"
 #include "platform/ui/frame_wnd.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/toolbar_images.h"
+#include "tools/shell/quorvane_tools_app.h"
 
 bool CreateToolStatusBar(qv::CFrameWnd* frame, const std::vector<ST_StatusIconPane>& icons, UINT zoomIcon,
                          ST_ToolStatusBar* out) {
@@ -152,4 +154,18 @@ bool HandleToolZoomTimer(UINT_PTR id, CLayeredViewWnd* view) {
   if (id != ID_TOOL_ZOOM_IN && id != ID_TOOL_ZOOM_OUT) return false;
   if (view) view->ZoomStep(id == ID_TOOL_ZOOM_IN ? 1 : -1);
   return true;
+}
+
+CQVRibbonBar* CreateToolCaptionBar(qv::CFrameWnd* frame, UINT barId, std::initializer_list<ST_CaptionButton> buttons) {
+  auto* bar = new CQVRibbonBar(frame);
+  if (!bar->Create(frame, barId)) {
+    delete bar;
+    return nullptr;
+  }
+  const auto& images = theToolsApp.m_toolbarImages;
+  for (const ST_CaptionButton& b : buttons) {
+    const QString text = coreui::Tr(b.text);
+    bar->AddCaptionButton(b.labelled ? text : QString(), text, b.id, images.GetIcon(b.icon));
+  }
+  return bar;
 }

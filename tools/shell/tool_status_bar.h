@@ -1,15 +1,18 @@
-// The status bar the picture tools share (editor, effect tool): the text
-// panes, icon panes for the tool's own commands, the zoom pane and the zoom
-// slider, which runs from 0 to 3000 with 1500 = 100 %.
+// The chrome the picture tools share (editor, effect tool, layout windows):
+// the caption bar, the status bar with its text panes, icon panes for the
+// tool's own commands, the zoom pane and the zoom slider, which runs from 0
+// to 3000 with 1500 = 100 %.
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/ui/menu.h"
 #include "platform/win/wintypes.h"
 
 class CLayeredViewWnd;
+class CQVRibbonBar;
 class QString;
 class QWidget;
 namespace qv {
@@ -98,3 +101,17 @@ void AddToolZoomPresetCommands(qv::CCmdTarget* target, const std::function<CLaye
 // While an auto-repeat zoom button is held its command comes as a timer id:
 // view takes one step in (31011) or out (31012). False for other ids.
 bool HandleToolZoomTimer(UINT_PTR id, CLayeredViewWnd* view);
+
+// A button of a tool window's caption bar: its text key (the hint, and the
+// label too when labelled) and its picture in the suite's 24 × 24 strip.
+struct ST_CaptionButton {
+  const char16_t* text;
+  UINT id;
+  int icon;
+  bool labelled = false;
+};
+enum : int { CAPTION_ICON_MENU = 0, CAPTION_ICON_SKIN = 2, CAPTION_ICON_EDITOR = 3, CAPTION_ICON_PAGE = 4,
+             CAPTION_ICON_CUTOUT = 8, CAPTION_ICON_CROP = 9 };
+// The caption bar docked above the frame with its buttons in order; null when
+// it could not be made.
+CQVRibbonBar* CreateToolCaptionBar(qv::CFrameWnd* frame, UINT barId, std::initializer_list<ST_CaptionButton> buttons);

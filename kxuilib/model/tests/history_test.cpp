@@ -7,6 +7,7 @@
 #include <string>
 
 #include "canvas_fixture.h"
+#include "kxuilib/model/history_step.h"
 
 using namespace kxc;
 
@@ -192,6 +193,38 @@ TEST(CanvasHistory, SavedMarkFollowsUndoRedoAndRemoveLast) {
   EXPECT_EQ(h.Count(), 1);
   ASSERT_TRUE(h.RemoveLast());
   EXPECT_FALSE(h.RemoveLast());
+}
+
+// A change that did not happen drops its own step only: the saved mark before
+// it holds again, and a step that was never taken drops nothing of the others.
+TEST(CanvasHistory, ALayerStepDropsOnlyItsOwnStep) {
+  CQVCanvas c;
+  MakeThreeLayers(c);
+  CHistoryManage& h = c.GetHistory();
+  c.NewLayer(Rgb(1, 1, 1), 2, 2);
+  h.Save();
+  {
+    CHistoryStep step(c, c.GetCurrentLayer(), true);
+    ASSERT_TRUE(step.Taken());
+    EXPECT_EQ(h.Count(), 2);
+    EXPECT_FALSE(step.End(false));
+    EXPECT_EQ(h.Count(), 1);
+    EXPECT_EQ(h.IsSave(), 0);
+    step.Drop();  // once only
+    EXPECT_EQ(h.Count(), 1);
+  }
+  {
+    CHistoryStep step(c, c.GetCurrentLayer(), true);
+    EXPECT_TRUE(step.End(true));
+    EXPECT_EQ(h.Count(), 2);
+    EXPECT_NE(h.IsSave(), 0);
+  }
+  for (bool history : {false, true}) {
+    CHistoryStep step(c, history ? nullptr : c.GetCurrentLayer(), history);
+    EXPECT_FALSE(step.Taken());
+    step.Drop();
+    EXPECT_EQ(h.Count(), 2);
+  }
 }
 
 TEST(CanvasHistory, NewStepDropsRedoAndAnUnreachableSavedMark) {

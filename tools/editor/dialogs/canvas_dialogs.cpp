@@ -13,35 +13,18 @@
 
 #include "platform/ui/toolbar_images.h"
 #include "platform/ui/ui_text.h"
+#include "tools/editor/dialogs/dialog_controls.h"
 #include "tools/editor/editor_ids.h"
 #include "tools/editor/dialogs/size_fields.h"
 
+using editor::Label;
+using editor::NumEdit;
+using editor::OnEdit;
+
 namespace {
 
-QLabel* Label(CQVDialog* d, UINT id, const char* key) {
-  auto* l = d->AddControl(id, new QLabel(d));
-  d->SetCtrlTextKey(l, QString::fromLatin1(key));
-  return l;
-}
 
-CQVNumEdit* NumEdit(CQVDialog* d, UINT editId, UINT spinId, double lo, double hi) {
-  auto* e = d->AddControl(editId, new CQVNumEdit(d));
-  e->setFixedWidth(84);
-  auto* s = d->AddControl(spinId, new CQVNumSpinCtrl(d));
-  s->SetBuddy(e);
-  s->SetRangeAndDelta(lo, hi, 1);
-  return e;
-}
 
-template <class Fn>
-void OnEdit(CQVDialog* d, UINT editId, UINT spinId, Fn fn) {
-  auto* e = static_cast<CQVNumEdit*>(d->GetDlgItem(editId));
-  auto handler = [e, fn] {
-    if (!e->IsWindowTextEmpty()) fn();
-  };
-  QObject::connect(e, &CQVNumEdit::valueEdited, d, handler);
-  QObject::connect(static_cast<CQVNumSpinCtrl*>(d->GetDlgItem(spinId)), &CQVNumSpinCtrl::valueStepped, d, handler);
-}
 
 constexpr UINT kSizeGroup[] = {1118, 1057, 1452, 1119, 1069, 1453, 1443, 1492, 1502, 1503, 1504,
                                1505, 1506, 1507, 1508, 1509, 1510};

@@ -16,16 +16,9 @@
 #include "kxuilib/view/canvas_clipboard.h"
 #include "platform/ui/color_button.h"
 #include "platform/ui/ui_text.h"
+#include "tools/editor/dialogs/dialog_controls.h"
 
-namespace {
-
-QLabel* Label(CQVDialog* d, UINT id, const char* key) {
-  auto* l = d->AddControl(id, new QLabel(d));
-  d->SetCtrlTextKey(l, QString::fromLatin1(key));
-  return l;
-}
-
-}  // namespace
+using editor::Label;
 
 QSize CDlgEditorCreateFile::GetClipboardPictureSize() { return GetClipboardImageSize(); }
 

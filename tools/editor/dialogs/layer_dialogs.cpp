@@ -14,56 +14,16 @@
 
 #include "kximage/kxgraphics.h"
 #include "kxuilib/view/layered_view_wnd.h"
+#include "tools/editor/dialogs/dialog_controls.h"
 #include "tools/editor/dialogs/size_fields.h"
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
 
-namespace {
-
-QLabel* Label(CQVDialog* d, UINT id, const char* key) {
-  auto* l = d->AddControl(id, new QLabel(d));
-  d->SetCtrlTextKey(l, QString::fromLatin1(key));
-  return l;
-}
-
-// A number edit with its spin as one row item.
-CQVNumEdit* NumEdit(CQVDialog* d, UINT editId, UINT spinId, double lo, double hi, CQVNumSpinCtrl** spinOut = nullptr) {
-  auto* e = d->AddControl(editId, new CQVNumEdit(d));
-  e->setFixedWidth(84);
-  auto* s = d->AddControl(spinId, new CQVNumSpinCtrl(d));
-  s->SetBuddy(e);
-  s->SetRangeAndDelta(lo, hi, 1);
-  if (spinOut) *spinOut = s;
-  return e;
-}
-
-qv::CColorButton* ColorButton(CQVDialog* d, UINT id, COLORREF automatic) {
-  auto* b = d->AddControl(id, new qv::CColorButton(d));
-  b->EnableAutomaticButton(QStringLiteral("Automatic"), automatic);
-  b->EnableOtherButton(QStringLiteral("Other"));
-  return b;
-}
-
-QSlider* Slider(CQVDialog* d, UINT id, int lo, int hi) {
-  auto* s = d->AddControl(id, new QSlider(Qt::Horizontal, d));
-  s->setRange(lo, hi);
-  return s;
-}
-
-// Wires a number edit (and its spin) to a handler that ignores an empty edit.
-template <class Fn>
-void OnEdit(CQVDialog* d, UINT editId, UINT spinId, Fn fn) {
-  auto* e = static_cast<CQVNumEdit*>(d->GetDlgItem(editId));
-  auto handler = [e, fn] {
-    if (!e->IsWindowTextEmpty()) fn();
-  };
-  QObject::connect(e, &CQVNumEdit::valueEdited, d, handler);
-  if (spinId)
-    if (auto* s = static_cast<CQVNumSpinCtrl*>(d->GetDlgItem(spinId)))
-      QObject::connect(s, &CQVNumSpinCtrl::valueStepped, d, handler);
-}
-
-}  // namespace
+using editor::Label;
+using editor::NumEdit;
+using editor::ColorButton;
+using editor::Slider;
+using editor::OnEdit;
 
 // ---------------------------------------------------------------- blank layer
 

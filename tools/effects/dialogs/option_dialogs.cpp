@@ -36,6 +36,11 @@ void CDlgEditorEffectOneOption::CreateControls() {
   };
 }
 
+void CDlgEditorEffectOneOption::StartAt(int type) {
+  m_nType = type;
+  if (const ST_EffectDescription* d = Description()) m_nValue = d->values[0].nStart;
+}
+
 void CDlgEditorEffectOneOption::DoDataExchange(CDataExchange* pDX) { QV_DDX_Text(pDX, 1209, m_nValue); }
 
 BOOL CDlgEditorEffectOneOption::OnInitDialog() {
@@ -90,6 +95,14 @@ void CDlgEditorEffectTwoOption::CreateControls() {
     TakeEdit(this, m_row2, m_nValue2);
     RequestRun();
   };
+}
+
+void CDlgEditorEffectTwoOption::StartAt(int type) {
+  m_nType = type;
+  if (const ST_EffectDescription* d = Description()) {
+    m_nValue1 = d->values[0].nStart;
+    m_nValue2 = d->values[1].nStart;
+  }
 }
 
 void CDlgEditorEffectTwoOption::DoDataExchange(CDataExchange* pDX) {

@@ -17,6 +17,8 @@ class CDlgEditorEffectOneOption : public CKXEffectDialog {
 
   const ST_EffectDescription* Description() const { return FindEffectDescription(EFFECT_ONE_OPTION, m_nType); }
   CEffectValueRow& Row() { return m_row; }
+  // The type, opening on the description's start value.
+  void StartAt(int type);
 
   void CreateControls() override;
   BOOL OnInitDialog() override;
@@ -39,6 +41,8 @@ class CDlgEditorEffectTwoOption : public CKXEffectDialog {
 
   const ST_EffectDescription* Description() const { return FindEffectDescription(EFFECT_TWO_OPTION, m_nType); }
   CEffectValueRow& Row(int i) { return i ? m_row2 : m_row1; }
+  // The type, opening on the description's start values.
+  void StartAt(int type);
 
   void CreateControls() override;
   BOOL OnInitDialog() override;

@@ -6,6 +6,7 @@
 
 #include "kximage/core/parallel.h"
 #include "kxuilib/lists/qvimagefile.h"
+#include "kxuilib/model/history_step.h"
 #include "kxuilib/model/qvcanvas.h"
 #include "kxuilib/notices/popup_notify.h"
 #include "platform/ui/ui_text.h"
@@ -18,19 +19,29 @@ constexpr UINT WM_LIST_UPDATE = 0xC00;
 
 QString Tr(const WCHAR* s) { return qv::UiTr(QString::fromUtf16(s)); }
 
-template <class D>
-D* OneOption(int type, int value) {
+// The dialogs open on the description's start values; some items start
+// from the picture's size instead.
+CDlgEditorEffectOneOption* OneOption(int type) {
   auto* d = new CDlgEditorEffectOneOption;
-  d->m_nType = type;
+  d->StartAt(type);
+  return d;
+}
+
+CDlgEditorEffectOneOption* OneOption(int type, int value) {
+  auto* d = OneOption(type);
   d->m_nValue = value;
   return d;
 }
 
-CKXEffectDialog* TwoOption(int type, int a, int b) {
+CDlgEditorEffectTwoOption* TwoOption(int type) {
   auto* d = new CDlgEditorEffectTwoOption;
-  d->m_nType = type;
-  d->m_nValue1 = a;
-  d->m_nValue2 = b;
+  d->StartAt(type);
+  return d;
+}
+
+CDlgEditorEffectTwoOption* TwoOption(int type, int first) {
+  auto* d = TwoOption(type);
+  d->m_nValue1 = first;
   return d;
 }
 
@@ -163,10 +174,10 @@ CKXEffectDialog* CQVEffectListView::MakePresetDialog(const ST_EffectPreset& p, i
     case 11: return NoOption(10, p);
     case 12: return NoOption(11, p);
     case 13: return NoOption(12, p);
-    case 14: return OneOption<CDlgEditorEffectOneOption>(2, 3);
-    case 15: return TwoOption(0, 20, 0);
-    case 16: return OneOption<CDlgEditorEffectOneOption>(0, 10);
-    case 17: return OneOption<CDlgEditorEffectOneOption>(1, 30);
+    case 14: return OneOption(2);
+    case 15: return TwoOption(0);
+    case 16: return OneOption(0);
+    case 17: return OneOption(1);
     case 18: {
       auto* d = new CDlgEditorEffectSupernova;
       d->m_ptCenter = POINT{m / 10, h - m / 10};
@@ -183,26 +194,26 @@ CKXEffectDialog* CQVEffectListView::MakePresetDialog(const ST_EffectPreset& p, i
       d->m_nWidth = m / 10;
       return d;
     }
-    case 21: return TwoOption(2, m / 4, 20);
-    case 22: return OneOption<CDlgEditorEffectOneOption>(6, m / 20);
-    case 23: return TwoOption(1, m / 8, 128);
-    case 24: return OneOption<CDlgEditorEffectOneOption>(8, 10);
-    case 25: return OneOption<CDlgEditorEffectOneOption>(3, 10);
-    case 26: return OneOption<CDlgEditorEffectOneOption>(4, 50);
-    case 27: return OneOption<CDlgEditorEffectOneOption>(7, 3);
+    case 21: return TwoOption(2, m / 4);
+    case 22: return OneOption(6, m / 20);
+    case 23: return TwoOption(1, m / 8);
+    case 24: return OneOption(8);
+    case 25: return OneOption(3);
+    case 26: return OneOption(4);
+    case 27: return OneOption(7);
     case 28: return NoOption(13, p);
     case 29: return NoOption(14, p);
-    case 30: return TwoOption(3, 30, 30);
-    case 31: return OneOption<CDlgEditorEffectOneOption>(9, 100);
-    case 32: return TwoOption(4, 20, 200);
-    case 33: return TwoOption(5, 6, 6);
-    case 34: return TwoOption(6, 38, 15);
-    case 36: return TwoOption(7, 0, 0);
-    case 37: return TwoOption(8, 0, 0);
+    case 30: return TwoOption(3);
+    case 31: return OneOption(9);
+    case 32: return TwoOption(4);
+    case 33: return TwoOption(5);
+    case 34: return TwoOption(6);
+    case 36: return TwoOption(7);
+    case 37: return TwoOption(8);
     case 38: return NoOption(15, p, 4.0, 8.0);
-    case 39: return OneOption<CDlgEditorEffectOneOption>(11, 1);
-    case 41: return TwoOption(9, 4, 20);
-    case 42: return TwoOption(10, 5, 3);
+    case 39: return OneOption(11);
+    case 41: return TwoOption(9);
+    case 42: return TwoOption(10);
     case 43: return NoOption(16, p);
     case 44: return NoOption(17, p);
     case 45: return NoOption(18, p);
@@ -212,8 +223,8 @@ CKXEffectDialog* CQVEffectListView::MakePresetDialog(const ST_EffectPreset& p, i
     case 49: return new CDlgEditorEffectColorTone;
     case 50: return new CDlgEditorEffectAdjustRGB;
     case 51: return new CDlgEditorEffectCurve;
-    case 52: return OneOption<CDlgEditorEffectOneOption>(13, std::max(int(m * 0.01), 4));
-    case 53: return OneOption<CDlgEditorEffectOneOption>(14, std::max(int(m * 0.01), 10));
+    case 52: return OneOption(13, std::max(int(m * 0.01), 4));
+    case 53: return OneOption(14, std::max(int(m * 0.01), 10));
     default: return nullptr;  // 35, 40 (its own path) and unknown numbers
   }
 }
@@ -277,7 +288,7 @@ bool CQVEffectListView::OnItemSingleSelected(int index) {
     h = whole ? canvas->GetHeight() : layer->GetHeight();
   }
   const bool history = host->IsHistoryOn() && canvas->IsHistoryEnabled();
-  if (history) canvas->GetHistory().AddChangeLayerData(canvas->GetLayeredManage(), layer, 3);
+  CHistoryStep step(*canvas, layer, history);
 
   bool ok = false;
   if (index >= 0 && index < int(m_vecPresets.size())) {
@@ -296,8 +307,8 @@ bool CQVEffectListView::OnItemSingleSelected(int index) {
     if (kind == EFFECT_HOST_EDITOR && (layer->GetType() == LAYER_TEXT || layer->GetType() == LAYER_SHAPE))
       layer->SetType(LAYER_IMAGE);
     host->OnLayersChanged();
-  } else if (history) {
-    canvas->GetHistory().RemoveLast();
+  } else {
+    step.Drop();
   }
   if (ok)
     if (CEffectHost* effect = FindEffectHost(EFFECT_HOST_EFFECT)) effect->OnListEffectApplied();

@@ -9,6 +9,7 @@
 #include "kximage/graphicscombine.h"
 #include "kxuilib/lists/qvimagefile.h"
 #include "platform/ui/ui_text.h"
+#include "kxuilib/model/history_step.h"
 #include "kxuilib/model/qvcanvas.h"
 #include "kxuilib/notices/popup_notify.h"
 #include "tools/effects/dialogs/effect_host.h"
@@ -151,13 +152,14 @@ void CQVFrameListView::ShowResContent(int index, bool available) {
   if (onBeforeFrame && !onBeforeFrame()) return;
   const bool history = host->IsHistoryOn();
   CLayerInfo* target = host->GetEffectHostKind() == EFFECT_HOST_EFFECT ? c->GetCanvasLayer() : c->GetCurrentLayer();
-  const bool step = history && target && c->AddChangeLayerData(target, 3);
+  CHistoryStep step(*c, target, history);
   CDlgFrameMain dlg(host);
   dlg.m_nFrameType = info.type;
   dlg.m_strFramePath = path;
   dlg.m_nFrameKind = ST_FrameInfo::StartKind(info.type);
   const bool ok = dlg.DoModal() == qv::IDOK;
-  if (!ok && step && IsEffectHostAlive(host)) c->GetHistory().RemoveLast();
+  // A closed host took its canvas and history with it.
+  if (!ok && IsEffectHostAlive(host)) step.Drop();
   if (onFrameEnded) onFrameEnded(ok);
   if (IsEffectHostAlive(host))
     if (QWidget* v = host->GetEffectView()) v->setFocus();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "foundation/pathfunc.h"
+#include "kxuilib/model/history_step.h"
 #include "kxuilib/wordart/wordartinfo.h"
 #include "tools/editor/editor_text.h"
 #include "tools/effects/window/main_frame_effect.h"
@@ -141,11 +142,11 @@ int CFrameView::TurnCanvas(bool right) {
   CQVCanvas& c = GetCanvas();
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l || l->GetLocked()) return 0;
-  const bool step = IsHistoryOn() && c.AddChangeLayerData(l, HISTORY_CHANGE_LAYER);
+  CHistoryStep step(c, l, IsHistoryOn());
   CKXImage turned(l->Image());
   // The canvas layer takes the turned picture and the canvas its size.
   if (!(right ? turned.RotateRight() : turned.RotateLeft()) || !c.UpdateCanvas(turned)) {
-    if (step) c.GetHistory().RemoveLast();
+    step.Drop();
     return 0;
   }
   if (CLayerInfo* nl = c.GetCanvasLayer()) {

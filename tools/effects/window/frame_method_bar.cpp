@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/qvfolder.h"
+#include "kxuilib/model/history_step.h"
 #include "kxuilib/model/qvcanvas.h"
 #include "platform/ui/skin.h"
 #include "tools/editor/editor_text.h"
@@ -235,7 +236,7 @@ void CFrameMethodBar::OnCosmetTile(int index) {
   CFrameView* v = m_pFrame->GetView();
   CQVCanvas& c = v->GetCanvas();
   const bool history = v->IsHistoryOn();
-  const bool step = history && c.AddChangeLayerData(c.GetCurrentLayer(), 3);
+  CHistoryStep step(c, c.GetCurrentLayer(), history);
   INT_PTR result = qv::IDCANCEL;
   if (index <= 2) {
     CDlgEditorEffectProcessing d;
@@ -261,10 +262,7 @@ void CFrameMethodBar::OnCosmetTile(int index) {
     }
     result = d.DoModal();
   }
-  if (result == qv::IDOK) {
-    c.BackupImage(c.GetCurrentLayer());
-  } else if (step) {
-    c.GetHistory().WithdrawLast();  // the dialog put the layer back
-  }
+  // Cancel: the dialog put the layer back.
+  if (step.End(result == qv::IDOK)) c.BackupImage(c.GetCurrentLayer());
   v->RequestRecompose();
 }

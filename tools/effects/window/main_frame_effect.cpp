@@ -49,17 +49,22 @@ struct TipRow {
   const char16_t* text;
 };
 constexpr TipRow kTips[] = {
-    {31001, u"Pointer"},  {31002, u"Rectangle"}, {31006, u"Redo"},        {31007, u"Undo"},
-    {31011, u"Zoom in"},  {31012, u"Zoom out"},  {31013, u"Flip vertical"}, {31014, u"Flip horizontal"},
-    {31015, u"Rotate"},   {32850, u"Red eye correction"}, {32852, u"Mosaic"}, {32854, u"Circle"},
-    {32855, u"Gray scale"}, {32856, u"Blur"},   {32858, u"Round rectangle"}, {32859, u"Heart"},
-    {32901, u"Save"},     {32923, u"Save the active image with a new name"}, {32925, u"Add picture"},
-    {32934, u"Magic wand"}, {32935, u"Polygon"}, {32937, u"Lasso"},        {32980, u"Add text"},
-    {33324, u"Original"}, {33325, u"Repair"},   {33326, u"Remove"},        {33138, u"Canvas"},
-    {33218, u"Email"},    {33219, u"Print"},    {33311, u"Perspective"},   {33317, u"Collapse"},
-    {33318, u"Expand"},   {33331, u"Reset image"}, {33332, u"Clear frame"}, {33333, u"Automatic crop"},
-    {33334, u"Delete Selection"}, {33340, u"Add outline"}, {33342, u"Feather"}, {33343, u"Warper translate"},
-    {33344, u"Warper grow"}, {33345, u"Warper shrink"}, {33382, u"Rotate left"}, {33383, u"Rotate right"},
+    {ID_EFFECT_POINTER, u"Pointer"}, {ID_EFFECT_SEL_RECT, u"Rectangle"}, {ID_EFFECT_REDO, u"Redo"},
+    {ID_EFFECT_UNDO, u"Undo"}, {ID_EFFECT_ZOOM_IN, u"Zoom in"}, {ID_EFFECT_ZOOM_OUT, u"Zoom out"},
+    {ID_EFFECT_FLIP_V, u"Flip vertical"}, {ID_EFFECT_FLIP_H, u"Flip horizontal"}, {ID_EFFECT_ROTATE, u"Rotate"},
+    {ID_EFFECT_BRUSH_RED_EYE, u"Red eye correction"}, {ID_EFFECT_BRUSH_MOSAIC, u"Mosaic"},
+    {ID_EFFECT_SEL_CIRCLE, u"Circle"}, {ID_EFFECT_BRUSH_GRAY, u"Gray scale"}, {ID_EFFECT_BRUSH_BLUR, u"Blur"},
+    {ID_EFFECT_SEL_ROUND, u"Round rectangle"}, {ID_EFFECT_SEL_HEART, u"Heart"}, {ID_EFFECT_SAVE, u"Save"},
+    {ID_EFFECT_SAVE_AS, u"Save the active image with a new name"}, {ID_EFFECT_OPEN, u"Add picture"},
+    {ID_EFFECT_SEL_WAND, u"Magic wand"}, {ID_EFFECT_SEL_POLYGON, u"Polygon"}, {ID_EFFECT_SEL_LASSO, u"Lasso"},
+    {ID_EFFECT_TEXT, u"Add text"}, {ID_EFFECT_BRUSH_ORIGINAL, u"Original"}, {ID_EFFECT_BRUSH_REPAIR, u"Repair"},
+    {ID_EFFECT_BRUSH_REMOVE, u"Remove"}, {ID_EFFECT_CANVAS_MENU, u"Canvas"}, {ID_EFFECT_EMAIL, u"Email"},
+    {ID_EFFECT_PRINT, u"Print"}, {ID_EFFECT_PERSPECTIVE, u"Perspective"}, {ID_METHOD_COLLAPSE, u"Collapse"},
+    {ID_METHOD_EXPAND, u"Expand"}, {ID_EFFECT_RESET_IMAGE, u"Reset image"}, {ID_EFFECT_CLEAR_FRAME, u"Clear frame"},
+    {ID_EFFECT_AUTO_CROP, u"Automatic crop"}, {ID_EFFECT_DELETE_SELECTION, u"Delete Selection"},
+    {ID_EFFECT_OUTLINE, u"Add outline"}, {ID_EFFECT_FEATHER, u"Feather"}, {ID_EFFECT_WARP_MOVE, u"Warper translate"},
+    {ID_EFFECT_WARP_GROW, u"Warper grow"}, {ID_EFFECT_WARP_SHRINK, u"Warper shrink"},
+    {ID_EFFECT_ROTATE_LEFT, u"Rotate left"}, {ID_EFFECT_ROTATE_RIGHT, u"Rotate right"},
 };
 
 // Tool commands of toolbar 692 and the view's tool numbers.
@@ -158,14 +163,12 @@ int CMainFrameEffect::OnCreate() {
 }
 
 bool CMainFrameEffect::CreateCaptionBar() {
-  m_pCaptionBar = new CQVRibbonBar(this);
-  if (!m_pCaptionBar->Create(this, ID_EFFECT_CAPTION_BAR)) return false;
-  const auto& images = theToolsApp.m_toolbarImages;
-  m_pCaptionBar->AddCaptionButton(Tr(u"Menu"), Tr(u"Menu"), ID_EFFECT_MENU_BUTTON, images.GetIcon(0));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Crop"), ID_EFFECT_TO_CROP, images.GetIcon(9));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Editor"), ID_EFFECT_TO_EDITOR, images.GetIcon(3));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Skin"), ID_EFFECT_SKIN_BUTTON, images.GetIcon(2));
-  return true;
+  m_pCaptionBar = CreateToolCaptionBar(this, ID_EFFECT_CAPTION_BAR,
+                                       {{u"Menu", ID_EFFECT_MENU_BUTTON, CAPTION_ICON_MENU, true},
+                                        {u"Crop", ID_EFFECT_TO_CROP, CAPTION_ICON_CROP},
+                                        {u"Editor", ID_EFFECT_TO_EDITOR, CAPTION_ICON_EDITOR},
+                                        {u"Skin", ID_EFFECT_SKIN_BUTTON, CAPTION_ICON_SKIN}});
+  return m_pCaptionBar != nullptr;
 }
 
 bool CMainFrameEffect::CreateToolbars() {

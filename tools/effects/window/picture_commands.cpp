@@ -14,6 +14,7 @@
 #include "kximage/kxgraphics.h"
 #include "kxuilib/base/qv_toolbar.h"
 #include "kxuilib/controls/dlg_resize.h"
+#include "kxuilib/model/history_step.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/msg_box.h"
 #include "tools/editor/dialogs/canvas_dialogs.h"
@@ -140,13 +141,10 @@ void CMainFrameEffect::OnResetImage() {
   CQVCanvas& c = m_pView->GetCanvas();
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l) return;
-  if (m_pView->IsHistoryOn()) c.AddChangeLayerData(l, 3);
+  CHistoryStep step(c, l, m_pView->IsHistoryOn());
   CKXImage restored(m_pView->m_imgBase);
   if (restored.GetBpp() == 24) restored.Convert24To32();
-  if (!c.UpdateCanvas(restored)) {
-    if (m_pView->IsHistoryOn()) c.GetHistory().RemoveLast();
-    return;
-  }
+  if (!step.End(c.UpdateCanvas(restored))) return;
   if (CLayerInfo* nl = c.GetCanvasLayer()) nl->Backup();
   m_pView->RefreshCanvas();
   m_pView->RequestRecompose();
@@ -158,9 +156,9 @@ void CMainFrameEffect::RestorePictureWithoutFrame() {
   CQVCanvas& c = m_pView->GetCanvas();
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l || l->GetLocked() || !m_pView->m_bHasBeforeFrame || !m_pView->m_imgBeforeFrame.IsValid()) return;
-  const bool step = m_pView->IsHistoryOn() && c.AddChangeLayerData(l, 3);
+  CHistoryStep step(c, l, m_pView->IsHistoryOn());
   if (!c.UpdateCanvas(m_pView->m_imgBeforeFrame)) {
-    if (step) c.GetHistory().RemoveLast();
+    step.Drop();
     return;
   }
   if (CLayerInfo* nl = c.GetCanvasLayer()) {
@@ -178,10 +176,10 @@ void CMainFrameEffect::OnAutoCrop() {
   CQVCanvas& c = m_pView->GetCanvas();
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l) return;
-  const bool step = m_pView->IsHistoryOn() && c.AddChangeLayerData(l, 3);
+  CHistoryStep step(c, l, m_pView->IsHistoryOn());
   CKXImage trimmed(l->Image());
   if (!trimmed.AutoExpand(0, 0) || !c.UpdateCanvas(trimmed)) {
-    if (step) c.GetHistory().RemoveLast();
+    step.Drop();
     return;
   }
   TakeBaseFromCanvas();
@@ -199,13 +197,13 @@ void CMainFrameEffect::OnFeather() {
   // The dialog changes the current layer, so that is the one recorded.
   CLayerInfo* l = c.GetCurrentLayer();
   if (!l || l->GetLocked()) return;
-  const bool step = m_pView->IsHistoryOn() && c.AddChangeLayerData(l, 3);
+  CHistoryStep step(c, l, m_pView->IsHistoryOn());
   CDlgEditorEffectOneOption dlg;
   dlg.m_nType = 13;
   dlg.m_nValue = std::max(int(std::min(c.GetWidth(), c.GetHeight()) * 0.01), 4);
   dlg.m_bTypeRange = 1;
   if (dlg.DoModal() != qv::IDOK) {
-    if (step) c.GetHistory().RemoveLast();
+    step.Drop();
     return;
   }
   {
@@ -251,12 +249,12 @@ void CMainFrameEffect::OnBackgroundColor() {
   CQVCanvas& c = m_pView->GetCanvas();
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l) return;
-  const bool step = m_pView->IsHistoryOn() && c.AddChangeLayerData(l, 3);
+  CHistoryStep step(c, l, m_pView->IsHistoryOn());
   CDlgEditorInsertNewBG dlg;
   dlg.m_clrColor = RGB(255, 255, 255);
   dlg.m_bTitle = 1;
   if (dlg.DoModal() != qv::IDOK) {
-    if (step) c.GetHistory().RemoveLast();
+    step.Drop();
     return;
   }
   RGBQUAD fill = CKXGraphicsColor::RGBtoRGBQUAD(dlg.m_clrColor);
@@ -295,7 +293,7 @@ void CMainFrameEffect::OnCanvasSize() {
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l) return;
   const int w = c.GetWidth(), h = c.GetHeight();
-  const bool step = m_pView->IsHistoryOn() && c.AddChangeLayerData(l, 3);
+  CHistoryStep step(c, l, m_pView->IsHistoryOn());
   CDlgEditorExpand dlg;
   dlg.m_nWidth = dlg.m_nBaseWidth = w;
   dlg.m_nHeight = dlg.m_nBaseHeight = h;
@@ -307,7 +305,7 @@ void CMainFrameEffect::OnCanvasSize() {
   CKXImage grown;
   if (!ok || !l->Image().ExpandKX(m.left, m.top, m.right, m.bottom, fill, &grown) || !grown.IsValid() ||
       !c.UpdateCanvas(grown)) {
-    if (step) c.GetHistory().RemoveLast();
+    step.Drop();
     return;
   }
   if (dlg.m_bAutoTransparent) m_pView->m_bHasTransparency = 1;

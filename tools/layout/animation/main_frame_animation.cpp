@@ -32,6 +32,7 @@
 #include "tools/shell/file_filters.h"
 #include "tools/shell/quorvane_tools_app.h"
 #include "tools/shell/start_page.h"
+#include "tools/shell/tool_status_bar.h"
 
 using editor::Q;
 using editor::Tr;
@@ -137,13 +138,11 @@ int CMainFrameAnimation::OnCreate() {
 }
 
 bool CMainFrameAnimation::CreateCaptionBar() {
-  m_pCaptionBar = new CQVRibbonBar(this);
-  if (!m_pCaptionBar->Create(this, ID_ANIMATION_CAPTION_BAR)) return false;
-  const auto& images = theToolsApp.m_toolbarImages;
-  m_pCaptionBar->AddCaptionButton(Tr(u"Menu"), Tr(u"Menu"), ID_ANIMATION_MENU_BUTTON, images.GetIcon(0));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Editor"), ID_ANIMATION_TO_EDITOR, images.GetIcon(3));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Skin"), ID_ANIMATION_SKIN_BUTTON, images.GetIcon(2));
-  return true;
+  m_pCaptionBar = CreateToolCaptionBar(this, ID_ANIMATION_CAPTION_BAR,
+                                       {{u"Menu", ID_ANIMATION_MENU_BUTTON, CAPTION_ICON_MENU, true},
+                                        {u"Editor", ID_ANIMATION_TO_EDITOR, CAPTION_ICON_EDITOR},
+                                        {u"Skin", ID_ANIMATION_SKIN_BUTTON, CAPTION_ICON_SKIN}});
+  return m_pCaptionBar != nullptr;
 }
 
 bool CMainFrameAnimation::CreateToolBar() {

@@ -135,13 +135,11 @@ int CMainFrameCombine::OnCreate() {
 }
 
 bool CMainFrameCombine::CreateCaptionBar() {
-  m_pCaptionBar = new CQVRibbonBar(this);
-  if (!m_pCaptionBar->Create(this, ID_COMBINE_CAPTION_BAR)) return false;
-  const auto& images = theToolsApp.m_toolbarImages;
-  m_pCaptionBar->AddCaptionButton(Tr(u"Menu"), Tr(u"Menu"), ID_LAYOUT_MENU_BUTTON, images.GetIcon(0));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Editor"), ID_COMBINE_EDITOR, images.GetIcon(3));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Skin"), ID_LAYOUT_SKIN_BUTTON, images.GetIcon(2));
-  return true;
+  m_pCaptionBar = CreateToolCaptionBar(this, ID_COMBINE_CAPTION_BAR,
+                                       {{u"Menu", ID_LAYOUT_MENU_BUTTON, CAPTION_ICON_MENU, true},
+                                        {u"Editor", ID_COMBINE_EDITOR, CAPTION_ICON_EDITOR},
+                                        {u"Skin", ID_LAYOUT_SKIN_BUTTON, CAPTION_ICON_SKIN}});
+  return m_pCaptionBar != nullptr;
 }
 
 bool CMainFrameCombine::CreateToolbar() {

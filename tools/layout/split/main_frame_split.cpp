@@ -12,6 +12,7 @@
 #include "kxuilib/base/qv_toolbar.h"
 #include "kxuilib/base/timer_toolbar_button.h"
 #include "kxuilib/controls/picture_ctrls.h"
+#include "kxuilib/model/history_step.h"
 #include "kxuilib/notices/qv_msgbox.h"
 #include "kxuilib/shell/send_mail.h"
 #include "platform/ui/menu.h"
@@ -119,14 +120,12 @@ int CMainFrameSplit::OnCreate() {
 }
 
 bool CMainFrameSplit::CreateCaptionBar() {
-  m_pCaptionBar = new CQVRibbonBar(this);
-  if (!m_pCaptionBar->Create(this, ID_SPLIT_CAPTION_BAR)) return false;
-  const auto& images = theToolsApp.m_toolbarImages;
-  m_pCaptionBar->AddCaptionButton(Tr(u"Menu"), Tr(u"Menu"), ID_SPLIT_MENU_BUTTON, images.GetIcon(0));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Editor"), ID_SPLIT_TO_EDITOR, images.GetIcon(3));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Page"), ID_SPLIT_TO_PAGE, images.GetIcon(4));
-  m_pCaptionBar->AddCaptionButton(QString(), Tr(u"Skin"), ID_SPLIT_SKIN_BUTTON, images.GetIcon(2));
-  return true;
+  m_pCaptionBar = CreateToolCaptionBar(this, ID_SPLIT_CAPTION_BAR,
+                                       {{u"Menu", ID_SPLIT_MENU_BUTTON, CAPTION_ICON_MENU, true},
+                                        {u"Editor", ID_SPLIT_TO_EDITOR, CAPTION_ICON_EDITOR},
+                                        {u"Page", ID_SPLIT_TO_PAGE, CAPTION_ICON_PAGE},
+                                        {u"Skin", ID_SPLIT_SKIN_BUTTON, CAPTION_ICON_SKIN}});
+  return m_pCaptionBar != nullptr;
 }
 
 bool CMainFrameSplit::CreateToolbar() {
@@ -323,10 +322,10 @@ void CMainFrameSplit::OnQuarterTurn(bool right) {
   CLayerInfo* l = c.GetCanvasLayer();
   if (!l) return;
   // A step of its own: an Undo after it never mixes the sizes before and after.
-  const bool step = m_pView->IsHistoryOn() && c.AddChangeLayerData(l, HISTORY_CHANGE_LAYER);
+  CHistoryStep step(c, l, m_pView->IsHistoryOn());
   CKXImage turned(l->Image());
   if (!(right ? turned.RotateRight() : turned.RotateLeft()) || !c.UpdateCanvas(turned)) {
-    if (step) c.GetHistory().RemoveLast();
+    step.Drop();
     return;
   }
   if (CLayerInfo* nl = c.GetCanvasLayer()) nl->Backup();

@@ -41,7 +41,7 @@ template <class Iface>
 void Frame<Iface>::OnClose() {
   Rec(QStringLiteral("Close"));
   // Closing in the plain mode returns to the start page.
-  if (mode_ == TOOL_OPEN_MODE_PLAIN && theToolsApp.m_pStartPage) {
+  if (m_nMode == TOOL_OPEN_MODE_PLAIN && theToolsApp.m_pStartPage) {
     theToolsApp.m_pStartPage->ShowPage(SW_SHOW);
     theToolsApp.m_pMainWnd = theToolsApp.m_pStartPage;
   }
@@ -163,7 +163,7 @@ class Capture : public Frame<ICaptureFrame> {
   Capture() : Frame(QStringLiteral("Capture")) {}
   bool CreateCaptureFrame() override {
     Rec(QStringLiteral("CreateCaptureFrame"));
-    return Create(name_);
+    return Create(m_strName);
   }
   void CreateToolbar() override { Rec(QStringLiteral("CreateToolbar")); }
   void ResetCapture() override { Rec(QStringLiteral("ResetCapture")); }

@@ -31,17 +31,17 @@ void UnregisterFakeTools();
 template <class Iface>
 class Frame : public qv::CFrameWnd, public Iface {
  public:
-  explicit Frame(const QString& name) : name_(name) { setObjectName(name); }
+  explicit Frame(const QString& name) : m_strName(name) { setObjectName(name); }
   qv::CFrameWnd* GetFrame() override { return this; }
   bool LoadFrame() override {
     Rec(QStringLiteral("LoadFrame"));
-    return !gFailLoad && Create(name_);
+    return !gFailLoad && Create(m_strName);
   }
   void TranslateMenuBar() override { Rec(QStringLiteral("TranslateMenuBar")); }
   void ChangeSkin() override;
-  int GetOpenMode() const override { return mode_; }
+  int GetOpenMode() const override { return m_nMode; }
   void SetOpenMode(int mode) override {
-    mode_ = mode;
+    m_nMode = mode;
     Rec(QStringLiteral("SetOpenMode %1").arg(mode));
   }
   void OnClose() override;
@@ -51,9 +51,9 @@ class Frame : public qv::CFrameWnd, public Iface {
     Rec(QStringLiteral("Shown"));
     qv::CFrameWnd::showEvent(e);
   }
-  void Rec(const QString& what) { Record(name_ + QLatin1Char(' ') + what); }
-  QString name_;
-  int mode_ = 0;
+  void Rec(const QString& what) { Record(m_strName + QLatin1Char(' ') + what); }
+  QString m_strName;
+  int m_nMode = 0;
 };
 
 }  // namespace fake
