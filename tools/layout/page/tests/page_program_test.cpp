@@ -7,6 +7,8 @@
 // the box control (only that slot's pixels change, by `compare`) and the
 // page printed to a PDF file (pdfinfo, pdftoppm). The editor hand-over: the
 // current slot's picture made negative in the editor comes back to its slot.
+// The start page's "Page design" tile opens the window; closing it shows the
+// start page again.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -43,6 +45,8 @@ const QRect kSlotInsides[] = {{502, 171, 420, 294}, {968, 171, 419, 294}, {502, 
 const QRect kImagePane(1560, 520, 360, 330);
 // The output file box of the print dialog, centred on the window.
 const QPoint kPrintFileBox(972, 542);
+// The start page's "Page design" tile.
+const QPoint kPageTile(632, 360);
 // The caption bar's Editor button; in the editor, the Negative sample of its
 // first pane, a point of the canvas's top-left and the window's close box.
 const QPoint kEditorButton(1821, 40);
@@ -324,6 +328,23 @@ TEST_F(PageProgramTest, EditorHandOverReturnsTheChangedSlot) {
   EXPECT_TRUE(Shows(1, kUpLeft, kGreen));
   EXPECT_TRUE(Shows(2, kUpLeft, kBlue));
   EXPECT_TRUE(CloseAnsweringNo(p));
+}
+
+TEST_F(PageProgramTest, StartPageTileOpensTheWindowAndClosingShowsTheStartPage) {
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {}, {});
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(WaitForWindow(p, "^Quorvane Tools", true, 60000));
+  // The tiles answer once the page has laid them out.
+  ASSERT_TRUE(XSession::WaitFor([&] { return Near(Screen().pixel(kPageTile - QPoint(100, 40)), qRgb(37, 113, 235), 16); }, 20000));
+  ClickAt(kPageTile);
+  ASSERT_TRUE(WaitForWindow(p, "^Page$", true, 60000));
+  EXPECT_TRUE(WaitForWindow(p, "^Quorvane Tools", false));
+  // A layout without pictures: closing asks nothing and the start page comes back.
+  xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Page$").value(0)});
+  Key("alt+F4");
+  EXPECT_TRUE(WaitForWindow(p, "^Page$", false));
+  EXPECT_TRUE(WaitForWindow(p, "^Quorvane Tools"));
+  EXPECT_EQ(p->state(), QProcess::Running);
 }
 
 }  // namespace
