@@ -45,6 +45,8 @@ const QRect kSlotInsides[] = {{502, 171, 420, 294}, {968, 171, 419, 294}, {502, 
 const QRect kImagePane(1560, 520, 360, 330);
 // The output file box of the print dialog, centred on the window.
 const QPoint kPrintFileBox(972, 542);
+// The top-left of the page strip's first thumbnail.
+const QPoint kFirstThumbnail(40, 955);
 // The start page's "Page design" tile.
 const QPoint kPageTile(632, 360);
 // The caption bar's Editor button; in the editor, the Negative sample of its
@@ -327,6 +329,8 @@ TEST_F(PageProgramTest, EditorHandOverReturnsTheChangedSlot) {
   EXPECT_TRUE(back);
   EXPECT_TRUE(Shows(1, kUpLeft, kGreen));
   EXPECT_TRUE(Shows(2, kUpLeft, kBlue));
+  // So does its thumbnail in the page strip.
+  EXPECT_TRUE(XSession::WaitFor([&] { return Near(Screen().pixel(kFirstThumbnail), kCyan); }, 20000));
   EXPECT_TRUE(CloseAnsweringNo(p));
 }
 

@@ -629,14 +629,26 @@ TEST_F(PageWithPictures, HandOversGiveTheCurrentPictureToTheOtherTool) {
 
 TEST_F(PageWithPictures, ThePictureHandedBackReplacesTheCurrentPage) {
   frame->GetPages().m_nCurPage.exchange(1);
+  // The strip's reduced copy of the old picture, made as the strip draws it.
+  CQVImageFile* shown = frame->GetSourcePicture(1);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(shown->DrawFullSupport(nullptr, RECT{0, 0, 64, 48}));
+  ASSERT_NE(shown->GetSmallImage(), nullptr);
+  // The hand-back comes while the other tool is still the main window.
+  theToolsApp.m_pMainWnd = nullptr;
+  QImage cyan(QSize(90, 60), QImage::Format_RGB32);
+  cyan.fill(Qt::cyan);
   CKXImage pic;
-  ASSERT_TRUE(pic.CreateFromQImage(QImage(QSize(90, 60), QImage::Format_RGB32)));
+  ASSERT_TRUE(pic.CreateFromQImage(cyan));
   frame->SetCurrentPagePicture(pic);
   CKXImage out;
   ASSERT_TRUE(frame->GetPages().GetPagePicture(1, out));
   EXPECT_EQ(int(out.GetWidth()), 90);
   EXPECT_EQ(int(out.GetHeight()), 60);
   EXPECT_EQ(Pictures(), 2);
+  // The strip shows the new picture: the old reduced copy is gone.
+  const CKXImage* small = frame->GetSourcePicture(1)->GetSmallImage();
+  EXPECT_TRUE(!small || small->ToQImage().pixel(small->GetWidth() / 2, small->GetHeight() / 2) == qRgb(0, 255, 255));
 }
 
 TEST_F(PageWindow, CameraOpenWithPageMakesTheSnapshotAPage) {
