@@ -525,10 +525,7 @@ void CMainFramePage::ShowFramesPane(bool show) {
   ShowControlBar(m_pFrameBar, show ? TRUE : FALSE, FALSE, FALSE);
 }
 
-void CMainFramePage::DropCommandLinePictures() { theToolsApp.m_cmdUI.m_lstFiles.RemoveAll(); }
-
 void CMainFramePage::ShowEditorWizard(int kind) {
-  DropCommandLinePictures();
   theToolsApp.OpenEditor();
   hide();
   IEditorFrame* editor = theToolsApp.m_pEditorFrame;

@@ -275,9 +275,6 @@ class CMainFramePage : public qv::CFrameWnd, public IPageFrame, public ISourcePa
   // What AddImage and the split pieces end with.
   void FinishHandedPages();
   void ShowToolBack(IToolFrame* tool);
-  // The command line's pictures are this window's pages by now: a tool
-  // opened for a hand-over would open them all again beside what it is given.
-  static void DropCommandLinePictures();
 
   class COwner;
   std::unique_ptr<COwner> m_pOwner;  // what the page collection asks of the window

@@ -543,7 +543,6 @@ bool CMainFramePage::TakeCurrentPicture(CKXImage& out, bool cropped) {
 void CMainFramePage::OnEditor() {
   CKXImage copy;
   if (!TakeCurrentPicture(copy, false)) return;
-  DropCommandLinePictures();
   theToolsApp.OpenEditor();
   IEditorFrame* editor = theToolsApp.m_pEditorFrame;
   if (!editor) return;
@@ -559,7 +558,6 @@ void CMainFramePage::HandToEffectTool(bool cutout) {
   // Frame works on the cropped page, Cutout on the whole picture.
   CKXImage copy;
   if (!TakeCurrentPicture(copy, !cutout)) return;
-  DropCommandLinePictures();
   theToolsApp.OpenEffectTool();
   IEffectFrame* effect = theToolsApp.m_pEffectFrame;
   if (!effect) return;

@@ -358,10 +358,14 @@ TEST_F(PageProgramTest, StartPageTileOpensTheWindowAndClosingShowsTheStartPage) 
   ClickAt(kPageTile);
   ASSERT_TRUE(WaitForWindow(p, "^Page$", true, 60000));
   EXPECT_TRUE(WaitForWindow(p, "^Quorvane Tools", false));
+  // The random layout drawn: its light page fills the middle of the view.
+  ASSERT_TRUE(XSession::WaitFor([&] { return qGray(Screen().pixel(kViewArea.center())) > 150; }, 30000));
   // A layout without pictures: closing asks nothing and the start page comes back.
   xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Page$").value(0)});
   Key("alt+F4");
-  EXPECT_TRUE(WaitForWindow(p, "^Page$", false));
+  const bool closed = WaitForWindow(p, "^Page$", false);
+  if (!closed) Shot("page-tile-not-closed.png");
+  EXPECT_TRUE(closed);
   EXPECT_TRUE(WaitForWindow(p, "^Quorvane Tools"));
   EXPECT_EQ(p->state(), QProcess::Running);
 }

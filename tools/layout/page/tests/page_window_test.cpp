@@ -605,9 +605,6 @@ TEST_F(PageWithPictures, HandOversGiveTheCurrentPictureToTheOtherTool) {
       {ID_PAGE_FRAME, "Effect", "Effect SetOpenMode 20|Effect CreateCanvasFromImage"},
       {ID_PAGE_CUTOUT, "Effect", "Effect SetOpenMode 20|Effect CreateCanvasFromImage 320x240|Effect ShowCutoutDialog"},
   };
-  // Pictures named on the command line are pages already: the tool opened
-  // for the hand-over gets the current picture alone.
-  theToolsApp.m_cmdUI.m_lstFiles.AddTail(TStringW(W(Temp("a.png"))));
   for (const auto& r : rows) {
     frame->show();
     theToolsApp.m_pMainWnd = frame;
@@ -619,7 +616,6 @@ TEST_F(PageWithPictures, HandOversGiveTheCurrentPictureToTheOtherTool) {
     ASSERT_TRUE(frame->RunCommand(r.command)) << r.tool;
     const QString log = fake::Log().join('|');
     for (const QString& call : QString(r.calls).split('|')) EXPECT_TRUE(log.contains(call)) << log.toStdString();
-    EXPECT_FALSE(log.contains("OpenFileInEditor") || log.contains("OpenPictureOrProject")) << log.toStdString();
     EXPECT_FALSE(frame->isVisible()) << r.tool;
   }
   // From another tool the page offers no hand-over.
