@@ -553,8 +553,9 @@ void CMainFramePage::RefreshPageList() {
 }
 
 void CMainFramePage::ClearPageListCache(int index) {
-  if (CQVSrcListView* l = GetPageList())
-    if (index >= 0) l->ClearImageCache(index);
+  // Not through the strip: it asks the main window for its pictures, and
+  // while another tool hands a picture back that is still the other tool.
+  if (CQVImageFile* pic = GetSourcePicture(index)) pic->ClearSmallImage();
 }
 
 void CMainFramePage::ShowPageInMainBar(int index) {

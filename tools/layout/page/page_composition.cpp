@@ -282,6 +282,13 @@ void CPageView::ProcessRenderResults() {
         break;
       case 1:
       case 3:
+        // A pass over every page (pictures added to a free scene) asks for
+        // new layers: a page that has one keeps it, in its place, instead
+        // of a second copy over the scene.
+        if (!target && r.nKind == 1) {
+          CLayerInfo* own = m_canvas.GetLayeredManage().FindById(m_pPages->GetPageLayer(r.nPage));
+          if (own && own->GetType() == LAYER_IMAGE) target = own;
+        }
         if (target) {
           UpdateFreeLayer(*r.pImage, target);
         } else if (CLayerInfo* l = AddFreePictureLayer(*r.pImage)) {

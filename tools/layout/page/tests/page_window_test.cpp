@@ -243,6 +243,37 @@ TEST_F(PageWindow, AddPictureOfThreeOntoFourEmptySlotsAsksTheSizeUntilToldNotTo)
   EXPECT_EQ(sizeDialogs, 2);
 }
 
+TEST_F(PageWindow, PicturesAddedToAFreeSceneKeepOneLayerForEachPage) {
+  theToolsApp.m_bRandomScene = false;
+  ASSERT_NE(Open(), nullptr);
+  OpenLayout(DataPage() + "/FreeScene/Beach.webp", 0);
+  auto pictureLayers = [&] {
+    int n = 0;
+    CLayeredManage& m = frame->GetView()->GetCanvas().GetLayeredManage();
+    for (int i = 0; i < m.GetCount(); ++i) n += m.GetLayer(i)->GetType() == LAYER_IMAGE;
+    return n;
+  };
+  auto settled = [&](int n) {
+    return shelltest::WaitUntil(
+        [&] { return !frame->GetPages().IsRendering() && frame->GetPages().GetPageCount() == n && pictureLayers() == n; },
+        20000);
+  };
+  ASSERT_TRUE(frame->AddPicturesToPages({Save(Temp("a.png"), Qt::red), Save(Temp("b.png"), Qt::green)}));
+  ASSERT_TRUE(settled(2));
+  CLayerInfo* first = frame->GetView()->GetCanvas().GetLayeredManage().FindById(frame->GetPages().GetPageLayer(0));
+  ASSERT_NE(first, nullptr);
+  const CKXPointF place = first->GetReal();
+  // A third picture: three layers, the first page's still where it was.
+  ASSERT_TRUE(frame->AddPicturesToPages({Save(Temp("c.png"), Qt::blue)}));
+  ASSERT_TRUE(settled(3));
+  shelltest::Pump(200);
+  EXPECT_EQ(pictureLayers(), 3);
+  CLayerInfo* still = frame->GetView()->GetCanvas().GetLayeredManage().FindById(frame->GetPages().GetPageLayer(0));
+  ASSERT_EQ(still, first);
+  EXPECT_FLOAT_EQ(still->GetReal().x, place.x);
+  EXPECT_FLOAT_EQ(still->GetReal().y, place.y);
+}
+
 TEST_F(PageWindow, FreeLayoutDefaults) {
   const struct {
     int W, H, n, columns, rows, min, max;
@@ -594,14 +625,26 @@ TEST_F(PageWithPictures, HandOversGiveTheCurrentPictureToTheOtherTool) {
 
 TEST_F(PageWithPictures, ThePictureHandedBackReplacesTheCurrentPage) {
   frame->GetPages().m_nCurPage.exchange(1);
+  // The strip's reduced copy of the old picture, made as the strip draws it.
+  CQVImageFile* shown = frame->GetSourcePicture(1);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(shown->DrawFullSupport(nullptr, RECT{0, 0, 64, 48}));
+  ASSERT_NE(shown->GetSmallImage(), nullptr);
+  // The hand-back comes while the other tool is still the main window.
+  theToolsApp.m_pMainWnd = nullptr;
+  QImage cyan(QSize(90, 60), QImage::Format_RGB32);
+  cyan.fill(Qt::cyan);
   CKXImage pic;
-  ASSERT_TRUE(pic.CreateFromQImage(QImage(QSize(90, 60), QImage::Format_RGB32)));
+  ASSERT_TRUE(pic.CreateFromQImage(cyan));
   frame->SetCurrentPagePicture(pic);
   CKXImage out;
   ASSERT_TRUE(frame->GetPages().GetPagePicture(1, out));
   EXPECT_EQ(int(out.GetWidth()), 90);
   EXPECT_EQ(int(out.GetHeight()), 60);
   EXPECT_EQ(Pictures(), 2);
+  // The strip shows the new picture: the old reduced copy is gone.
+  const CKXImage* small = frame->GetSourcePicture(1)->GetSmallImage();
+  EXPECT_TRUE(!small || small->ToQImage().pixel(small->GetWidth() / 2, small->GetHeight() / 2) == qRgb(0, 255, 255));
 }
 
 TEST_F(PageWindow, CameraOpenWithPageMakesTheSnapshotAPage) {
