@@ -36,7 +36,7 @@ QIcon LineIcon(int style) {
 
 void CDlgOutline::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  auto* on = AddControl(1558, new QCheckBox(this));
+  auto* on = AddControl(IDC_ENABLE, new QCheckBox(this));
   SetCtrlTextKey(on, QStringLiteral("Outline"));
   box->addWidget(on);
   auto* g = new QGridLayout;
@@ -45,28 +45,28 @@ void CDlgOutline::CreateControls() {
     SetCtrlTextKey(l, QString::fromLatin1(key));
     return l;
   };
-  g->addWidget(label(1565, "Shape"), 0, 0);
-  m_wndShape = AddControl(1434, new CImageListPicker(this));
+  g->addWidget(label(IDC_SHAPE_LABEL, "Shape"), 0, 0);
+  m_wndShape = AddControl(IDC_SHAPE, new CImageListPicker(this));
   m_wndShape->SetImageStrip(ShapeStrip(), 24);
   g->addWidget(m_wndShape, 0, 1, 1, 2);
-  g->addWidget(label(1554, "Round"), 1, 0);
-  m_wndRound = AddControl(1563, new QSlider(Qt::Horizontal, this));
+  g->addWidget(label(IDC_ROUND_LABEL, "Round"), 1, 0);
+  m_wndRound = AddControl(IDC_ROUND_SLIDER, new QSlider(Qt::Horizontal, this));
   g->addWidget(m_wndRound, 1, 1);
-  auto* round = AddControl(1552, new CQVNumEdit(this));
+  auto* round = AddControl(IDC_ROUND, new CQVNumEdit(this));
   round->setFixedWidth(64);
   g->addWidget(round, 1, 2);
-  g->addWidget(label(1566, "Line"), 2, 0);
-  m_wndLine = AddControl(1517, new QComboBox(this));
+  g->addWidget(label(IDC_LINE_LABEL, "Line"), 2, 0);
+  m_wndLine = AddControl(IDC_LINE, new QComboBox(this));
   m_wndLine->setIconSize(QSize(96, 32));
   g->addWidget(m_wndLine, 2, 1, 1, 2);
-  g->addWidget(label(1548, "Thickness"), 3, 0);
-  m_wndThick = AddControl(1562, new QSlider(Qt::Horizontal, this));
+  g->addWidget(label(IDC_THICKNESS_LABEL, "Thickness"), 3, 0);
+  m_wndThick = AddControl(IDC_THICKNESS_SLIDER, new QSlider(Qt::Horizontal, this));
   g->addWidget(m_wndThick, 3, 1);
-  auto* thick = AddControl(1550, new CQVNumEdit(this));
+  auto* thick = AddControl(IDC_THICKNESS, new CQVNumEdit(this));
   thick->setFixedWidth(64);
   g->addWidget(thick, 3, 2);
-  g->addWidget(label(1547, "Outline color"), 4, 0);
-  m_wndColor = AddControl(1549, new qv::CColorButton(this));
+  g->addWidget(label(IDC_COLOR_LABEL, "Outline color"), 4, 0);
+  m_wndColor = AddControl(IDC_COLOR, new qv::CColorButton(this));
   m_wndColor->EnableAutomaticButton(QStringLiteral("Automatic"), 0);
   m_wndColor->EnableOtherButton(QStringLiteral("Other"));
   g->addWidget(m_wndColor, 4, 1, Qt::AlignLeft);
@@ -90,9 +90,9 @@ void CDlgOutline::CreateControls() {
 BOOL CDlgOutline::OnInitDialog() {
   CQVDialog::OnInitDialog();
   SetCaptionKey(QStringLiteral("Add outline"));
-  static_cast<CQVNumEdit*>(GetDlgItem(1550))->SetMinMax(0, 100);
+  static_cast<CQVNumEdit*>(GetDlgItem(IDC_THICKNESS))->SetMinMax(0, 100);
   m_nMaxRound = std::min(m_nLayerWidth, m_nLayerHeight) / 2;
-  static_cast<CQVNumEdit*>(GetDlgItem(1552))->SetMinMax(0, m_nMaxRound);
+  static_cast<CQVNumEdit*>(GetDlgItem(IDC_ROUND))->SetMinMax(0, m_nMaxRound);
   // The colour and the line start from the record.
   m_wndColor->SetColor(RGB(m_rgbColor.rgbRed, m_rgbColor.rgbGreen, m_rgbColor.rgbBlue));
   m_wndColor->setEnabled(m_nThickness != 0);
@@ -110,13 +110,13 @@ BOOL CDlgOutline::OnInitDialog() {
 }
 
 void CDlgOutline::DoDataExchange(CDataExchange* pDX) {
-  qv::DDX_Check(pDX, 1558, m_bEnable);
-  QV_DDX_Text(pDX, 1550, m_nThickness);
-  QV_DDX_Text(pDX, 1552, m_nRound);
+  qv::DDX_Check(pDX, IDC_ENABLE, m_bEnable);
+  QV_DDX_Text(pDX, IDC_THICKNESS, m_nThickness);
+  QV_DDX_Text(pDX, IDC_ROUND, m_nRound);
 }
 
 void CDlgOutline::ShowRound() {
-  for (UINT id : {1554u, 1552u, 1563u}) GetDlgItem(id)->setVisible(m_nShape == 1);
+  for (UINT id : {IDC_ROUND_LABEL, IDC_ROUND, IDC_ROUND_SLIDER}) GetDlgItem(id)->setVisible(m_nShape == 1);
 }
 
 void CDlgOutline::ApplyToActiveTool() {

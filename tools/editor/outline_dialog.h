@@ -15,6 +15,21 @@ class CLayeredViewWnd;
 
 class CDlgOutline : public CQVDialog {
  public:
+  enum : UINT {
+    IDC_ENABLE = 1558,
+    IDC_SHAPE_LABEL = 1565,
+    IDC_SHAPE = 1434,
+    IDC_ROUND_LABEL = 1554,
+    IDC_ROUND_SLIDER = 1563,
+    IDC_ROUND = 1552,
+    IDC_LINE_LABEL = 1566,
+    IDC_LINE = 1517,
+    IDC_THICKNESS_LABEL = 1548,
+    IDC_THICKNESS_SLIDER = 1562,
+    IDC_THICKNESS = 1550,
+    IDC_COLOR_LABEL = 1547,
+    IDC_COLOR = 1549,
+  };
   CDlgOutline() : CQVDialog(564) {}
   CLayeredViewWnd* m_pView = nullptr;  // the view changed; the active editor view when null
   int m_nShape = 0;  // 1: the rounded shape, the only one with a radius

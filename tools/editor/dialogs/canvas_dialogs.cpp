@@ -22,13 +22,17 @@ using editor::NumEdit;
 using editor::OnEdit;
 
 namespace {
-
-
-
-
-constexpr UINT kSizeGroup[] = {1118, 1057, 1452, 1119, 1069, 1453, 1443, 1492, 1502, 1503, 1504,
-                               1505, 1506, 1507, 1508, 1509, 1510};
-constexpr UINT kSideGroup[] = {1445, 1425, 1454, 1446, 1449, 1455, 1447, 1450, 1456, 1448, 1451, 1457};
+using Expand = CDlgEditorExpand;
+constexpr UINT kSizeGroup[] = {Expand::IDC_WIDTH_LABEL,  Expand::IDC_WIDTH,          Expand::IDC_WIDTH_SPIN,
+                               Expand::IDC_HEIGHT_LABEL, Expand::IDC_HEIGHT,         Expand::IDC_HEIGHT_SPIN,
+                               Expand::IDC_KEEP_RATIO,   Expand::IDC_LOCATION_LABEL, Expand::IDC_ANCHOR,
+                               Expand::IDC_ANCHOR + 1,   Expand::IDC_ANCHOR + 2,     Expand::IDC_ANCHOR + 3,
+                               Expand::IDC_ANCHOR + 4,   Expand::IDC_ANCHOR + 5,     Expand::IDC_ANCHOR + 6,
+                               Expand::IDC_ANCHOR + 7,   Expand::IDC_ANCHOR + 8};
+constexpr UINT kSideGroup[] = {Expand::IDC_LEFT_LABEL,   Expand::IDC_LEFT,   Expand::IDC_LEFT_SPIN,
+                               Expand::IDC_RIGHT_LABEL,  Expand::IDC_RIGHT,  Expand::IDC_RIGHT_SPIN,
+                               Expand::IDC_TOP_LABEL,    Expand::IDC_TOP,    Expand::IDC_TOP_SPIN,
+                               Expand::IDC_BOTTOM_LABEL, Expand::IDC_BOTTOM, Expand::IDC_BOTTOM_SPIN};
 
 }  // namespace
 
@@ -49,18 +53,18 @@ RECT CDlgEditorExpand::Margins(int w, int h) const {
 
 void CDlgEditorExpand::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  auto* dim = AddControl(1440, new QRadioButton(this));
+  auto* dim = AddControl(IDC_NEW_DIMENSION, new QRadioButton(this));
   SetCtrlTextKey(dim, QStringLiteral("New dimension"));
   box->addWidget(dim);
   auto* sg = new QGridLayout;
-  sg->addWidget(Label(this, 1118, "Width"), 0, 0);
-  sg->addWidget(NumEdit(this, 1057, 1452, 0, m_nMaxSide), 0, 1);
-  sg->addWidget(Label(this, 1119, "Height"), 1, 0);
-  sg->addWidget(NumEdit(this, 1069, 1453, 0, m_nMaxSide), 1, 1);
-  auto* keep = AddControl(1443, new QCheckBox(this));
+  sg->addWidget(Label(this, IDC_WIDTH_LABEL, "Width"), 0, 0);
+  sg->addWidget(NumEdit(this, IDC_WIDTH, IDC_WIDTH_SPIN, 0, m_nMaxSide), 0, 1);
+  sg->addWidget(Label(this, IDC_HEIGHT_LABEL, "Height"), 1, 0);
+  sg->addWidget(NumEdit(this, IDC_HEIGHT, IDC_HEIGHT_SPIN, 0, m_nMaxSide), 1, 1);
+  auto* keep = AddControl(IDC_KEEP_RATIO, new QCheckBox(this));
   SetCtrlTextKey(keep, QStringLiteral("Keep Ratio"));
   sg->addWidget(keep, 2, 0, 1, 2);
-  sg->addWidget(Label(this, 1492, "Location"), 0, 2);
+  sg->addWidget(Label(this, IDC_LOCATION_LABEL, "Location"), 0, 2);
   auto* anchors = new QGridLayout;
   auto* group = new QButtonGroup(this);
   // Each cell shows where the picture goes: a free cell, or the set one.
@@ -68,7 +72,7 @@ void CDlgEditorExpand::CreateControls() {
   cell.addPixmap(qv::LoadIconResource(IDB_EXPAND_ANCHOR).pixmap(24, 24), QIcon::Normal, QIcon::Off);
   cell.addPixmap(qv::LoadIconResource(IDB_EXPAND_ANCHOR_SET).pixmap(24, 24), QIcon::Normal, QIcon::On);
   for (int i = 0; i < 9; ++i) {
-    auto* b = AddControl(UINT(1502 + i), new QToolButton(this));
+    auto* b = AddControl(UINT(IDC_ANCHOR + i), new QToolButton(this));
     b->setCheckable(true);
     b->setAutoRaise(true);
     b->setIcon(cell);
@@ -80,26 +84,26 @@ void CDlgEditorExpand::CreateControls() {
   }
   sg->addLayout(anchors, 1, 2, 2, 1);
   box->addLayout(sg);
-  auto* sides = AddControl(1444, new QRadioButton(this));
+  auto* sides = AddControl(IDC_ENLARGE_SIDES, new QRadioButton(this));
   SetCtrlTextKey(sides, QStringLiteral("Enlarge sides"));
   box->addWidget(sides);
   auto* eg = new QGridLayout;
-  eg->addWidget(Label(this, 1445, "Left"), 0, 0);
-  eg->addWidget(NumEdit(this, 1425, 1454, 0, m_nMaxSide), 0, 1);
-  eg->addWidget(Label(this, 1446, "Right"), 0, 2);
-  eg->addWidget(NumEdit(this, 1449, 1455, 0, m_nMaxSide), 0, 3);
-  eg->addWidget(Label(this, 1447, "Top"), 1, 0);
-  eg->addWidget(NumEdit(this, 1450, 1456, 0, m_nMaxSide), 1, 1);
-  eg->addWidget(Label(this, 1448, "Bottom"), 1, 2);
-  eg->addWidget(NumEdit(this, 1451, 1457, 0, m_nMaxSide), 1, 3);
+  eg->addWidget(Label(this, IDC_LEFT_LABEL, "Left"), 0, 0);
+  eg->addWidget(NumEdit(this, IDC_LEFT, IDC_LEFT_SPIN, 0, m_nMaxSide), 0, 1);
+  eg->addWidget(Label(this, IDC_RIGHT_LABEL, "Right"), 0, 2);
+  eg->addWidget(NumEdit(this, IDC_RIGHT, IDC_RIGHT_SPIN, 0, m_nMaxSide), 0, 3);
+  eg->addWidget(Label(this, IDC_TOP_LABEL, "Top"), 1, 0);
+  eg->addWidget(NumEdit(this, IDC_TOP, IDC_TOP_SPIN, 0, m_nMaxSide), 1, 1);
+  eg->addWidget(Label(this, IDC_BOTTOM_LABEL, "Bottom"), 1, 2);
+  eg->addWidget(NumEdit(this, IDC_BOTTOM, IDC_BOTTOM_SPIN, 0, m_nMaxSide), 1, 3);
   box->addLayout(eg);
   auto* bg = new QHBoxLayout;
-  bg->addWidget(Label(this, 1458, "Background"));
-  m_wndColor = AddControl(1434, new qv::CColorButton(this));
+  bg->addWidget(Label(this, IDC_BACKGROUND_LABEL, "Background"));
+  m_wndColor = AddControl(IDC_BACKGROUND, new qv::CColorButton(this));
   m_wndColor->EnableAutomaticButton(QStringLiteral("Automatic"), 0);
   m_wndColor->EnableOtherButton(QStringLiteral("Other"));
   bg->addWidget(m_wndColor);
-  auto* transp = AddControl(1464, new QCheckBox(this));
+  auto* transp = AddControl(IDC_AUTO_TRANSPARENT, new QCheckBox(this));
   SetCtrlTextKey(transp, QStringLiteral("Automatic transparency"));
   bg->addWidget(transp);
   bg->addStretch(1);
@@ -111,8 +115,8 @@ void CDlgEditorExpand::CreateControls() {
   modes->addButton(sides);
   connect(dim, &QRadioButton::clicked, this, [this] { OnNewDimension(); });
   connect(sides, &QRadioButton::clicked, this, [this] { OnEnlargeSides(); });
-  OnEdit(this, 1057, 1452, [this] { OnWidthChange(); });
-  OnEdit(this, 1069, 1453, [this] { OnHeightChange(); });
+  OnEdit(this, IDC_WIDTH, IDC_WIDTH_SPIN, [this] { OnWidthChange(); });
+  OnEdit(this, IDC_HEIGHT, IDC_HEIGHT_SPIN, [this] { OnHeightChange(); });
   connect(keep, &QCheckBox::clicked, this, [this] { OnKeepRatio(); });
   connect(m_wndColor, &qv::CColorButton::colorChosen, this, [this](unsigned c) { OnColor(COLORREF(c)); });
   connect(group, QOverload<int>::of(&QButtonGroup::buttonClicked), this, [this](int i) { m_nLocation = i; });
@@ -125,8 +129,8 @@ BOOL CDlgEditorExpand::OnInitDialog() {
   m_fRatio = m_nBaseHeight ? float(m_nBaseWidth) / float(m_nBaseHeight) : 1.f;
   m_wndColor->SetColor(m_clrBackground);
   if (m_nLocation >= 0 && m_nLocation <= 8)
-    static_cast<QAbstractButton*>(GetDlgItem(UINT(1502 + m_nLocation)))->setChecked(true);
-  static_cast<QRadioButton*>(GetDlgItem(1440))->setChecked(true);
+    static_cast<QAbstractButton*>(GetDlgItem(UINT(IDC_ANCHOR + m_nLocation)))->setChecked(true);
+  static_cast<QRadioButton*>(GetDlgItem(IDC_NEW_DIMENSION))->setChecked(true);
   EnableGroups();
   UpdateData(FALSE);
   QVSetCtrlWidth(this);
@@ -134,14 +138,14 @@ BOOL CDlgEditorExpand::OnInitDialog() {
 }
 
 void CDlgEditorExpand::DoDataExchange(CDataExchange* pDX) {
-  QV_DDX_Text(pDX, 1057, m_nWidth);
-  QV_DDX_Text(pDX, 1069, m_nHeight);
-  QV_DDX_Text(pDX, 1425, m_nLeft);
-  QV_DDX_Text(pDX, 1449, m_nRight);
-  QV_DDX_Text(pDX, 1450, m_nTop);
-  QV_DDX_Text(pDX, 1451, m_nBottom);
-  qv::DDX_Check(pDX, 1443, m_bKeepRatio);
-  qv::DDX_Check(pDX, 1464, m_bAutoTransparent);
+  QV_DDX_Text(pDX, IDC_WIDTH, m_nWidth);
+  QV_DDX_Text(pDX, IDC_HEIGHT, m_nHeight);
+  QV_DDX_Text(pDX, IDC_LEFT, m_nLeft);
+  QV_DDX_Text(pDX, IDC_RIGHT, m_nRight);
+  QV_DDX_Text(pDX, IDC_TOP, m_nTop);
+  QV_DDX_Text(pDX, IDC_BOTTOM, m_nBottom);
+  qv::DDX_Check(pDX, IDC_KEEP_RATIO, m_bKeepRatio);
+  qv::DDX_Check(pDX, IDC_AUTO_TRANSPARENT, m_bAutoTransparent);
 }
 
 void CDlgEditorExpand::EnableGroups() {
@@ -153,13 +157,13 @@ void CDlgEditorExpand::EnableGroups() {
 
 void CDlgEditorExpand::OnNewDimension() {
   m_nMode = 1;
-  static_cast<QRadioButton*>(GetDlgItem(1440))->setChecked(true);
+  static_cast<QRadioButton*>(GetDlgItem(IDC_NEW_DIMENSION))->setChecked(true);
   EnableGroups();
 }
 
 void CDlgEditorExpand::OnEnlargeSides() {
   m_nMode = 0;
-  static_cast<QRadioButton*>(GetDlgItem(1444))->setChecked(true);
+  static_cast<QRadioButton*>(GetDlgItem(IDC_ENLARGE_SIDES))->setChecked(true);
   EnableGroups();
 }
 
@@ -217,17 +221,17 @@ void CDlgEditorGrid::OnSizeEdited() {
 
 void CDlgEditorGrid::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  auto* list = AddControl(1428, new QComboBox(this));
+  auto* list = AddControl(IDC_PRESET, new QComboBox(this));
   box->addWidget(list);
   auto* g = new QGridLayout;
-  g->addWidget(Label(this, 1118, "Width"), 0, 0);
-  g->addWidget(NumEdit(this, 1057, 1452, 1, 5000), 0, 1);
-  g->addWidget(Label(this, 1119, "Height"), 1, 0);
-  g->addWidget(NumEdit(this, 1069, 1453, 1, 5000), 1, 1);
+  g->addWidget(Label(this, IDC_WIDTH_LABEL, "Width"), 0, 0);
+  g->addWidget(NumEdit(this, IDC_WIDTH, IDC_WIDTH_SPIN, 1, 5000), 0, 1);
+  g->addWidget(Label(this, IDC_HEIGHT_LABEL, "Height"), 1, 0);
+  g->addWidget(NumEdit(this, IDC_HEIGHT, IDC_HEIGHT_SPIN, 1, 5000), 1, 1);
   box->addLayout(g);
   box->addLayout(MakeOkCancelRow());
-  OnEdit(this, 1057, 1452, [this] { OnSizeEdited(); });
-  OnEdit(this, 1069, 1453, [this] { OnSizeEdited(); });
+  OnEdit(this, IDC_WIDTH, IDC_WIDTH_SPIN, [this] { OnSizeEdited(); });
+  OnEdit(this, IDC_HEIGHT, IDC_HEIGHT_SPIN, [this] { OnSizeEdited(); });
   connect(list, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
     ApplyPreset(i);
     UpdateData(FALSE);
@@ -237,7 +241,7 @@ void CDlgEditorGrid::CreateControls() {
 BOOL CDlgEditorGrid::OnInitDialog() {
   CQVDialog::OnInitDialog();
   SetCaptionKey(QStringLiteral("Set the grid width"));
-  auto* list = static_cast<QComboBox*>(GetDlgItem(1428));
+  auto* list = static_cast<QComboBox*>(GetDlgItem(IDC_PRESET));
   const QString square = qv::UiTr(u"Square"), divide = qv::UiTr(u"Divide");
   for (int s : kSquares) list->addItem(square + QStringLiteral(" %1").arg(s));
   for (int n : kDivides) list->addItem(divide + QStringLiteral(" %1").arg(n * n));
@@ -248,6 +252,6 @@ BOOL CDlgEditorGrid::OnInitDialog() {
 }
 
 void CDlgEditorGrid::DoDataExchange(CDataExchange* pDX) {
-  QV_DDX_Text(pDX, 1057, m_nWidth);
-  QV_DDX_Text(pDX, 1069, m_nHeight);
+  QV_DDX_Text(pDX, IDC_WIDTH, m_nWidth);
+  QV_DDX_Text(pDX, IDC_HEIGHT, m_nHeight);
 }

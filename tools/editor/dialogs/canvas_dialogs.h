@@ -8,6 +8,34 @@
 
 class CDlgEditorExpand : public CQVDialog {
  public:
+  enum : UINT {
+    IDC_NEW_DIMENSION = 1440,
+    IDC_WIDTH_LABEL = 1118,
+    IDC_WIDTH = 1057,
+    IDC_WIDTH_SPIN = 1452,
+    IDC_HEIGHT_LABEL = 1119,
+    IDC_HEIGHT = 1069,
+    IDC_HEIGHT_SPIN = 1453,
+    IDC_KEEP_RATIO = 1443,
+    IDC_LOCATION_LABEL = 1492,
+    IDC_ANCHOR = 1502,  // the first of the nine location cells, row by row
+    IDC_ENLARGE_SIDES = 1444,
+    IDC_LEFT_LABEL = 1445,
+    IDC_LEFT = 1425,
+    IDC_LEFT_SPIN = 1454,
+    IDC_RIGHT_LABEL = 1446,
+    IDC_RIGHT = 1449,
+    IDC_RIGHT_SPIN = 1455,
+    IDC_TOP_LABEL = 1447,
+    IDC_TOP = 1450,
+    IDC_TOP_SPIN = 1456,
+    IDC_BOTTOM_LABEL = 1448,
+    IDC_BOTTOM = 1451,
+    IDC_BOTTOM_SPIN = 1457,
+    IDC_BACKGROUND_LABEL = 1458,
+    IDC_BACKGROUND = 1434,
+    IDC_AUTO_TRANSPARENT = 1464,
+  };
   CDlgEditorExpand() : CQVDialog(479) {}
   int m_nMaxSide = 20000;
   int m_nWidth = 0, m_nHeight = 0;
@@ -40,6 +68,15 @@ class CDlgEditorExpand : public CQVDialog {
 
 class CDlgEditorGrid : public CQVDialog {
  public:
+  enum : UINT {
+    IDC_PRESET = 1428,
+    IDC_WIDTH_LABEL = 1118,
+    IDC_WIDTH = 1057,
+    IDC_WIDTH_SPIN = 1452,
+    IDC_HEIGHT_LABEL = 1119,
+    IDC_HEIGHT = 1069,
+    IDC_HEIGHT_SPIN = 1453,
+  };
   CDlgEditorGrid() : CQVDialog(510) {}
   float m_fExactWidth = 0.f, m_fExactHeight = 0.f;
   int m_nPreset = 0;

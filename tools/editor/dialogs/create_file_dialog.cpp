@@ -46,22 +46,22 @@ void CDlgEditorCreateFile::CreateControls() {
   m_wndUnit = m_size.unit;
   m_wndResUnit = m_size.resUnit;
   m_wndPreset = m_size.preset;
-  auto* swap = AddControl(1664, new QPushButton(this));
+  auto* swap = AddControl(IDC_SWAP, new QPushButton(this));
   SetCtrlTextKey(swap, QStringLiteral("Swap width and height"));
   m_size.grid->addWidget(swap, 3, 2);
   box->addWidget(m_size.group);
-  auto* bg = AddControl(1465, new QGroupBox(this));
+  auto* bg = AddControl(IDC_BACKGROUND_GROUP, new QGroupBox(this));
   SetCtrlTextKey(bg, QStringLiteral("Background"));
   auto* bgl = new QGridLayout(bg);
-  bgl->addWidget(Label(this, 1108, "Color"), 0, 0);
-  m_wndColor = AddControl(1060, new qv::CColorButton(this));
+  bgl->addWidget(Label(this, IDC_COLOR_LABEL, "Color"), 0, 0);
+  m_wndColor = AddControl(IDC_COLOR, new qv::CColorButton(this));
   m_wndColor->EnableAutomaticButton(QStringLiteral("Automatic"), 0);
   m_wndColor->EnableOtherButton(QStringLiteral("Other"));
   bgl->addWidget(m_wndColor, 0, 1, Qt::AlignLeft);
-  auto* paste = AddControl(1533, new QCheckBox(this));
+  auto* paste = AddControl(IDC_PASTE_CLIPBOARD, new QCheckBox(this));
   SetCtrlTextKey(paste, QStringLiteral("Paste an image from clipboard"));
   bgl->addWidget(paste, 1, 0, 1, 2);
-  auto* transp = AddControl(1464, new QCheckBox(this));
+  auto* transp = AddControl(IDC_AUTO_TRANSPARENT, new QCheckBox(this));
   SetCtrlTextKey(transp, QStringLiteral("Automatic transparency"));
   bgl->addWidget(transp, 2, 0, 1, 2);
   box->addWidget(bg);
@@ -95,7 +95,7 @@ BOOL CDlgEditorCreateFile::OnInitDialog() {
     m_dHeight = m_fHeightBase = clip.height();
     m_wndPreset->setCurrentIndex(0);
   } else {
-    GetDlgItem(1533)->setEnabled(false);
+    GetDlgItem(IDC_PASTE_CLIPBOARD)->setEnabled(false);
   }
   m_bPasteClipboard = 0;
   TakeCanvasRatio(m_fWidthBase, m_fHeightBase, m_fWidthBase, m_fHeightBase, m_fAspect);
@@ -116,17 +116,17 @@ void CDlgEditorCreateFile::OnOK() {
 void CDlgEditorCreateFile::DoDataExchange(CDataExchange* pDX) {
   // Shown with the edits' places (0 for pixels, 2 otherwise).
   if (pDX->m_bSaveAndValidate) {
-    QV_DDX_Text(pDX, 1057, m_dWidth);
-    QV_DDX_Text(pDX, 1069, m_dHeight);
-    QV_DDX_Text(pDX, 1525, m_dResolution);
+    QV_DDX_Text(pDX, IDC_WIDTH, m_dWidth);
+    QV_DDX_Text(pDX, IDC_HEIGHT, m_dHeight);
+    QV_DDX_Text(pDX, IDC_RESOLUTION, m_dResolution);
   } else {
     m_wndWidth->SetValue(m_dWidth);
     m_wndHeight->SetValue(m_dHeight);
     m_wndRes->SetValue(m_dResolution);
   }
-  qv::DDX_Check(pDX, 1443, m_bKeepRatio);
-  qv::DDX_Check(pDX, 1464, m_bAutoTransparent);
-  qv::DDX_Check(pDX, 1533, m_bPasteClipboard);
+  qv::DDX_Check(pDX, IDC_KEEP_RATIO, m_bKeepRatio);
+  qv::DDX_Check(pDX, IDC_AUTO_TRANSPARENT, m_bAutoTransparent);
+  qv::DDX_Check(pDX, IDC_PASTE_CLIPBOARD, m_bPasteClipboard);
 }
 
 // The size edits' range and places for the unit.
@@ -136,7 +136,7 @@ void CDlgEditorCreateFile::SetSizeDecimals() {
   const double hi = m_nUnit == 0 ? m_nMaximum : m_nUnit == 1 ? m_nMaximum / std::max(ppcm, 1e-6)
                                                               : m_nMaximum / std::max(ppi, 1e-6);
   const int places = m_nUnit == 0 ? 0 : 2;
-  for (UINT spin : {1452u, 1453u})
+  for (UINT spin : {IDC_WIDTH_SPIN, IDC_HEIGHT_SPIN})
     static_cast<CQVNumSpinCtrl*>(GetDlgItem(spin))->SetRangeAndDelta(0, hi, 1, places);
 }
 
@@ -179,13 +179,13 @@ void CDlgEditorCreateFile::OnPreset(int entry) {
   if (entry < 0 || entry >= kCanvasSizePresetCount) return;
   UpdateData(TRUE);
   m_bPasteClipboard = 0;
-  GetDlgItem(1533)->setEnabled(false);
+  GetDlgItem(IDC_PASTE_CLIPBOARD)->setEnabled(false);
   if (entry == 0) {
     const QSize clip = GetClipboardPictureSize();
     if (clip.width() != 0) {
       m_dWidth = m_fWidthBase = clip.width();
       m_dHeight = m_fHeightBase = clip.height();
-      GetDlgItem(1533)->setEnabled(true);
+      GetDlgItem(IDC_PASTE_CLIPBOARD)->setEnabled(true);
       m_bPasteClipboard = 1;
       m_nUnit = 0;
       m_dResolution = 72;

@@ -17,6 +17,22 @@ class CColorButton;
 
 class CDlgEditorCreateFile : public CQVDialog {
  public:
+  enum : UINT {
+    // Of the size group the dialog builds with BuildCanvasSizeGroup.
+    IDC_WIDTH = 1057,
+    IDC_WIDTH_SPIN = 1452,
+    IDC_HEIGHT = 1069,
+    IDC_HEIGHT_SPIN = 1453,
+    IDC_RESOLUTION = 1525,
+    IDC_KEEP_RATIO = 1443,
+    // The dialog's own.
+    IDC_SWAP = 1664,
+    IDC_BACKGROUND_GROUP = 1465,
+    IDC_COLOR_LABEL = 1108,
+    IDC_COLOR = 1060,
+    IDC_PASTE_CLIPBOARD = 1533,
+    IDC_AUTO_TRANSPARENT = 1464,
+  };
   CDlgEditorCreateFile() : CQVDialog(261) {}
   static constexpr double kInch = kCanvasCmPerInch;
 

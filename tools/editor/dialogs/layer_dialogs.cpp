@@ -36,30 +36,30 @@ RGBQUAD CDlgEditorBlank::GetFill() const {
 
 void CDlgEditorBlank::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  auto* size = AddControl(1128, new QGroupBox(this));
+  auto* size = AddControl(IDC_SIZE_GROUP, new QGroupBox(this));
   SetCtrlTextKey(size, QStringLiteral("Size"));
   auto* g = new QGridLayout(size);
-  g->addWidget(Label(this, 1118, "Width"), 0, 0);
-  g->addWidget(NumEdit(this, 1057, 1452, 1, 10000), 0, 1);
-  g->addWidget(Label(this, 1119, "Height"), 1, 0);
-  g->addWidget(NumEdit(this, 1069, 1453, 1, 10000), 1, 1);
-  auto* keep = AddControl(1443, new QCheckBox(this));
+  g->addWidget(Label(this, IDC_WIDTH_LABEL, "Width"), 0, 0);
+  g->addWidget(NumEdit(this, IDC_WIDTH, IDC_WIDTH_SPIN, 1, 10000), 0, 1);
+  g->addWidget(Label(this, IDC_HEIGHT_LABEL, "Height"), 1, 0);
+  g->addWidget(NumEdit(this, IDC_HEIGHT, IDC_HEIGHT_SPIN, 1, 10000), 1, 1);
+  auto* keep = AddControl(IDC_KEEP_RATIO, new QCheckBox(this));
   SetCtrlTextKey(keep, QStringLiteral("Keep Ratio"));
   g->addWidget(keep, 2, 0, 1, 2);
   box->addWidget(size);
-  auto* layer = AddControl(1465, new QGroupBox(this));
+  auto* layer = AddControl(IDC_LAYER_GROUP, new QGroupBox(this));
   SetCtrlTextKey(layer, QStringLiteral("Layer"));
   auto* lg = new QGridLayout(layer);
-  lg->addWidget(Label(this, 1108, "Color"), 0, 0);
-  auto* color = ColorButton(this, 1060, 0);
+  lg->addWidget(Label(this, IDC_COLOR_LABEL, "Color"), 0, 0);
+  auto* color = ColorButton(this, IDC_COLOR, 0);
   lg->addWidget(color, 0, 1);
-  auto* transp = AddControl(1464, new QCheckBox(this));
+  auto* transp = AddControl(IDC_AUTO_TRANSPARENT, new QCheckBox(this));
   SetCtrlTextKey(transp, QStringLiteral("Automatic transparency"));
   lg->addWidget(transp, 1, 0, 1, 2);
   box->addWidget(layer);
   box->addLayout(MakeOkCancelRow());
-  OnEdit(this, 1057, 1452, [this] { OnWidthChange(); });
-  OnEdit(this, 1069, 1453, [this] { OnHeightChange(); });
+  OnEdit(this, IDC_WIDTH, IDC_WIDTH_SPIN, [this] { OnWidthChange(); });
+  OnEdit(this, IDC_HEIGHT, IDC_HEIGHT_SPIN, [this] { OnHeightChange(); });
   connect(keep, &QCheckBox::clicked, this, [this] { OnKeepRatio(); });
   connect(color, &qv::CColorButton::colorChosen, this, [this, color](unsigned c) {
     m_clrColor = c == qv::kColorAutomatic ? color->GetAutomaticColor() : COLORREF(c);
@@ -71,17 +71,17 @@ BOOL CDlgEditorBlank::OnInitDialog() {
   CQVDialog::OnInitDialog();
   SetCaptionKey(QStringLiteral("New"));
   m_fAspect = m_nRefHeight ? float(m_nRefWidth) / float(m_nRefHeight) : 1.f;
-  static_cast<qv::CColorButton*>(GetDlgItem(1060))->SetColor(m_clrColor);
+  static_cast<qv::CColorButton*>(GetDlgItem(IDC_COLOR))->SetColor(m_clrColor);
   UpdateData(FALSE);
   QVSetCtrlWidth(this);
   return TRUE;
 }
 
 void CDlgEditorBlank::DoDataExchange(CDataExchange* pDX) {
-  QV_DDX_Text(pDX, 1057, m_nWidth);
-  QV_DDX_Text(pDX, 1069, m_nHeight);
-  qv::DDX_Check(pDX, 1443, m_bKeepRatio);
-  qv::DDX_Check(pDX, 1464, m_bAutoTransparent);
+  QV_DDX_Text(pDX, IDC_WIDTH, m_nWidth);
+  QV_DDX_Text(pDX, IDC_HEIGHT, m_nHeight);
+  qv::DDX_Check(pDX, IDC_KEEP_RATIO, m_bKeepRatio);
+  qv::DDX_Check(pDX, IDC_AUTO_TRANSPARENT, m_bAutoTransparent);
 }
 
 void CDlgEditorBlank::OnWidthChange() {
@@ -108,8 +108,8 @@ void CDlgEditorBlank::OnKeepRatio() {
 void CDlgEditorInsertNewBG::CreateControls() {
   auto* box = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
-  row->addWidget(Label(this, 1108, "Color"));
-  m_wndColor = ColorButton(this, 1060, 0);
+  row->addWidget(Label(this, IDC_COLOR_LABEL, "Color"));
+  m_wndColor = ColorButton(this, IDC_COLOR, 0);
   row->addWidget(m_wndColor);
   row->addStretch(1);
   box->addLayout(row);
@@ -133,8 +133,8 @@ BOOL CDlgEditorInsertNewBG::OnInitDialog() {
 
 void CDlgEditorRenLayer::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  box->addWidget(Label(this, 1466, "Input a new name"));
-  auto* edit = AddControl(1425, new QLineEdit(this));
+  box->addWidget(Label(this, IDC_PROMPT, "Input a new name"));
+  auto* edit = AddControl(IDC_NAME, new QLineEdit(this));
   edit->setMinimumWidth(240);
   box->addWidget(edit);
   box->addLayout(MakeOkCancelRow());
@@ -151,7 +151,7 @@ BOOL CDlgEditorRenLayer::OnInitDialog() {
 
 void CDlgEditorRenLayer::DoDataExchange(CDataExchange* pDX) {
   // The plain exchange: an emptied edit empties the name.
-  qv::DDX_Text(pDX, 1425, m_strName);
+  qv::DDX_Text(pDX, IDC_NAME, m_strName);
 }
 
 // ---------------------------------------------------------------- export format
@@ -174,12 +174,15 @@ DWORD CDlgEditorExportLayer::TypeCodeOf(int choice) { return choice >= 0 && choi
 
 namespace {
 // The format radios, in the order of the choices.
-constexpr UINT kExportRadios[7] = {1474, 1475, 1476, 1477, 1479, 1483, 1481};
+constexpr UINT kExportRadios[7] = {CDlgEditorExportLayer::IDC_PNG, CDlgEditorExportLayer::IDC_JPG,
+                                   CDlgEditorExportLayer::IDC_GIF, CDlgEditorExportLayer::IDC_BMP,
+                                   CDlgEditorExportLayer::IDC_ICO, CDlgEditorExportLayer::IDC_TGA,
+                                   CDlgEditorExportLayer::IDC_WEBP};
 }  // namespace
 
 void CDlgEditorExportLayer::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  auto* group = AddControl(1473, new QGroupBox(this));
+  auto* group = AddControl(IDC_FORMAT_GROUP, new QGroupBox(this));
   SetCtrlTextKey(group, QStringLiteral("Output format"));
   auto* g = new QGridLayout(group);
   static const char* kNames[7] = {"PNG", "JPG", "GIF", "BMP", "ICO", "TGA", "WEBP"};
@@ -194,7 +197,7 @@ void CDlgEditorExportLayer::CreateControls() {
 BOOL CDlgEditorExportLayer::OnInitDialog() {
   CQVDialog::OnInitDialog();
   SetCaptionKey(QStringLiteral("Export layer"));
-  SetCtrlTextKey(GetDlgItem(1), QStringLiteral("Export"));
+  SetCtrlTextKey(GetDlgItem(qv::IDOK), QStringLiteral("Export"));
   UpdateData(FALSE);
   QVSetCtrlWidth(this);
   return TRUE;
@@ -238,46 +241,46 @@ void CLiveLayerDialog::Repaint() const {
 void CDlgEditorLayerOptions::CreateControls() {
   auto* box = new QVBoxLayout(this);
   auto* g = new QGridLayout;
-  g->addWidget(Label(this, 1109, "Opacity"), 0, 0);
-  m_wndOpacity = Slider(this, 1061, 0, 100);
+  g->addWidget(Label(this, IDC_OPACITY_LABEL, "Opacity"), 0, 0);
+  m_wndOpacity = Slider(this, IDC_OPACITY_SLIDER, 0, 100);
   g->addWidget(m_wndOpacity, 0, 1);
-  g->addWidget(NumEdit(this, 1057, 1467, 0, 100), 0, 2);
-  g->addWidget(Label(this, 1110, "Rotate"), 1, 0);
-  m_wndAngle = Slider(this, 1068, -180, 180);
+  g->addWidget(NumEdit(this, IDC_OPACITY, IDC_OPACITY_SPIN, 0, 100), 0, 2);
+  g->addWidget(Label(this, IDC_ROTATE_LABEL, "Rotate"), 1, 0);
+  m_wndAngle = Slider(this, IDC_ANGLE_SLIDER, -180, 180);
   g->addWidget(m_wndAngle, 1, 1);
-  g->addWidget(NumEdit(this, 1069, 1460, -180, 180), 1, 2);
+  g->addWidget(NumEdit(this, IDC_ANGLE, IDC_ANGLE_SPIN, -180, 180), 1, 2);
   box->addLayout(g);
-  auto* size = AddControl(1128, new QGroupBox(this));
+  auto* size = AddControl(IDC_SIZE_GROUP, new QGroupBox(this));
   SetCtrlTextKey(size, QStringLiteral("Size"));
   auto* sg = new QGridLayout(size);
-  sg->addWidget(Label(this, 1118, "Width"), 0, 0);
-  sg->addWidget(NumEdit(this, 1058, 1452, 0, m_nMaxSize), 0, 1);
-  sg->addWidget(Label(this, 1119, "Height"), 1, 0);
-  sg->addWidget(NumEdit(this, 1070, 1453, 0, m_nMaxSize), 1, 1);
-  auto* keep = AddControl(1443, new QCheckBox(this));
+  sg->addWidget(Label(this, IDC_WIDTH_LABEL, "Width"), 0, 0);
+  sg->addWidget(NumEdit(this, IDC_WIDTH, IDC_WIDTH_SPIN, 0, m_nMaxSize), 0, 1);
+  sg->addWidget(Label(this, IDC_HEIGHT_LABEL, "Height"), 1, 0);
+  sg->addWidget(NumEdit(this, IDC_HEIGHT, IDC_HEIGHT_SPIN, 0, m_nMaxSize), 1, 1);
+  auto* keep = AddControl(IDC_KEEP_RATIO, new QCheckBox(this));
   SetCtrlTextKey(keep, QStringLiteral("Preserve aspect ratio"));
   sg->addWidget(keep, 2, 0, 1, 2);
   sg->addWidget(new QLabel(QStringLiteral("X"), this), 0, 2);
-  auto* x = AddControl(1425, new CQVNumEdit(this));
+  auto* x = AddControl(IDC_X, new CQVNumEdit(this));
   x->SetMinMax(-100000, 100000);
   sg->addWidget(x, 0, 3);
   sg->addWidget(new QLabel(QStringLiteral("Y"), this), 1, 2);
-  auto* y = AddControl(1542, new CQVNumEdit(this));
+  auto* y = AddControl(IDC_Y, new CQVNumEdit(this));
   y->SetMinMax(-100000, 100000);
   sg->addWidget(y, 1, 3);
   box->addWidget(size);
   box->addLayout(MakeOkCancelRow());
 
-  OnEdit(this, 1058, 1452, [this] { OnWidthChange(); });
-  OnEdit(this, 1070, 1453, [this] { OnHeightChange(); });
+  OnEdit(this, IDC_WIDTH, IDC_WIDTH_SPIN, [this] { OnWidthChange(); });
+  OnEdit(this, IDC_HEIGHT, IDC_HEIGHT_SPIN, [this] { OnHeightChange(); });
   auto valueEdited = [this] {
     UpdateData(TRUE);
     m_wndOpacity->setValue(m_nOpacity);
     m_wndAngle->setValue(m_nAngle);
     ApplyToActiveTool();
   };
-  OnEdit(this, 1057, 1467, valueEdited);
-  OnEdit(this, 1069, 1460, valueEdited);
+  OnEdit(this, IDC_OPACITY, IDC_OPACITY_SPIN, valueEdited);
+  OnEdit(this, IDC_ANGLE, IDC_ANGLE_SPIN, valueEdited);
   connect(m_wndOpacity, &QSlider::sliderReleased, this, [this] {
     UpdateData(TRUE);
     m_nOpacity = m_wndOpacity->value();
@@ -290,8 +293,8 @@ void CDlgEditorLayerOptions::CreateControls() {
     UpdateData(FALSE);
     ApplyToActiveTool();
   });
-  OnEdit(this, 1425, 0, [this] { OnPositionChange(); });
-  OnEdit(this, 1542, 0, [this] { OnPositionChange(); });
+  OnEdit(this, IDC_X, 0, [this] { OnPositionChange(); });
+  OnEdit(this, IDC_Y, 0, [this] { OnPositionChange(); });
   connect(keep, &QCheckBox::clicked, this, [this] { OnKeepRatio(); });
 }
 
@@ -307,13 +310,13 @@ BOOL CDlgEditorLayerOptions::OnInitDialog() {
 }
 
 void CDlgEditorLayerOptions::DoDataExchange(CDataExchange* pDX) {
-  QV_DDX_Text(pDX, 1058, m_nWidth);
-  QV_DDX_Text(pDX, 1070, m_nHeight);
-  QV_DDX_Text(pDX, 1057, m_nOpacity);
-  QV_DDX_Text(pDX, 1069, m_nAngle);
-  QV_DDX_Text(pDX, 1425, m_nX);
-  QV_DDX_Text(pDX, 1542, m_nY);
-  qv::DDX_Check(pDX, 1443, m_bKeepRatio);
+  QV_DDX_Text(pDX, IDC_WIDTH, m_nWidth);
+  QV_DDX_Text(pDX, IDC_HEIGHT, m_nHeight);
+  QV_DDX_Text(pDX, IDC_OPACITY, m_nOpacity);
+  QV_DDX_Text(pDX, IDC_ANGLE, m_nAngle);
+  QV_DDX_Text(pDX, IDC_X, m_nX);
+  QV_DDX_Text(pDX, IDC_Y, m_nY);
+  qv::DDX_Check(pDX, IDC_KEEP_RATIO, m_bKeepRatio);
 }
 
 void CDlgEditorLayerOptions::ApplyToActiveTool() {
@@ -376,15 +379,15 @@ void CDlgEditorLayerOptions::OnPositionChange() {
 
 void CDlgEditorLayerRotate::CreateControls() {
   auto* box = new QHBoxLayout;
-  m_wndDial = AddControl(1068, new CRoundSliderCtrl(this));
+  m_wndDial = AddControl(IDC_DIAL, new CRoundSliderCtrl(this));
   m_wndDial->setFixedSize(96, 96);
   box->addWidget(m_wndDial);
   auto* right = new QVBoxLayout;
   auto* row = new QHBoxLayout;
-  row->addWidget(Label(this, 1142, "Angle"));
-  row->addWidget(NumEdit(this, 1140, 1462, -180, 180));
+  row->addWidget(Label(this, IDC_ANGLE_LABEL, "Angle"));
+  row->addWidget(NumEdit(this, IDC_ANGLE, IDC_ANGLE_SPIN, -180, 180));
   right->addLayout(row);
-  auto* presets = AddControl(1428, new QComboBox(this));
+  auto* presets = AddControl(IDC_PRESETS, new QComboBox(this));
   presets->addItems({QStringLiteral("0°"), QStringLiteral("30°"), QStringLiteral("45°"), QStringLiteral("60°"),
                      QStringLiteral("90°"), QStringLiteral("180°")});
   right->addWidget(presets);
@@ -398,7 +401,7 @@ void CDlgEditorLayerRotate::CreateControls() {
     m_nAngle = p;
     UpdateData(FALSE);
   });
-  OnEdit(this, 1140, 1462, [this] {
+  OnEdit(this, IDC_ANGLE, IDC_ANGLE_SPIN, [this] {
     UpdateData(TRUE);
     m_wndDial->SetPos(m_nAngle);
     m_wndDial->update();
@@ -417,13 +420,13 @@ BOOL CDlgEditorLayerRotate::OnInitDialog() {
   m_wndDial->SetRange(-180, 180);
   m_wndDial->SetDialSettings(0, true);
   m_wndDial->SetPos(m_nAngle);
-  static_cast<QComboBox*>(GetDlgItem(1428))->setCurrentIndex(0);
+  static_cast<QComboBox*>(GetDlgItem(IDC_PRESETS))->setCurrentIndex(0);
   UpdateData(FALSE);
   QVSetCtrlWidth(this);
   return TRUE;
 }
 
-void CDlgEditorLayerRotate::DoDataExchange(CDataExchange* pDX) { QV_DDX_Text(pDX, 1140, m_nAngle); }
+void CDlgEditorLayerRotate::DoDataExchange(CDataExchange* pDX) { QV_DDX_Text(pDX, IDC_ANGLE, m_nAngle); }
 
 void CDlgEditorLayerRotate::OnDialReleased(int pos) {
   m_nAngle = pos;
@@ -457,27 +460,27 @@ void CDlgEditorLayerRotate::ApplyToActiveTool() {
 
 void CDlgShadowOption::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  auto* on = AddControl(1524, new QCheckBox(this));
+  auto* on = AddControl(IDC_ENABLE, new QCheckBox(this));
   SetCtrlTextKey(on, QStringLiteral("Shadow"));
   box->addWidget(on);
   auto* g = new QGridLayout;
-  m_wndColor = ColorButton(this, 1095, 0x808080);
+  m_wndColor = ColorButton(this, IDC_COLOR, 0x808080);
   g->addWidget(m_wndColor, 0, 0);
-  g->addWidget(Label(this, 1110, "Angle"), 1, 0);
-  m_wndDial = AddControl(1068, new CRoundSliderCtrl(this));
+  g->addWidget(Label(this, IDC_ANGLE_LABEL, "Angle"), 1, 0);
+  m_wndDial = AddControl(IDC_DIAL, new CRoundSliderCtrl(this));
   m_wndDial->setFixedSize(80, 80);
   g->addWidget(m_wndDial, 1, 1, 1, 2);
-  g->addWidget(Label(this, 1109, "Opacity"), 2, 0);
-  m_wndOpacity = Slider(this, 1061, 0, 100);
+  g->addWidget(Label(this, IDC_OPACITY_LABEL, "Opacity"), 2, 0);
+  m_wndOpacity = Slider(this, IDC_OPACITY_SLIDER, 0, 100);
   g->addWidget(m_wndOpacity, 2, 1);
-  auto* op = AddControl(1057, new CQVNumEdit(this));
+  auto* op = AddControl(IDC_OPACITY, new CQVNumEdit(this));
   op->SetMinMax(0, 100);
   op->setFixedWidth(64);
   g->addWidget(op, 2, 2);
-  g->addWidget(Label(this, 1137, "Distance"), 3, 0);
-  m_wndDistance = Slider(this, 1138, 0, 300);
+  g->addWidget(Label(this, IDC_DISTANCE_LABEL, "Distance"), 3, 0);
+  m_wndDistance = Slider(this, IDC_DISTANCE_SLIDER, 0, 300);
   g->addWidget(m_wndDistance, 3, 1);
-  auto* dist = AddControl(1139, new CQVNumEdit(this));
+  auto* dist = AddControl(IDC_DISTANCE, new CQVNumEdit(this));
   dist->SetMinMax(0, 300);
   dist->setFixedWidth(64);
   g->addWidget(dist, 3, 2);
@@ -497,9 +500,9 @@ void CDlgShadowOption::CreateControls() {
     UpdateData(FALSE);
   });
   connect(m_wndOpacity, &QSlider::sliderReleased, this, [this] { OnOpacityChange(m_wndOpacity->value()); });
-  OnEdit(this, 1057, 0, [this, op] { OnOpacityChange(int(op->GetValue())); });
+  OnEdit(this, IDC_OPACITY, 0, [this, op] { OnOpacityChange(int(op->GetValue())); });
   connect(m_wndDistance, &QSlider::sliderReleased, this, [this] { OnDistanceChange(m_wndDistance->value()); });
-  OnEdit(this, 1139, 0, [this, dist] { OnDistanceChange(int(dist->GetValue())); });
+  OnEdit(this, IDC_DISTANCE, 0, [this, dist] { OnDistanceChange(int(dist->GetValue())); });
 }
 
 BOOL CDlgShadowOption::OnInitDialog() {
@@ -518,9 +521,9 @@ BOOL CDlgShadowOption::OnInitDialog() {
 }
 
 void CDlgShadowOption::DoDataExchange(CDataExchange* pDX) {
-  qv::DDX_Check(pDX, 1524, m_bShadow);
-  QV_DDX_Text(pDX, 1057, m_nOpacity);
-  QV_DDX_Text(pDX, 1139, m_nDistance);
+  qv::DDX_Check(pDX, IDC_ENABLE, m_bShadow);
+  QV_DDX_Text(pDX, IDC_OPACITY, m_nOpacity);
+  QV_DDX_Text(pDX, IDC_DISTANCE, m_nDistance);
 }
 
 void CDlgShadowOption::UpdateOffsets() {
@@ -571,7 +574,7 @@ void CDlgShadowOption::OnDialReleased(int pos) {
 void CDlgShadowOption::OnOpacityChange(int percent) {
   m_nOpacity = std::clamp(percent, 0, 100);
   m_wndOpacity->setValue(m_nOpacity);
-  static_cast<CQVNumEdit*>(GetDlgItem(1057))->SetValue(m_nOpacity);
+  static_cast<CQVNumEdit*>(GetDlgItem(IDC_OPACITY))->SetValue(m_nOpacity);
   m_rgbColor.rgbReserved = BYTE(m_nOpacity * 255 / 100);
   ApplyToActiveTool();
 }
@@ -579,7 +582,7 @@ void CDlgShadowOption::OnOpacityChange(int percent) {
 void CDlgShadowOption::OnDistanceChange(int distance) {
   m_nDistance = std::clamp(distance, 0, 300);
   m_wndDistance->setValue(m_nDistance);
-  static_cast<CQVNumEdit*>(GetDlgItem(1139))->SetValue(m_nDistance);
+  static_cast<CQVNumEdit*>(GetDlgItem(IDC_DISTANCE))->SetValue(m_nDistance);
   UpdateOffsets();
   UpdateData(FALSE);
   ApplyToActiveTool();

@@ -19,6 +19,20 @@ class QSlider;
 // A new layer's size and colour (dialog 482, "New").
 class CDlgEditorBlank : public CQVDialog {
  public:
+  enum : UINT {
+    IDC_SIZE_GROUP = 1128,
+    IDC_WIDTH_LABEL = 1118,
+    IDC_WIDTH = 1057,
+    IDC_WIDTH_SPIN = 1452,
+    IDC_HEIGHT_LABEL = 1119,
+    IDC_HEIGHT = 1069,
+    IDC_HEIGHT_SPIN = 1453,
+    IDC_KEEP_RATIO = 1443,
+    IDC_LAYER_GROUP = 1465,
+    IDC_COLOR_LABEL = 1108,
+    IDC_COLOR = 1060,
+    IDC_AUTO_TRANSPARENT = 1464,
+  };
   CDlgEditorBlank() : CQVDialog(482) {}
   int m_nWidth = 0, m_nHeight = 0;
   int m_nRefWidth = 0, m_nRefHeight = 0;
@@ -41,6 +55,7 @@ class CDlgEditorBlank : public CQVDialog {
 // A colour for a new background (title on) or an expanded layer (dialog 483).
 class CDlgEditorInsertNewBG : public CQVDialog {
  public:
+  enum : UINT { IDC_COLOR_LABEL = 1108, IDC_COLOR = 1060 };
   CDlgEditorInsertNewBG() : CQVDialog(483) {}
   COLORREF m_clrColor = 0xFFFFFF;
   BYTE m_bTitle = 1;
@@ -56,6 +71,7 @@ class CDlgEditorInsertNewBG : public CQVDialog {
 // A layer's new name (dialog 484).
 class CDlgEditorRenLayer : public CQVDialog {
  public:
+  enum : UINT { IDC_PROMPT = 1466, IDC_NAME = 1425 };
   CDlgEditorRenLayer() : CQVDialog(484) {}
   QString m_strName;
   QString m_strCaptionKey = QStringLiteral("Rename layer");  // other names ask under their own caption
@@ -68,6 +84,16 @@ class CDlgEditorRenLayer : public CQVDialog {
 // The picture type a layer is exported in (dialog 489).
 class CDlgEditorExportLayer : public CQVDialog {
  public:
+  enum : UINT {
+    IDC_FORMAT_GROUP = 1473,
+    IDC_PNG = 1474,
+    IDC_JPG = 1475,
+    IDC_GIF = 1476,
+    IDC_BMP = 1477,
+    IDC_ICO = 1479,
+    IDC_TGA = 1483,
+    IDC_WEBP = 1481,
+  };
   CDlgEditorExportLayer() : CQVDialog(489) {}
   int m_nType = 0;  // 0 PNG, 1 JPG, 2 GIF, 3 BMP, 4 ICO, 5 TGA, 6 WEBP
 
@@ -84,6 +110,7 @@ class CDlgEditorExportLayer : public CQVDialog {
 // active editor view unless the caller names another).
 class CLiveLayerDialog : public CQVDialog {
  public:
+  enum : UINT { IDC_OPACITY_LABEL = 1109, IDC_OPACITY_SLIDER = 1061, IDC_OPACITY = 1057 };
   explicit CLiveLayerDialog(UINT idd) : CQVDialog(idd) {}
   CLayeredViewWnd* m_pView = nullptr;
 
@@ -97,6 +124,23 @@ class CLiveLayerDialog : public CQVDialog {
 // Opacity, rotation, size and position of the current layer (dialog 485).
 class CDlgEditorLayerOptions : public CLiveLayerDialog {
  public:
+  enum : UINT {
+    IDC_ROTATE_LABEL = 1110,
+    IDC_ANGLE_SLIDER = 1068,
+    IDC_ANGLE = 1069,
+    IDC_ANGLE_SPIN = 1460,
+    IDC_OPACITY_SPIN = 1467,
+    IDC_SIZE_GROUP = 1128,
+    IDC_WIDTH_LABEL = 1118,
+    IDC_WIDTH = 1058,
+    IDC_WIDTH_SPIN = 1452,
+    IDC_HEIGHT_LABEL = 1119,
+    IDC_HEIGHT = 1070,
+    IDC_HEIGHT_SPIN = 1453,
+    IDC_KEEP_RATIO = 1443,
+    IDC_X = 1425,
+    IDC_Y = 1542,
+  };
   CDlgEditorLayerOptions() : CLiveLayerDialog(485) {}
   int m_nMaxSize = 20000;
   int m_nWidth = 0, m_nHeight = 0;
@@ -128,6 +172,13 @@ class CDlgEditorLayerOptions : public CLiveLayerDialog {
 // The current layer's rotation in whole degrees (dialog 496).
 class CDlgEditorLayerRotate : public CLiveLayerDialog {
  public:
+  enum : UINT {
+    IDC_DIAL = 1068,
+    IDC_ANGLE_LABEL = 1142,
+    IDC_ANGLE = 1140,
+    IDC_ANGLE_SPIN = 1462,
+    IDC_PRESETS = 1428,
+  };
   CDlgEditorLayerRotate() : CLiveLayerDialog(496) {}
   int m_nAngle = 0;
 
@@ -148,6 +199,15 @@ class CDlgEditorLayerRotate : public CLiveLayerDialog {
 // The current layer's drop shadow (dialog 543).
 class CDlgShadowOption : public CLiveLayerDialog {
  public:
+  enum : UINT {
+    IDC_ANGLE_LABEL = 1110,
+    IDC_ENABLE = 1524,
+    IDC_COLOR = 1095,
+    IDC_DIAL = 1068,
+    IDC_DISTANCE_LABEL = 1137,
+    IDC_DISTANCE_SLIDER = 1138,
+    IDC_DISTANCE = 1139,
+  };
   CDlgShadowOption() : CLiveLayerDialog(543) {}
   int m_nShadowX = 0, m_nShadowY = 0;
   RGBQUAD m_rgbColor{128, 128, 128, 180};

@@ -37,14 +37,14 @@ int CDlgFileQuality::IndexOfQuality(int q) {
 void CDlgFileQuality::CreateControls() {
   auto* box = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
-  auto* l = AddControl(1472, new QLabel(this));
+  auto* l = AddControl(IDC_QUALITY_LABEL, new QLabel(this));
   SetCtrlTextKey(l, QStringLiteral("Quality"));
-  m_wndSlider = AddControl(1424, new QSlider(Qt::Horizontal, this));
+  m_wndSlider = AddControl(IDC_QUALITY_SLIDER, new QSlider(Qt::Horizontal, this));
   m_wndSlider->setRange(0, 7);
   m_wndSlider->setMinimumWidth(200);
-  auto* shown = AddControl(1446, new QLabel(this));
+  auto* shown = AddControl(IDC_QUALITY_SHOWN, new QLabel(this));
   shown->setMinimumWidth(60);
-  auto* edit = AddControl(1070, new QLineEdit(this));
+  auto* edit = AddControl(IDC_QUALITY, new QLineEdit(this));
   edit->setFixedWidth(48);
   edit->hide();  // carries the number; the label shows it
   row->addWidget(l);
@@ -65,7 +65,7 @@ BOOL CDlgFileQuality::OnInitDialog() {
     m_wndSlider->setValue(index);
   }
   const int shown = QualityOfIndex(index);
-  SetDlgItemText(1446, shown ? QString::number(shown) : qv::UiTr(u"Automatic"));
+  SetDlgItemText(IDC_QUALITY_SHOWN, shown ? QString::number(shown) : qv::UiTr(u"Automatic"));
   UpdateData(FALSE);
   QVSetCtrlWidth(this);
   return TRUE;
@@ -73,11 +73,11 @@ BOOL CDlgFileQuality::OnInitDialog() {
 
 void CDlgFileQuality::OnSlider(int index) {
   const QString text = QString::number(QualityOfIndex(index));
-  SetDlgItemText(1070, text);
-  SetDlgItemText(1446, text == QStringLiteral("0") ? qv::UiTr(u"Automatic") : text);
+  SetDlgItemText(IDC_QUALITY, text);
+  SetDlgItemText(IDC_QUALITY_SHOWN, text == QStringLiteral("0") ? qv::UiTr(u"Automatic") : text);
 }
 
-void CDlgFileQuality::DoDataExchange(CDataExchange* pDX) { qv::DDX_Text(pDX, 1070, m_nQuality); }
+void CDlgFileQuality::DoDataExchange(CDataExchange* pDX) { qv::DDX_Text(pDX, IDC_QUALITY, m_nQuality); }
 
 // ---------------------------------------------------------------- shape to page
 
@@ -94,24 +94,24 @@ void CDlgExportShapeToPage::CreateControls() {
   auto* box = new QVBoxLayout(this);
   auto* g = new QGridLayout;
   auto* group = new QButtonGroup(this);
-  auto* scene = AddControl(1511, new QRadioButton(this));
+  auto* scene = AddControl(IDC_SCENE_PAGE, new QRadioButton(this));
   SetCtrlTextKey(scene, QStringLiteral("Export Shape to Scene Page"));
-  auto* tmpl = AddControl(1537, new QRadioButton(this));
+  auto* tmpl = AddControl(IDC_TEMPLATE_PAGE, new QRadioButton(this));
   SetCtrlTextKey(tmpl, QStringLiteral("Export Shape to Template Page"));
   group->addButton(scene);
   group->addButton(tmpl);
   g->addWidget(scene, 0, 0);
   g->addWidget(tmpl, 1, 0);
-  auto* p1 = AddControl(1540, new QLabel(this));
+  auto* p1 = AddControl(IDC_SCENE_PICTURE, new QLabel(this));
   p1->setPixmap(PagePicture(false));
-  auto* p2 = AddControl(1541, new QLabel(this));
+  auto* p2 = AddControl(IDC_TEMPLATE_PICTURE, new QLabel(this));
   p2->setPixmap(PagePicture(true));
   g->addWidget(p1, 0, 1, 2, 1);
   g->addWidget(p2, 0, 1, 2, 1);
   box->addLayout(g);
-  auto* alpha = AddControl(1539, new QCheckBox(this));
+  auto* alpha = AddControl(IDC_ALPHA, new QCheckBox(this));
   SetCtrlTextKey(alpha, QStringLiteral("Alpha Channel"));
-  auto* run = AddControl(1538, new QCheckBox(this));
+  auto* run = AddControl(IDC_RUN_PAGE, new QCheckBox(this));
   SetCtrlTextKey(run, QStringLiteral("Run Quorvane Page"));
   box->addWidget(alpha);
   box->addWidget(run);
@@ -149,17 +149,17 @@ void CDlgExportShapeToPage::OnChoice() {
 }
 
 void CDlgExportShapeToPage::ShowPicture() {
-  GetDlgItem(1540)->setVisible(m_nTarget == 0);
-  GetDlgItem(1541)->setVisible(m_nTarget == 1);
+  GetDlgItem(IDC_SCENE_PICTURE)->setVisible(m_nTarget == 0);
+  GetDlgItem(IDC_TEMPLATE_PICTURE)->setVisible(m_nTarget == 1);
 }
 
 void CDlgExportShapeToPage::DoDataExchange(CDataExchange* pDX) {
   // The template radio follows the scene radio in this dialog, not by id.
   if (pDX->m_bSaveAndValidate) {
-    m_nTarget = static_cast<QRadioButton*>(GetDlgItem(1537))->isChecked() ? 1 : 0;
+    m_nTarget = static_cast<QRadioButton*>(GetDlgItem(IDC_TEMPLATE_PAGE))->isChecked() ? 1 : 0;
   } else {
-    static_cast<QRadioButton*>(GetDlgItem(m_nTarget == 1 ? 1537 : 1511))->setChecked(true);
+    static_cast<QRadioButton*>(GetDlgItem(m_nTarget == 1 ? IDC_TEMPLATE_PAGE : IDC_SCENE_PAGE))->setChecked(true);
   }
-  qv::DDX_Check(pDX, 1539, m_bAlpha);
-  qv::DDX_Check(pDX, 1538, m_bRun);
+  qv::DDX_Check(pDX, IDC_ALPHA, m_bAlpha);
+  qv::DDX_Check(pDX, IDC_RUN_PAGE, m_bRun);
 }

@@ -17,6 +17,12 @@ QString NewStampedName(const QString& path, bool transparent, const QDateTime& t
 
 class CDlgFileQuality : public CQVDialog {
  public:
+  enum : UINT {
+    IDC_QUALITY_LABEL = 1472,
+    IDC_QUALITY_SLIDER = 1424,
+    IDC_QUALITY_SHOWN = 1446,
+    IDC_QUALITY = 1070,
+  };
   CDlgFileQuality() : CQVDialog(716) {}
   int m_nQuality = 90;
 
@@ -35,6 +41,14 @@ class CDlgFileQuality : public CQVDialog {
 
 class CDlgExportShapeToPage : public CQVDialog {
  public:
+  enum : UINT {
+    IDC_SCENE_PAGE = 1511,
+    IDC_TEMPLATE_PAGE = 1537,
+    IDC_SCENE_PICTURE = 1540,
+    IDC_TEMPLATE_PICTURE = 1541,
+    IDC_ALPHA = 1539,
+    IDC_RUN_PAGE = 1538,
+  };
   CDlgExportShapeToPage() : CQVDialog(544) {}
   int m_nTarget = 0;  // 0 scene page, 1 template page
   int m_bAlpha = 0;

@@ -113,14 +113,14 @@ CDlgTextFuncMain::~CDlgTextFuncMain() { m_thumbs.Stop(); }
 
 void CDlgTextFuncMain::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  m_wndText = AddControl(1057, new QPlainTextEdit(this));
+  m_wndText = AddControl(IDC_TEXT, new QPlainTextEdit(this));
   m_wndText->setFixedHeight(64);
   m_wndText->setTabChangesFocus(true);
   box->addWidget(m_wndText);
   auto* row = new QHBoxLayout;
-  auto* date = AddControl(1527, new QPushButton(this));
+  auto* date = AddControl(IDC_DATE, new QPushButton(this));
   SetCtrlTextKey(date, QStringLiteral("Date"));
-  auto* month = AddControl(1534, new QPushButton(this));
+  auto* month = AddControl(IDC_MONTH, new QPushButton(this));
   SetCtrlTextKey(month, QStringLiteral("Month"));
   // Return belongs to the sheet's OK, not to these.
   date->setAutoDefault(false);
@@ -130,15 +130,15 @@ void CDlgTextFuncMain::CreateControls() {
   row->addStretch(1);
   box->addLayout(row);
   auto* g = new QGridLayout;
-  auto* fl = AddControl(1111, new QLabel(this));
+  auto* fl = AddControl(IDC_FONT_LABEL, new QLabel(this));
   SetCtrlTextKey(fl, QStringLiteral("Font"));
-  m_wndFont = AddControl(1428, new QFontComboBox(this));
+  m_wndFont = AddControl(IDC_FONT, new QFontComboBox(this));
   m_wndFont->setWritingSystem(QFontDatabase::Any);
   g->addWidget(fl, 0, 0);
   g->addWidget(m_wndFont, 0, 1, 1, 4);
-  auto* sl = AddControl(1439, new QLabel(this));
+  auto* sl = AddControl(IDC_SIZE_LABEL, new QLabel(this));
   SetCtrlTextKey(sl, QStringLiteral("Font Size"));
-  m_wndSize = AddControl(1436, new QComboBox(this));
+  m_wndSize = AddControl(IDC_SIZE, new QComboBox(this));
   m_wndSize->setEditable(true);
   for (const char* s : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
     m_wndSize->addItem(QString::fromLatin1(s));
@@ -147,7 +147,8 @@ void CDlgTextFuncMain::CreateControls() {
   struct B {
     UINT id, picture;
     const char* text;
-  } buttons[] = {{1434, IDB_TEXT_BOLD, "B"}, {1437, IDB_TEXT_ITALIC, "I"}, {1438, IDB_TEXT_UNDERLINE, "U"}};
+  } buttons[] = {
+      {IDC_BOLD, IDB_TEXT_BOLD, "B"}, {IDC_ITALIC, IDB_TEXT_ITALIC, "I"}, {IDC_UNDERLINE, IDB_TEXT_UNDERLINE, "U"}};
   int col = 2;
   for (const B& b : buttons) {
     auto* t = AddControl(b.id, new QToolButton(this));
@@ -159,7 +160,7 @@ void CDlgTextFuncMain::CreateControls() {
     g->addWidget(t, 1, col++);
   }
   box->addLayout(g);
-  m_wndGallery = AddControl(1187, new QListWidget(this));
+  m_wndGallery = AddControl(IDC_GALLERY, new QListWidget(this));
   m_wndGallery->setViewMode(QListView::IconMode);
   m_wndGallery->setResizeMode(QListView::Adjust);
   m_wndGallery->setMovement(QListView::Static);
@@ -175,9 +176,9 @@ void CDlgTextFuncMain::CreateControls() {
   connect(m_wndSize, &QComboBox::editTextChanged, this, [this](const QString& t) {
     if (m_wndSize->findText(t) < 0) OnSizeText(t);
   });
-  connect(static_cast<QToolButton*>(GetDlgItem(1434)), &QToolButton::clicked, this, [this] { OnBold(); });
-  connect(static_cast<QToolButton*>(GetDlgItem(1437)), &QToolButton::clicked, this, [this] { OnItalic(); });
-  connect(static_cast<QToolButton*>(GetDlgItem(1438)), &QToolButton::clicked, this, [this] { OnUnderline(); });
+  connect(static_cast<QToolButton*>(GetDlgItem(IDC_BOLD)), &QToolButton::clicked, this, [this] { OnBold(); });
+  connect(static_cast<QToolButton*>(GetDlgItem(IDC_ITALIC)), &QToolButton::clicked, this, [this] { OnItalic(); });
+  connect(static_cast<QToolButton*>(GetDlgItem(IDC_UNDERLINE)), &QToolButton::clicked, this, [this] { OnUnderline(); });
   connect(m_wndGallery, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { OnWordArtClick(m_wndGallery->row(item)); });
   // Return on a style takes it too (and then closes the sheet with OK).
@@ -200,9 +201,9 @@ BOOL CDlgTextFuncMain::OnInitDialog() {
     const QSignalBlocker block(m_wndSize);
     m_wndSize->setEditText(FormatFontSize(size));
   }
-  static_cast<QToolButton*>(GetDlgItem(1434))->setChecked(w.m_lfFont.lfWeight >= 700);
-  static_cast<QToolButton*>(GetDlgItem(1437))->setChecked(w.m_lfFont.lfItalic != 0);
-  static_cast<QToolButton*>(GetDlgItem(1438))->setChecked(w.m_lfFont.lfUnderline != 0);
+  static_cast<QToolButton*>(GetDlgItem(IDC_BOLD))->setChecked(w.m_lfFont.lfWeight >= 700);
+  static_cast<QToolButton*>(GetDlgItem(IDC_ITALIC))->setChecked(w.m_lfFont.lfItalic != 0);
+  static_cast<QToolButton*>(GetDlgItem(IDC_UNDERLINE))->setChecked(w.m_lfFont.lfUnderline != 0);
   {
     const QSignalBlocker block(m_wndText);
     m_wndText->setPlainText(m_bNewText ? qv::UiTr(u"Enter your own content here") : Q(w.m_strText));
@@ -296,18 +297,44 @@ void CDlgTextFuncMain::OnWordArtClick(int index) {
 // ---------------------------------------------------------------- advanced page
 
 namespace {
+using Adv = CDlgTextFuncAdvanced;
 constexpr int kEffectOfEntry[5] = {4, 1, 2, 0, 3};
-constexpr UINT kOutline1[] = {1083, 1467, 1214, 1085, 1087, 1082, 1086, 1084};
-constexpr UINT kOutline2[] = {1089, 1468, 1215, 1091, 1093, 1088, 1092, 1090};
-constexpr UINT kShadow[] = {1095, 1515, 1518, 1519, 1520, 1097, 1099, 1057, 1069, 1116, 1096, 1098, 1094, 1521, 1522};
+constexpr UINT kOutline1[] = {Adv::IDC_OUTLINE1_COLOR,       Adv::IDC_OUTLINE1_THICKNESS_SPIN,
+                              Adv::IDC_OUTLINE1_ALPHA_SPIN,  Adv::IDC_OUTLINE1_THICKNESS,
+                              Adv::IDC_OUTLINE1_ALPHA,       Adv::IDC_OUTLINE1_COLOR_LABEL,
+                              Adv::IDC_OUTLINE1_ALPHA_LABEL, Adv::IDC_OUTLINE1_THICKNESS_LABEL};
+constexpr UINT kOutline2[] = {Adv::IDC_OUTLINE2_COLOR,       Adv::IDC_OUTLINE2_THICKNESS_SPIN,
+                              Adv::IDC_OUTLINE2_ALPHA_SPIN,  Adv::IDC_OUTLINE2_THICKNESS,
+                              Adv::IDC_OUTLINE2_ALPHA,       Adv::IDC_OUTLINE2_COLOR_LABEL,
+                              Adv::IDC_OUTLINE2_ALPHA_LABEL, Adv::IDC_OUTLINE2_THICKNESS_LABEL};
+constexpr UINT kShadow[] = {Adv::IDC_SHADOW_COLOR,
+                            Adv::IDC_SHADOW_THICKNESS_SPIN,
+                            Adv::IDC_SHADOW_ALPHA_SPIN,
+                            Adv::IDC_SHADOW_X_SPIN,
+                            Adv::IDC_SHADOW_Y_SPIN,
+                            Adv::IDC_SHADOW_THICKNESS,
+                            Adv::IDC_SHADOW_ALPHA,
+                            Adv::IDC_SHADOW_X,
+                            Adv::IDC_SHADOW_Y,
+                            Adv::IDC_SHADOW_GROUP,
+                            Adv::IDC_SHADOW_THICKNESS_LABEL,
+                            Adv::IDC_SHADOW_ALPHA_LABEL,
+                            Adv::IDC_SHADOW_COLOR_LABEL,
+                            Adv::IDC_SHADOW_X_LABEL,
+                            Adv::IDC_SHADOW_Y_LABEL};
 struct EditRow {
   UINT edit, spin;
   int spinLo, spinHi;
   int hi;
 };
-constexpr EditRow kEdits[] = {{1085, 1467, 1, 1000, 999}, {1087, 1214, 0, 100, 100}, {1091, 1468, 1, 1000, 999},
-                              {1093, 1215, 0, 100, 100},  {1097, 1515, 1, 1000, 999}, {1099, 1518, 0, 100, 100},
-                              {1057, 1519, 0, 1000, 999}, {1069, 1520, 0, 1000, 999}};
+constexpr EditRow kEdits[] = {{Adv::IDC_OUTLINE1_THICKNESS, Adv::IDC_OUTLINE1_THICKNESS_SPIN, 1, 1000, 999},
+                              {Adv::IDC_OUTLINE1_ALPHA, Adv::IDC_OUTLINE1_ALPHA_SPIN, 0, 100, 100},
+                              {Adv::IDC_OUTLINE2_THICKNESS, Adv::IDC_OUTLINE2_THICKNESS_SPIN, 1, 1000, 999},
+                              {Adv::IDC_OUTLINE2_ALPHA, Adv::IDC_OUTLINE2_ALPHA_SPIN, 0, 100, 100},
+                              {Adv::IDC_SHADOW_THICKNESS, Adv::IDC_SHADOW_THICKNESS_SPIN, 1, 1000, 999},
+                              {Adv::IDC_SHADOW_ALPHA, Adv::IDC_SHADOW_ALPHA_SPIN, 0, 100, 100},
+                              {Adv::IDC_SHADOW_X, Adv::IDC_SHADOW_X_SPIN, 0, 1000, 999},
+                              {Adv::IDC_SHADOW_Y, Adv::IDC_SHADOW_Y_SPIN, 0, 1000, 999}};
 }  // namespace
 
 int CDlgTextFuncAdvanced::EntryOfEffect(int code) {
@@ -350,54 +377,54 @@ void CDlgTextFuncAdvanced::CreateControls() {
     return e;
   };
   auto* top = new QGridLayout;
-  top->addWidget(label(1113, "Text Effect"), 0, 0);
-  auto* list = AddControl(1100, new QComboBox(this));
+  top->addWidget(label(IDC_TEXT_EFFECT_LABEL, "Text Effect"), 0, 0);
+  auto* list = AddControl(IDC_TEXT_EFFECT, new QComboBox(this));
   for (const char16_t* t : {u"No Outline", u"Single Outline", u"Double Outline", u"Text Glow", u"Gradient Outline"})
     list->addItem(qv::UiTr(t));
   connect(list, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnTextEffectChange(i); });
   top->addWidget(list, 0, 1, 1, 3);
-  top->addWidget(label(1112, "Text Color"), 1, 0);
-  top->addWidget(color(1081, 0xFFFFFF), 1, 1);
-  auto* grad = AddControl(1080, new QCheckBox(this));
+  top->addWidget(label(IDC_TEXT_COLOR_LABEL, "Text Color"), 1, 0);
+  top->addWidget(color(IDC_TEXT_COLOR, 0xFFFFFF), 1, 1);
+  auto* grad = AddControl(IDC_GRADIENT, new QCheckBox(this));
   SetCtrlTextKey(grad, QStringLiteral("Gradient Text"));
   connect(grad, &QCheckBox::clicked, this, [this] { OnGradient(); });
   top->addWidget(grad, 1, 2);
-  top->addWidget(label(1108, "Color"), 1, 3);
-  top->addWidget(color(1059, 0x808080), 1, 4);
+  top->addWidget(label(IDC_GRADIENT_COLOR_LABEL, "Color"), 1, 3);
+  top->addWidget(color(IDC_GRADIENT_COLOR, 0x808080), 1, 4);
   box->addLayout(top);
-  auto* outline = AddControl(1115, new QGroupBox(this));
+  auto* outline = AddControl(IDC_OUTLINE_GROUP, new QGroupBox(this));
   SetCtrlTextKey(outline, QStringLiteral("Outline"));
   auto* og = new QGridLayout(outline);
-  og->addWidget(label(1082, "Outline Color1"), 0, 0);
-  og->addWidget(color(1083, 0), 0, 1);
-  og->addWidget(label(1084, "Thickness1"), 0, 2);
+  og->addWidget(label(IDC_OUTLINE1_COLOR_LABEL, "Outline Color1"), 0, 0);
+  og->addWidget(color(IDC_OUTLINE1_COLOR, 0), 0, 1);
+  og->addWidget(label(IDC_OUTLINE1_THICKNESS_LABEL, "Thickness1"), 0, 2);
   og->addWidget(edit(kEdits[0]), 0, 3);
-  og->addWidget(label(1086, "Alpha1"), 0, 4);
+  og->addWidget(label(IDC_OUTLINE1_ALPHA_LABEL, "Alpha1"), 0, 4);
   og->addWidget(edit(kEdits[1]), 0, 5);
-  og->addWidget(label(1088, "Outline Color2"), 1, 0);
-  og->addWidget(color(1089, 0), 1, 1);
-  og->addWidget(label(1090, "Thickness2"), 1, 2);
+  og->addWidget(label(IDC_OUTLINE2_COLOR_LABEL, "Outline Color2"), 1, 0);
+  og->addWidget(color(IDC_OUTLINE2_COLOR, 0), 1, 1);
+  og->addWidget(label(IDC_OUTLINE2_THICKNESS_LABEL, "Thickness2"), 1, 2);
   og->addWidget(edit(kEdits[2]), 1, 3);
-  og->addWidget(label(1092, "Alpha2"), 1, 4);
+  og->addWidget(label(IDC_OUTLINE2_ALPHA_LABEL, "Alpha2"), 1, 4);
   og->addWidget(edit(kEdits[3]), 1, 5);
   box->addWidget(outline);
-  auto* shadowOn = AddControl(1101, new QCheckBox(this));
+  auto* shadowOn = AddControl(IDC_SHADOW, new QCheckBox(this));
   SetCtrlTextKey(shadowOn, QStringLiteral("Enable Shadow"));
   connect(shadowOn, &QCheckBox::clicked, this, [this] { OnShadow(); });
   box->addWidget(shadowOn);
-  auto* shadow = AddControl(1116, new QGroupBox(this));
+  auto* shadow = AddControl(IDC_SHADOW_GROUP, new QGroupBox(this));
   SetCtrlTextKey(shadow, QStringLiteral("Shadow"));
   auto* sg = new QGridLayout(shadow);
-  sg->addWidget(label(1094, "Shadow Color"), 0, 0);
-  sg->addWidget(color(1095, 0x808080), 0, 1);
-  sg->addWidget(label(1096, "Thickness"), 0, 2);
+  sg->addWidget(label(IDC_SHADOW_COLOR_LABEL, "Shadow Color"), 0, 0);
+  sg->addWidget(color(IDC_SHADOW_COLOR, 0x808080), 0, 1);
+  sg->addWidget(label(IDC_SHADOW_THICKNESS_LABEL, "Thickness"), 0, 2);
   sg->addWidget(edit(kEdits[4]), 0, 3);
-  sg->addWidget(label(1098, "Alpha"), 0, 4);
+  sg->addWidget(label(IDC_SHADOW_ALPHA_LABEL, "Alpha"), 0, 4);
   sg->addWidget(edit(kEdits[5]), 0, 5);
-  auto* x = AddControl(1521, new QLabel(QStringLiteral("X"), this));
+  auto* x = AddControl(IDC_SHADOW_X_LABEL, new QLabel(QStringLiteral("X"), this));
   sg->addWidget(x, 1, 2);
   sg->addWidget(edit(kEdits[6]), 1, 3);
-  auto* y = AddControl(1522, new QLabel(QStringLiteral("Y"), this));
+  auto* y = AddControl(IDC_SHADOW_Y_LABEL, new QLabel(QStringLiteral("Y"), this));
   sg->addWidget(y, 1, 4);
   sg->addWidget(edit(kEdits[7]), 1, 5);
   box->addWidget(shadow);
@@ -420,13 +447,16 @@ BOOL CDlgTextFuncAdvanced::OnSetActive() {
 void CDlgTextFuncAdvanced::FromSettings() {
   const CWordArtInfo& w = Current();
   const int entry = EntryOfEffect(w.m_nTextEffect);
-  static_cast<QComboBox*>(GetDlgItem(1100))->setCurrentIndex(entry);
+  static_cast<QComboBox*>(GetDlgItem(IDC_TEXT_EFFECT))->setCurrentIndex(entry);
   EnableGroups(w.m_nTextEffect);
   struct {
     UINT id;
     QColor c;
-  } colors[] = {{1081, w.m_crText}, {1083, w.m_crOutline1}, {1089, w.m_crOutline2}, {1095, w.m_crShadow},
-                {1059, w.m_crGradient}};
+  } colors[] = {{IDC_TEXT_COLOR, w.m_crText},
+                {IDC_OUTLINE1_COLOR, w.m_crOutline1},
+                {IDC_OUTLINE2_COLOR, w.m_crOutline2},
+                {IDC_SHADOW_COLOR, w.m_crShadow},
+                {IDC_GRADIENT_COLOR, w.m_crGradient}};
   for (const auto& c : colors) static_cast<qv::CColorButton*>(GetDlgItem(c.id))->SetColor(Ref(c.c));
   m_nOutlineThickness1 = w.m_nOutlineThickness1;
   m_nOutlineThickness2 = w.m_nOutlineThickness2;
@@ -438,7 +468,7 @@ void CDlgTextFuncAdvanced::FromSettings() {
   m_nShadowY = w.m_nShadowY;
   m_bGradient = w.m_bTextGradient ? 1 : 0;
   m_bShadow = w.m_bEnableShadow ? 1 : 0;
-  for (UINT id : {1059u, 1108u}) GetDlgItem(id)->setEnabled(m_bGradient);
+  for (UINT id : {IDC_GRADIENT_COLOR, IDC_GRADIENT_COLOR_LABEL}) GetDlgItem(id)->setEnabled(m_bGradient);
   for (UINT id : kShadow) GetDlgItem(id)->setEnabled(m_bShadow);
   UpdateData(FALSE);
 }
@@ -451,16 +481,16 @@ void CDlgTextFuncAdvanced::EnableGroups(int code) {
 }
 
 void CDlgTextFuncAdvanced::DoDataExchange(CDataExchange* pDX) {
-  QV_DDX_Text(pDX, 1085, m_nOutlineThickness1);
-  QV_DDX_Text(pDX, 1087, m_nOutlineAlpha1);
-  QV_DDX_Text(pDX, 1091, m_nOutlineThickness2);
-  QV_DDX_Text(pDX, 1093, m_nOutlineAlpha2);
-  QV_DDX_Text(pDX, 1097, m_nShadowThickness);
-  QV_DDX_Text(pDX, 1099, m_nShadowAlpha);
-  QV_DDX_Text(pDX, 1057, m_nShadowX);
-  QV_DDX_Text(pDX, 1069, m_nShadowY);
-  qv::DDX_Check(pDX, 1080, m_bGradient);
-  qv::DDX_Check(pDX, 1101, m_bShadow);
+  QV_DDX_Text(pDX, IDC_OUTLINE1_THICKNESS, m_nOutlineThickness1);
+  QV_DDX_Text(pDX, IDC_OUTLINE1_ALPHA, m_nOutlineAlpha1);
+  QV_DDX_Text(pDX, IDC_OUTLINE2_THICKNESS, m_nOutlineThickness2);
+  QV_DDX_Text(pDX, IDC_OUTLINE2_ALPHA, m_nOutlineAlpha2);
+  QV_DDX_Text(pDX, IDC_SHADOW_THICKNESS, m_nShadowThickness);
+  QV_DDX_Text(pDX, IDC_SHADOW_ALPHA, m_nShadowAlpha);
+  QV_DDX_Text(pDX, IDC_SHADOW_X, m_nShadowX);
+  QV_DDX_Text(pDX, IDC_SHADOW_Y, m_nShadowY);
+  qv::DDX_Check(pDX, IDC_GRADIENT, m_bGradient);
+  qv::DDX_Check(pDX, IDC_SHADOW, m_bShadow);
 }
 
 void CDlgTextFuncAdvanced::Apply() {
@@ -481,7 +511,7 @@ void CDlgTextFuncAdvanced::OnGradient() {
   Current().m_bTextGradient = BYTE(m_bGradient ? 1 : 0);
   Apply();
   UpdateData(FALSE);
-  for (UINT id : {1059u, 1108u}) GetDlgItem(id)->setEnabled(m_bGradient);
+  for (UINT id : {IDC_GRADIENT_COLOR, IDC_GRADIENT_COLOR_LABEL}) GetDlgItem(id)->setEnabled(m_bGradient);
 }
 
 void CDlgTextFuncAdvanced::OnShadow() {
@@ -496,11 +526,11 @@ void CDlgTextFuncAdvanced::OnColor(UINT id, COLORREF c) {
   const QColor q(GetRValue(c), GetGValue(c), GetBValue(c), 255);
   CWordArtInfo& w = Current();
   switch (id) {
-    case 1081: w.m_crText = q; break;
-    case 1083: w.m_crOutline1 = q; break;
-    case 1089: w.m_crOutline2 = q; break;
-    case 1095: w.m_crShadow = q; break;
-    case 1059: w.m_crGradient = q; break;
+    case IDC_TEXT_COLOR: w.m_crText = q; break;
+    case IDC_OUTLINE1_COLOR: w.m_crOutline1 = q; break;
+    case IDC_OUTLINE2_COLOR: w.m_crOutline2 = q; break;
+    case IDC_SHADOW_COLOR: w.m_crShadow = q; break;
+    case IDC_GRADIENT_COLOR: w.m_crGradient = q; break;
     default: return;
   }
   Apply();
@@ -510,14 +540,14 @@ void CDlgTextFuncAdvanced::OnEdit(UINT id) {
   UpdateData(TRUE);
   CWordArtInfo& w = Current();
   switch (id) {
-    case 1085: w.m_nOutlineThickness1 = m_nOutlineThickness1; break;
-    case 1087: w.m_nOutlineAlpha1 = BYTE(std::min(255, PercentToAlpha(m_nOutlineAlpha1))); break;
-    case 1091: w.m_nOutlineThickness2 = m_nOutlineThickness2; break;
-    case 1093: w.m_nOutlineAlpha2 = BYTE(std::min(255, PercentToAlpha(m_nOutlineAlpha2))); break;
-    case 1097: w.m_nShadowThickness = m_nShadowThickness; break;
-    case 1099: w.m_nShadowAlpha = uint32_t(std::min(255, PercentToAlpha(m_nShadowAlpha))); break;
-    case 1057: w.m_nShadowX = m_nShadowX; break;
-    case 1069: w.m_nShadowY = m_nShadowY; break;
+    case IDC_OUTLINE1_THICKNESS: w.m_nOutlineThickness1 = m_nOutlineThickness1; break;
+    case IDC_OUTLINE1_ALPHA: w.m_nOutlineAlpha1 = BYTE(std::min(255, PercentToAlpha(m_nOutlineAlpha1))); break;
+    case IDC_OUTLINE2_THICKNESS: w.m_nOutlineThickness2 = m_nOutlineThickness2; break;
+    case IDC_OUTLINE2_ALPHA: w.m_nOutlineAlpha2 = BYTE(std::min(255, PercentToAlpha(m_nOutlineAlpha2))); break;
+    case IDC_SHADOW_THICKNESS: w.m_nShadowThickness = m_nShadowThickness; break;
+    case IDC_SHADOW_ALPHA: w.m_nShadowAlpha = uint32_t(std::min(255, PercentToAlpha(m_nShadowAlpha))); break;
+    case IDC_SHADOW_X: w.m_nShadowX = m_nShadowX; break;
+    case IDC_SHADOW_Y: w.m_nShadowY = m_nShadowY; break;
     default: return;
   }
   Apply();

@@ -25,14 +25,14 @@ void CDlgEditorEffectAdjustRGB::CreateControls() {
   const char* left[3] = {"Cyan", "Magenta", "Yellow"};
   for (int i = 0; i < 3; ++i) {
     auto* row = new QHBoxLayout;
-    auto* l = AddControl(1629 + i, new QLabel(this));
+    auto* l = AddControl(IDC_CYAN_LABEL + i, new QLabel(this));
     SetCtrlTextKey(l, left[i]);
-    m_sliders[i] = AddControl(1617 + i, new QSlider(Qt::Horizontal, this));
+    m_sliders[i] = AddControl(IDC_RED + i, new QSlider(Qt::Horizontal, this));
     m_sliders[i]->setMinimumWidth(220);
     m_sliders[i]->setRange(-m_nRange, m_nRange);
-    auto* r = AddControl(1620 + i, new QLabel(this));
+    auto* r = AddControl(IDC_RED_LABEL + i, new QLabel(this));
     SetCtrlTextKey(r, right[i]);
-    m_values[i] = AddControl(1623 + i, new QLabel(this));
+    m_values[i] = AddControl(IDC_RED_VALUE + i, new QLabel(this));
     m_values[i]->setMinimumWidth(36);
     m_values[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(l);
@@ -83,7 +83,7 @@ void CDlgEditorEffectColorBalance::AddExtraControls(QBoxLayout* box) {
   auto* row = new QHBoxLayout;
   const char* names[3] = {"Shadow", "Midtone", "Highlight"};
   for (int i = 0; i < 3; ++i) {
-    auto* rb = AddControl(1626 + i, new QRadioButton(this));
+    auto* rb = AddControl(IDC_SHADOWS + i, new QRadioButton(this));
     SetCtrlTextKey(rb, names[i]);
     row->addWidget(rb);
     connect(rb, &QRadioButton::clicked, this, [this, i] {
@@ -92,7 +92,7 @@ void CDlgEditorEffectColorBalance::AddExtraControls(QBoxLayout* box) {
     });
   }
   box->addLayout(row);
-  auto* check = AddControl(1558, new QCheckBox(this));
+  auto* check = AddControl(IDC_PRESERVE_LUMINOSITY, new QCheckBox(this));
   SetCtrlTextKey(check, QStringLiteral("Preserve Luminosity"));
   box->addWidget(check);
   connect(check, &QCheckBox::clicked, this, [this] {
@@ -104,8 +104,8 @@ void CDlgEditorEffectColorBalance::AddExtraControls(QBoxLayout* box) {
 BOOL CDlgEditorEffectColorBalance::OnInitDialog() {
   if (!CDlgEditorEffectAdjustRGB::OnInitDialog()) return FALSE;
   if (m_nToneRegion >= 0 && m_nToneRegion < 3)
-    static_cast<QRadioButton*>(GetDlgItem(1626 + UINT(m_nToneRegion)))->setChecked(true);
-  static_cast<QCheckBox*>(GetDlgItem(1558))->setChecked(m_bPreserveLuminosity != 0);
+    static_cast<QRadioButton*>(GetDlgItem(IDC_SHADOWS + UINT(m_nToneRegion)))->setChecked(true);
+  static_cast<QCheckBox*>(GetDlgItem(IDC_PRESERVE_LUMINOSITY))->setChecked(m_bPreserveLuminosity != 0);
   return TRUE;
 }
 
@@ -125,27 +125,28 @@ CProcessBase* CDlgEditorEffectColorBalance::CreateProcess() {
 void CDlgEditorEffectColorLevel::CreateControls() {
   auto* box = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
-  auto* l = AddControl(1480, new QLabel(this));
+  auto* l = AddControl(IDC_CHANNEL_LABEL, new QLabel(this));
   SetCtrlTextKey(l, QStringLiteral("Channel"));
-  m_wndChannel = AddControl(1479, new QComboBox(this));
+  m_wndChannel = AddControl(IDC_CHANNEL, new QComboBox(this));
   m_wndChannel->addItems({"RGB", "R", "G", "B"});
   top->addWidget(l);
   top->addWidget(m_wndChannel, 1);
   box->addLayout(top);
-  m_wndHistogram = AddControl(1195, new CQVHistogramWnd(this));
+  m_wndHistogram = AddControl(IDC_HISTOGRAM, new CQVHistogramWnd(this));
   m_wndHistogram->setMinimumSize(260, 130);
   box->addWidget(m_wndHistogram);
   auto* in = new QHBoxLayout;
-  for (UINT id : {1116u, 1633u, 1634u}) {
+  for (UINT id : {IDC_IN_BLACK, IDC_GAMMA, IDC_IN_WHITE}) {
     auto* v = AddControl(id, new QLabel(this));
-    in->addWidget(v, 1, id == 1116u ? Qt::AlignLeft : id == 1633u ? Qt::AlignHCenter : Qt::AlignRight);
+    in->addWidget(v, 1, id == IDC_IN_BLACK ? Qt::AlignLeft : id == IDC_GAMMA ? Qt::AlignHCenter : Qt::AlignRight);
   }
   box->addLayout(in);
-  m_wndGray = AddControl(1196, new CQVGrayLevelWnd(this));
+  m_wndGray = AddControl(IDC_OUTPUT_LEVELS, new CQVGrayLevelWnd(this));
   m_wndGray->setMinimumSize(260, 24);
   box->addWidget(m_wndGray);
   auto* out = new QHBoxLayout;
-  for (UINT id : {1117u, 1635u}) out->addWidget(AddControl(id, new QLabel(this)), 1, id == 1117u ? Qt::AlignLeft : Qt::AlignRight);
+  for (UINT id : {IDC_OUT_BLACK, IDC_OUT_WHITE})
+    out->addWidget(AddControl(id, new QLabel(this)), 1, id == IDC_OUT_BLACK ? Qt::AlignLeft : Qt::AlignRight);
   box->addLayout(out);
   box->addLayout(MakeOkCancelRow());
   connect(m_wndChannel, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { OnChannelChanged(i); });
@@ -188,11 +189,11 @@ void CDlgEditorEffectColorLevel::OnLevelsChanged() {
   m_nInWhite = unsigned(m_wndHistogram->GetWhite());
   m_nOutBlack = unsigned(m_wndGray->GetBlack());
   m_nOutWhite = unsigned(m_wndGray->GetWhite());
-  SetDlgItemText(1633, QString::asprintf("%.2f", double(m_fGamma)));
-  SetDlgItemText(1116, QString::number(m_nInBlack));
-  SetDlgItemText(1634, QString::number(m_nInWhite));
-  SetDlgItemText(1117, QString::number(m_nOutBlack));
-  SetDlgItemText(1635, QString::number(m_nOutWhite));
+  SetDlgItemText(IDC_GAMMA, QString::asprintf("%.2f", double(m_fGamma)));
+  SetDlgItemText(IDC_IN_BLACK, QString::number(m_nInBlack));
+  SetDlgItemText(IDC_IN_WHITE, QString::number(m_nInWhite));
+  SetDlgItemText(IDC_OUT_BLACK, QString::number(m_nOutBlack));
+  SetDlgItemText(IDC_OUT_WHITE, QString::number(m_nOutWhite));
   RequestRun();
 }
 
@@ -212,16 +213,16 @@ CProcessBase* CDlgEditorEffectColorLevel::CreateProcess() {
 
 void CDlgEditorEffectColorTone::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  auto* l1 = AddControl(1108, new QLabel(this));
+  auto* l1 = AddControl(IDC_COLOR_LABEL, new QLabel(this));
   SetCtrlTextKey(l1, QStringLiteral("Color"));
   box->addWidget(l1);
-  m_wndPicker = AddControl(1434, new CQVRGBSliderCtrl(this));
+  m_wndPicker = AddControl(IDC_COLOR, new CQVRGBSliderCtrl(this));
   m_wndPicker->setMinimumSize(260, 24);
   box->addWidget(m_wndPicker);
-  auto* l2 = AddControl(1632, new QLabel(this));
+  auto* l2 = AddControl(IDC_SATURATION_LABEL, new QLabel(this));
   SetCtrlTextKey(l2, QStringLiteral("Saturation"));
   box->addWidget(l2);
-  m_wndSlider = AddControl(1472, new QSlider(Qt::Horizontal, this));
+  m_wndSlider = AddControl(IDC_SATURATION, new QSlider(Qt::Horizontal, this));
   m_wndSlider->setRange(0, 255);
   box->addWidget(m_wndSlider);
   box->addLayout(MakeOkCancelRow());
@@ -271,8 +272,8 @@ CProcessBase* CDlgEditorEffectColorTone::CreateProcess() {
 
 void CDlgEditorThreshold::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  m_row.Create(this, box, 1468, 1425, 1467, 1469, QStringLiteral("Level"));
-  auto* check = AddControl(1071, new QCheckBox(this));
+  m_row.Create(this, box, IDC_LEVEL_LABEL, IDC_LEVEL, IDC_LEVEL_SPIN, IDC_LEVEL_SLIDER, QStringLiteral("Level"));
+  auto* check = AddControl(IDC_PRESERVE, new QCheckBox(this));
   SetCtrlTextKey(check, QStringLiteral("Preserve colors less than the threshold"));
   box->addWidget(check);
   box->addLayout(MakeOkCancelRow());
@@ -294,8 +295,8 @@ void CDlgEditorThreshold::CreateControls() {
 }
 
 void CDlgEditorThreshold::DoDataExchange(CDataExchange* pDX) {
-  QV_DDX_Text(pDX, 1425, m_nLevel);
-  qv::DDX_Check(pDX, 1071, m_bPreserve);
+  QV_DDX_Text(pDX, IDC_LEVEL, m_nLevel);
+  qv::DDX_Check(pDX, IDC_PRESERVE, m_bPreserve);
 }
 
 BOOL CDlgEditorThreshold::OnInitDialog() {

@@ -83,10 +83,11 @@ void CEffectLipGloss::Process(CKXImage* pic) {
 
 void CDlgEditorEffectLipGloss::AddColourRow(QBoxLayout* box) {
   auto* row = new QHBoxLayout;
-  m_btnColor = AddControl(1060, new qv::CColorButton(this));
+  m_btnColor = AddControl(IDC_COLOR, new qv::CColorButton(this));
   row->addWidget(m_btnColor);
   box->addLayout(row);
-  m_opacity.Create(this, box, 1109, 1057, 1467, 1061, QStringLiteral("Opacity"));
+  m_opacity.Create(this, box, IDC_OPACITY_LABEL, IDC_OPACITY, IDC_OPACITY_SPIN, IDC_OPACITY_SLIDER,
+                   QStringLiteral("Opacity"));
   m_opacity.onSliderReleased = [this] {
     UpdateData(TRUE);
     m_nOpacity = m_opacity.slider->value();
@@ -110,7 +111,7 @@ void CDlgEditorEffectLipGloss::CreateControls() {
   box->addLayout(MakeOkCancelRow());
 }
 
-void CDlgEditorEffectLipGloss::DoDataExchange(CDataExchange* pDX) { QV_DDX_Text(pDX, 1057, m_nOpacity); }
+void CDlgEditorEffectLipGloss::DoDataExchange(CDataExchange* pDX) { QV_DDX_Text(pDX, IDC_OPACITY, m_nOpacity); }
 
 BOOL CDlgEditorEffectLipGloss::OnInitDialog() {
   CKXEffectDialog::OnInitDialog();
@@ -150,7 +151,7 @@ void CDlgEditorEffectCosmetColor::CreateControls() {
   auto* box = new QHBoxLayout;
   outer->addLayout(box);
   auto* left = new QVBoxLayout;
-  m_wndTemplates = AddControl(1656, new QListWidget(this));
+  m_wndTemplates = AddControl(IDC_TEMPLATES, new QListWidget(this));
   m_wndTemplates->setViewMode(QListView::IconMode);
   m_wndTemplates->setIconSize(QSize(kThumbW, kThumbH));
   m_wndTemplates->setGridSize(QSize(101 + 6, 69 + 6));

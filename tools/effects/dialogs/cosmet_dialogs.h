@@ -71,6 +71,13 @@ class CEffectLipGloss : public CProcessBase {
 // The colour, opacity and their controls, shared by both dialogs.
 class CDlgEditorEffectLipGloss : public CKXEffectDialog {
  public:
+  enum : UINT {
+    IDC_COLOR = 1060,
+    IDC_OPACITY_LABEL = 1109,
+    IDC_OPACITY = 1057,
+    IDC_OPACITY_SPIN = 1467,
+    IDC_OPACITY_SLIDER = 1061,
+  };
   explicit CDlgEditorEffectLipGloss(UINT idd = 710) : CKXEffectDialog(idd) {}
   RGBQUAD m_colColor{0, 0, 0, 255};
   int m_nOpacity = 100;  // percent
@@ -93,6 +100,7 @@ class CDlgEditorEffectLipGloss : public CKXEffectDialog {
 class CDlgEditorEffectCosmetColor : public CDlgEditorEffectLipGloss {
   Q_OBJECT
  public:
+  enum : UINT { IDC_TEMPLATES = 1656 };
   CDlgEditorEffectCosmetColor() : CDlgEditorEffectLipGloss(711) {}
   ~CDlgEditorEffectCosmetColor() override;
   int m_nKind = 0;

@@ -85,14 +85,14 @@ void CDlgEditorEffectCutout::CreateControls() {
       {"CutoutMarks", "CutoutResult"}, {"EraseMarks", "EraseResult"}, {"MaskMarks", "MaskResult"}};
   const int kind = m_nKind == CUTOUT_CUT ? 0 : m_nKind == CUTOUT_ERASE ? 1 : 2;
   for (int i = 0; i < 2; ++i) {
-    auto* pic = AddControl(1646 + UINT(i), new QLabel(this));
+    auto* pic = AddControl(IDC_MARKS_PICTURE + UINT(i), new QLabel(this));
     pic->setPixmap(Illustration(kNames[kind][i]));
     pic->setFixedSize(150, 100);
     pictures->addWidget(pic);
   }
   pictures->addStretch(1);
   box->addLayout(pictures);
-  auto* group = AddControl(1651, new QGroupBox(this));
+  auto* group = AddControl(IDC_BRUSH_GROUP, new QGroupBox(this));
   SetCtrlTextKey(group, QStringLiteral("Brush"));
   auto* g = new QVBoxLayout(group);
   struct Btn {
@@ -129,7 +129,7 @@ void CDlgEditorEffectCutout::CreateControls() {
     connect(levels, &QPushButton::clicked, this, [this] { OnAdjustMask(); });
   }
   box->addWidget(group);
-  m_size.Create(this, box, 1182, 1057, 1460, 1183, QStringLiteral("Brush size"));
+  m_size.Create(this, box, IDC_SIZE_LABEL, IDC_SIZE, IDC_SIZE_SPIN, IDC_SIZE_SLIDER, QStringLiteral("Brush size"));
   m_size.onSliderReleased = [this] {
     m_nPenSize = m_size.slider->value();
     UpdateData(FALSE);
@@ -142,9 +142,9 @@ void CDlgEditorEffectCutout::CreateControls() {
   };
   if (m_nKind == CUTOUT_CUT) {
     auto* row = new QHBoxLayout;
-    auto* l = AddControl(1665, new QLabel(this));
+    auto* l = AddControl(IDC_QUALITY_LABEL, new QLabel(this));
     SetCtrlTextKey(l, QStringLiteral("Anti-aliasing"));
-    auto* q = AddControl(1428, new QComboBox(this));
+    auto* q = AddControl(IDC_QUALITY, new QComboBox(this));
     for (const char* t : {"High", "Medium", "Low"}) q->addItem(qv::UiTr(QString::fromLatin1(t)));
     row->addWidget(l);
     row->addWidget(q, 1);
@@ -162,7 +162,7 @@ void CDlgEditorEffectCutout::CreateControls() {
   connect(ok, &QPushButton::clicked, this, [this] { OnRun(); });
 }
 
-void CDlgEditorEffectCutout::DoDataExchange(CDataExchange* pDX) { QV_DDX_Text(pDX, 1057, m_nPenSize); }
+void CDlgEditorEffectCutout::DoDataExchange(CDataExchange* pDX) { QV_DDX_Text(pDX, IDC_SIZE, m_nPenSize); }
 
 BOOL CDlgEditorEffectCutout::OnInitDialog() {
   CKXEffectDialog::OnInitDialog();
@@ -175,7 +175,7 @@ BOOL CDlgEditorEffectCutout::OnInitDialog() {
   const int top = c < 63 ? 500 : c * 8;
   m_size.SetRange(1, top);
   m_size.SetSliderPos(m_nPenSize);
-  if (auto* q = qobject_cast<QComboBox*>(GetDlgItem(1428))) q->setCurrentIndex(m_nQuality);
+  if (auto* q = qobject_cast<QComboBox*>(GetDlgItem(IDC_QUALITY))) q->setCurrentIndex(m_nQuality);
   UpdateData(FALSE);
   QVSetCtrlWidth(this);
   OnBrush(IDC_CUTOUT_KEEP);

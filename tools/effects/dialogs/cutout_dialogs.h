@@ -51,6 +51,17 @@ class CEffectMaskCutout : public CProcessBase {
 
 class CDlgEditorEffectCutout : public CKXEffectDialog {
  public:
+  enum : UINT {
+    IDC_MARKS_PICTURE = 1646,
+    IDC_RESULT_PICTURE = 1647,
+    IDC_BRUSH_GROUP = 1651,
+    IDC_SIZE_LABEL = 1182,
+    IDC_SIZE = 1057,
+    IDC_SIZE_SPIN = 1460,
+    IDC_SIZE_SLIDER = 1183,
+    IDC_QUALITY_LABEL = 1665,
+    IDC_QUALITY = 1428,
+  };
   explicit CDlgEditorEffectCutout(CUTOUT_KIND kind = CUTOUT_CUT);
   int m_nPenSize = 50;
   int m_nQuality = 2;

@@ -19,8 +19,8 @@ CProcessBase* Described(const char* name, const std::function<void(ST_EffectArgs
   return new CEffectDescribed(d, a);
 }
 
-qv::CColorButton* MakeColorButton(CKXEffectDialog* dlg, QBoxLayout* box, RGBQUAD start) {
-  auto* b = dlg->AddControl(1060, new qv::CColorButton(dlg));
+qv::CColorButton* MakeColorButton(CKXEffectDialog* dlg, UINT id, QBoxLayout* box, RGBQUAD start) {
+  auto* b = dlg->AddControl(id, new qv::CColorButton(dlg));
   b->EnableAutomaticButton(QStringLiteral("Automatic"), EffectColorRefOf(start));
   b->EnableOtherButton(QStringLiteral("Other"));
   b->SetColor(EffectColorRefOf(start));
@@ -59,17 +59,18 @@ COLORREF EffectColorRefOf(RGBQUAD c) { return COLORREF(c.rgbRed | (c.rgbGreen <<
 
 void CDlgEditorEffectBlinds::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  m_wndColor = MakeColorButton(this, box, m_rgbColor);
+  m_wndColor = MakeColorButton(this, IDC_COLOR, box, m_rgbColor);
   auto* orient = new QHBoxLayout;
-  auto* h = AddControl(1150, new QRadioButton(this));
-  auto* v = AddControl(1104, new QRadioButton(this));
+  auto* h = AddControl(IDC_HORIZONTAL, new QRadioButton(this));
+  auto* v = AddControl(IDC_VERTICAL, new QRadioButton(this));
   SetCtrlTextKey(h, QStringLiteral("Horizontal"));
   SetCtrlTextKey(v, QStringLiteral("Vertical"));
   orient->addWidget(h);
   orient->addWidget(v);
   box->addLayout(orient);
-  m_opacity.Create(this, box, 1109, 1057, 1467, 1061, QStringLiteral("Opacity"));
-  m_width.Create(this, box, 1118, 1058, 1460, 1062, QStringLiteral("Width"));
+  m_opacity.Create(this, box, IDC_OPACITY_LABEL, IDC_OPACITY, IDC_OPACITY_SPIN, IDC_OPACITY_SLIDER,
+                   QStringLiteral("Opacity"));
+  m_width.Create(this, box, IDC_WIDTH_LABEL, IDC_WIDTH, IDC_WIDTH_SPIN, IDC_WIDTH_SLIDER, QStringLiteral("Width"));
   box->addLayout(MakeOkCancelRow());
   Bind(this, m_opacity, m_nOpacity);
   Bind(this, m_width, m_nWidth);
@@ -79,8 +80,8 @@ void CDlgEditorEffectBlinds::CreateControls() {
 }
 
 void CDlgEditorEffectBlinds::DoDataExchange(CDataExchange* pDX) {
-  QV_DDX_Text(pDX, 1057, m_nOpacity);
-  QV_DDX_Text(pDX, 1058, m_nWidth);
+  QV_DDX_Text(pDX, IDC_OPACITY, m_nOpacity);
+  QV_DDX_Text(pDX, IDC_WIDTH, m_nWidth);
 }
 
 BOOL CDlgEditorEffectBlinds::OnInitDialog() {
@@ -90,7 +91,7 @@ BOOL CDlgEditorEffectBlinds::OnInitDialog() {
   SetCaptionKey(QStringLiteral("Blinds"));
   m_opacity.SetRange(1, 100);
   m_opacity.SetSliderPos(m_nOpacity);
-  static_cast<QRadioButton*>(GetDlgItem(m_nOrientation ? 1104 : 1150))->setChecked(true);
+  static_cast<QRadioButton*>(GetDlgItem(m_nOrientation ? IDC_VERTICAL : IDC_HORIZONTAL))->setChecked(true);
   const int side = int(m_nOrientation ? m_imgSource.GetWidth() : m_imgSource.GetHeight());
   m_width.SetRange(1, std::max(1, side));
   m_width.SetSliderPos(m_nWidth);
@@ -125,7 +126,7 @@ CProcessBase* CDlgEditorEffectBlinds::CreateProcess() {
 // ---- the centre dialogs ----
 
 CKXPreviewWnd* CEffectCentreDialog::MakePreview(QBoxLayout* box) {
-  m_wndPreview = AddControl(1195, new CKXPreviewWnd(this));
+  m_wndPreview = AddControl(IDC_PREVIEW, new CKXPreviewWnd(this));
   m_wndPreview->setFixedSize(352, 292);
   m_wndPreview->SetNewCursor(Qt::CrossCursor);
   box->addWidget(m_wndPreview);
@@ -177,9 +178,11 @@ void CDlgEditorEffectSupernova::CreateControls() {
   MakePreview(left);
   box->addLayout(left);
   auto* right = new QVBoxLayout;
-  m_wndColor = MakeColorButton(this, right, m_rgbColor);
-  m_radius.Create(this, right, 1122, 1124, 1467, 1123, QStringLiteral("Radius"));
-  m_spokes.Create(this, right, 1125, 1127, 1460, 1126, QStringLiteral("Spokes"));
+  m_wndColor = MakeColorButton(this, IDC_COLOR, right, m_rgbColor);
+  m_radius.Create(this, right, IDC_RADIUS_LABEL, IDC_RADIUS, IDC_RADIUS_SPIN, IDC_RADIUS_SLIDER,
+                  QStringLiteral("Radius"));
+  m_spokes.Create(this, right, IDC_SPOKES_LABEL, IDC_SPOKES, IDC_SPOKES_SPIN, IDC_SPOKES_SLIDER,
+                  QStringLiteral("Spokes"));
   right->addStretch(1);
   right->addLayout(MakeOkCancelRow());
   box->addLayout(right);
@@ -190,8 +193,8 @@ void CDlgEditorEffectSupernova::CreateControls() {
 }
 
 void CDlgEditorEffectSupernova::DoDataExchange(CDataExchange* pDX) {
-  QV_DDX_Text(pDX, 1124, m_nRadius);
-  QV_DDX_Text(pDX, 1127, m_nSpokes);
+  QV_DDX_Text(pDX, IDC_RADIUS, m_nRadius);
+  QV_DDX_Text(pDX, IDC_SPOKES, m_nSpokes);
 }
 
 BOOL CDlgEditorEffectSupernova::OnInitDialog() {
@@ -275,12 +278,14 @@ CProcessBase* CDlgEditorEffectLensFlare::CreateProcess() {
 
 void CDlgEditorEffectTransparentColor::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  auto* l = AddControl(1491, new QLabel(this));
+  auto* l = AddControl(IDC_COLOR_LABEL, new QLabel(this));
   SetCtrlTextKey(l, QStringLiteral("Transparent color"));
   box->addWidget(l);
-  m_wndColor = MakeColorButton(this, box, m_rgbColor);
-  m_tolerance.Create(this, box, 1487, 1488, 1489, 1490, QStringLiteral("Tolerance"));
-  m_opacity.Create(this, box, 1109, 1057, 1467, 1061, QStringLiteral("Opacity"));
+  m_wndColor = MakeColorButton(this, IDC_COLOR, box, m_rgbColor);
+  m_tolerance.Create(this, box, IDC_TOLERANCE_LABEL, IDC_TOLERANCE, IDC_TOLERANCE_SPIN, IDC_TOLERANCE_SLIDER,
+                     QStringLiteral("Tolerance"));
+  m_opacity.Create(this, box, IDC_OPACITY_LABEL, IDC_OPACITY, IDC_OPACITY_SPIN, IDC_OPACITY_SLIDER,
+                   QStringLiteral("Opacity"));
   box->addLayout(MakeOkCancelRow());
   Bind(this, m_tolerance, m_nTolerance);
   Bind(this, m_opacity, m_nOpacity);
@@ -288,8 +293,8 @@ void CDlgEditorEffectTransparentColor::CreateControls() {
 }
 
 void CDlgEditorEffectTransparentColor::DoDataExchange(CDataExchange* pDX) {
-  QV_DDX_Text(pDX, 1488, m_nTolerance);
-  QV_DDX_Text(pDX, 1057, m_nOpacity);
+  QV_DDX_Text(pDX, IDC_TOLERANCE, m_nTolerance);
+  QV_DDX_Text(pDX, IDC_OPACITY, m_nOpacity);
 }
 
 BOOL CDlgEditorEffectTransparentColor::OnInitDialog() {
@@ -332,14 +337,14 @@ CDlgEditorEffectCurve::CDlgEditorEffectCurve() : CKXEffectDialog(649) {
 void CDlgEditorEffectCurve::CreateControls() {
   auto* box = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
-  auto* l = AddControl(1480, new QLabel(this));
+  auto* l = AddControl(IDC_CHANNEL_LABEL, new QLabel(this));
   SetCtrlTextKey(l, QStringLiteral("Channel"));
-  m_wndChannel = AddControl(1479, new QComboBox(this));
+  m_wndChannel = AddControl(IDC_CHANNEL, new QComboBox(this));
   m_wndChannel->addItems({"RGB", "R", "G", "B"});
   top->addWidget(l);
   top->addWidget(m_wndChannel, 1);
   box->addLayout(top);
-  m_wndCurve = AddControl(1195, new CQVCurveWnd(this));
+  m_wndCurve = AddControl(IDC_CURVE, new CQVCurveWnd(this));
   m_wndCurve->setMinimumSize(280, 256);
   box->addWidget(m_wndCurve, 1);
   box->addLayout(MakeOkCancelRow());

@@ -16,6 +16,19 @@ COLORREF EffectColorRefOf(RGBQUAD c);
 
 class CDlgEditorEffectBlinds : public CKXEffectDialog {
  public:
+  enum : UINT {
+    IDC_COLOR = 1060,
+    IDC_HORIZONTAL = 1150,
+    IDC_VERTICAL = 1104,
+    IDC_OPACITY_LABEL = 1109,
+    IDC_OPACITY = 1057,
+    IDC_OPACITY_SPIN = 1467,
+    IDC_OPACITY_SLIDER = 1061,
+    IDC_WIDTH_LABEL = 1118,
+    IDC_WIDTH = 1058,
+    IDC_WIDTH_SPIN = 1460,
+    IDC_WIDTH_SLIDER = 1062,
+  };
   CDlgEditorEffectBlinds() : CKXEffectDialog(291) {}
   RGBQUAD m_rgbColor{255, 255, 255, 255};
   int m_nOrientation = 0;  // 0 horizontal, 1 vertical
@@ -41,6 +54,7 @@ class CDlgEditorEffectBlinds : public CKXEffectDialog {
 // which a click sets the centre (rows counted from the bottom).
 class CEffectCentreDialog : public CKXEffectDialog {
  public:
+  enum : UINT { IDC_PREVIEW = 1195 };
   using CKXEffectDialog::CKXEffectDialog;
   POINT m_ptCenter{0, 0};
   POINT m_ptPreviewCenter{0, 0};
@@ -63,6 +77,17 @@ class CEffectCentreDialog : public CKXEffectDialog {
 
 class CDlgEditorEffectSupernova : public CEffectCentreDialog {
  public:
+  enum : UINT {
+    IDC_COLOR = 1060,
+    IDC_RADIUS_LABEL = 1122,
+    IDC_RADIUS = 1124,
+    IDC_RADIUS_SPIN = 1467,
+    IDC_RADIUS_SLIDER = 1123,
+    IDC_SPOKES_LABEL = 1125,
+    IDC_SPOKES = 1127,
+    IDC_SPOKES_SPIN = 1460,
+    IDC_SPOKES_SLIDER = 1126,
+  };
   CDlgEditorEffectSupernova() : CEffectCentreDialog(287) {}
   RGBQUAD m_rgbColor{255, 255, 60, 255};
   int m_nRadius = 10;
@@ -100,6 +125,18 @@ class CDlgEditorEffectLensFlare : public CEffectCentreDialog {
 
 class CDlgEditorEffectTransparentColor : public CKXEffectDialog {
  public:
+  enum : UINT {
+    IDC_COLOR_LABEL = 1491,
+    IDC_COLOR = 1060,
+    IDC_TOLERANCE_LABEL = 1487,
+    IDC_TOLERANCE = 1488,
+    IDC_TOLERANCE_SPIN = 1489,
+    IDC_TOLERANCE_SLIDER = 1490,
+    IDC_OPACITY_LABEL = 1109,
+    IDC_OPACITY = 1057,
+    IDC_OPACITY_SPIN = 1467,
+    IDC_OPACITY_SLIDER = 1061,
+  };
   CDlgEditorEffectTransparentColor() : CKXEffectDialog(495) {}
   RGBQUAD m_rgbColor{255, 255, 255, 255};
   int m_nTolerance = 0;
@@ -120,6 +157,7 @@ class CDlgEditorEffectTransparentColor : public CKXEffectDialog {
 
 class CDlgEditorEffectCurve : public CKXEffectDialog {
  public:
+  enum : UINT { IDC_CHANNEL_LABEL = 1480, IDC_CHANNEL = 1479, IDC_CURVE = 1195 };
   CDlgEditorEffectCurve();
   BYTE m_byLevels[256];
   int m_nChannel = 7;

@@ -22,7 +22,7 @@ void TakeEdit(CKXEffectDialog* dlg, CEffectValueRow& row, int& value) {
 
 void CDlgEditorEffectOneOption::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  m_row.Create(this, box, 1205, 1209, 1467, 1208, QString());
+  m_row.Create(this, box, IDC_VALUE_LABEL, IDC_VALUE, IDC_VALUE_SPIN, IDC_VALUE_SLIDER, QString());
   box->addLayout(MakeOkCancelRow());
   m_row.onSliderReleased = [this] {
     UpdateData(TRUE);
@@ -41,7 +41,7 @@ void CDlgEditorEffectOneOption::StartAt(int type) {
   if (const ST_EffectDescription* d = Description()) m_nValue = d->values[0].nStart;
 }
 
-void CDlgEditorEffectOneOption::DoDataExchange(CDataExchange* pDX) { QV_DDX_Text(pDX, 1209, m_nValue); }
+void CDlgEditorEffectOneOption::DoDataExchange(CDataExchange* pDX) { QV_DDX_Text(pDX, IDC_VALUE, m_nValue); }
 
 BOOL CDlgEditorEffectOneOption::OnInitDialog() {
   CKXEffectDialog::OnInitDialog();
@@ -72,8 +72,8 @@ CProcessBase* CDlgEditorEffectOneOption::CreateProcess() {
 
 void CDlgEditorEffectTwoOption::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  m_row1.Create(this, box, 1205, 1209, 1467, 1208, QString());
-  m_row2.Create(this, box, 1142, 1140, 1468, 1141, QString());
+  m_row1.Create(this, box, IDC_VALUE1_LABEL, IDC_VALUE1, IDC_VALUE1_SPIN, IDC_VALUE1_SLIDER, QString());
+  m_row2.Create(this, box, IDC_VALUE2_LABEL, IDC_VALUE2, IDC_VALUE2_SPIN, IDC_VALUE2_SLIDER, QString());
   box->addLayout(MakeOkCancelRow());
   m_row1.onSliderReleased = [this] {
     UpdateData(TRUE);
@@ -106,8 +106,8 @@ void CDlgEditorEffectTwoOption::StartAt(int type) {
 }
 
 void CDlgEditorEffectTwoOption::DoDataExchange(CDataExchange* pDX) {
-  QV_DDX_Text(pDX, 1209, m_nValue1);
-  QV_DDX_Text(pDX, 1140, m_nValue2);
+  QV_DDX_Text(pDX, IDC_VALUE1, m_nValue1);
+  QV_DDX_Text(pDX, IDC_VALUE2, m_nValue2);
 }
 
 void CDlgEditorEffectTwoOption::SetTypeTexts() {
@@ -154,7 +154,7 @@ CProcessBase* CDlgEditorEffectTwoOption::CreateProcess() {
 
 void CDlgEditorEffectSelectiveFocus::CreateControls() {
   CDlgEditorEffectTwoOption::CreateControls();
-  auto* combo = AddControl(1428, new QComboBox(this));
+  auto* combo = AddControl(IDC_MODE, new QComboBox(this));
   combo->addItem(QString());
   combo->addItem(QString());
   if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->insertWidget(0, combo);
@@ -163,14 +163,14 @@ void CDlgEditorEffectSelectiveFocus::CreateControls() {
 
 void CDlgEditorEffectSelectiveFocus::SetTypeTexts() {
   SetCaptionKey(QStringLiteral("Selective Focus"));
-  auto* combo = static_cast<QComboBox*>(GetDlgItem(1428));
+  auto* combo = static_cast<QComboBox*>(GetDlgItem(IDC_MODE));
   combo->setItemText(0, qv::UiTr(QStringLiteral("Gaussian Blur")));
   combo->setItemText(1, qv::UiTr(QStringLiteral("Motion Blur")));
 }
 
 BOOL CDlgEditorEffectSelectiveFocus::OnInitDialog() {
   if (!CDlgEditorEffectTwoOption::OnInitDialog()) return FALSE;
-  auto* combo = static_cast<QComboBox*>(GetDlgItem(1428));
+  auto* combo = static_cast<QComboBox*>(GetDlgItem(IDC_MODE));
   if (m_nMode == 0 || m_nMode == 1) combo->setCurrentIndex(m_nMode);
   ModeSetup(m_nMode);
   ApplyRanges();
@@ -224,7 +224,7 @@ CProcessBase* CDlgEditorEffectSelectiveFocus::CreateProcess() {
 
 void CDlgEditorEffectProcessing::CreateControls() {
   auto* box = new QVBoxLayout(this);
-  auto* label = AddControl(1486, new QLabel(this));
+  auto* label = AddControl(IDC_MESSAGE, new QLabel(this));
   label->setMinimumWidth(260);
   box->addWidget(label);
   box->addLayout(MakeOkCancelRow());
@@ -238,10 +238,10 @@ BOOL CDlgEditorEffectProcessing::OnInitDialog() {
   if (m_bAutoClose) {
     m_bOKPending = 1;
     SetCtrlTextKey(GetDlgItem(qv::IDCANCEL), QStringLiteral("Stop"));
-    SetCtrlTextKey(GetDlgItem(1486), QStringLiteral("Please wait, processing..."));
+    SetCtrlTextKey(GetDlgItem(IDC_MESSAGE), QStringLiteral("Please wait, processing..."));
   } else {
     SetCtrlTextKey(GetDlgItem(qv::IDOK), QStringLiteral("Ok"));
-    SetCtrlTextKey(GetDlgItem(1486), QStringLiteral("Press OK to save your changes"));
+    SetCtrlTextKey(GetDlgItem(IDC_MESSAGE), QStringLiteral("Press OK to save your changes"));
   }
   QVSetCtrlWidth(this);
   return TRUE;

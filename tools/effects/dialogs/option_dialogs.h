@@ -7,6 +7,12 @@
 
 class CDlgEditorEffectOneOption : public CKXEffectDialog {
  public:
+  enum : UINT {
+    IDC_VALUE_LABEL = 1205,
+    IDC_VALUE = 1209,
+    IDC_VALUE_SPIN = 1467,
+    IDC_VALUE_SLIDER = 1208,
+  };
   CDlgEditorEffectOneOption() : CKXEffectDialog(369) {}
 
   int m_nValue = 1;
@@ -31,6 +37,16 @@ class CDlgEditorEffectOneOption : public CKXEffectDialog {
 
 class CDlgEditorEffectTwoOption : public CKXEffectDialog {
  public:
+  enum : UINT {
+    IDC_VALUE1_LABEL = 1205,
+    IDC_VALUE1 = 1209,
+    IDC_VALUE1_SPIN = 1467,
+    IDC_VALUE1_SLIDER = 1208,
+    IDC_VALUE2_LABEL = 1142,
+    IDC_VALUE2 = 1140,
+    IDC_VALUE2_SPIN = 1468,
+    IDC_VALUE2_SLIDER = 1141,
+  };
   explicit CDlgEditorEffectTwoOption(UINT idd = 301) : CKXEffectDialog(idd) {}
 
   int m_nValue1 = 20;
@@ -58,6 +74,7 @@ class CDlgEditorEffectTwoOption : public CKXEffectDialog {
 
 class CDlgEditorEffectProcessing : public CKXEffectDialog {
  public:
+  enum : UINT { IDC_MESSAGE = 1486 };
   CDlgEditorEffectProcessing() : CKXEffectDialog(490) {}
 
   int m_nIndex = 0;  // EFFECT_NO_OPTION index
@@ -73,6 +90,7 @@ class CDlgEditorEffectProcessing : public CKXEffectDialog {
 // The selective focus dialog: background blur (mode 0) or motion blur (1).
 class CDlgEditorEffectSelectiveFocus : public CDlgEditorEffectTwoOption {
  public:
+  enum : UINT { IDC_MODE = 1428 };
   CDlgEditorEffectSelectiveFocus() : CDlgEditorEffectTwoOption(617) { m_bTypeRange = 0; }
   int m_nMode = 0;
 

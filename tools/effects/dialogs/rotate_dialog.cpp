@@ -36,37 +36,37 @@ void CProcessRotate::Process(CKXImage* pic) {
 void CDlgEditorRotate::CreateControls() {
   auto* box = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
-  m_wndDial = AddControl(1068, new CRoundSliderCtrl(this));
+  m_wndDial = AddControl(IDC_DIAL, new CRoundSliderCtrl(this));
   m_wndDial->setFixedSize(96, 96);
   top->addWidget(m_wndDial);
   auto* right = new QVBoxLayout;
   auto* row = new QHBoxLayout;
-  auto* l = AddControl(1142, new QLabel(this));
+  auto* l = AddControl(IDC_ANGLE_LABEL, new QLabel(this));
   SetCtrlTextKey(l, QStringLiteral("Angle"));
-  m_wndEdit = AddControl(1140, new CQVNumEdit(this));
+  m_wndEdit = AddControl(IDC_ANGLE, new CQVNumEdit(this));
   m_wndEdit->setFixedWidth(72);
-  auto* spin = AddControl(1462, new CQVNumSpinCtrl(this));
+  auto* spin = AddControl(IDC_ANGLE_SPIN, new CQVNumSpinCtrl(this));
   spin->SetBuddy(m_wndEdit);
   spin->SetRangeAndDelta(-180, 180, 1);
   row->addWidget(l);
   row->addWidget(m_wndEdit);
   right->addLayout(row);
-  auto* presets = AddControl(1428, new QComboBox(this));
+  auto* presets = AddControl(IDC_PRESETS, new QComboBox(this));
   presets->addItems({QStringLiteral("0°"), QStringLiteral("30°"), QStringLiteral("45°"), QStringLiteral("60°"),
                      QStringLiteral("90°"), QStringLiteral("180°")});
   right->addWidget(presets);
   top->addLayout(right, 1);
   box->addLayout(top);
-  auto* crop = AddControl(1584, new QRadioButton(this));
+  auto* crop = AddControl(IDC_AUTO_RESIZE, new QRadioButton(this));
   SetCtrlTextKey(crop, QStringLiteral("Automatic image resize"));
-  auto* keep = AddControl(1650, new QRadioButton(this));
+  auto* keep = AddControl(IDC_MANUAL_RESIZE, new QRadioButton(this));
   SetCtrlTextKey(keep, QStringLiteral("Manually resize"));
   box->addWidget(crop);
   box->addWidget(keep);
   auto* colorRow = new QHBoxLayout;
-  auto* bl = AddControl(1458, new QLabel(this));
+  auto* bl = AddControl(IDC_BACKGROUND_LABEL, new QLabel(this));
   SetCtrlTextKey(bl, QStringLiteral("Background color"));
-  m_wndColor = AddControl(1434, new qv::CColorButton(this));
+  m_wndColor = AddControl(IDC_BACKGROUND, new qv::CColorButton(this));
   m_wndColor->EnableAutomaticButton(QStringLiteral("Automatic"), 0);
   m_wndColor->EnableOtherButton(QStringLiteral("Other"));
   colorRow->addSpacing(20);
@@ -74,9 +74,9 @@ void CDlgEditorRotate::CreateControls() {
   colorRow->addWidget(m_wndColor);
   colorRow->addStretch(1);
   box->addLayout(colorRow);
-  auto* size = AddControl(1463, new QCheckBox(this));
+  auto* size = AddControl(IDC_KEEP_SIZE, new QCheckBox(this));
   SetCtrlTextKey(size, QStringLiteral("Keep original size"));
-  auto* transp = AddControl(1464, new QCheckBox(this));
+  auto* transp = AddControl(IDC_AUTO_TRANSPARENT, new QCheckBox(this));
   SetCtrlTextKey(transp, QStringLiteral("Automatic transparency"));
   for (QCheckBox* c : {size, transp}) {
     auto* r = new QHBoxLayout;
@@ -112,13 +112,14 @@ void CDlgEditorRotate::CreateControls() {
 }
 
 void CDlgEditorRotate::DoDataExchange(CDataExchange* pDX) {
-  QV_DDX_Text(pDX, 1140, m_nAngle);
-  qv::DDX_Check(pDX, 1463, m_bKeepSize);
-  qv::DDX_Check(pDX, 1464, m_bAutoTransparent);
+  QV_DDX_Text(pDX, IDC_ANGLE, m_nAngle);
+  qv::DDX_Check(pDX, IDC_KEEP_SIZE, m_bKeepSize);
+  qv::DDX_Check(pDX, IDC_AUTO_TRANSPARENT, m_bAutoTransparent);
 }
 
 void CDlgEditorRotate::EnableManual(bool on) {
-  for (UINT id : {1434u, 1463u, 1458u, 1464u}) GetDlgItem(id)->setEnabled(on);
+  for (UINT id : {IDC_BACKGROUND, IDC_KEEP_SIZE, IDC_BACKGROUND_LABEL, IDC_AUTO_TRANSPARENT})
+    GetDlgItem(id)->setEnabled(on);
 }
 
 BOOL CDlgEditorRotate::OnInitDialog() {
@@ -130,7 +131,7 @@ BOOL CDlgEditorRotate::OnInitDialog() {
   m_wndDial->SetDialSettings(0, false);
   m_wndDial->SetPos(m_nAngle);
   m_wndColor->SetColor(m_clrBackground);
-  static_cast<QRadioButton*>(GetDlgItem(m_bCrop ? 1584 : 1650))->setChecked(true);
+  static_cast<QRadioButton*>(GetDlgItem(m_bCrop ? IDC_AUTO_RESIZE : IDC_MANUAL_RESIZE))->setChecked(true);
   EnableManual(!m_bCrop);
   UpdateData(FALSE);
   QVSetCtrlWidth(this);

@@ -23,6 +23,19 @@ class CProcessRotate : public CProcessBase {
 
 class CDlgEditorRotate : public CKXEffectDialog {
  public:
+  enum : UINT {
+    IDC_DIAL = 1068,
+    IDC_ANGLE_LABEL = 1142,
+    IDC_ANGLE = 1140,
+    IDC_ANGLE_SPIN = 1462,
+    IDC_PRESETS = 1428,
+    IDC_AUTO_RESIZE = 1584,
+    IDC_MANUAL_RESIZE = 1650,
+    IDC_BACKGROUND_LABEL = 1458,
+    IDC_BACKGROUND = 1434,
+    IDC_KEEP_SIZE = 1463,
+    IDC_AUTO_TRANSPARENT = 1464,
+  };
   CDlgEditorRotate() : CKXEffectDialog(481) {}
   int m_nAngle = 0;
   COLORREF m_clrBackground = 0xFFFFFF;

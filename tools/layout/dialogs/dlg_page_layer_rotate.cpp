@@ -11,7 +11,7 @@ BOOL CDlgPageLayerRotate::OnInitDialog() {
   // Not the editor's: a box picture needs no layer of a view.
   CQVDialog::OnInitDialog();
   SetCaptionKey(QStringLiteral("Rotate"));
-  if (auto* e = static_cast<CQVNumEdit*>(GetDlgItem(1140))) e->SetMinMax(-180, 180);
+  if (auto* e = static_cast<CQVNumEdit*>(GetDlgItem(IDC_ANGLE))) e->SetMinMax(-180, 180);
   if (m_pBoxPicture && m_pBoxPicture->IsValid()) m_imgBackup.Copy(*m_pBoxPicture);
   CRoundSliderCtrl* dial = Dial();
   const QPalette pal = QApplication::palette();
@@ -20,7 +20,7 @@ BOOL CDlgPageLayerRotate::OnInitDialog() {
   dial->SetDialSettings(0, true);
   dial->SetPos(m_nAngle);
   m_nAngleStart = m_nAngle;
-  static_cast<QComboBox*>(GetDlgItem(1428))->setCurrentIndex(0);
+  static_cast<QComboBox*>(GetDlgItem(IDC_PRESETS))->setCurrentIndex(0);
   UpdateData(FALSE);
   QVSetCtrlWidth(this);
   return TRUE;
