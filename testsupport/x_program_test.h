@@ -40,6 +40,16 @@ class XProgramTest : public ::testing::Test {
   bool WaitForWindow(QProcess* p, const QString& name, bool shown = true, int ms = -1) {
     return XSession::WaitFor([&] { return Visible(p, name).isEmpty() != shown; }, ms < 0 ? m_nWindowWaitMs : ms);
   }
+  // The first shown window of p named name is the active one: keys go to it
+  // (on a busy machine a window just back from a dialog is not active yet).
+  bool Activate(QProcess* p, const QString& name, int ms = -1) {
+    return XSession::WaitFor([&] {
+      const QString w = Visible(p, name).value(0);
+      if (w.isEmpty()) return false;
+      xs.Run("xdotool", {"windowactivate", w});
+      return xs.Run("xdotool", {"getactivewindow"}).trimmed() == w;
+    }, ms < 0 ? m_nWindowWaitMs : ms);
+  }
   QImage Screen() {
     const QString file = tmp.path() + "/screen.png";
     QFile::remove(file);

@@ -80,21 +80,21 @@ class CaptureProgramTest : public ::testing::Test {
     }
     xs.Run("xdotool", {"mouseup", "1"});
   }
-  // The toolbar's right end on the row below a selection whose bottom is at y.
+  // The toolbar's right end on the row below a selection whose bottom is at y,
+  // once two screens in a row agree: on a busy machine the bar can show
+  // before it has moved to its place under the selection.
   int ToolbarRight(int y) {
     int right = -1;
-    XSession::WaitFor([&] {
+    const bool found = XSession::WaitFor([&] {
       QImage s = Screen();
       if (s.isNull()) return false;
-      for (int x = s.width() - 1; x > 0; --x) {
-        if (!IsBackdrop(QColor(s.pixel(x, y)))) {
-          right = x;
-          return true;
-        }
-      }
-      return false;
+      int x = s.width() - 1;
+      while (x > 0 && IsBackdrop(QColor(s.pixel(x, y)))) --x;
+      const bool same = x > 0 && x == right;
+      right = x > 0 ? x : -1;
+      return same;
     }, 20000);
-    return right;
+    return found ? right : -1;
   }
   int TrayIcons() {
     QString panel = xs.Xdotool({"search", "--name", "^panel$"}).value(0);
@@ -127,7 +127,8 @@ class CaptureProgramTest : public ::testing::Test {
       xs.Run("xdotool", {"mousemove", QString::number(right - 20), QString::number(row), "click", "1"});
       if (XSession::WaitFor([this] { return !CaptureShown(); }, 10000)) return ::testing::AssertionSuccess();
       failed = "Complete at " + std::to_string(right - 20) + "," + std::to_string(row) + " left the capture open";
-      Screen().save(QDir::temp().filePath("capture_program_test_failed.png"));
+      Screen().save(QDir(qEnvironmentVariable("QV_SHOT_DIR", QDir::tempPath())).filePath(
+          QString("capture_program_test_failed_%1.png").arg(attempt)));
     }
     return ::testing::AssertionFailure() << failed;
   }

@@ -287,7 +287,7 @@ TEST_F(EffectProgramTest, SaveAsCountsAsSavedAndALaterSaveKeepsTheOriginal) {
     return up ? p : nullptr;
   };
   auto close = [&](QProcess* p) {
-    xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Effect$").value(0)});
+    EXPECT_TRUE(Activate(p, "^Effect$"));
     Key("alt+F4");
   };
 

@@ -226,7 +226,7 @@ TEST_F(AnimationProgramTest, TileAddPlaySaveAndALockedFolder) {
   for (int i = 0; i < 3; ++i) Key("Down");  // after the three filters with settings
   Key("Return");
   ASSERT_TRUE(XSession::WaitFor([&] { return qGray(Screen().pixel(kEditorCanvasCentre)) < 40; })) << "no edge filter";
-  xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Editor$").value(0)});
+  EXPECT_TRUE(Activate(p, "^Editor$"));
   Key("alt+F4");
   ASSERT_TRUE(WaitForWindow(p, "^Animation$"));
   EXPECT_TRUE(Visible(p, "^Editor$").isEmpty());

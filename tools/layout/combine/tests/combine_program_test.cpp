@@ -384,7 +384,7 @@ TEST_F(CombineProgramTest, SourceFolderStyleSavesWaterfallEditorLockedFolderAndL
 
   // A landscape waterfall of the six: two lanes, three pictures each.
   ASSERT_TRUE(WaitForWindow(p, "^Combine$"));
-  xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Combine$").value(0)});
+  EXPECT_TRUE(Activate(p, "^Combine$"));
   ClickAt(at::kBasicTab);
   ClickAt(at::kWaterfallLandscape);
   const bool waterfall = XSession::WaitFor([&] {

@@ -135,7 +135,7 @@ class PageProgramTest : public testsupport::XProgramTest {
   // Closing a changed page asks; No ends the program.
   bool CloseAnsweringNo(QProcess* p) {
     const QStringList windows = Windows(p);
-    xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Page$").value(0)});
+    EXPECT_TRUE(Activate(p, "^Page$"));
     Key("alt+F4");
     return AnswerNewWindow(p, windows, {"Tab", "space"}) && p->waitForFinished(30000);
   }
@@ -215,7 +215,7 @@ TEST_F(PageProgramTest, PicturesShownSavedAndClosingEndsTheProgram) {
 
   // Ctrl+S asks for a name the first time and writes a page document.
   const QString card = tmp.path() + "/card.QNpage";
-  xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Page$").value(0)});
+  EXPECT_TRUE(Activate(p, "^Page$"));
   Key("ctrl+s");
   ASSERT_TRUE(AnswerFileDialog(p, "^Save$", card));
   ASSERT_TRUE(XSession::WaitFor([&] { return QFile::exists(card); }, 20000));
@@ -224,7 +224,7 @@ TEST_F(PageProgramTest, PicturesShownSavedAndClosingEndsTheProgram) {
 
   // Saved: closing asks nothing, and the program opened for the pictures ends.
   const int windows = VisibleCount(p);
-  xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Page$").value(0)});
+  EXPECT_TRUE(Activate(p, "^Page$"));
   Key("alt+F4");
   ASSERT_TRUE(p->waitForFinished(30000)) << "windows before: " << windows;
   EXPECT_EQ(p->exitCode(), 0);
@@ -361,7 +361,7 @@ TEST_F(PageProgramTest, StartPageTileOpensTheWindowAndClosingShowsTheStartPage) 
   // The random layout drawn: its light page fills the middle of the view.
   ASSERT_TRUE(XSession::WaitFor([&] { return qGray(Screen().pixel(kViewArea.center())) > 150; }, 30000));
   // A layout without pictures: closing asks nothing and the start page comes back.
-  xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Page$").value(0)});
+  EXPECT_TRUE(Activate(p, "^Page$"));
   Key("alt+F4");
   const bool closed = WaitForWindow(p, "^Page$", false);
   if (!closed) Shot("page-tile-not-closed.png");
@@ -386,7 +386,7 @@ TEST_F(PageProgramTest, SavedDocumentOpensAgainAsItWasExported) {
   // The flat picture is the page at the canvas size.
   EXPECT_EQ(Output("identify -format '%w x %h' '" + png + "'"), "1600 x 1200");
   // Saved: closing asks nothing and ends the program opened for the pictures.
-  xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Page$").value(0)});
+  EXPECT_TRUE(Activate(p, "^Page$"));
   Key("alt+F4");
   ASSERT_TRUE(p->waitForFinished(30000));
 
@@ -408,7 +408,7 @@ TEST_F(PageProgramTest, SavedDocumentOpensAgainAsItWasExported) {
                                .section(' ', 0, 0);
     EXPECT_EQ(differ, "0") << inside;
   }
-  xs.Run("xdotool", {"windowactivate", "--sync", Visible(p, "^Page$").value(0)});
+  EXPECT_TRUE(Activate(p, "^Page$"));
   Key("alt+F4");
   EXPECT_TRUE(p->waitForFinished(30000));
 }

@@ -118,13 +118,6 @@ class SplitProgramTest : public testsupport::XProgramTest {
     Key("alt+F4");
     return WaitForWindow(p, name, false);
   }
-  bool Activate(QProcess* p, const QString& name) {
-    const QString w = Visible(p, name).value(0);
-    if (w.isEmpty()) return false;
-    xs.Run("xdotool", {"windowactivate", "--sync", w});
-    return true;
-  }
-
   QString photo;
 };
 
