@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kximage/codecs/codec.h"
+#include "kximage/core/parallel.h"
 
 namespace kx {
 namespace {
@@ -382,6 +383,130 @@ void Unstuff(const BYTE* d, size_t n, size_t p, std::vector<BYTE>& out, std::vec
   }
 }
 
+// The coefficients of libjpeg's 2 x 2 transform besides the DC: rows and
+// columns 0, 1, 3, 5 and 7.
+constexpr int kAcKept = 24;
+constexpr BYTE kKeptAt[kAcKept] = {1,  3,  5,  7,  8,  9,  11, 13, 15, 24, 25, 27,
+                                   29, 31, 40, 41, 43, 45, 47, 56, 57, 59, 61, 63};
+
+// One block at pos: its DC difference, and for a 2 x 2 block the kept
+// coefficients into ac. False on a code no table has.
+inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, const BYTE* b, size_t& pos, int& diff,
+                        int16_t* ac) {
+  const uint64_t w = Peek(b, pos);
+  int len = 0, sz = 0;
+  if (!DecodeSymbol(dc, w, len, sz)) return false;
+  diff = 0;
+  if (sz) {
+    const int v = int((w << len) >> (64 - sz));
+    diff = v < (1 << (sz - 1)) ? v - (1 << sz) + 1 : v;
+  }
+  pos += size_t(len + sz);
+  if (!full) return SkipAc(acTable, b, pos);
+  int16_t blk[64] = {};
+  if (!ReadAc(acTable, b, pos, blk)) return false;
+  for (int i = 0; i < kAcKept; ++i) ac[i] = blk[kKeptAt[i]];
+  return true;
+}
+
+// A part of the entropy data, decoded on its own from a guess (a block of
+// the MCU's first unit starting at its first byte). Huffman codes fall into
+// step after a few blocks, so the part before it goes on past its end until
+// it reaches a block that this part decoded at the same bit with the same
+// unit: from there on this part's blocks are the true ones.
+struct Segment {
+  size_t begin = 0, end = 0;  // bits
+  // Per block: DC difference; for 2 x 2 blocks the kept coefficients.
+  std::vector<int16_t> diffs, acs, contDiffs, contAcs;
+  // Where the first blocks start and their units, to be met by the part
+  // before (it meets one of the first few in practice).
+  struct Head {
+    size_t pos;
+    int unit;
+    size_t ac;  // its coefficients' place in acs
+  };
+  std::vector<Head> heads;
+  size_t lastGuess = 0;  // blocks before the last new guess
+  bool broken = false;   // the first part met a code no table has, or the data ended
+  size_t exitPos = 0;
+  int exitUnit = 0;
+  int syncSeg = -1;  // the part the continuation met, and at which of its blocks
+  size_t syncIdx = 0;
+};
+
+constexpr size_t kHeads = 4096;
+
+// Parts decoded side by side on the row pool, then each continued into the
+// next until they meet. full: per unit of the MCU, whether its blocks keep
+// coefficients. decode(pos, unit, diff, ac) reads one block.
+template <class Decode>
+void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<bool>& full, Decode& decode,
+                    std::vector<Segment>& segs) {
+  constexpr size_t kPartBytes = size_t(256) << 10;
+  const size_t bytes = endBits / 8;
+  const size_t parts = std::max<size_t>(1, std::min<size_t>(size_t(PoolSize()), bytes / kPartBytes));
+  const int nunits = int(full.size());
+  segs.assign(parts, Segment());
+  for (size_t i = 0; i < parts; ++i) {
+    segs[i].begin = bytes * i / parts * 8;
+    segs[i].end = i + 1 == parts ? endBits : bytes * (i + 1) / parts * 8;
+    segs[i].diffs.reserve(size_t(totalBlocks) / parts + 64);
+  }
+  auto step = [&](size_t& pos, int& unit, std::vector<int16_t>& diffs, std::vector<int16_t>& acs) {
+    int16_t ac[kAcKept];
+    int diff = 0;
+    if (!decode(pos, unit, diff, ac)) return false;
+    diffs.push_back(int16_t(diff));
+    if (full[size_t(unit)]) acs.insert(acs.end(), ac, ac + kAcKept);
+    unit = unit + 1 == nunits ? 0 : unit + 1;
+    return true;
+  };
+  ParallelFor(long(parts), [&](long i) {
+    Segment& g = segs[size_t(i)];
+    size_t pos = g.begin;
+    int unit = 0;
+    while (pos < g.end && (i > 0 || int64_t(g.diffs.size()) < totalBlocks)) {
+      if (g.heads.size() < kHeads) g.heads.push_back({pos, unit, g.acs.size()});
+      if (step(pos, unit, g.diffs, g.acs) && pos <= endBits) continue;
+      // The true run never meets a code no table has: a guess that does
+      // starts again at the next byte.
+      if (i == 0 || pos >= endBits) {
+        if (g.heads.size() == g.diffs.size() + 1) g.heads.pop_back();
+        g.broken = true;
+        break;
+      }
+      if (g.heads.size() == g.diffs.size() + 1) g.heads.pop_back();
+      g.lastGuess = g.diffs.size();
+      pos = (pos / 8 + 1) * 8;
+      unit = 0;
+    }
+    g.exitPos = pos;
+    g.exitUnit = unit;
+  });
+  ParallelFor(long(parts) - 1, [&](long i) {
+    Segment& g = segs[size_t(i)];
+    if (g.broken) return;
+    size_t pos = g.exitPos, j = size_t(i) + 1, c = 0;
+    int unit = g.exitUnit;
+    for (int64_t done = 0; pos < endBits && done < totalBlocks; ++done) {
+      while (j < segs.size() && pos >= segs[j].end) {
+        ++j;
+        c = 0;
+      }
+      if (j < segs.size()) {
+        const Segment& t = segs[j];
+        while (c < t.heads.size() && t.heads[c].pos < pos) ++c;
+        if (c < t.heads.size() && t.heads[c].pos == pos && t.heads[c].unit == unit) {
+          g.syncSeg = int(j);
+          g.syncIdx = c;
+          return;
+        }
+      }
+      if (!step(pos, unit, g.contDiffs, g.contAcs)) return;
+    }
+  });
+}
+
 }  // namespace
 
 EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
@@ -439,53 +564,90 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
       for (int x = 0; x < s.comps[size_t(ci)].h; ++x) units.push_back({ci, x, y});
 
   const int64_t totalMcus = int64_t(mcux) * mcuy;
-  if (s.restart > 0 && int64_t(restarts.size()) < (totalMcus - 1) / s.restart) return EighthDecode::kNotHandled;
-  int pred[3] = {0, 0, 0};
-  size_t pos = 0, nextRestart = 0;
-  int64_t mcu = 0;
+  const int nunits = int(units.size());
   const BYTE* b = buf.data();
-  for (int my = 0; my < mcuy; ++my) {
-    if (img.GetEscape()) return EighthDecode::kStopped;
-    for (int mx = 0; mx < mcux; ++mx, ++mcu) {
-      if (s.restart > 0 && mcu > 0 && mcu % s.restart == 0) {
+  int pred[3] = {0, 0, 0};
+  auto put = [&](int64_t block, int diff, const int16_t* ac) {
+    const int64_t mcu = block / nunits;
+    const Unit& u = units[size_t(block % nunits)];
+    Component& c = s.comps[size_t(u.comp)];
+    // The coefficient is kept as a short, as libjpeg keeps it.
+    pred[u.comp] = int(int16_t(pred[u.comp] + diff));
+    const size_t gx = size_t((mcu % mcux) * c.h + u.dx), gy = size_t((mcu / mcux) * c.v + u.dy);
+    if (c.ss == 1) {
+      c.samples[gy * size_t(c.bw) + gx] = DcSample(pred[u.comp], s.quant[c.tq][0]);
+      return;
+    }
+    int16_t blk[64] = {};
+    blk[0] = int16_t(pred[u.comp]);
+    for (int i = 0; i < kAcKept; ++i) blk[kKeptAt[i]] = ac[i];
+    BYTE out[4];
+    Idct2x2(blk, s.quant[c.tq], out);
+    const size_t stride = size_t(c.bw) * 2;
+    BYTE* o = &c.samples[gy * 2 * stride + gx * 2];
+    o[0] = out[0];
+    o[1] = out[1];
+    o[stride] = out[2];
+    o[stride + 1] = out[3];
+  };
+  auto decode = [&](size_t& pos, int unit, int& diff, int16_t* ac) {
+    const Component& c = s.comps[size_t(units[size_t(unit)].comp)];
+    return DecodeBlock(s.dc[c.td], s.ac[c.ta], c.ss == 2, b, pos, diff, ac);
+  };
+  if (s.restart > 0) {
+    // Restart intervals: one pass, predictors cleared at each marker.
+    if (int64_t(restarts.size()) < (totalMcus - 1) / s.restart) return EighthDecode::kNotHandled;
+    size_t pos = 0, nextRestart = 0;
+    int64_t block = 0;
+    for (int64_t mcu = 0; mcu < totalMcus; ++mcu) {
+      if (mcu % mcux == 0 && img.GetEscape()) return EighthDecode::kStopped;
+      if (mcu > 0 && mcu % s.restart == 0) {
         const size_t at = restarts[nextRestart++] * 8;
         if (pos > at) return EighthDecode::kNotHandled;
         pos = at;
         pred[0] = pred[1] = pred[2] = 0;
       }
-      for (const Unit& u : units) {
-        Component& c = s.comps[size_t(u.comp)];
-        const uint64_t w = Peek(b, pos);
-        int len = 0, sz = 0;
-        if (!DecodeSymbol(s.dc[c.td], w, len, sz)) return EighthDecode::kNotHandled;
+      for (int u = 0; u < nunits; ++u, ++block) {
         int diff = 0;
-        if (sz) {
-          const int v = int((w << len) >> (64 - sz));
-          diff = v < (1 << (sz - 1)) ? v - (1 << sz) + 1 : v;
-        }
-        pos += size_t(len + sz);
-        // The coefficient is kept as a short, as libjpeg keeps it.
-        pred[u.comp] = int(int16_t(pred[u.comp] + diff));
-        const size_t gx = size_t(mx * c.h + u.dx), gy = size_t(my * c.v + u.dy);
-        if (c.ss == 1) {
-          if (!SkipAc(s.ac[c.ta], b, pos)) return EighthDecode::kNotHandled;
-          c.samples[gy * size_t(c.bw) + gx] = DcSample(pred[u.comp], s.quant[c.tq][0]);
-        } else {
-          int16_t blk[64] = {};
-          blk[0] = int16_t(pred[u.comp]);
-          if (!ReadAc(s.ac[c.ta], b, pos, blk)) return EighthDecode::kNotHandled;
-          BYTE out[4];
-          Idct2x2(blk, s.quant[c.tq], out);
-          const size_t stride = size_t(c.bw) * 2;
-          BYTE* o = &c.samples[gy * 2 * stride + gx * 2];
-          o[0] = out[0];
-          o[1] = out[1];
-          o[stride] = out[2];
-          o[stride + 1] = out[3];
-        }
-        if (pos > endBits) return EighthDecode::kNotHandled;  // cut short: the usual decode says how
+        int16_t ac[kAcKept];
+        if (!decode(pos, u, diff, ac) || pos > endBits) return EighthDecode::kNotHandled;
+        put(block, diff, ac);
       }
     }
+  } else {
+    const int64_t totalBlocks = totalMcus * nunits;
+    std::vector<Segment> segs;
+    std::vector<bool> full;
+    for (const Unit& u : units) full.push_back(s.comps[size_t(u.comp)].ss == 2);
+    SplitAndDecode(endBits, totalBlocks, full, decode, segs);
+    if (img.GetEscape()) return EighthDecode::kStopped;
+    // The true run of blocks: the first part whole, then each part from
+    // where the one before it met it.
+    int64_t block = 0;
+    size_t cur = 0, from = 0;
+    auto take = [&](const std::vector<int16_t>& diffs, const std::vector<int16_t>& acs, size_t first, size_t acAt) {
+      for (size_t i = first; i < diffs.size() && block < totalBlocks; ++i, ++block) {
+        const bool f = full[size_t(block % nunits)];
+        if (f && acAt + kAcKept > acs.size()) return false;
+        put(block, diffs[i], f ? &acs[acAt] : nullptr);
+        if (f) acAt += kAcKept;
+      }
+      return true;
+    };
+    for (;;) {
+      const Segment& g = segs[cur];
+      // A part met after its last new guess is true from there; one that had
+      // to guess again later broke on the true run: damaged data.
+      if (cur > 0 && from < g.lastGuess) return EighthDecode::kNotHandled;
+      if (cur > 0 && g.heads[from].unit != int(block % nunits)) return EighthDecode::kNotHandled;
+      if (!take(g.diffs, g.acs, from, cur > 0 ? g.heads[from].ac : 0)) return EighthDecode::kNotHandled;
+      if (block == totalBlocks || g.broken) break;
+      if (!take(g.contDiffs, g.contAcs, 0, 0)) return EighthDecode::kNotHandled;
+      if (block == totalBlocks || g.syncSeg < 0) break;
+      cur = size_t(g.syncSeg);
+      from = g.syncIdx;
+    }
+    if (block < totalBlocks) return EighthDecode::kNotHandled;  // cut short: the usual decode says how
   }
 
   const int ow = (s.width + 7) / 8, oh = (s.height + 7) / 8;

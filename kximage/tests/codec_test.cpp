@@ -400,7 +400,20 @@ TEST(Jpeg, EighthDecodeAgainstTheLibrarysOwn) {
     CKXImage cut;
     cut.SetJpegScale(8);
     EXPECT_FALSE(cut.Decode(file.data(), file.size() * 2 / 3, CXIMAGE_FORMAT_JPG)) << c.name;
+    // Damaged inside (the files are split into parts here): whatever libjpeg
+    // makes of it, never a picture of parts that did not meet.
+    std::vector<BYTE> bad = file;
+    for (size_t i = 0; i < 64; ++i) bad[bad.size() * 3 / 5 + i] = BYTE(i * 37);
+    const std::string badPath = dir + "/bad.jpg";
+    ASSERT_TRUE(kxt::WriteAll(badPath, bad));
+    kxt::Run({"djpeg", "-scale", "1/8", "-pnm", "-outfile", ref, badPath});
+    CKXImage badPeer, badOurs;
+    badOurs.SetJpegScale(8);
+    ASSERT_TRUE(badPeer.LoadFile(kxt::W(ref).c_str())) << c.name;
+    ASSERT_TRUE(badOurs.Decode(bad.data(), bad.size(), CXIMAGE_FORMAT_JPG)) << c.name;
+    EXPECT_EQ(kxt::MaxDiff(badOurs, badPeer), 0) << c.name;
   }
+  EXPECT_GT(kxt::ReadAll(dir + "/a.jpg").size(), size_t(4) << 18);  // several parts
 }
 
 // Large pictures are encoded in strips joined by restart markers: the file
