@@ -40,6 +40,9 @@ bool BuildHuffman(Huffman& h, const BYTE* counts, const BYTE* vals, int nvals, b
     if (counts[l - 1]) maxLen = l;
   std::memset(h.look, 0, sizeof h.look);
   for (int l = 1; l <= 16; ++l) {
+    // The library refuses tables whose codes run out of their length (the
+    // all-ones code is never one); checked before the codes fill the table.
+    if (l <= maxLen && code + counts[l - 1] >= (1 << l)) return false;
     h.valptr[l] = k;
     h.mincode[l] = code;
     for (int i = 0; i < counts[l - 1]; ++i, ++k, ++code) {
@@ -49,8 +52,6 @@ bool BuildHuffman(Huffman& h, const BYTE* counts, const BYTE* vals, int nvals, b
       }
     }
     h.maxcode[l] = counts[l - 1] ? code - 1 : -1;
-    // The library refuses tables whose codes run out of their length.
-    if (l <= maxLen && code >= (1 << l)) return false;
     code <<= 1;
   }
   h.maxcode[17] = 0x7fffffff;
@@ -125,33 +126,49 @@ inline bool DecodeSymbol(const Huffman& h, uint64_t w, int& len, int& sym) {
 // Walks one block's AC symbols; false on a code no table has.
 inline bool SkipAc(const Huffman& h, const BYTE* buf, size_t& pos) {
   int k = 1;
+  // The bits stay in a register between symbols (w from pos, used bits of
+  // it in used): a load per symbol would lengthen the chain of look-ups.
+  uint64_t w = Peek(buf, pos);
+  int used = 0;
   for (;;) {
-    const uint64_t w = Peek(buf, pos);
+    // A step takes at most kLook bits, a single symbol 31: room for both.
+    if (used > 57 - 31) {
+      pos += size_t(used);
+      w = Peek(buf, pos);
+      used = 0;
+    }
     const uint32_t e = h.step[size_t(w >> (64 - kLook))];
     if (e) {
       const int adv = (e >> 5) & 127;
       if (k + adv < 64) {
-        pos += e & 31;
-        if (e & (1u << 12)) return true;
+        const int n = int(e & 31);
+        w <<= n;
+        used += n;
+        if (e & (1u << 12)) break;
         k += adv;
         continue;
       }
       // The block may end inside this step: the first symbol alone.
-      pos += (e >> 13) & 31;
-      if (e & (1u << 25)) return true;
+      const int n = int((e >> 13) & 31);
+      w <<= n;
+      used += n;
+      if (e & (1u << 25)) break;
       k += (e >> 18) & 127;
-      if (k >= 64) return true;
+      if (k >= 64) break;
       continue;
     }
     // A long code, or a short one whose value bits do not fit the step.
     int len = 0, rs = 0;
     if (!DecodeSymbol(h, w, len, rs)) return false;
-    const int r = rs >> 4, s = rs & 15;
-    pos += size_t(len + s);
-    if (s == 0 && r != 15) return true;
-    k += s == 0 ? 16 : r + 1;
-    if (k >= 64) return true;
+    const int r = rs >> 4, sz = rs & 15;
+    w <<= len + sz;
+    used += len + sz;
+    if (sz == 0 && r != 15) break;
+    k += sz == 0 ? 16 : r + 1;
+    if (k >= 64) break;
   }
+  pos += size_t(used);
+  return true;
 }
 
 struct Component {
@@ -441,7 +458,7 @@ constexpr size_t kHeads = 4096;
 // coefficients. decode(pos, unit, diff, ac) reads one block.
 template <class Decode>
 void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<bool>& full, Decode& decode,
-                    std::vector<Segment>& segs) {
+                    const CxImage& img, std::vector<Segment>& segs) {
   constexpr size_t kPartBytes = size_t(256) << 10;
   const size_t bytes = endBits / 8;
   const size_t parts = std::max<size_t>(1, std::min<size_t>(size_t(PoolSize()), bytes / kPartBytes));
@@ -450,7 +467,8 @@ void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<bool>
   for (size_t i = 0; i < parts; ++i) {
     segs[i].begin = bytes * i / parts * 8;
     segs[i].end = i + 1 == parts ? endBits : bytes * (i + 1) / parts * 8;
-    segs[i].diffs.reserve(size_t(totalBlocks) / parts + 64);
+    // A block takes two bits at the least; a photograph's some hundred.
+    segs[i].diffs.reserve(std::min(size_t(totalBlocks) / parts, (segs[i].end - segs[i].begin) / 64) + 64);
   }
   auto step = [&](size_t& pos, int& unit, std::vector<int16_t>& diffs, std::vector<int16_t>& acs) {
     int16_t ac[kAcKept];
@@ -466,6 +484,7 @@ void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<bool>
     size_t pos = g.begin;
     int unit = 0;
     while (pos < g.end && (i > 0 || int64_t(g.diffs.size()) < totalBlocks)) {
+      if ((g.diffs.size() & 4095) == 0 && img.GetEscape()) break;
       if (g.heads.size() < kHeads) g.heads.push_back({pos, unit, g.acs.size()});
       if (step(pos, unit, g.diffs, g.acs) && pos <= endBits) continue;
       // The true run never meets a code no table has: a guess that does
@@ -545,7 +564,11 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     c.sh = int((compH * c.ss + 7) / 8);
     samples += uint64_t(c.bw) * uint64_t(c.bh) * uint64_t(c.ss * c.ss);
   }
-  if (!TakeDecodeRoom(samples + n)) return EighthDecode::kNotHandled;
+  // The picture's samples, the data without stuffing, and what the parts
+  // keep of each block (a difference, and the kept coefficients of 2 x 2 ones).
+  uint64_t kept = 0;
+  for (const Component& c : s.comps) kept += uint64_t(c.bw) * uint64_t(c.bh) * (c.ss == 2 ? 2 + 2 * kAcKept : 2);
+  if (!TakeDecodeRoom(samples + n + kept)) return EighthDecode::kNotHandled;
   for (Component& c : s.comps) c.samples.assign(size_t(c.bw) * size_t(c.bh) * size_t(c.ss * c.ss), 0);
 
   std::vector<BYTE> buf;
@@ -619,7 +642,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     std::vector<Segment> segs;
     std::vector<bool> full;
     for (const Unit& u : units) full.push_back(s.comps[size_t(u.comp)].ss == 2);
-    SplitAndDecode(endBits, totalBlocks, full, decode, segs);
+    SplitAndDecode(endBits, totalBlocks, full, decode, img, segs);
     if (img.GetEscape()) return EighthDecode::kStopped;
     // The true run of blocks: the first part whole, then each part from
     // where the one before it met it.
