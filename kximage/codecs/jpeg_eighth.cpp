@@ -1,6 +1,7 @@
 #include "kximage/codecs/jpeg_eighth.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -590,7 +591,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
   const int nunits = int(units.size());
   const BYTE* b = buf.data();
   int pred[3] = {0, 0, 0};
-  auto put = [&](int64_t block, int diff, const int16_t* ac) {
+  auto put = [&](int64_t block, int diff, const int16_t* ac, int* pred) {
     const int64_t mcu = block / nunits;
     const Unit& u = units[size_t(block % nunits)];
     Component& c = s.comps[size_t(u.comp)];
@@ -634,7 +635,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
         int diff = 0;
         int16_t ac[kAcKept];
         if (!decode(pos, u, diff, ac) || pos > endBits) return EighthDecode::kNotHandled;
-        put(block, diff, ac);
+        put(block, diff, ac, pred);
       }
     }
   } else {
@@ -646,16 +647,22 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     if (img.GetEscape()) return EighthDecode::kStopped;
     // The true run of blocks: the first part whole, then each part from
     // where the one before it met it.
+    struct Piece {
+      const std::vector<int16_t>* diffs;
+      const std::vector<int16_t>* acs;
+      size_t first, count, acAt;
+      int64_t block;
+      int sum[3] = {0, 0, 0};
+      int pred[3] = {0, 0, 0};
+    };
+    std::vector<Piece> pieces;
     int64_t block = 0;
     size_t cur = 0, from = 0;
     auto take = [&](const std::vector<int16_t>& diffs, const std::vector<int16_t>& acs, size_t first, size_t acAt) {
-      for (size_t i = first; i < diffs.size() && block < totalBlocks; ++i, ++block) {
-        const bool f = full[size_t(block % nunits)];
-        if (f && acAt + kAcKept > acs.size()) return false;
-        put(block, diffs[i], f ? &acs[acAt] : nullptr);
-        if (f) acAt += kAcKept;
-      }
-      return true;
+      const size_t count = size_t(std::min<int64_t>(int64_t(diffs.size()) - int64_t(std::min(first, diffs.size())),
+                                                    totalBlocks - block));
+      if (count) pieces.push_back({&diffs, &acs, first, count, acAt, block});
+      block += int64_t(count);
     };
     for (;;) {
       const Segment& g = segs[cur];
@@ -663,14 +670,40 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
       // to guess again later broke on the true run: damaged data.
       if (cur > 0 && from < g.lastGuess) return EighthDecode::kNotHandled;
       if (cur > 0 && g.heads[from].unit != int(block % nunits)) return EighthDecode::kNotHandled;
-      if (!take(g.diffs, g.acs, from, cur > 0 ? g.heads[from].ac : 0)) return EighthDecode::kNotHandled;
+      take(g.diffs, g.acs, from, cur > 0 ? g.heads[from].ac : 0);
       if (block == totalBlocks || g.broken) break;
-      if (!take(g.contDiffs, g.contAcs, 0, 0)) return EighthDecode::kNotHandled;
+      take(g.contDiffs, g.contAcs, 0, 0);
       if (block == totalBlocks || g.syncSeg < 0) break;
       cur = size_t(g.syncSeg);
       from = g.syncIdx;
     }
     if (block < totalBlocks) return EighthDecode::kNotHandled;  // cut short: the usual decode says how
+    // Each piece's DC sums, so that all start from their true predictors.
+    std::atomic<bool> short_{false};
+    ParallelFor(long(pieces.size()), [&](long i) {
+      Piece& q = pieces[size_t(i)];
+      size_t acs = 0;
+      for (size_t k = 0; k < q.count; ++k) {
+        const int u = int((q.block + int64_t(k)) % nunits);
+        int& sum = q.sum[units[size_t(u)].comp];
+        sum = int(int16_t(sum + (*q.diffs)[q.first + k]));
+        if (full[size_t(u)]) acs += kAcKept;
+      }
+      if (q.acAt + acs > q.acs->size()) short_ = true;
+    });
+    if (short_) return EighthDecode::kNotHandled;
+    for (size_t i = 1; i < pieces.size(); ++i)
+      for (int c = 0; c < 3; ++c) pieces[i].pred[c] = int(int16_t(pieces[i - 1].pred[c] + pieces[i - 1].sum[c]));
+    ParallelFor(long(pieces.size()), [&](long i) {
+      Piece& q = pieces[size_t(i)];
+      size_t acAt = q.acAt;
+      for (size_t k = 0; k < q.count; ++k) {
+        const int64_t b = q.block + int64_t(k);
+        const bool f = full[size_t(b % nunits)];
+        put(b, (*q.diffs)[q.first + k], f ? q.acs->data() + acAt : nullptr, q.pred);
+        if (f) acAt += kAcKept;
+      }
+    });
   }
 
   const int ow = (s.width + 7) / 8, oh = (s.height + 7) / 8;
