@@ -458,7 +458,7 @@ constexpr size_t kHeads = 4096;
 // next until they meet. full: per unit of the MCU, whether its blocks keep
 // coefficients. decode(pos, unit, diff, ac) reads one block.
 template <class Decode>
-void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<bool>& full, Decode& decode,
+void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<char>& full, Decode& decode,
                     const CxImage& img, std::vector<Segment>& segs) {
   constexpr size_t kPartBytes = size_t(256) << 10;
   const size_t bytes = endBits / 8;
@@ -591,13 +591,13 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
   const int nunits = int(units.size());
   const BYTE* b = buf.data();
   int pred[3] = {0, 0, 0};
-  auto put = [&](int64_t block, int diff, const int16_t* ac, int* pred) {
-    const int64_t mcu = block / nunits;
-    const Unit& u = units[size_t(block % nunits)];
+  // A block of the MCU at (mx, my), unit `unit` of it.
+  auto put = [&](int mx, int my, int unit, int diff, const int16_t* ac, int* pred) {
+    const Unit& u = units[size_t(unit)];
     Component& c = s.comps[size_t(u.comp)];
     // The coefficient is kept as a short, as libjpeg keeps it.
     pred[u.comp] = int(int16_t(pred[u.comp] + diff));
-    const size_t gx = size_t((mcu % mcux) * c.h + u.dx), gy = size_t((mcu / mcux) * c.v + u.dy);
+    const size_t gx = size_t(mx * c.h + u.dx), gy = size_t(my * c.v + u.dy);
     if (c.ss == 1) {
       c.samples[gy * size_t(c.bw) + gx] = DcSample(pred[u.comp], s.quant[c.tq][0]);
       return;
@@ -622,7 +622,6 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     // Restart intervals: one pass, predictors cleared at each marker.
     if (int64_t(restarts.size()) < (totalMcus - 1) / s.restart) return EighthDecode::kNotHandled;
     size_t pos = 0, nextRestart = 0;
-    int64_t block = 0;
     for (int64_t mcu = 0; mcu < totalMcus; ++mcu) {
       if (mcu % mcux == 0 && img.GetEscape()) return EighthDecode::kStopped;
       if (mcu > 0 && mcu % s.restart == 0) {
@@ -631,18 +630,18 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
         pos = at;
         pred[0] = pred[1] = pred[2] = 0;
       }
-      for (int u = 0; u < nunits; ++u, ++block) {
+      for (int u = 0; u < nunits; ++u) {
         int diff = 0;
         int16_t ac[kAcKept];
         if (!decode(pos, u, diff, ac) || pos > endBits) return EighthDecode::kNotHandled;
-        put(block, diff, ac, pred);
+        put(int(mcu % mcux), int(mcu / mcux), u, diff, ac, pred);
       }
     }
   } else {
     const int64_t totalBlocks = totalMcus * nunits;
     std::vector<Segment> segs;
-    std::vector<bool> full;
-    for (const Unit& u : units) full.push_back(s.comps[size_t(u.comp)].ss == 2);
+    std::vector<char> full;
+    for (const Unit& u : units) full.push_back(char(s.comps[size_t(u.comp)].ss == 2));
     SplitAndDecode(endBits, totalBlocks, full, decode, img, segs);
     if (img.GetEscape()) return EighthDecode::kStopped;
     // The true run of blocks: the first part whole, then each part from
@@ -683,11 +682,12 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     ParallelFor(long(pieces.size()), [&](long i) {
       Piece& q = pieces[size_t(i)];
       size_t acs = 0;
+      int u = int(q.block % nunits);
       for (size_t k = 0; k < q.count; ++k) {
-        const int u = int((q.block + int64_t(k)) % nunits);
         int& sum = q.sum[units[size_t(u)].comp];
         sum = int(int16_t(sum + (*q.diffs)[q.first + k]));
         if (full[size_t(u)]) acs += kAcKept;
+        if (++u == nunits) u = 0;
       }
       if (q.acAt + acs > q.acs->size()) short_ = true;
     });
@@ -697,11 +697,19 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     ParallelFor(long(pieces.size()), [&](long i) {
       Piece& q = pieces[size_t(i)];
       size_t acAt = q.acAt;
+      const int64_t mcu = q.block / nunits;
+      int u = int(q.block % nunits), mx = int(mcu % mcux), my = int(mcu / mcux);
       for (size_t k = 0; k < q.count; ++k) {
-        const int64_t b = q.block + int64_t(k);
-        const bool f = full[size_t(b % nunits)];
-        put(b, (*q.diffs)[q.first + k], f ? q.acs->data() + acAt : nullptr, q.pred);
+        const bool f = full[size_t(u)];
+        put(mx, my, u, (*q.diffs)[q.first + k], f ? q.acs->data() + acAt : nullptr, q.pred);
         if (f) acAt += kAcKept;
+        if (++u == nunits) {
+          u = 0;
+          if (++mx == mcux) {
+            mx = 0;
+            ++my;
+          }
+        }
       }
     });
   }
