@@ -24,7 +24,7 @@ struct Huffman {
   // (length << 8) | symbol for codes of kLook bits or fewer, 0 otherwise.
   uint16_t look[1 << kLook];
   // AC tables: as many whole symbols (code and value bits) as the next
-  // kLook bits hold, up to the block's end of block; see Step below.
+  // kLook bits hold, up to the end of the block (PackStep, SkipAc).
   std::vector<uint32_t> step;
 };
 

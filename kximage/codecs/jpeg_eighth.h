@@ -1,8 +1,10 @@
-// Baseline JPEGs at one eighth of their size from their DC coefficients
-// alone: an 8 x 8 block at that size is its mean, so the AC coefficients are
-// only stepped over, never dequantised or transformed. Luma comes out as
-// libjpeg's own 1/8 decode gives it; subsampled colour is the DC grid
-// interpolated linearly (libjpeg uses a 2 x 2 transform there).
+// Baseline JPEGs at one eighth of their size, reading of each block only
+// what that size needs: its DC coefficient, or for colour at half size the
+// coefficients of libjpeg's 2 x 2 transform; the other AC coefficients are
+// stepped over, never dequantised or transformed. The pixels are those of
+// libjpeg's own 1/8 decode. A large stream is cut into parts decoded side by
+// side on the row pool, each from a guessed start, until the part before
+// meets it (Huffman codes fall back into step after a few blocks).
 #pragma once
 
 #include <cstddef>
