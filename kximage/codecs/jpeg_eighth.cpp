@@ -127,32 +127,39 @@ inline bool DecodeSymbol(const Huffman& h, uint64_t w, int& len, int& sym) {
 // Walks one block's AC symbols; false on a code no table has.
 inline bool SkipAc(const Huffman& h, const BYTE* buf, size_t& pos) {
   int k = 1;
-  // The bits stay in a register between symbols (w from pos, used bits of
-  // it in used): a load per symbol would lengthen the chain of look-ups.
-  uint64_t w = Peek(buf, pos);
-  int used = 0;
+  // The bits stay in a register, topped up before every symbol without a
+  // branch: a load per symbol, or a refill that is sometimes taken, would
+  // lengthen the chain of look-ups.
+  const BYTE* next = buf + (pos >> 3);
+  uint64_t bits = 0;
+  int count = 0;
+  auto refill = [&] {
+    uint64_t w;
+    std::memcpy(&w, next, 8);
+    bits |= __builtin_bswap64(w) >> count;
+    next += (63 - count) >> 3;
+    count |= 56;
+  };
+  auto consume = [&](int n) {
+    bits <<= n;
+    count -= n;
+  };
+  refill();
+  consume(int(pos & 7));
+  bool ok = true;
   for (;;) {
-    // A step takes at most kLook bits, a single symbol 31: room for both.
-    if (used > 57 - 31) {
-      pos += size_t(used);
-      w = Peek(buf, pos);
-      used = 0;
-    }
-    const uint32_t e = h.step[size_t(w >> (64 - kLook))];
+    refill();
+    const uint32_t e = h.step[size_t(bits >> (64 - kLook))];
     if (e) {
       const int adv = (e >> 5) & 127;
       if (k + adv < 64) {
-        const int n = int(e & 31);
-        w <<= n;
-        used += n;
+        consume(int(e & 31));
         if (e & (1u << 12)) break;
         k += adv;
         continue;
       }
       // The block may end inside this step: the first symbol alone.
-      const int n = int((e >> 13) & 31);
-      w <<= n;
-      used += n;
+      consume(int((e >> 13) & 31));
       if (e & (1u << 25)) break;
       k += (e >> 18) & 127;
       if (k >= 64) break;
@@ -160,16 +167,18 @@ inline bool SkipAc(const Huffman& h, const BYTE* buf, size_t& pos) {
     }
     // A long code, or a short one whose value bits do not fit the step.
     int len = 0, rs = 0;
-    if (!DecodeSymbol(h, w, len, rs)) return false;
+    if (!DecodeSymbol(h, bits, len, rs)) {
+      ok = false;
+      break;
+    }
     const int r = rs >> 4, sz = rs & 15;
-    w <<= len + sz;
-    used += len + sz;
+    consume(len + sz);
     if (sz == 0 && r != 15) break;
     k += sz == 0 ? 16 : r + 1;
     if (k >= 64) break;
   }
-  pos += size_t(used);
-  return true;
+  pos = size_t(next - buf) * 8 - size_t(count);
+  return ok;
 }
 
 struct Component {
@@ -203,23 +212,43 @@ inline BYTE RangeLimit(int v) { return BYTE(std::clamp((((v + 512) & 1023) - 512
 // A block's AC coefficients decoded into blk (natural order, zeroed by
 // the caller); false on a code no table has.
 inline bool ReadAc(const Huffman& h, const BYTE* buf, size_t& pos, int16_t* blk) {
+  // The bits in a register as in SkipAc.
+  const BYTE* next = buf + (pos >> 3);
+  uint64_t bits = 0;
+  int count = 0;
+  auto refill = [&] {
+    uint64_t w;
+    std::memcpy(&w, next, 8);
+    bits |= __builtin_bswap64(w) >> count;
+    next += (63 - count) >> 3;
+    count |= 56;
+  };
+  refill();
+  bits <<= pos & 7;
+  count -= int(pos & 7);
+  bool ok = true;
   for (int k = 1; k < 64; ++k) {
-    const uint64_t w = Peek(buf, pos);
+    refill();
     int len = 0, rs = 0;
-    if (!DecodeSymbol(h, w, len, rs)) return false;
+    if (!DecodeSymbol(h, bits, len, rs)) {
+      ok = false;
+      break;
+    }
     const int r = rs >> 4, sz = rs & 15;
     if (sz) {
       k += r;
-      const int v = int((w << len) >> (64 - sz));
+      const int v = int((bits << len) >> (64 - sz));
       blk[kNatural[k]] = int16_t(v < (1 << (sz - 1)) ? v - (1 << sz) + 1 : v);
-      pos += size_t(len + sz);
-    } else {
-      pos += size_t(len);
+    }
+    bits <<= len + sz;
+    count -= len + sz;
+    if (!sz) {
       if (r != 15) break;
       k += 15;
     }
   }
-  return true;
+  pos = size_t(next - buf) * 8 - size_t(count);
+  return ok;
 }
 
 // libjpeg's reduced 2 x 2 inverse transform (it reads rows and columns 0,
