@@ -124,42 +124,51 @@ inline bool DecodeSymbol(const Huffman& h, uint64_t w, int& len, int& sym) {
   return SlowSymbol(h, w, len, sym);
 }
 
-// Walks one block's AC symbols; false on a code no table has.
-inline bool SkipAc(const Huffman& h, const BYTE* buf, size_t& pos) {
-  int k = 1;
-  // The bits stay in a register, topped up before every symbol without a
-  // branch: a load per symbol, or a refill that is sometimes taken, would
-  // lengthen the chain of look-ups.
-  const BYTE* next = buf + (pos >> 3);
-  uint64_t bits = 0;
-  int count = 0;
-  auto refill = [&] {
+// Bits from a bit position kept in a register, topped up before every
+// symbol without a branch: a load per symbol, or a refill that is sometimes
+// taken, would lengthen the chain of look-ups. At least 56 bits after Fill.
+struct BitReader {
+  BitReader(const BYTE* buf, size_t pos) : base(buf), next(buf + (pos >> 3)) {
+    Fill();
+    Take(int(pos & 7));
+  }
+  void Fill() {
     uint64_t w;
     std::memcpy(&w, next, 8);
     bits |= __builtin_bswap64(w) >> count;
     next += (63 - count) >> 3;
     count |= 56;
-  };
-  auto consume = [&](int n) {
+  }
+  void Take(int n) {
     bits <<= n;
     count -= n;
-  };
-  refill();
-  consume(int(pos & 7));
+  }
+  size_t Pos() const { return size_t(next - base) * 8 - size_t(count); }
+
+  const BYTE* base;
+  const BYTE* next;
+  uint64_t bits = 0;  // the next bits, first at the top
+  int count = 0;
+};
+
+// Walks one block's AC symbols; false on a code no table has.
+inline bool SkipAc(const Huffman& h, const BYTE* buf, size_t& pos) {
+  int k = 1;
+  BitReader in(buf, pos);
   bool ok = true;
   for (;;) {
-    refill();
-    const uint32_t e = h.step[size_t(bits >> (64 - kLook))];
+    in.Fill();
+    const uint32_t e = h.step[size_t(in.bits >> (64 - kLook))];
     if (e) {
       const int adv = (e >> 5) & 127;
       if (k + adv < 64) {
-        consume(int(e & 31));
+        in.Take(int(e & 31));
         if (e & (1u << 12)) break;
         k += adv;
         continue;
       }
       // The block may end inside this step: the first symbol alone.
-      consume(int((e >> 13) & 31));
+      in.Take(int((e >> 13) & 31));
       if (e & (1u << 25)) break;
       k += (e >> 18) & 127;
       if (k >= 64) break;
@@ -167,17 +176,17 @@ inline bool SkipAc(const Huffman& h, const BYTE* buf, size_t& pos) {
     }
     // A long code, or a short one whose value bits do not fit the step.
     int len = 0, rs = 0;
-    if (!DecodeSymbol(h, bits, len, rs)) {
+    if (!DecodeSymbol(h, in.bits, len, rs)) {
       ok = false;
       break;
     }
     const int r = rs >> 4, sz = rs & 15;
-    consume(len + sz);
+    in.Take(len + sz);
     if (sz == 0 && r != 15) break;
     k += sz == 0 ? 16 : r + 1;
     if (k >= 64) break;
   }
-  pos = size_t(next - buf) * 8 - size_t(count);
+  pos = in.Pos();
   return ok;
 }
 
@@ -212,42 +221,28 @@ inline BYTE RangeLimit(int v) { return BYTE(std::clamp((((v + 512) & 1023) - 512
 // A block's AC coefficients decoded into blk (natural order, zeroed by
 // the caller); false on a code no table has.
 inline bool ReadAc(const Huffman& h, const BYTE* buf, size_t& pos, int16_t* blk) {
-  // The bits in a register as in SkipAc.
-  const BYTE* next = buf + (pos >> 3);
-  uint64_t bits = 0;
-  int count = 0;
-  auto refill = [&] {
-    uint64_t w;
-    std::memcpy(&w, next, 8);
-    bits |= __builtin_bswap64(w) >> count;
-    next += (63 - count) >> 3;
-    count |= 56;
-  };
-  refill();
-  bits <<= pos & 7;
-  count -= int(pos & 7);
+  BitReader in(buf, pos);
   bool ok = true;
   for (int k = 1; k < 64; ++k) {
-    refill();
+    in.Fill();
     int len = 0, rs = 0;
-    if (!DecodeSymbol(h, bits, len, rs)) {
+    if (!DecodeSymbol(h, in.bits, len, rs)) {
       ok = false;
       break;
     }
     const int r = rs >> 4, sz = rs & 15;
     if (sz) {
       k += r;
-      const int v = int((bits << len) >> (64 - sz));
+      const int v = int((in.bits << len) >> (64 - sz));
       blk[kNatural[k]] = int16_t(v < (1 << (sz - 1)) ? v - (1 << sz) + 1 : v);
     }
-    bits <<= len + sz;
-    count -= len + sz;
+    in.Take(len + sz);
     if (!sz) {
       if (r != 15) break;
       k += 15;
     }
   }
-  pos = size_t(next - buf) * 8 - size_t(count);
+  pos = in.Pos();
   return ok;
 }
 
