@@ -1,5 +1,6 @@
 // The picture library's readers: the first byte picks the format (0: the
-// probes decide, as for a file of unknown type), the rest is the file. Any
+// probes decide, as for a file of unknown type; bit 0x40 asks for the 1/8
+// reduction, which JPEGs read their own way), the rest is the file. Any
 // bytes give a refusal or a picture whose size holds together.
 
 #include <cstdint>
@@ -46,6 +47,13 @@ void QvFuzzSeeds(std::vector<std::string>& seeds) {
       if (img->Encode(file, kTypes[i]) && file.size() < 4096) seeds.push_back(WithType(BYTE(i), file));
     }
   }
+  // A JPEG of several MCUs at 1/8.
+  CKXImage wide;
+  wide.Create(96, 40, 24, 0);
+  for (long y = 0; y < 40; ++y)
+    for (long x = 0; x < 96; ++x) wide.SetPixelColor(x, y, RGBQUAD{BYTE(x * 7), BYTE(y * 11), BYTE((x ^ y) * 5), 0});
+  std::vector<BYTE> jpeg;
+  if (wide.Encode(jpeg, CXIMAGE_FORMAT_JPG)) seeds.push_back(WithType(BYTE(3 | 0x40), jpeg));
   // Headers that declare more than they hold, typed and untyped.
   using namespace kxh;
   for (const Bytes& b : {Gif(65535, 65535), Tiff(20000, 20000), Psd(12000, 12000), Bmp(20000, 20000, 4, 2, 1024),
@@ -61,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnsureGuiApplication();
   CxImage img;
   img.SetRetreiveAllFrames((data[0] & 0x80) != 0);
-  if (!img.Decode(data + 1, size - 1, kTypes[(data[0] & 0x7F) % kTypeCount])) return 0;
+  if (data[0] & 0x40) img.SetJpegScale(8);
+  if (!img.Decode(data + 1, size - 1, kTypes[(data[0] & 0x3F) % kTypeCount])) return 0;
   const bool ok = img.IsValid() && img.GetWidth() > 0 && img.GetHeight() > 0 && img.GetWidth() <= 65535 &&
                   img.GetHeight() <= 65535 && img.GetBits() != nullptr;
   if (!ok) std::abort();

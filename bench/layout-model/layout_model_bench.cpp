@@ -164,6 +164,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString work = QString::fromLocal8Bit(argv[1]);
+  // A home of the bench's own: the collection keeps its template copy in
+  // the user data folder under Documents, which other programs of the same
+  // user would otherwise share; the pinned runs inherit it.
+  const QString home = work + "/home";
+  QDir().mkpath(home);
+  qputenv("HOME", home.toLocal8Bit());
+  for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) qunsetenv(v);
   const QString data = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR").isEmpty() ? QByteArray(QCoreApplication::applicationDirPath().toLocal8Bit() + "/../bin")
                                                                                 : qgetenv("QV_BIN_DIR")) +
                        "/Data/Page/Template";

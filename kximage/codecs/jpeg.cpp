@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "kximage/codecs/codec.h"
+#include "kximage/codecs/jpeg_eighth.h"
 #include "kximage/core/buffer.h"
 #include "kximage/core/dib.h"
 #include "kximage/core/parallel.h"
@@ -44,6 +45,11 @@ void UseErrorMgr(jpeg_decompress_struct& cinfo, ErrorMgr& err) {
 
 bool Load(CxImage& img, const BYTE* d, size_t n) {
   if (!Probe(d, n)) return false;
+  if (img.GetJpegScale() == 8) {
+    const EighthDecode r = DecodeJpegEighth(img, d, n);
+    if (r != EighthDecode::kNotHandled) return r == EighthDecode::kDecoded;
+    img.Destroy();
+  }
   jpeg_decompress_struct cinfo;
   ErrorMgr err;
   UseErrorMgr(cinfo, err);

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
+#include "kximage/codecs/jpeg_eighth.h"
 #include "kximage/damaged_load.h"
 
 namespace {
@@ -325,6 +327,93 @@ TEST(Jpeg, QualityAndScaledDecode) {
     EXPECT_EQ(b.GetWidth(), 320u / s);
     EXPECT_EQ(b.GetHeight(), 240u / s);
   }
+}
+
+// At 1/8 the decode reads what that size needs of each block (its DC, or
+// for colour at half size the coefficients of libjpeg's 2 x 2 transform):
+// the very pixels of libjpeg's own 1/8 decode (djpeg), for every sampling,
+// restart markers, optimised tables and grey; streams it does not read
+// (progressive, RGB) go through libjpeg.
+TEST(Jpeg, EighthDecodeAgainstTheLibrarysOwn) {
+  std::string dir = kxt::TempDir();
+  // Grain everywhere (long codes, runs of zeros, sixteen-zero runs at low
+  // quality) over colour ramps; odd sizes leave part MCUs at the edges.
+  CKXImage a = kxt::Pattern(1931, 1203);
+  for (long y = 0; y < 1203; ++y)
+    for (long x = 0; x < 1931; ++x) {
+      RGBQUAD c = a.GetPixelColor(x, y);
+      const int n = int((unsigned(x) * 7919u + unsigned(y) * 104729u) * 2654435761u >> 27) - 16;
+      c.rgbRed = BYTE(std::clamp(c.rgbRed + n, 0, 255));
+      c.rgbBlue = BYTE(std::clamp(c.rgbBlue - n, 0, 255));
+      a.SetPixelColor(x, y, c);
+    }
+  const std::string ppm = dir + "/a.ppm";
+  ASSERT_TRUE(a.SaveFile(kxt::W(ppm).c_str(), CXIMAGE_FORMAT_PNM));
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    bool direct;  // read here, not handed to libjpeg
+  };
+  const Case cases[] = {
+      {"420", {"-quality", "92", "-sample", "2x2"}, true},
+      {"422", {"-quality", "75", "-sample", "2x1"}, true},
+      {"444", {"-quality", "95", "-sample", "1x1"}, true},
+      {"411", {"-quality", "90", "-sample", "4x1"}, true},
+      {"quarter colour", {"-quality", "90", "-sample", "4x2"}, false},
+      {"grey", {"-quality", "85", "-grayscale"}, true},
+      {"low", {"-quality", "8", "-sample", "2x2"}, true},
+      {"restarts", {"-quality", "90", "-sample", "2x2", "-restart", "3B"}, true},
+      {"restart rows", {"-quality", "90", "-sample", "1x1", "-restart", "1"}, true},
+      {"optimised", {"-quality", "90", "-optimize"}, true},
+      {"progressive", {"-quality", "90", "-progressive"}, false},
+      {"rgb", {"-quality", "90", "-rgb"}, false},
+  };
+  for (const Case& c : cases) {
+    const std::string jpg = dir + "/a.jpg", ref = dir + "/ref.ppm";
+    std::vector<std::string> cj{"cjpeg"};
+    cj.insert(cj.end(), c.options.begin(), c.options.end());
+    cj.insert(cj.end(), {"-outfile", jpg, ppm});
+    ASSERT_EQ(kxt::Run(cj), 0) << c.name;
+    ASSERT_EQ(kxt::Run({"djpeg", "-scale", "1/8", "-pnm", "-outfile", ref, jpg}), 0) << c.name;
+    CKXImage peer, ours;
+    ASSERT_TRUE(peer.LoadFile(kxt::W(ref).c_str())) << c.name;
+    const std::vector<BYTE> file = kxt::ReadAll(jpg);
+    ours.SetJpegScale(8);
+    ASSERT_TRUE(ours.Decode(file.data(), file.size(), CXIMAGE_FORMAT_JPG)) << c.name;
+    ASSERT_EQ(ours.GetWidth(), 242u) << c.name;
+    ASSERT_EQ(ours.GetHeight(), 151u) << c.name;
+    EXPECT_EQ(ours.GetBpp(), std::string(c.name) == "grey" ? 8 : 24) << c.name;
+    EXPECT_EQ(kxt::MaxDiff(ours, peer), 0) << c.name;
+    CKXImage direct;
+    EXPECT_EQ(kx::DecodeJpegEighth(direct, file.data(), file.size()) == kx::EighthDecode::kDecoded, c.direct) << c.name;
+    // Asked for BGRA: the same colours, opaque.
+    CKXImage bgra;
+    bgra.SetJpegScale(8);
+    bgra.SetDecodeBGRA(true);
+    ASSERT_TRUE(bgra.Decode(file.data(), file.size(), CXIMAGE_FORMAT_JPG)) << c.name;
+    if (ours.GetBpp() == 24) {
+      EXPECT_EQ(bgra.GetBpp(), 32) << c.name;
+      EXPECT_EQ(bgra.GetPixelColor(17, 9, true).rgbReserved, 255) << c.name;
+      EXPECT_EQ(kxt::MaxDiff(ours, bgra), 0) << c.name;
+    }
+    // Cut short: refused as the full decode refuses it.
+    CKXImage cut;
+    cut.SetJpegScale(8);
+    EXPECT_FALSE(cut.Decode(file.data(), file.size() * 2 / 3, CXIMAGE_FORMAT_JPG)) << c.name;
+    // Damaged inside (the files are split into parts here): whatever libjpeg
+    // makes of it, never a picture of parts that did not meet.
+    std::vector<BYTE> bad = file;
+    for (size_t i = 0; i < 64; ++i) bad[bad.size() * 3 / 5 + i] = BYTE(i * 37);
+    const std::string badPath = dir + "/bad.jpg";
+    ASSERT_TRUE(kxt::WriteAll(badPath, bad));
+    kxt::Run({"djpeg", "-scale", "1/8", "-pnm", "-outfile", ref, badPath});
+    CKXImage badPeer, badOurs;
+    badOurs.SetJpegScale(8);
+    ASSERT_TRUE(badPeer.LoadFile(kxt::W(ref).c_str())) << c.name;
+    ASSERT_TRUE(badOurs.Decode(bad.data(), bad.size(), CXIMAGE_FORMAT_JPG)) << c.name;
+    EXPECT_EQ(kxt::MaxDiff(badOurs, badPeer), 0) << c.name;
+  }
+  EXPECT_GT(kxt::ReadAll(dir + "/a.jpg").size(), size_t(4) << 18);  // several parts
 }
 
 // Large pictures are encoded in strips joined by restart markers: the file

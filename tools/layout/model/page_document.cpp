@@ -33,19 +33,13 @@ QByteArray Bytes(const std::vector<BYTE>& v) { return QByteArray(reinterpret_cas
 // Encodes every picture on its own thread (they are copies).
 bool EncodeAll(std::vector<std::pair<QString, CKXImage>>& pictures, ZipEntries& out, int threads) {
   std::vector<QByteArray> bytes(pictures.size());
-  std::atomic<size_t> next{0};
   std::atomic<bool> ok{true};
-  auto work = [&] {
-    for (size_t i = next++; i < pictures.size(); i = next++) {
-      std::vector<BYTE> v;
-      if (!pictures[i].second.Encode(v, CXIMAGE_FORMAT_WEBP)) ok = false;
-      bytes[i] = Bytes(v);
-      pictures[i].second.Destroy();
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int i = 0; i < std::max(1, std::min<int>(threads, int(pictures.size()))); ++i) pool.emplace_back(work);
-  for (std::thread& t : pool) t.join();
+  qvwork::CComputeThreads::ForEach(int(pictures.size()), threads, [&](int i) {
+    std::vector<BYTE> v;
+    if (!pictures[size_t(i)].second.Encode(v, CXIMAGE_FORMAT_WEBP)) ok = false;
+    bytes[size_t(i)] = Bytes(v);
+    pictures[size_t(i)].second.Destroy();
+  });
   for (size_t i = 0; i < pictures.size(); ++i) out.emplace_back(pictures[i].first, bytes[i]);
   return ok;
 }

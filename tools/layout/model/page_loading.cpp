@@ -139,11 +139,10 @@ int CPagesManage::LoadPicturesIntoPages(const std::vector<std::u16string>& paths
       cv.notify_all();
     }
   };
-  std::vector<std::thread> pool;
+  qvwork::CComputeThreads pool;
   // The calling thread only waits and appends, so the decoders take its
   // processor too: one more than the render workers.
-  const int threads = std::min<int>(m_nWorkerCount + 1, int(n));
-  for (int i = 0; i < threads; ++i) pool.emplace_back(work);
+  pool.Start(std::min<int>(m_nWorkerCount + 1, int(n)), [&](int) { work(); });
   int added = 0;
   // Pages go in as soon as each one's turn comes, while later files decode.
   for (size_t i = 0; i < n; ++i) {
@@ -162,7 +161,7 @@ int CPagesManage::LoadPicturesIntoPages(const std::vector<std::u16string>& paths
       failed->push_back(paths[i]);
     }
   }
-  for (std::thread& t : pool) t.join();
+  pool.Join();
   return added;
 }
 

@@ -25,14 +25,10 @@ void CPagesManage::StartWorkers() {
     // starts no second pool.
     m_bRunning = true;
   }
-  for (int i = 0; i < m_nWorkerCount; ++i) m_workers.emplace_back(&CPagesManage::PageWorkerThread, this);
+  m_workers.Start(m_nWorkerCount, [this](int) { PageWorkerThread(); });
 }
 
-void CPagesManage::JoinWorkers() {
-  for (std::thread& t : m_workers)
-    if (t.joinable()) t.join();
-  m_workers.clear();
-}
+void CPagesManage::JoinWorkers() { m_workers.Join(); }
 
 void CPagesManage::StopWorkers() {
   m_bStop = true;

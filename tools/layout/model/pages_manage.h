@@ -12,10 +12,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kximage/kximage.h"
+#include "kxuilib/lists/compute_threads.h"
 #include "kxuilib/model/hittest.h"
 #include "kxuilib/page/page_parser.h"
 #include "tools/layout/model/pages_owner.h"
@@ -182,7 +182,7 @@ class CPagesManage {
   int m_nWorkerCount = 1;
   std::atomic<int> m_nNextTask{-1};
   std::atomic<int> m_nFinished{0};
-  std::vector<std::thread> m_workers;
+  qvwork::CComputeThreads m_workers;
   std::vector<ST_PageTask> m_tasks;
   std::vector<ST_PageResult> m_results;
   std::vector<std::unique_ptr<ST_PageInfo>> m_pages;

@@ -5,13 +5,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "foundation/sysfunc.h"
 #include "kximage/kximage.h"
+#include "kxuilib/lists/compute_threads.h"
 #include "kxuilib/project/zip_memory.h"
 #include "tools/editor/editor_text.h"
 
@@ -147,25 +146,17 @@ void WritePieces(const CKXImage& pic, const ST_PieceGrid& grid, const QString& f
   std::vector<Result> results(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i)
     results[size_t(i)].path = folder + QLatin1Char('/') + PieceFileName(title, i / grid.columns + 1, i % grid.columns + 1, ext);
-  std::atomic<int> next{0};
   // Each piece is a copy cut from the shared picture, which is only read.
-  auto work = [&] {
-    for (int i = next++; i < count; i = next++) {
-      Result& r = results[size_t(i)];
-      CKXImage piece;
-      if (!const_cast<CKXImage&>(pic).CropImage(grid.pieceWidth, grid.pieceHeight, i / grid.columns, i % grid.columns,
-                                                &piece)) {
-        r.reason = Tr(u"The piece lies outside the picture");
-        continue;
-      }
-      r.ok = WritePictureFile(piece, r.path, type, quality, &r.reason);
+  qvwork::CComputeThreads::ForEach(count, threads, [&](int i) {
+    Result& r = results[size_t(i)];
+    CKXImage piece;
+    if (!const_cast<CKXImage&>(pic).CropImage(grid.pieceWidth, grid.pieceHeight, i / grid.columns, i % grid.columns,
+                                              &piece)) {
+      r.reason = Tr(u"The piece lies outside the picture");
+      return;
     }
-  };
-  const int n = std::clamp(threads, 1, count);
-  std::vector<std::thread> pool;
-  for (int t = 1; t < n; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+    r.ok = WritePictureFile(piece, r.path, type, quality, &r.reason);
+  });
   for (const Result& r : results) {
     if (r.ok)
       report->written << r.path;

@@ -1,0 +1,792 @@
+#include "kximage/codecs/jpeg_eighth.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "kximage/codecs/codec.h"
+#include "kximage/core/parallel.h"
+
+namespace kx {
+namespace {
+
+constexpr int kLook = 12;  // bits of the first-symbol and AC step tables
+constexpr size_t kPad = 512;  // zero bytes after the data: a block may read past a check
+
+struct Huffman {
+  bool defined = false;
+  int maxcode[18];
+  int valptr[17];
+  int mincode[17];
+  BYTE vals[256];
+  // (length << 8) | symbol for codes of kLook bits or fewer, 0 otherwise.
+  uint16_t look[1 << kLook];
+  // AC tables: as many whole symbols (code and value bits) as the next
+  // kLook bits hold, up to the end of the block (PackStep, SkipAc).
+  std::vector<uint32_t> step;
+};
+
+// An AC step entry: bits and coefficient positions of all its symbols, of
+// the first alone, and whether the last (first) was an end of block.
+inline uint32_t PackStep(int bits, int adv, bool eob, int firstBits, int firstAdv, bool firstEob) {
+  return uint32_t(bits) | uint32_t(adv) << 5 | uint32_t(eob) << 12 | uint32_t(firstBits) << 13 |
+         uint32_t(firstAdv) << 18 | uint32_t(firstEob) << 25 | 1u << 26;
+}
+
+bool BuildHuffman(Huffman& h, const BYTE* counts, const BYTE* vals, int nvals, bool dc) {
+  int code = 0, k = 0, maxLen = 0;
+  for (int l = 1; l <= 16; ++l)
+    if (counts[l - 1]) maxLen = l;
+  std::memset(h.look, 0, sizeof h.look);
+  for (int l = 1; l <= 16; ++l) {
+    // The library refuses tables whose codes run out of their length (the
+    // all-ones code is never one); checked before the codes fill the table.
+    if (l <= maxLen && code + counts[l - 1] >= (1 << l)) return false;
+    h.valptr[l] = k;
+    h.mincode[l] = code;
+    for (int i = 0; i < counts[l - 1]; ++i, ++k, ++code) {
+      if (l <= kLook) {
+        const int first = code << (kLook - l), last = (code + 1) << (kLook - l);
+        for (int e = first; e < last; ++e) h.look[e] = uint16_t(l << 8 | vals[k]);
+      }
+    }
+    h.maxcode[l] = counts[l - 1] ? code - 1 : -1;
+    code <<= 1;
+  }
+  h.maxcode[17] = 0x7fffffff;
+  if (k != nvals) return false;
+  std::memcpy(h.vals, vals, size_t(nvals));
+  for (int i = 0; i < nvals; ++i)
+    if (dc && vals[i] > 15) return false;
+  h.defined = true;
+  if (dc) return true;
+  h.step.assign(size_t(1) << kLook, 0);
+  for (int p = 0; p < (1 << kLook); ++p) {
+    int used = 0, adv = 0, firstBits = 0, firstAdv = 0, n = 0;
+    bool eob = false, firstEob = false;
+    while (used < kLook) {
+      const uint16_t e = h.look[(p << used) & ((1 << kLook) - 1)];
+      const int len = e >> 8, rs = e & 255, r = rs >> 4, s = rs & 15;
+      if (!e || used + len + s > kLook) break;
+      used += len + s;
+      // A zero size other than sixteen zeros ends the block, as in libjpeg.
+      const bool end = s == 0 && r != 15;
+      const int a = end ? 0 : s == 0 ? 16 : r + 1;
+      if (n++ == 0) {
+        firstBits = len + s;
+        firstAdv = a;
+        firstEob = end;
+      }
+      adv += a;
+      if (end) {
+        eob = true;
+        break;
+      }
+      if (adv >= 63) break;
+    }
+    if (n) h.step[size_t(p)] = PackStep(used, adv, eob, firstBits, firstAdv, firstEob);
+  }
+  return true;
+}
+
+// Big-endian bits from any bit position; the buffer has kPad zero bytes after
+// its data, so reads past the end give zeros.
+inline uint64_t Peek(const BYTE* buf, size_t pos) {
+  uint64_t w;
+  std::memcpy(&w, buf + (pos >> 3), 8);
+  return __builtin_bswap64(w) << (pos & 7);
+}
+
+// One symbol whose code is longer than the table: the canonical search.
+inline bool SlowSymbol(const Huffman& h, uint64_t w, int& len, int& sym) {
+  for (int l = kLook + 1; l <= 16; ++l) {
+    const int code = int(w >> (64 - l));
+    if (code <= h.maxcode[l]) {
+      const int idx = h.valptr[l] + code - h.mincode[l];
+      if (idx < 0 || idx >= 256) return false;
+      len = l;
+      sym = h.vals[idx];
+      return true;
+    }
+  }
+  return false;
+}
+
+inline bool DecodeSymbol(const Huffman& h, uint64_t w, int& len, int& sym) {
+  const uint16_t e = h.look[w >> (64 - kLook)];
+  if (e) {
+    len = e >> 8;
+    sym = e & 255;
+    return true;
+  }
+  return SlowSymbol(h, w, len, sym);
+}
+
+// Bits from a bit position kept in a register, topped up before every
+// symbol without a branch: a load per symbol, or a refill that is sometimes
+// taken, would lengthen the chain of look-ups. At least 56 bits after Fill.
+struct BitReader {
+  BitReader(const BYTE* buf, size_t pos) : base(buf), next(buf + (pos >> 3)) {
+    Fill();
+    Take(int(pos & 7));
+  }
+  void Fill() {
+    uint64_t w;
+    std::memcpy(&w, next, 8);
+    bits |= __builtin_bswap64(w) >> count;
+    next += (63 - count) >> 3;
+    count |= 56;
+  }
+  void Take(int n) {
+    bits <<= n;
+    count -= n;
+  }
+  size_t Pos() const { return size_t(next - base) * 8 - size_t(count); }
+
+  const BYTE* base;
+  const BYTE* next;
+  uint64_t bits = 0;  // the next bits, first at the top
+  int count = 0;
+};
+
+// Walks one block's AC symbols; false on a code no table has.
+inline bool SkipAc(const Huffman& h, const BYTE* buf, size_t& pos) {
+  int k = 1;
+  BitReader in(buf, pos);
+  bool ok = true;
+  for (;;) {
+    in.Fill();
+    const uint32_t e = h.step[size_t(in.bits >> (64 - kLook))];
+    if (e) {
+      const int adv = (e >> 5) & 127;
+      if (k + adv < 64) {
+        in.Take(int(e & 31));
+        if (e & (1u << 12)) break;
+        k += adv;
+        continue;
+      }
+      // The block may end inside this step: the first symbol alone.
+      in.Take(int((e >> 13) & 31));
+      if (e & (1u << 25)) break;
+      k += (e >> 18) & 127;
+      if (k >= 64) break;
+      continue;
+    }
+    // A long code, or a short one whose value bits do not fit the step.
+    int len = 0, rs = 0;
+    if (!DecodeSymbol(h, in.bits, len, rs)) {
+      ok = false;
+      break;
+    }
+    const int r = rs >> 4, sz = rs & 15;
+    in.Take(len + sz);
+    if (sz == 0 && r != 15) break;
+    k += sz == 0 ? 16 : r + 1;
+    if (k >= 64) break;
+  }
+  pos = in.Pos();
+  return ok;
+}
+
+struct Component {
+  int id = 0, h = 1, v = 1, tq = 0, td = 0, ta = 0;
+  int bw = 0, bh = 0;    // blocks in the decoded grid (whole MCUs)
+  int ss = 1;            // samples a block gives across and down: 1, or 2 for colour at half size
+  int sw = 0, sh = 0;    // samples that cover the picture
+  std::vector<BYTE> samples;  // bw * ss x bh * ss, top row first
+};
+
+// libjpeg's 1 x 1 inverse transform: the dequantised DC over eight, wrapped
+// and limited as its range table does.
+inline BYTE DcSample(int dc, int q) { return BYTE(std::clamp((((((dc * q + 4) >> 3) + 512) & 1023) - 512) + 128, 0, 255)); }
+
+// For each output position its component sample: libjpeg repeats samples
+// at this size (no smoothing without context rows).
+std::vector<int> SampleIndex(int outLen, int factor, int gridLen) {
+  std::vector<int> t(static_cast<size_t>(outLen));
+  for (int x = 0; x < outLen; ++x) t[size_t(x)] = std::min(x / factor, gridLen - 1);
+  return t;
+}
+
+// Zig-zag to natural order; past 63 (damaged runs) as libjpeg pads it.
+constexpr BYTE kNatural[80] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
+    6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
+    39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+
+inline BYTE RangeLimit(int v) { return BYTE(std::clamp((((v + 512) & 1023) - 512) + 128, 0, 255)); }
+
+// A block's AC coefficients decoded into blk (natural order, zeroed by
+// the caller); false on a code no table has.
+inline bool ReadAc(const Huffman& h, const BYTE* buf, size_t& pos, int16_t* blk) {
+  BitReader in(buf, pos);
+  bool ok = true;
+  for (int k = 1; k < 64; ++k) {
+    in.Fill();
+    int len = 0, rs = 0;
+    if (!DecodeSymbol(h, in.bits, len, rs)) {
+      ok = false;
+      break;
+    }
+    const int r = rs >> 4, sz = rs & 15;
+    if (sz) {
+      k += r;
+      const int v = int((in.bits << len) >> (64 - sz));
+      blk[kNatural[k]] = int16_t(v < (1 << (sz - 1)) ? v - (1 << sz) + 1 : v);
+    }
+    in.Take(len + sz);
+    if (!sz) {
+      if (r != 15) break;
+      k += 15;
+    }
+  }
+  pos = in.Pos();
+  return ok;
+}
+
+// libjpeg's reduced 2 x 2 inverse transform (it reads rows and columns 0,
+// 1, 3, 5 and 7), with its constants and rounding.
+void Idct2x2(const int16_t* blk, const int* q, BYTE out[4]) {
+  constexpr int kConst = 13, kPass1 = 2;
+  auto descale = [](int64_t x, int n) { return int((x + (int64_t(1) << (n - 1))) >> n); };
+  auto odd = [](int64_t z1, int64_t z3, int64_t z5, int64_t z7) {
+    return z7 * -5906 + z5 * 6967 + z3 * -10426 + z1 * 29692;
+  };
+  int ws[2][8] = {};
+  for (int c : {0, 1, 3, 5, 7}) {
+    auto dq = [&](int r) { return int64_t(blk[r * 8 + c]) * q[r * 8 + c]; };
+    const int64_t even = dq(0) * (int64_t(1) << (kConst + 2));
+    const int64_t o = odd(dq(1), dq(3), dq(5), dq(7));
+    ws[0][c] = descale(even + o, kConst - kPass1 + 2);
+    ws[1][c] = descale(even - o, kConst - kPass1 + 2);
+  }
+  for (int r = 0; r < 2; ++r) {
+    const int64_t even = int64_t(ws[r][0]) * (int64_t(1) << (kConst + 2));
+    const int64_t o = odd(ws[r][1], ws[r][3], ws[r][5], ws[r][7]);
+    out[r * 2] = RangeLimit(descale(even + o, kConst + kPass1 + 3 + 2));
+    out[r * 2 + 1] = RangeLimit(descale(even - o, kConst + kPass1 + 3 + 2));
+  }
+}
+
+struct Stream {
+  int width = 0, height = 0, restart = 0;
+  bool jfif = false, adobe = false;
+  int adobeTransform = -1;
+  int densityUnit = 0, xDensity = 0, yDensity = 0;
+  std::vector<Component> comps;
+  int quant[4][64] = {};  // natural order, as libjpeg keeps them (shorts)
+  bool quantDefined[4] = {false, false, false, false};
+  Huffman dc[4], ac[4];
+  std::vector<BYTE> exif;
+  size_t scanStart = 0;
+  std::vector<int> scanOrder;  // component index per scan component
+};
+
+// Markers up to the start of the scan; false for anything this does not read.
+bool ReadHeaders(const BYTE* d, size_t n, Stream& s) {
+  if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return false;
+  size_t p = 2;
+  bool frame = false;
+  for (;;) {
+    while (p < n && d[p] != 0xFF) ++p;  // libjpeg skips stray bytes too
+    while (p < n && d[p] == 0xFF) ++p;
+    if (p >= n) return false;
+    const BYTE m = d[p++];
+    if (m == 0xD8 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) continue;
+    if (m == 0xD9) return false;
+    if (p + 2 > n) return false;
+    const size_t len = Rd16BE(d + p);
+    if (len < 2 || p + len > n) return false;
+    const BYTE* q = d + p + 2;
+    const size_t ql = len - 2;
+    p += len;
+    switch (m) {
+      case 0xC0:
+      case 0xC1: {
+        if (frame || ql < 6 || q[0] != 8) return false;
+        frame = true;
+        s.height = Rd16BE(q + 1);
+        s.width = Rd16BE(q + 3);
+        const int nf = q[5];
+        if ((nf != 1 && nf != 3) || ql < size_t(6 + 3 * nf) || s.width == 0 || s.height == 0) return false;
+        for (int i = 0; i < nf; ++i) {
+          Component c;
+          c.id = q[6 + 3 * i];
+          c.h = q[7 + 3 * i] >> 4;
+          c.v = q[7 + 3 * i] & 15;
+          c.tq = q[8 + 3 * i];
+          if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4 || c.tq > 3) return false;
+          s.comps.push_back(c);
+        }
+        break;
+      }
+      case 0xC4: {
+        size_t o = 0;
+        while (o < ql) {
+          if (o + 17 > ql) return false;
+          const int tc = q[o] >> 4, th = q[o] & 15;
+          if (tc > 1 || th > 3) return false;
+          int total = 0;
+          for (int i = 0; i < 16; ++i) total += q[o + 1 + i];
+          if (total > 256 || o + 17 + size_t(total) > ql) return false;
+          Huffman& h = tc == 0 ? s.dc[th] : s.ac[th];
+          if (!BuildHuffman(h, q + o + 1, q + o + 17, total, tc == 0)) return false;
+          o += 17 + size_t(total);
+        }
+        break;
+      }
+      case 0xDB: {
+        size_t o = 0;
+        while (o < ql) {
+          const int pq = q[o] >> 4, tq = q[o] & 15;
+          const size_t size = pq ? 129 : 65;
+          if (pq > 1 || tq > 3 || o + size > ql) return false;
+          for (int i = 0; i < 64; ++i)
+            s.quant[tq][kNatural[i]] = pq ? int(int16_t(Rd16BE(q + o + 1 + 2 * i))) : q[o + 1 + i];
+          s.quantDefined[tq] = true;
+          o += size;
+        }
+        break;
+      }
+      case 0xDD:
+        if (ql < 2) return false;
+        s.restart = Rd16BE(q);
+        break;
+      case 0xE0:
+        if (ql >= 14 && std::memcmp(q, "JFIF\0", 5) == 0) {
+          s.jfif = true;
+          s.densityUnit = q[7];
+          s.xDensity = Rd16BE(q + 8);
+          s.yDensity = Rd16BE(q + 10);
+        }
+        break;
+      case 0xE1:
+        if (s.exif.empty() && ql > 6 && std::memcmp(q, "Exif\0\0", 6) == 0) s.exif.assign(q, q + ql);
+        break;
+      case 0xEE:
+        if (ql >= 12 && std::memcmp(q, "Adobe", 5) == 0) {
+          s.adobe = true;
+          s.adobeTransform = q[11];
+        }
+        break;
+      case 0xDA: {
+        if (!frame || ql < 1) return false;
+        const int ns = q[0];
+        if (ns != int(s.comps.size()) || ql < size_t(4 + 2 * ns)) return false;
+        for (int i = 0; i < ns; ++i) {
+          const int id = q[1 + 2 * i];
+          int found = -1;
+          for (size_t c = 0; c < s.comps.size(); ++c)
+            if (s.comps[c].id == id) found = int(c);
+          if (found < 0 || std::find(s.scanOrder.begin(), s.scanOrder.end(), found) != s.scanOrder.end()) return false;
+          s.comps[size_t(found)].td = q[2 + 2 * i] >> 4;
+          s.comps[size_t(found)].ta = q[2 + 2 * i] & 15;
+          s.scanOrder.push_back(found);
+        }
+        const BYTE* t = q + 1 + 2 * ns;
+        if (t[0] != 0 || t[1] != 63 || t[2] != 0) return false;
+        s.scanStart = p;
+        return true;
+      }
+      default:
+        // Other frame types (progressive, lossless, arithmetic) are not read here.
+        if (m >= 0xC2 && m <= 0xCF) return false;
+        break;
+    }
+  }
+}
+
+// The scan's entropy data without stuffed zeros, with the restart markers'
+// positions; stops at any other marker.
+void Unstuff(const BYTE* d, size_t n, size_t p, std::vector<BYTE>& out, std::vector<size_t>& restarts) {
+  out.clear();
+  out.reserve(n - p + kPad);
+  while (p < n) {
+    const BYTE* ff = static_cast<const BYTE*>(std::memchr(d + p, 0xFF, n - p));
+    const size_t run = (ff ? size_t(ff - d) : n) - p;
+    out.insert(out.end(), d + p, d + p + run);
+    p += run;
+    if (!ff) break;
+    if (p + 1 >= n) break;
+    const BYTE m = d[p + 1];
+    if (m == 0x00) {
+      out.push_back(0xFF);
+      p += 2;
+    } else if (m == 0xFF) {
+      ++p;
+    } else if (m >= 0xD0 && m <= 0xD7) {
+      restarts.push_back(out.size());
+      p += 2;
+    } else {
+      break;
+    }
+  }
+}
+
+// The coefficients of libjpeg's 2 x 2 transform besides the DC: rows and
+// columns 0, 1, 3, 5 and 7.
+constexpr int kAcKept = 24;
+constexpr BYTE kKeptAt[kAcKept] = {1,  3,  5,  7,  8,  9,  11, 13, 15, 24, 25, 27,
+                                   29, 31, 40, 41, 43, 45, 47, 56, 57, 59, 61, 63};
+
+// One block at pos: its DC difference, and for a 2 x 2 block the kept
+// coefficients into ac. False on a code no table has.
+inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, const BYTE* b, size_t& pos, int& diff,
+                        int16_t* ac) {
+  const uint64_t w = Peek(b, pos);
+  int len = 0, sz = 0;
+  if (!DecodeSymbol(dc, w, len, sz)) return false;
+  diff = 0;
+  if (sz) {
+    const int v = int((w << len) >> (64 - sz));
+    diff = v < (1 << (sz - 1)) ? v - (1 << sz) + 1 : v;
+  }
+  pos += size_t(len + sz);
+  if (!full) return SkipAc(acTable, b, pos);
+  int16_t blk[64] = {};
+  if (!ReadAc(acTable, b, pos, blk)) return false;
+  for (int i = 0; i < kAcKept; ++i) ac[i] = blk[kKeptAt[i]];
+  return true;
+}
+
+// A part of the entropy data, decoded on its own from a guess (a block of
+// the MCU's first unit starting at its first byte). Huffman codes fall into
+// step after a few blocks, so the part before it goes on past its end until
+// it reaches a block that this part decoded at the same bit with the same
+// unit: from there on this part's blocks are the true ones.
+struct Segment {
+  size_t begin = 0, end = 0;  // bits
+  // Per block: DC difference; for 2 x 2 blocks the kept coefficients.
+  std::vector<int16_t> diffs, acs, contDiffs, contAcs;
+  // Where the first blocks start and their units, to be met by the part
+  // before (it meets one of the first few in practice).
+  struct Head {
+    size_t pos;
+    int unit;
+    size_t ac;  // its coefficients' place in acs
+  };
+  std::vector<Head> heads;
+  size_t lastGuess = 0;  // blocks before the last new guess
+  bool broken = false;   // the first part met a code no table has, or the data ended
+  size_t exitPos = 0;
+  int exitUnit = 0;
+  int syncSeg = -1;  // the part the continuation met, and at which of its blocks
+  size_t syncIdx = 0;
+};
+
+constexpr size_t kHeads = 4096;
+
+// Parts decoded side by side on the row pool, then each continued into the
+// next until they meet. full: per unit of the MCU, whether its blocks keep
+// coefficients. decode(pos, unit, diff, ac) reads one block.
+template <class Decode>
+void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<char>& full, Decode& decode,
+                    const CxImage& img, std::vector<Segment>& segs) {
+  constexpr size_t kPartBytes = size_t(256) << 10;
+  const size_t bytes = endBits / 8;
+  const size_t parts = std::max<size_t>(1, std::min<size_t>(size_t(PoolSize()), bytes / kPartBytes));
+  const int nunits = int(full.size());
+  segs.assign(parts, Segment());
+  for (size_t i = 0; i < parts; ++i) {
+    segs[i].begin = bytes * i / parts * 8;
+    segs[i].end = i + 1 == parts ? endBits : bytes * (i + 1) / parts * 8;
+    // A block takes two bits at the least; a photograph's some hundred.
+    segs[i].diffs.reserve(std::min(size_t(totalBlocks) / parts, (segs[i].end - segs[i].begin) / 64) + 64);
+  }
+  auto step = [&](size_t& pos, int& unit, std::vector<int16_t>& diffs, std::vector<int16_t>& acs) {
+    int16_t ac[kAcKept];
+    int diff = 0;
+    if (!decode(pos, unit, diff, ac)) return false;
+    diffs.push_back(int16_t(diff));
+    if (full[size_t(unit)]) acs.insert(acs.end(), ac, ac + kAcKept);
+    unit = unit + 1 == nunits ? 0 : unit + 1;
+    return true;
+  };
+  ParallelFor(long(parts), [&](long i) {
+    Segment& g = segs[size_t(i)];
+    size_t pos = g.begin;
+    int unit = 0;
+    while (pos < g.end && (i > 0 || int64_t(g.diffs.size()) < totalBlocks)) {
+      if ((g.diffs.size() & 4095) == 0 && img.GetEscape()) break;
+      if (g.heads.size() < kHeads) g.heads.push_back({pos, unit, g.acs.size()});
+      if (step(pos, unit, g.diffs, g.acs) && pos <= endBits) continue;
+      // The true run never meets a code no table has: a guess that does
+      // starts again at the next byte.
+      if (i == 0 || pos >= endBits) {
+        if (g.heads.size() == g.diffs.size() + 1) g.heads.pop_back();
+        g.broken = true;
+        break;
+      }
+      if (g.heads.size() == g.diffs.size() + 1) g.heads.pop_back();
+      g.lastGuess = g.diffs.size();
+      pos = (pos / 8 + 1) * 8;
+      unit = 0;
+    }
+    g.exitPos = pos;
+    g.exitUnit = unit;
+  });
+  ParallelFor(long(parts) - 1, [&](long i) {
+    Segment& g = segs[size_t(i)];
+    if (g.broken) return;
+    size_t pos = g.exitPos, j = size_t(i) + 1, c = 0;
+    int unit = g.exitUnit;
+    for (int64_t done = 0; pos < endBits && done < totalBlocks; ++done) {
+      while (j < segs.size() && pos >= segs[j].end) {
+        ++j;
+        c = 0;
+      }
+      if (j < segs.size()) {
+        const Segment& t = segs[j];
+        while (c < t.heads.size() && t.heads[c].pos < pos) ++c;
+        if (c < t.heads.size() && t.heads[c].pos == pos && t.heads[c].unit == unit) {
+          g.syncSeg = int(j);
+          g.syncIdx = c;
+          return;
+        }
+      }
+      if (!step(pos, unit, g.contDiffs, g.contAcs)) return;
+    }
+  });
+}
+
+}  // namespace
+
+EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
+  Stream s;
+  if (!d || !ReadHeaders(d, n, s)) return EighthDecode::kNotHandled;
+  const int nc = int(s.comps.size());
+  if (nc == 3) {
+    // libjpeg's colour-space guess: RGB streams are left to it.
+    const bool rgb = s.jfif ? false
+                     : s.adobe ? s.adobeTransform == 0
+                               : s.comps[0].id == 82 && s.comps[1].id == 71 && s.comps[2].id == 66;
+    if (rgb) return EighthDecode::kNotHandled;
+  }
+  int hmax = 1, vmax = 1;
+  for (const Component& c : s.comps) {
+    if (!s.quantDefined[c.tq] || c.td > 3 || c.ta > 3 || !s.dc[c.td].defined || !s.ac[c.ta].defined)
+      return EighthDecode::kNotHandled;
+    hmax = std::max(hmax, c.h);
+    vmax = std::max(vmax, c.v);
+  }
+  for (const Component& c : s.comps)
+    if (hmax % c.h || vmax % c.v) return EighthDecode::kNotHandled;
+  // One component alone is not interleaved: its MCU is one block.
+  if (nc == 1) s.comps[0].h = s.comps[0].v = hmax = vmax = 1;
+  const int mcux = (s.width + 8 * hmax - 1) / (8 * hmax), mcuy = (s.height + 8 * vmax - 1) / (8 * vmax);
+  uint64_t samples = 0;
+  for (Component& c : s.comps) {
+    c.bw = mcux * c.h;
+    c.bh = mcuy * c.v;
+    // libjpeg turns colour at half size into 2 x 2 per block rather than
+    // enlarging it afterwards; a quarter size would take 4 x 4.
+    if (hmax == 2 * c.h && vmax == 2 * c.v) c.ss = 2;
+    else if ((hmax / c.h) % 2 == 0 && (vmax / c.v) % 2 == 0) return EighthDecode::kNotHandled;
+    const int64_t compW = (int64_t(s.width) * c.h + hmax - 1) / hmax, compH = (int64_t(s.height) * c.v + vmax - 1) / vmax;
+    c.sw = int((compW * c.ss + 7) / 8);
+    c.sh = int((compH * c.ss + 7) / 8);
+    samples += uint64_t(c.bw) * uint64_t(c.bh) * uint64_t(c.ss * c.ss);
+  }
+  // The picture's samples, the data without stuffing, and what the parts
+  // keep of each block (a difference, and the kept coefficients of 2 x 2 ones).
+  uint64_t kept = 0;
+  for (const Component& c : s.comps) kept += uint64_t(c.bw) * uint64_t(c.bh) * (c.ss == 2 ? 2 + 2 * kAcKept : 2);
+  if (!TakeDecodeRoom(samples + n + kept)) return EighthDecode::kNotHandled;
+  for (Component& c : s.comps) c.samples.assign(size_t(c.bw) * size_t(c.bh) * size_t(c.ss * c.ss), 0);
+
+  std::vector<BYTE> buf;
+  std::vector<size_t> restarts;
+  Unstuff(d, n, s.scanStart, buf, restarts);
+  const size_t endBits = buf.size() * 8;
+  buf.resize(buf.size() + kPad, 0);
+
+  // The blocks of one MCU, in scan order: component and place inside it.
+  struct Unit {
+    int comp, dx, dy;
+  };
+  std::vector<Unit> units;
+  for (int ci : s.scanOrder)
+    for (int y = 0; y < s.comps[size_t(ci)].v; ++y)
+      for (int x = 0; x < s.comps[size_t(ci)].h; ++x) units.push_back({ci, x, y});
+
+  const int64_t totalMcus = int64_t(mcux) * mcuy;
+  const int nunits = int(units.size());
+  const BYTE* b = buf.data();
+  int pred[3] = {0, 0, 0};
+  // A block of the MCU at (mx, my), unit `unit` of it.
+  auto put = [&](int mx, int my, int unit, int diff, const int16_t* ac, int* pred) {
+    const Unit& u = units[size_t(unit)];
+    Component& c = s.comps[size_t(u.comp)];
+    // The coefficient is kept as a short, as libjpeg keeps it.
+    pred[u.comp] = int(int16_t(pred[u.comp] + diff));
+    const size_t gx = size_t(mx * c.h + u.dx), gy = size_t(my * c.v + u.dy);
+    if (c.ss == 1) {
+      c.samples[gy * size_t(c.bw) + gx] = DcSample(pred[u.comp], s.quant[c.tq][0]);
+      return;
+    }
+    int16_t blk[64] = {};
+    blk[0] = int16_t(pred[u.comp]);
+    for (int i = 0; i < kAcKept; ++i) blk[kKeptAt[i]] = ac[i];
+    BYTE out[4];
+    Idct2x2(blk, s.quant[c.tq], out);
+    const size_t stride = size_t(c.bw) * 2;
+    BYTE* o = &c.samples[gy * 2 * stride + gx * 2];
+    o[0] = out[0];
+    o[1] = out[1];
+    o[stride] = out[2];
+    o[stride + 1] = out[3];
+  };
+  auto decode = [&](size_t& pos, int unit, int& diff, int16_t* ac) {
+    const Component& c = s.comps[size_t(units[size_t(unit)].comp)];
+    return DecodeBlock(s.dc[c.td], s.ac[c.ta], c.ss == 2, b, pos, diff, ac);
+  };
+  if (s.restart > 0) {
+    // Restart intervals: one pass, predictors cleared at each marker.
+    if (int64_t(restarts.size()) < (totalMcus - 1) / s.restart) return EighthDecode::kNotHandled;
+    size_t pos = 0, nextRestart = 0;
+    for (int64_t mcu = 0; mcu < totalMcus; ++mcu) {
+      if (mcu % mcux == 0 && img.GetEscape()) return EighthDecode::kStopped;
+      if (mcu > 0 && mcu % s.restart == 0) {
+        const size_t at = restarts[nextRestart++] * 8;
+        if (pos > at) return EighthDecode::kNotHandled;
+        pos = at;
+        pred[0] = pred[1] = pred[2] = 0;
+      }
+      for (int u = 0; u < nunits; ++u) {
+        int diff = 0;
+        int16_t ac[kAcKept];
+        if (!decode(pos, u, diff, ac) || pos > endBits) return EighthDecode::kNotHandled;
+        put(int(mcu % mcux), int(mcu / mcux), u, diff, ac, pred);
+      }
+    }
+  } else {
+    const int64_t totalBlocks = totalMcus * nunits;
+    std::vector<Segment> segs;
+    std::vector<char> full;
+    for (const Unit& u : units) full.push_back(char(s.comps[size_t(u.comp)].ss == 2));
+    SplitAndDecode(endBits, totalBlocks, full, decode, img, segs);
+    if (img.GetEscape()) return EighthDecode::kStopped;
+    // The true run of blocks: the first part whole, then each part from
+    // where the one before it met it.
+    struct Piece {
+      const std::vector<int16_t>* diffs;
+      const std::vector<int16_t>* acs;
+      size_t first, count, acAt;
+      int64_t block;
+      int sum[3] = {0, 0, 0};
+      int pred[3] = {0, 0, 0};
+    };
+    std::vector<Piece> pieces;
+    int64_t block = 0;
+    size_t cur = 0, from = 0;
+    auto take = [&](const std::vector<int16_t>& diffs, const std::vector<int16_t>& acs, size_t first, size_t acAt) {
+      const size_t count = size_t(std::min<int64_t>(int64_t(diffs.size()) - int64_t(std::min(first, diffs.size())),
+                                                    totalBlocks - block));
+      if (count) pieces.push_back({&diffs, &acs, first, count, acAt, block});
+      block += int64_t(count);
+    };
+    for (;;) {
+      const Segment& g = segs[cur];
+      // A part met after its last new guess is true from there; one that had
+      // to guess again later broke on the true run: damaged data.
+      if (cur > 0 && from < g.lastGuess) return EighthDecode::kNotHandled;
+      if (cur > 0 && g.heads[from].unit != int(block % nunits)) return EighthDecode::kNotHandled;
+      take(g.diffs, g.acs, from, cur > 0 ? g.heads[from].ac : 0);
+      if (block == totalBlocks || g.broken) break;
+      take(g.contDiffs, g.contAcs, 0, 0);
+      if (block == totalBlocks || g.syncSeg < 0) break;
+      cur = size_t(g.syncSeg);
+      from = g.syncIdx;
+    }
+    if (block < totalBlocks) return EighthDecode::kNotHandled;  // cut short: the usual decode says how
+    // Each piece's DC sums, so that all start from their true predictors.
+    std::atomic<bool> short_{false};
+    ParallelFor(long(pieces.size()), [&](long i) {
+      Piece& q = pieces[size_t(i)];
+      size_t acs = 0;
+      int u = int(q.block % nunits);
+      for (size_t k = 0; k < q.count; ++k) {
+        int& sum = q.sum[units[size_t(u)].comp];
+        sum = int(int16_t(sum + (*q.diffs)[q.first + k]));
+        if (full[size_t(u)]) acs += kAcKept;
+        if (++u == nunits) u = 0;
+      }
+      if (q.acAt + acs > q.acs->size()) short_ = true;
+    });
+    if (short_) return EighthDecode::kNotHandled;
+    for (size_t i = 1; i < pieces.size(); ++i)
+      for (int c = 0; c < 3; ++c) pieces[i].pred[c] = int(int16_t(pieces[i - 1].pred[c] + pieces[i - 1].sum[c]));
+    ParallelFor(long(pieces.size()), [&](long i) {
+      Piece& q = pieces[size_t(i)];
+      size_t acAt = q.acAt;
+      const int64_t mcu = q.block / nunits;
+      int u = int(q.block % nunits), mx = int(mcu % mcux), my = int(mcu / mcux);
+      for (size_t k = 0; k < q.count; ++k) {
+        const bool f = full[size_t(u)];
+        put(mx, my, u, (*q.diffs)[q.first + k], f ? q.acs->data() + acAt : nullptr, q.pred);
+        if (f) acAt += kAcKept;
+        if (++u == nunits) {
+          u = 0;
+          if (++mx == mcux) {
+            mx = 0;
+            ++my;
+          }
+        }
+      }
+    });
+  }
+
+  const int ow = (s.width + 7) / 8, oh = (s.height + 7) / 8;
+  const bool gray = nc == 1;
+  const bool bgra = !gray && img.GetDecodeBGRA();
+  if (!img.Create(DWORD(ow), DWORD(oh), gray ? 8 : bgra ? 32 : 24, CXIMAGE_FORMAT_JPG)) return EighthDecode::kNotHandled;
+  if (gray) {
+    img.SetGrayPalette();
+    const Component& c = s.comps[0];
+    for (int y = 0; y < oh; ++y) std::memcpy(img.GetBits(DWORD(oh - 1 - y)), &c.samples[size_t(y) * size_t(c.bw)], size_t(ow));
+  } else {
+    std::vector<int> tx[3], ty[3];
+    for (int i = 0; i < 3; ++i) {
+      const Component& c = s.comps[size_t(i)];
+      tx[i] = SampleIndex(ow, hmax / (c.h * c.ss), c.sw);
+      ty[i] = SampleIndex(oh, vmax / (c.v * c.ss), c.sh);
+    }
+    // libjpeg's fixed-point YCbCr to RGB.
+    constexpr int kBits = 16;
+    constexpr int kHalf = 1 << (kBits - 1);
+    auto fix = [](double x) { return int(x * (1 << kBits) + 0.5); };
+    const int crR = fix(1.40200), cbB = fix(1.77200), crG = fix(0.71414), cbG = fix(0.34414);
+    const int px = bgra ? 4 : 3;
+    for (int y = 0; y < oh; ++y) {
+      const BYTE* row[3];
+      for (int i = 0; i < 3; ++i) {
+        const Component& c = s.comps[size_t(i)];
+        row[i] = &c.samples[size_t(ty[i][size_t(y)]) * size_t(c.bw) * size_t(c.ss)];
+      }
+      BYTE* out = img.GetBits(DWORD(oh - 1 - y));
+      for (int x = 0; x < ow; ++x, out += px) {
+        const int yy = row[0][tx[0][size_t(x)]], cb = row[1][tx[1][size_t(x)]] - 128, cr = row[2][tx[2][size_t(x)]] - 128;
+        out[2] = BYTE(std::clamp(yy + ((crR * cr + kHalf) >> kBits), 0, 255));
+        out[1] = BYTE(std::clamp(yy + ((-cbG * cb - crG * cr + kHalf) >> kBits), 0, 255));
+        out[0] = BYTE(std::clamp(yy + ((cbB * cb + kHalf) >> kBits), 0, 255));
+        if (bgra) out[3] = 255;
+      }
+    }
+  }
+  if (s.jfif && s.densityUnit == 1 && s.xDensity) {
+    img.SetXDPI(s.xDensity);
+    img.SetYDPI(s.yDensity);
+  } else if (s.jfif && s.densityUnit == 2 && s.xDensity) {
+    img.SetXDPI(static_cast<long>(s.xDensity * 2.54 + 0.5));
+    img.SetYDPI(static_cast<long>(s.yDensity * 2.54 + 0.5));
+  }
+  if (!s.exif.empty()) {
+    img.SetExifOrientation(ExifOrientation(s.exif.data(), s.exif.size()));
+    img.SetExifData(s.exif);
+  }
+  return EighthDecode::kDecoded;
+}
+
+}  // namespace kx

@@ -1,0 +1,27 @@
+// Baseline JPEGs at one eighth of their size, reading of each block only
+// what that size needs: its DC coefficient, or for colour at half size the
+// coefficients of libjpeg's 2 x 2 transform; the other AC coefficients are
+// stepped over, never dequantised or transformed. The pixels are those of
+// libjpeg's own 1/8 decode. A large stream is cut into parts decoded side by
+// side on the row pool, each from a guessed start, until the part before
+// meets it (Huffman codes fall back into step after a few blocks).
+#pragma once
+
+#include <cstddef>
+
+#include "kximage/ximage.h"
+
+namespace kx {
+
+enum class EighthDecode {
+  kDecoded,     // img holds the picture
+  kNotHandled,  // not a stream this reads (progressive, arithmetic, CMYK, damaged...): decode it the usual way
+  kStopped,     // the picture's escape flag ended it
+};
+
+// img gets ceil(w/8) x ceil(h/8): 8-bit grey, 24-bit BGR, or 32-bit BGRA
+// with opaque alpha when img asks for BGRA; its EXIF block, orientation and
+// resolution as the usual decode sets them.
+EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* data, size_t size);
+
+}  // namespace kx
