@@ -235,6 +235,79 @@ std::vector<float> GaussKernel(float sigma, int& radius) {
   return k;
 }
 
+inline BYTE RoundedF(float v) { return BYTE(std::min(255.0f, v + 0.5f)); }
+
+// acc[j] = sum of k[rad + i] * (lo_i[j] + hi_i[j]) over the taps, where
+// row(d) gives the samples d steps away; one loop over j per tap pair, so
+// the compiler can vectorise it.
+template <class T, class RowAt>
+void Taps(float* acc, long n, const std::vector<float>& k, int rad, RowAt row) {
+  const T* m = row(0);
+  const float km = k[rad];
+  for (long j = 0; j < n; ++j) acc[j] = km * float(m[j]);
+  for (int i = 1; i <= rad; ++i) {
+    const float kv = k[rad + i];
+    const T* lo = row(-i);
+    const T* hi = row(i);
+    for (long j = 0; j < n; ++j) acc[j] += kv * (float(lo[j]) + float(hi[j]));
+  }
+}
+
+// The first n of every c bytes of src into dst.
+inline void PutChannels(const float* src, BYTE* dst, long pixels, int c, int n) {
+  if (n == c) {
+    for (long j = 0; j < pixels * c; ++j) dst[j] = RoundedF(src[j]);
+    return;
+  }
+  for (long x = 0; x < pixels; ++x)
+    for (int q = 0; q < n; ++q) dst[x * c + q] = RoundedF(src[x * c + q]);
+}
+
+// The direct kernel of a small sigma, separable and in place: every row
+// through the horizontal taps, then strips of columns through the vertical
+// ones, each pass rounded to bytes. No copy of the picture: a row needs
+// only itself, a strip of columns only its own copy.
+bool DirectBlur(CxImage& owner, const PlaneView& v, float sigma) {
+  int rad;
+  const std::vector<float> k = GaussKernel(sigma, rad);
+  const long w = v.w, h = v.h;
+  const int c = v.c;
+  const long n = w * c;
+  if (w <= 0 || h <= 0) return true;
+  if (!ForEachLine(owner, h, [&](long y) {
+        thread_local std::vector<float> in, acc;
+        in.resize(size_t(w + 2 * rad) * c);
+        acc.resize(size_t(n));
+        BYTE* row = v.Row(y);
+        // The row with rad pixels of its edges repeated on each side.
+        for (long i = 0; i < rad; ++i)
+          for (int q = 0; q < c; ++q) {
+            in[size_t(i) * c + q] = row[q];
+            in[size_t(w + rad + i) * c + q] = row[(w - 1) * c + q];
+          }
+        float* mid = in.data() + size_t(rad) * c;
+        for (long j = 0; j < n; ++j) mid[j] = row[j];
+        Taps<float>(acc.data(), n, k, rad, [&](long d) { return mid + d * c; });
+        PutChannels(acc.data(), row, w, c, v.n);
+      }))
+    return false;
+  const long cols = 32, strips = (w + cols - 1) / cols;
+  return ForEachLine(owner, strips, [&](long s) {
+    const long x0 = s * cols, x1 = std::min(w, x0 + cols);
+    const long nb = (x1 - x0) * c;
+    thread_local PixelBuffer strip;
+    thread_local std::vector<float> acc;
+    strip.resize(size_t(nb) * h);
+    acc.resize(size_t(nb));
+    for (long y = 0; y < h; ++y) std::memcpy(&strip[size_t(y) * nb], v.Row(y) + x0 * c, size_t(nb));
+    for (long y = 0; y < h; ++y) {
+      Taps<BYTE>(acc.data(), nb, k, rad,
+                 [&](long d) { return &strip[size_t(std::min(std::max(y + d, 0L), h - 1)) * nb]; });
+      PutChannels(acc.data(), v.Row(y) + x0 * c, x1 - x0, c, v.n);
+    }
+  });
+}
+
 }  // namespace
 
 bool BlurBuffer(CxImage& owner, Snapshot& b, float sigma) {
@@ -248,50 +321,7 @@ bool BlurBuffer(CxImage& owner, Snapshot& b, float sigma) {
     BoxesForGauss(sigma, r);
     return BoxBlur(owner, PlaneView{b.data.data(), w, h, b.stride, c, c}, r);
   }
-  int rad;
-  std::vector<float> k = GaussKernel(sigma, rad);
-  const long n = w * c;
-  // Small sigmas: the direct kernel, in strips of rows whose horizontal
-  // pass stays in cache, each tap pair of the symmetric kernel summed
-  // before it is weighted. The strips read the picture as it was.
-  const Snapshot src = b;
-  const long strip = 64, strips = (h + strip - 1) / strip;
-  return ForEachLine(owner, strips, [&](long s) {
-    const long y0 = s * strip, y1 = std::min(h, y0 + strip);
-    const long r0 = std::max(0L, y0 - rad), r1 = std::min(h, y1 + rad);
-    thread_local std::vector<BYTE> padded;
-    thread_local std::vector<float> pf, hb, acc;
-    hb.resize(size_t(r1 - r0) * n);
-    for (long yy = r0; yy < r1; ++yy) {
-      const BYTE* in = PaddedRow(src, yy, rad, padded);
-      pf.assign(in, in + size_t(n + 2 * rad * c));
-      float* out = &hb[size_t(yy - r0) * n];
-      const float* mid = pf.data() + size_t(rad) * c;
-      const float km = k[rad];
-      for (long j = 0; j < n; ++j) out[j] = km * mid[j];
-      for (int i = 1; i <= rad; ++i) {
-        const float kv = k[rad + i];
-        const float* lo = mid - size_t(i) * c;
-        const float* hi = mid + size_t(i) * c;
-        for (long j = 0; j < n; ++j) out[j] += kv * (lo[j] + hi[j]);
-      }
-    }
-    acc.resize(n);
-    auto row = [&](long yy) { return &hb[size_t(std::min(std::max(yy, 0L), h - 1) - r0) * n]; };
-    for (long y = y0; y < y1; ++y) {
-      const float* m = row(y);
-      const float km = k[rad];
-      for (long j = 0; j < n; ++j) acc[j] = km * m[j];
-      for (int i = 1; i <= rad; ++i) {
-        const float kv = k[rad + i];
-        const float* lo = row(y - i);
-        const float* hi = row(y + i);
-        for (long j = 0; j < n; ++j) acc[j] += kv * (lo[j] + hi[j]);
-      }
-      BYTE* out = b.Row(y);
-      for (long j = 0; j < n; ++j) out[j] = BYTE(std::min(255.0f, acc[j] + 0.5f));
-    }
-  });
+  return DirectBlur(owner, PlaneView{b.data.data(), w, h, b.stride, c, c}, sigma);
 }
 
 bool BlurPicture(CxImage& img, float sigma) {
@@ -299,7 +329,7 @@ bool BlurPicture(CxImage& img, float sigma) {
   if (sigma <= 0.0f) return true;
   const long w = img.GetWidth(), h = img.GetHeight();
   sigma = BoundedSigma(sigma, w, h);
-  if (sigma <= 3.0f || img.SelectionIsValid() || h <= 0) {
+  if (img.SelectionIsValid() || h <= 0) {
     Snapshot buf(img);
     if (!BlurBuffer(img, buf, sigma)) return false;
     const size_t n = size_t(buf.stride);
@@ -307,12 +337,12 @@ bool BlurPicture(CxImage& img, float sigma) {
   }
   // No selection to blend with: the rows are blurred where they are, with no
   // copy of the picture.
+  const int c = Channels(img);
+  const PlaneView v{img.GetBits(0), w, h, ptrdiff_t(img.GetEffWidth()), c, 3};
+  if (sigma <= 3.0f) return DirectBlur(img, v, sigma);
   int r[3];
   BoxesForGauss(sigma, r);
-  const int c = Channels(img);
-  BYTE* base = img.GetBits(0);
-  const ptrdiff_t stride = ptrdiff_t(img.GetEffWidth());
-  return BoxBlur(img, PlaneView{base, w, h, stride, c, 3}, r);
+  return BoxBlur(img, v, r);
 }
 
 void BlurPlane(std::vector<float>& p, long w, long h, float sigma) {
