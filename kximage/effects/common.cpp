@@ -105,7 +105,7 @@ void BoxesForGauss(float sigma, int r[3]) {
 }
 
 // Rows of pixels of c bytes of which the first n channels are blurred
-// (n < c keeps the alpha byte).
+// (n is c, or 3 to keep the alpha byte of 4-byte pixels).
 struct PlaneView {
   BYTE* base;
   long w, h;
@@ -116,40 +116,52 @@ struct PlaneView {
 
 inline BYTE Rounded(int sum, float inv) { return BYTE(float(sum) * inv + 0.5f); }
 
-// One box pass along a row of w pixels of C bytes, channels [0, n), edges
-// repeated; in and out are different buffers.
-template <int C>
-void BoxRowT(const BYTE* in, BYTE* out, long w, int n, int r) {
+// One box pass along a row of w pixels of C bytes, channels [0, N), edges
+// repeated; in and out are different buffers. All channels of a pixel in
+// one step: their running sums are independent, so they overlap in the
+// processor instead of the row being swept once per channel.
+template <int C, int N>
+void BoxRowT(const BYTE* in, BYTE* out, long w, int r) {
   const float inv = 1.0f / float(2 * r + 1);
   const long last = w - 1;
-  for (int k = 0; k < n; ++k) {
-    const BYTE* p = in + k;
-    BYTE* o = out + k;
-    int sum = p[0] * (r + 1);
-    for (long i = 1; i <= r; ++i) sum += p[std::min(i, last) * C];
-    long x = 0;
-    // Left edge: the window reaches past the first pixel.
-    for (const long e = std::min<long>(w, r); x < e; ++x) {
-      o[x * C] = Rounded(sum, inv);
-      sum += p[std::min(x + r + 1, last) * C] - p[0];
+  int sum[N];
+  for (int k = 0; k < N; ++k) {
+    sum[k] = in[k] * (r + 1);
+    for (long i = 1; i <= r; ++i) sum[k] += in[std::min(i, last) * C + k];
+  }
+  long x = 0;
+  // Left edge: the window reaches past the first pixel.
+  for (const long e = std::min<long>(w, r); x < e; ++x) {
+    const BYTE* add = in + std::min(x + r + 1, last) * C;
+    for (int k = 0; k < N; ++k) {
+      out[x * C + k] = Rounded(sum[k], inv);
+      sum[k] += add[k] - in[k];
     }
-    // Middle: no clamping.
-    for (const long e = w - r - 1; x < e; ++x) {
-      o[x * C] = Rounded(sum, inv);
-      sum += p[(x + r + 1) * C] - p[(x - r) * C];
+  }
+  // Middle: no clamping.
+  for (const long e = w - r - 1; x < e; ++x) {
+    const BYTE* add = in + (x + r + 1) * C;
+    const BYTE* sub = in + (x - r) * C;
+    for (int k = 0; k < N; ++k) {
+      out[x * C + k] = Rounded(sum[k], inv);
+      sum[k] += add[k] - sub[k];
     }
-    for (; x < w; ++x) {
-      o[x * C] = Rounded(sum, inv);
-      sum += p[last * C] - p[std::max(x - r, 0L) * C];
+  }
+  for (; x < w; ++x) {
+    const BYTE* sub = in + std::max(x - r, 0L) * C;
+    for (int k = 0; k < N; ++k) {
+      out[x * C + k] = Rounded(sum[k], inv);
+      sum[k] += in[last * C + k] - sub[k];
     }
   }
 }
 
+// n is c, or 3 for 4-byte pixels whose alpha byte is kept.
 void BoxRow(const BYTE* in, BYTE* out, long w, int c, int n, int r) {
   switch (c) {
-    case 1: BoxRowT<1>(in, out, w, n, r); break;
-    case 3: BoxRowT<3>(in, out, w, n, r); break;
-    default: BoxRowT<4>(in, out, w, n, r); break;
+    case 1: BoxRowT<1, 1>(in, out, w, r); break;
+    case 3: BoxRowT<3, 3>(in, out, w, r); break;
+    default: n == 3 ? BoxRowT<4, 3>(in, out, w, r) : BoxRowT<4, 4>(in, out, w, r); break;
   }
 }
 
