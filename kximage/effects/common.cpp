@@ -200,10 +200,10 @@ bool BoxBlur(CxImage& owner, const PlaneView& v, const int r[3]) {
         thread_local PixelBuffer a, b;
         a.resize(rowBytes);
         b.resize(rowBytes);
+        // The row itself is read by the first pass and written by the last;
+        // channels past n are neither read nor written.
         BYTE* row = v.Row(y);
-        std::memcpy(a.data(), row, rowBytes);
-        std::memcpy(b.data(), row, rowBytes);  // channels past n pass through
-        BoxRow(a.data(), b.data(), v.w, v.c, v.n, rx[0]);
+        BoxRow(row, b.data(), v.w, v.c, v.n, rx[0]);
         BoxRow(b.data(), a.data(), v.w, v.c, v.n, rx[1]);
         BoxRow(a.data(), row, v.w, v.c, v.n, rx[2]);
       }))
