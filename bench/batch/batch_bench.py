@@ -211,6 +211,9 @@ def main():
         ("GaussianBlur sigma 8", lambda o: [tool, "gaussblur", big, o, "8", "90"],
          [("vips gaussblur 8", lambda o: [vips, "gaussblur", big, o + "[Q=90]", "8"]),
           ("convert -gaussian-blur 0x8", lambda o: [convert, big, "-gaussian-blur", "0x8", *q, o])]),
+        # Up to sigma 3 the blur is its direct kernel, not box passes.
+        ("GaussianBlur sigma 2", lambda o: [tool, "gaussblur", big, o, "2", "90"],
+         [("vips gaussblur 2", lambda o: [vips, "gaussblur", big, o + "[Q=90]", "2"])]),
         ("PPM to JPEG", lambda o: [tool, "encode", ppm, o, "90"],
          [("cjpeg -sample 1x1", lambda o: [cjpeg, "-quality", "90", "-sample", "1x1", "-outfile", o, ppm]
            if cjpeg else [None])]),
