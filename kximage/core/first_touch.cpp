@@ -24,12 +24,16 @@ void FirstTouch::Start(CxImage& img) {
   m_bandRows = long(std::max<size_t>(1, kBandBytes / m_stride));
   m_bands = (h + m_bandRows - 1) / m_bandRows;
   m_taken = 0;
+  m_progress.store(0);
   m_state.reset(new std::atomic<int>[size_t(m_bands)]);
   for (long b = 0; b < m_bands; ++b) m_state[b].store(0, std::memory_order_relaxed);
   m_stop.store(false);
   try {
     m_thread = std::thread([this] {
       for (long b = 0; b < m_bands && !m_stop.load(std::memory_order_relaxed); ++b) {
+        // Bands the decoder reaches soon are left to it: it should never
+        // wait for a helper that the scheduler has put aside.
+        if (b < m_progress.load(std::memory_order_relaxed) + 2) continue;
         int free = 0;
         if (!m_state[b].compare_exchange_strong(free, 1, std::memory_order_acquire)) continue;  // the decoder's already
         // Band b holds rows [b * bandRows, ...) counted from the top, which
@@ -55,6 +59,7 @@ void FirstTouch::Take(long rows) {
     if (m_state[m_taken].compare_exchange_strong(free, 2, std::memory_order_acquire)) continue;
     while (m_state[m_taken].load(std::memory_order_acquire) != 2) std::this_thread::yield();
   }
+  m_progress.store(m_taken, std::memory_order_relaxed);
 }
 
 void FirstTouch::Finish() {

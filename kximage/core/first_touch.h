@@ -35,6 +35,7 @@ class FirstTouch {
   long m_rows = 0, m_bandRows = 0, m_bands = 0, m_taken = 0;
   size_t m_stride = 0;
   std::unique_ptr<std::atomic<int>[]> m_state;  // per band: 0 free, 1 being touched, 2 the decoder's
+  std::atomic<long> m_progress{0};  // bands the decoder has taken
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
 };
