@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include "batch/qvbatch.h"
+#include "platform/win/arch_suffix.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct GuiForPictures {
   }
   static GuiForPictures* current;
   int argc = 1;
-  char name[12] = "QVBatchX64";
+  char name[12] = "QVBatch" QV_ARCH_SUFFIX;
   char* argv[2] = {name, nullptr};
   std::unique_ptr<QGuiApplication> app;
 };

@@ -36,3 +36,23 @@ function(qv_add_test)
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${env}")
 endfunction()
+
+# qv_uses_test_language(target): the test loads the test language the language
+# folder's generator writes (langtest::LoadTestLanguage).
+function(qv_uses_test_language target)
+  target_compile_definitions(${target} PRIVATE "QV_PSEUDO_LANGUAGE=\"${CMAKE_BINARY_DIR}/language-test/Pseudo.txt\"")
+  add_dependencies(${target} qv_language)
+endfunction()
+
+# qv_uses_shipped_languages(target): the test runs from a folder of its own
+# beside a copy of the shipped Language folder, so the language service and
+# the language list find the real languages there.
+function(qv_uses_shipped_languages target)
+  set(dir ${QV_TEST_BIN_DIR}/${target}.d)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
+  add_custom_target(${target}_languages
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${QV_BIN_DIR}/Language ${dir}/Language
+    COMMENT "Languages beside ${target}")
+  add_dependencies(${target}_languages qv_language)
+  add_dependencies(${target} ${target}_languages)
+endfunction()

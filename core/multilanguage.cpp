@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
+
 #include "core/nrcore.h"
 #include "foundation/pathfunc.h"
 #include "foundation/txtfile.h"
@@ -149,6 +155,36 @@ const LocaleRow kLocales[] = {
     {"id", 0x0421},    {"ro", 0x0418},    {"sk", 0x041B},    {"bg", 0x0402},    {"hr", 0x041A},
 };
 
+// Qt's own texts (standard buttons, its file and message dialogs) follow the
+// chosen language through qtbase's translations; English and unknown names
+// drop them.
+void UseQtTranslation(const CLangLib& lib, const TStringNoCaseW& name) {
+  static QPointer<QTranslator> current;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  if (current) {
+    app->removeTranslator(current);
+    delete current;
+  }
+  int32_t id = 0;
+  const CLangLib::LangIdMap& ids = lib.m_mapLangId;
+  for (TMapIter it = ids.GetFirst(); it != ids.End(); it.Next())
+    if (name.Compare(CLangLib::LangIdMap::Value(it).strEnglish.c_str()) == 0) id = CLangLib::LangIdMap::Key(it);
+  if ((id & 0x3FF) == 9) return;
+  for (const LocaleRow& row : kLocales) {
+    if (row.id != id) continue;
+    auto* t = new QTranslator(app);
+    if (t->load(QLocale(QString::fromLatin1(row.code)), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+      app->installTranslator(t);
+      current = t;
+    } else {
+      delete t;
+    }
+    return;
+  }
+}
+
 }  // namespace
 
 uint16_t CMultiLanguage::LocaleToLangID(const char* locale) {
@@ -230,6 +266,7 @@ void CMultiLanguage::GetLanguage() {
 void CMultiLanguage::LoadLanguage() {
   TStringW path = LanguageFolder() + m_strEffective.c_str() + u".txt";
   m_lib.LoadTranslations(path.c_str());
+  UseQtTranslation(m_lib, m_strEffective);
 }
 
 void CMultiLanguage::SelectLanguage(const WCHAR* name) {

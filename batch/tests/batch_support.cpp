@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/win/arch_suffix.h"
 #include "platform/win/text.h"
 
 extern char** environ;
@@ -48,7 +49,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
 
 RunResult Batch(const std::vector<std::string>& args, const std::string& dir) {
   const char* bin = std::getenv("QV_BIN_DIR");
-  return Run(std::string(bin ? bin : "build/bin") + "/QVBatchX64", args, dir);
+  return Run(std::string(bin ? bin : "build/bin") + "/QVBatch" QV_ARCH_SUFFIX, args, dir);
 }
 
 std::string Identify(const std::string& path) {

@@ -93,10 +93,11 @@ TEST_P(BatchCommands, EveryRowRunsAndWritesTheInputsFormat) {
     if (ext != "png") continue;
     CKXImage res;
     ASSERT_TRUE(res.Load(bt::W(out).c_str())) << row.word;
-    if (row.changes == 1)
+    if (row.changes == 1) {
       EXPECT_GT(MaxDiff(res, src), 0) << row.word;
-    else if (row.changes == 0)
+    } else if (row.changes == 0) {
       EXPECT_EQ(MaxDiff(res, src), 0) << row.word;
+    }
     // With one value fewer than the row gives, nothing runs.
     if (!row.values.empty()) {
       args.pop_back();
@@ -124,6 +125,35 @@ TEST(BatchGeometry, ResizeFlipAndMirrorMovePixelsAsAsked) {
   ASSERT_EQ(bt::Batch({"Mirror", in, dir + "/m.png"}).rc, 0);
   ASSERT_TRUE(img.Load(bt::W(dir + "/m.png").c_str()));
   EXPECT_TRUE(bt::Near(bt::PixelTopDown(img, 59, 0), RGBQUAD{0, 0, 255, 0}, 0));
+}
+
+// The line blurs step in 16.16 fixed point: a picture wider than 32767
+// pixels needs more than 32 bits (the 32-bit build's long). A sample lies
+// between the pixel and the centre, so on a grey ramp each result lies
+// between the two pixels' values.
+TEST(BatchGeometry, LineBlursOfAVeryWidePictureStayBetweenThePixelAndTheCentre) {
+  const std::string dir = bt::TempDir(), in = dir + "/wide.png";
+  const long w = 40000, h = 3;
+  auto grey = [&](long x) { return int(x * 255 / w); };
+  CKXImage src;
+  src.Create(w, h, 24);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) src.SetPixelColor(x, y, RGBQUAD{BYTE(grey(x)), BYTE(grey(x)), BYTE(grey(x)), 255});
+  ASSERT_TRUE(bt::Save(src, in, CXIMAGE_FORMAT_PNG));
+  for (const char* word : {"BlurZoom", "BlurRadial"}) {
+    const std::string out = dir + "/" + word + ".png";
+    ASSERT_EQ(bt::Batch({word, in, out, word == std::string("BlurZoom") ? "50" : "90", "0", "0"}).rc, 0) << word;
+    CKXImage res;
+    ASSERT_TRUE(res.Load(bt::W(out).c_str())) << word;
+    const int centre = grey(w / 2);
+    int wrong = 0;
+    for (long x = 0; x < w; x += 7) {
+      const int v = bt::PixelTopDown(res, x, 1).rgbGreen;
+      if (v < std::min(grey(x), centre) - 1 || v > std::max(grey(x), centre) + 1) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << word;
+    EXPECT_GT(MaxDiff(res, src), 10) << word << ": blurred";
+  }
 }
 
 TEST(BatchColour, ColourValuesAreARGBHex) {

@@ -7,22 +7,29 @@
 #include <filesystem>
 
 #include "batch_support.h"
+#include "kximage/codecs/module.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+std::string Program() { return "QVBatch" QV_ARCH_SUFFIX; }
+
+fs::path BinDir() {
+  const char* env = std::getenv("QV_BIN_DIR");
+  return env ? env : "build/bin";
+}
+
 // The program and its picture library copied to a folder of their own,
 // with the given modules beside them.
 std::string Install(const std::vector<std::string>& modules) {
-  const char* env = std::getenv("QV_BIN_DIR");
-  const fs::path bin = env ? env : "build/bin";
+  const fs::path bin = BinDir();
   const fs::path dir = bt::TempDir() + "/prog";
   fs::create_directories(dir);
-  std::vector<std::string> files = {"QVBatchX64", "libKXImageX64.so"};
+  std::vector<std::string> files = {Program(), "libKXImage" QV_ARCH_SUFFIX ".so"};
   files.insert(files.end(), modules.begin(), modules.end());
   for (const std::string& f : files) fs::copy_file(bin / f, dir / f);
-  return (dir / "QVBatchX64").string();
+  return (dir / Program()).string();
 }
 
 // The start of a HEIF file: an ftyp box of brand heic and nothing after it.
@@ -56,7 +63,7 @@ TEST(BatchModules, MissingModulesAreNamedAndNothingIsWritten) {
 }
 
 TEST(BatchModules, ModulesBesideTheLibraryAreFoundFromAnyFolder) {
-  const std::string prog = Install({"libKXImageCvX64.so", "libKXImageHeicX64.so"}), dir = bt::TempDir();
+  const std::string prog = Install({KX_MODULE_FILE("Cv"), KX_MODULE_FILE("Heic")}), dir = bt::TempDir();
   CKXImage src = bt::Ramp(40, 30);
   ASSERT_TRUE(bt::Save(src, dir + "/in.png", CXIMAGE_FORMAT_PNG));
   bt::WriteFile(dir + "/in.heic", HeifHead());
@@ -68,4 +75,18 @@ TEST(BatchModules, ModulesBesideTheLibraryAreFoundFromAnyFolder) {
   r = bt::Run(prog, {"Invert", dir + "/in.heic", dir + "/out2.png"}, dir);
   EXPECT_NE(r.rc, 0);
   EXPECT_EQ(r.out.find("not installed"), std::string::npos) << r.out;
+}
+
+// The 32-bit build's tests run its own files, which sit beside the 64-bit
+// ones under other names: each is built for the word size of this test.
+TEST(BatchModules, TheProgramAndItsLibrariesAreOfThisBuild) {
+  const bool x86 = sizeof(void*) == 4;
+  for (const std::string& f : {Program(), std::string("libKXImage" QV_ARCH_SUFFIX ".so"),
+                               std::string(KX_MODULE_FILE("Cv")), std::string(KX_MODULE_FILE("Vector")),
+                               std::string(KX_MODULE_FILE("Heic")), std::string(KX_MODULE_FILE("Raw"))}) {
+    bt::RunResult r = bt::Run("file", {"-b", (BinDir() / f).string()});
+    ASSERT_EQ(r.rc, 0) << f;
+    EXPECT_NE(r.out.find(x86 ? "ELF 32-bit" : "ELF 64-bit"), std::string::npos) << f << ": " << r.out;
+    EXPECT_NE(r.out.find(x86 ? "Intel 80386" : "x86-64"), std::string::npos) << f << ": " << r.out;
+  }
 }

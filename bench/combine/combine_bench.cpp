@@ -16,13 +16,13 @@
 #include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "foundation/regpath.h"
+#include "kximage/core/parallel.h"
 #include "tools/layout/combine/combine_bars.h"
 #include "tools/layout/combine/main_frame_combine.h"
 #include "tools/shell/quorvane_tools_app.h"
@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
     const QString self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
     const QStringList files = MakePictures(folder);
     std::printf("| cores | first collage ms | after Round ms | montage ms | montage / ours |\n|---|---|---|---|---|\n");
-    for (int cores : {QThread::idealThreadCount(), 2}) {
+    // The processors this run may use (an outer taskset counts), as the pools see them.
+    for (int cores : {kx::UsableProcessors(), 2}) {
       QStringList prefix;
       if (cores == 2) prefix << "taskset" << "-c" << "0,1";
       QProcess me;

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 
+#include "kximage/core/parallel.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/edit_ctrls.h"
 #include "tools/layout/split/dialog_bar_split.h"
@@ -139,6 +140,8 @@ int main(int argc, char** argv) {
       CPU_SET(0, &set);
       CPU_SET(1, &set);
       sched_setaffinity(0, sizeof(set), &set);
+      // The shared pool's workers were made before: made again, they take the two.
+      kx::SetPoolSize(0);
     }
     const QString ours = home.path() + (two ? "/ours2" : "/ours");
     const QString peer = home.path() + (two ? "/peer2" : "/peer");

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include "browser/main_frame.h"
@@ -25,6 +26,13 @@ QStringList Notices() {
 
 QString Q(const TStringW& s) { return QString::fromUtf16(s.c_str()); }
 TStringW W(const QString& s) { return TStringW(reinterpret_cast<const WCHAR*>(s.utf16())); }
+
+bool WriteScript(const QString& path, const QString& body) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(("#!/bin/sh\n" + body).toUtf8()) < 0) return false;
+  f.close();
+  return f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
 
 bool MakePicture(const QString& path, int width, int height, const char* format) {
   QImage img(width, height, QImage::Format_RGB32);

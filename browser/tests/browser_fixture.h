@@ -28,6 +28,8 @@ QString Home();
 QString Pictures();
 // Writes a picture of the given size.
 bool MakePicture(const QString& path, int width, int height, const char* format = nullptr);
+// An executable shell script of the given body, a stand-in for a program.
+bool WriteScript(const QString& path, const QString& body);
 
 // The texts of the popup notices now showing.
 QStringList Notices();

@@ -988,11 +988,7 @@ TEST_F(ViewerTest, ToolsOfferStartsTheInstallerWhenThere) {
   EXPECT_TRUE(pressed);
   // With the installer there, Download starts it (no arguments) and closes.
   const QString marker = bin.path() + "/started";
-  QFile script(bin.path() + "/QNInstOnline");
-  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-  script.write(QStringLiteral("#!/bin/sh\necho \"$#\" > '%1'\n").arg(marker).toUtf8());
-  script.close();
-  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ASSERT_TRUE(WriteScript(bin.path() + "/QNInstOnline", QStringLiteral("echo \"$#\" > '%1'\n").arg(marker)));
   boxes->other = [&](QDialog* d) {
     auto* offer = dynamic_cast<CDlgQuorvaneTools*>(d);
     if (!offer) return static_cast<int>(QDialog::Rejected);

@@ -39,31 +39,59 @@ void SetDialogOwner(QWidget* w) {
 }
 
 // The viewer's own popups: display options and slideshow options.
+const qv::MenuTable& DisplayMenu() {
+  static const qv::MenuTable table = {{ID_VIEW_MODE_AUTO, u"Automatic"},
+                                      {ID_VIEW_MODE_FULL, u"Full Extent"},
+                                      {ID_VIEW_MODE_TILE, u"Tile"},
+                                      {ID_VIEW_PREVIEW_LIST, u"Preview List"},
+                                      {0},
+                                      {ID_VIEW_MODE_LOCK, u"Lock"},
+                                      {ID_VIEW_ZOOM_FIRST, u"25%"},
+                                      {ID_VIEW_ZOOM_FIRST + 1, u"50%"},
+                                      {ID_VIEW_ZOOM_FIRST + 2, u"75%"},
+                                      {ID_VIEW_ZOOM_FIRST + 3, u"100%"},
+                                      {ID_VIEW_ZOOM_FIRST + 4, u"125%"},
+                                      {ID_VIEW_ZOOM_FIRST + 5, u"150%"},
+                                      {ID_VIEW_ZOOM_FIRST + 6, u"200%"},
+                                      {ID_VIEW_ZOOM_FIRST + 7, u"300%"}};
+  return table;
+}
+
+const qv::MenuTable& SlideshowMenu() {
+  static const qv::MenuTable table = {
+      {ID_VIEW_LOOP, u"Loop"},
+      {ID_VIEW_SWITCH_ANI, u"Switch Animate"},
+      {0, u"Play Speed", {{33090, u"2 s"}, {33098, u"3 s"}, {33097, u"4 s"}, {33096, u"5 s"},
+                          {33095, u"6 s"}, {33094, u"7 s"}, {33091, u"8 s"}}},
+      {0},
+      {ID_OPTION, u"Option"}};
+  return table;
+}
+
+// The entries take the translations of their keys; popups by their places.
+void TranslateMenu(QMenu* menu, const qv::MenuTable& table) {
+  for (int pos = 0; menu && pos < int(table.size()); ++pos) {
+    const qv::MenuItem& item = table[size_t(pos)];
+    if (!item.text) continue;
+    if (item.id) {
+      qv::SetMenuItemText(menu, item.id, ShowsTr(item.text));
+    } else {
+      qv::SetMenuItemTextByPos(menu, pos, ShowsTr(item.text));
+      TranslateMenu(qv::GetSubMenu(menu, pos), item.sub);
+    }
+  }
+}
+
+// Registered once, relabelled in the language of the moment each time a
+// viewer is made.
 void RegisterViewerMenus() {
   qv::CContextMenuManager* menus = qv::GetContextMenuManager();
-  if (menus->GetMenuById(IDR_VIEWER_DISPLAY)) return;
-  menus->AddMenu(QStringLiteral("Display Option"), IDR_VIEWER_DISPLAY,
-                 {{ID_VIEW_MODE_AUTO, u"Automatic"},
-                  {ID_VIEW_MODE_FULL, u"Full Extent"},
-                  {ID_VIEW_MODE_TILE, u"Tile"},
-                  {ID_VIEW_PREVIEW_LIST, u"Preview List"},
-                  {0},
-                  {ID_VIEW_MODE_LOCK, u"Lock"},
-                  {ID_VIEW_ZOOM_FIRST, u"25%"},
-                  {ID_VIEW_ZOOM_FIRST + 1, u"50%"},
-                  {ID_VIEW_ZOOM_FIRST + 2, u"75%"},
-                  {ID_VIEW_ZOOM_FIRST + 3, u"100%"},
-                  {ID_VIEW_ZOOM_FIRST + 4, u"125%"},
-                  {ID_VIEW_ZOOM_FIRST + 5, u"150%"},
-                  {ID_VIEW_ZOOM_FIRST + 6, u"200%"},
-                  {ID_VIEW_ZOOM_FIRST + 7, u"300%"}});
-  menus->AddMenu(QStringLiteral("Slideshow Option"), IDR_VIEWER_OPTION,
-                 {{ID_VIEW_LOOP, u"Loop"},
-                  {ID_VIEW_SWITCH_ANI, u"Switch Animate"},
-                  {0, u"Play Speed", {{33090, u"2 s"}, {33098, u"3 s"}, {33097, u"4 s"}, {33096, u"5 s"},
-                                      {33095, u"6 s"}, {33094, u"7 s"}, {33091, u"8 s"}}},
-                  {0},
-                  {ID_OPTION, u"Option"}});
+  if (!menus->GetMenuById(IDR_VIEWER_DISPLAY)) {
+    menus->AddMenu(QStringLiteral("Display Option"), IDR_VIEWER_DISPLAY, DisplayMenu());
+    menus->AddMenu(QStringLiteral("Slideshow Option"), IDR_VIEWER_OPTION, SlideshowMenu());
+  }
+  TranslateMenu(menus->GetMenuById(IDR_VIEWER_DISPLAY), DisplayMenu());
+  TranslateMenu(menus->GetMenuById(IDR_VIEWER_OPTION), SlideshowMenu());
 }
 
 // The play speed of each speed item.

@@ -147,7 +147,7 @@ inline std::vector<Literal> ScanSource(const std::string& s) {
 // Calls whose text argument is shown translated.
 inline bool IsTranslationCall(const std::string& call) {
   static const char* const kCalls[] = {"Tr", "UiTr", "ShowsTr", "TranslateString", "Translate", "TranslateText",
-                                       "QVTr", "TrText"};
+                                       "QVTr", "TrText", "Label", "label", "KeyLabel"};
   for (const char* k : kCalls)
     if (call == k) return true;
   return call.size() > 2 && call.compare(call.size() - 2, 2, "Tr") == 0 && call[call.size() - 3] != '_';

@@ -12,10 +12,10 @@ namespace kx {
 namespace {
 
 const CodecModule* Heic() {
-  return static_cast<const CodecModule*>(OpenModule("libKXImageHeicX64.so", "kx_heic_module", "HEIF/AVIF"));
+  return static_cast<const CodecModule*>(OpenModule(KX_MODULE_FILE("Heic"), "kx_heic_module", "HEIF/AVIF"));
 }
 const CodecModule* Raw() {
-  return static_cast<const CodecModule*>(OpenModule("libKXImageRawX64.so", "kx_raw_module", "Camera raw"));
+  return static_cast<const CodecModule*>(OpenModule(KX_MODULE_FILE("Raw"), "kx_raw_module", "Camera raw"));
 }
 
 // ISO media files (MP4 videos too) open with an ftyp box; without the module
@@ -65,7 +65,7 @@ bool SvgProbe(const BYTE* d, size_t n) {
 void (*gTextSetUp)() = nullptr;
 bool SvgLoad(CxImage& img, const BYTE* d, size_t n) {
   const CodecModule* m =
-      static_cast<const CodecModule*>(OpenModule("libKXImageVectorX64.so", "kx_svg_module", "SVG"));
+      static_cast<const CodecModule*>(OpenModule(KX_MODULE_FILE("Vector"), "kx_svg_module", "SVG"));
   if (!m) return false;
   if (gTextSetUp && !QCoreApplication::instance()) gTextSetUp();
   return m->codec->load(img, d, n);
@@ -84,7 +84,7 @@ bool WmfProbe(const BYTE* d, size_t n) {
 bool WmfLoad(CxImage& img, const BYTE* d, size_t n) {
   const bool emf = IsEmf(d, n);
   const CodecModule* m = static_cast<const CodecModule*>(OpenModule(
-      "libKXImageVectorX64.so", emf ? "kx_emf_module" : "kx_wmf_module", emf ? "Enhanced metafile" : "Windows metafile"));
+      KX_MODULE_FILE("Vector"), emf ? "kx_emf_module" : "kx_wmf_module", emf ? "Enhanced metafile" : "Windows metafile"));
   return m && m->codec->load(img, d, n);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kximage/codecs/codec.h"
+#include "platform/win/arch_suffix.h"
 
 namespace kx {
 
@@ -26,6 +27,9 @@ const std::string& ModuleError();
 void ClearModuleError();
 
 }  // namespace kx
+
+// A module's file: KX_MODULE_FILE("Heic") is libKXImageHeicX64.so.
+#define KX_MODULE_FILE(name) "libKXImage" name QV_ARCH_SUFFIX ".so"
 
 // Each module's entry.
 #define KX_MODULE_ENTRY extern "C" __attribute__((visibility("default")))

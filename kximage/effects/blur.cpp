@@ -3,6 +3,7 @@
 // pass: n passes give 2^n evenly spaced samples for the price of 2n.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "kximage/codecs/module.h"
@@ -18,13 +19,17 @@ struct Affine {
   float ax, bx, cx, ay, by, cy;
 };
 
+// 16.16 fixed point: 64 bits also where long has 32, so that a picture
+// over 32767 pixels wide and a centre far off do not overflow.
+using Fix = std::int64_t;
+
 // One bilinear sample at 16.16 (fx, fy), clamped to the picture, added
 // to acc with weight 65536.
 template <int C>
-inline void SampleInto(const Snapshot& src, long fx, long fy, long maxX, long maxY, int* acc) {
-  fx = std::min(std::max(fx, 0L), maxX);
-  fy = std::min(std::max(fy, 0L), maxY);
-  const long x0 = fx >> 16, y0 = fy >> 16;
+inline void SampleInto(const Snapshot& src, Fix fx, Fix fy, Fix maxX, Fix maxY, int* acc) {
+  fx = std::min(std::max(fx, Fix{0}), maxX);
+  fy = std::min(std::max(fy, Fix{0}), maxY);
+  const long x0 = long(fx >> 16), y0 = long(fy >> 16);
   const int wx = int((fx >> 8) & 255), wy = int((fy >> 8) & 255);
   const long x1 = std::min(x0 + 1, src.w - 1), y1 = std::min(y0 + 1, src.h - 1);
   const BYTE* r0 = src.Row(y0);
@@ -38,9 +43,9 @@ inline void SampleInto(const Snapshot& src, long fx, long fy, long maxX, long ma
 
 // Narrows columns [lo, hi) of a row to those where v0 + x * dv stays in
 // [0, top]; hi < lo once none are left.
-inline void KeepInside(long v0, long dv, long top, long& lo, long& hi) {
+inline void KeepInside(Fix v0, Fix dv, Fix top, long& lo, long& hi) {
   // A centre far off (or not a number) leaves every column to the clamps.
-  constexpr long kFar = 1L << 52;
+  constexpr Fix kFar = Fix{1} << 52;
   if (v0 < -kFar || v0 > kFar || dv < -kFar || dv > kFar) {
     hi = lo - 1;
     return;
@@ -50,12 +55,12 @@ inline void KeepInside(long v0, long dv, long top, long& lo, long& hi) {
     return;
   }
   // x * dv >= -v0 and x * dv <= top - v0, solved in whole columns.
-  auto floorDiv = [](long a, long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
-  auto ceilDiv = [&](long a, long b) { return -floorDiv(-a, b); };
-  const long first = dv > 0 ? ceilDiv(-v0, dv) : ceilDiv(top - v0, dv);
-  const long last = dv > 0 ? floorDiv(top - v0, dv) : floorDiv(-v0, dv);
-  lo = std::max(lo, first);
-  hi = std::min(hi, last + 1);
+  auto floorDiv = [](Fix a, Fix b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+  auto ceilDiv = [&](Fix a, Fix b) { return -floorDiv(-a, b); };
+  const Fix first = dv > 0 ? ceilDiv(-v0, dv) : ceilDiv(top - v0, dv);
+  const Fix last = dv > 0 ? floorDiv(top - v0, dv) : floorDiv(-v0, dv);
+  lo = long(std::max<Fix>(lo, first));
+  hi = long(std::min<Fix>(hi, last + 1));
 }
 
 // The mean of two affine samples of src per pixel, into dst, in 16.16 fixed
@@ -65,13 +70,13 @@ inline void KeepInside(long v0, long dv, long top, long& lo, long& hi) {
 template <int C>
 bool AffinePassC(CxImage& owner, const Snapshot& src, Snapshot& dst, const Affine& A, const Affine& B) {
   const long w = src.w, h = src.h;
-  const long maxX = (w - 1) << 16, maxY = (h - 1) << 16;
+  const Fix maxX = Fix(w - 1) << 16, maxY = Fix(h - 1) << 16;
   return kx::ForEachLine(owner, h, [&](long y) {
     BYTE* out = dst.Row(y);
     const float fy = float(y);
-    const long ax0 = long((A.bx * fy + A.cx) * 65536), ay0 = long((A.by * fy + A.cy) * 65536);
-    const long bx0 = long((B.bx * fy + B.cx) * 65536), by0 = long((B.by * fy + B.cy) * 65536);
-    const long dax = long(A.ax * 65536), day = long(A.ay * 65536), dbx = long(B.ax * 65536), dby = long(B.ay * 65536);
+    const Fix ax0 = Fix((A.bx * fy + A.cx) * 65536), ay0 = Fix((A.by * fy + A.cy) * 65536);
+    const Fix bx0 = Fix((B.bx * fy + B.cx) * 65536), by0 = Fix((B.by * fy + B.cy) * 65536);
+    const Fix dax = Fix(A.ax * 65536), day = Fix(A.ay * 65536), dbx = Fix(B.ax * 65536), dby = Fix(B.ay * 65536);
     long lo = 0, hi = w;
     KeepInside(ax0, dax, maxX - 1, lo, hi);
     KeepInside(ay0, day, maxY - 1, lo, hi);
@@ -86,10 +91,10 @@ bool AffinePassC(CxImage& owner, const Snapshot& src, Snapshot& dst, const Affin
     };
     for (long x = 0; x < lo; ++x) clamped(x);
     const size_t stride = size_t(src.stride);
-    long ax = ax0 + lo * dax, ay = ay0 + lo * day, bx = bx0 + lo * dbx, by = by0 + lo * dby;
+    Fix ax = ax0 + lo * dax, ay = ay0 + lo * day, bx = bx0 + lo * dbx, by = by0 + lo * dby;
     for (long x = lo; x < hi; ++x, ax += dax, ay += day, bx += dbx, by += dby) {
-      const BYTE* p = src.Row(ay >> 16) + (ax >> 16) * C;
-      const BYTE* q = src.Row(by >> 16) + (bx >> 16) * C;
+      const BYTE* p = src.Row(long(ay >> 16)) + (ax >> 16) * C;
+      const BYTE* q = src.Row(long(by >> 16)) + (bx >> 16) * C;
       const int pwx = int((ax >> 8) & 255), pwy = int((ay >> 8) & 255);
       const int qwx = int((bx >> 8) & 255), qwy = int((by >> 8) & 255);
       for (int k = 0; k < C; ++k) {
@@ -111,20 +116,20 @@ bool AffinePassC(CxImage& owner, const Snapshot& src, Snapshot& dst, const Affin
 template <int C>
 bool ScalePassC(CxImage& owner, const Snapshot& src, Snapshot& dst, const Affine& B) {
   const long w = src.w, h = src.h;
-  const long maxX = (w - 1) << 16, maxY = (h - 1) << 16;
+  const Fix maxX = Fix(w - 1) << 16, maxY = Fix(h - 1) << 16;
   std::vector<long> x0(static_cast<size_t>(w)), x1(static_cast<size_t>(w));
   std::vector<int> wx(static_cast<size_t>(w));
-  long bx = long((B.bx * 0.0f + B.cx) * 65536);
-  const long dbx = long(B.ax * 65536);
+  Fix bx = Fix((B.bx * 0.0f + B.cx) * 65536);
+  const Fix dbx = Fix(B.ax * 65536);
   for (long x = 0; x < w; ++x, bx += dbx) {
-    const long fx = std::min(std::max(bx, 0L), maxX);
-    x0[size_t(x)] = (fx >> 16) * C;
-    x1[size_t(x)] = std::min((fx >> 16) + 1, w - 1) * C;
+    const Fix fx = std::min(std::max(bx, Fix{0}), maxX);
+    x0[size_t(x)] = long(fx >> 16) * C;
+    x1[size_t(x)] = std::min(long(fx >> 16) + 1, w - 1) * C;
     wx[size_t(x)] = int((fx >> 8) & 255);
   }
   return kx::ForEachLine(owner, h, [&](long y) {
-    const long fy = std::min(std::max(long((B.by * float(y) + B.cy) * 65536), 0L), maxY);
-    const long y0 = fy >> 16;
+    const Fix fy = std::min(std::max(Fix((B.by * float(y) + B.cy) * 65536), Fix{0}), maxY);
+    const long y0 = long(fy >> 16);
     const int wy = int((fy >> 8) & 255);
     const BYTE* r0 = src.Row(y0);
     const BYTE* r1 = src.Row(std::min(y0 + 1, h - 1));

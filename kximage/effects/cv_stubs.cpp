@@ -6,7 +6,7 @@ namespace kx {
 namespace fx {
 
 const CvModule* OpenCvModule() {
-  return static_cast<const CvModule*>(OpenModule("libKXImageCvX64.so", "kx_cv_module", "OpenCV effect"));
+  return static_cast<const CvModule*>(OpenModule(KX_MODULE_FILE("Cv"), "kx_cv_module", "OpenCV effect"));
 }
 
 }  // namespace fx

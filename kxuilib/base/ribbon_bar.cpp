@@ -26,6 +26,8 @@ bool CQVRibbonBar::Create(qv::CFrameWnd* frame, UINT id) {
   frame_ = frame;
   setParent(frame);
   setObjectName(frame->LayoutNameForBar(id));
+  // A hand-over hides it in the window it opens; the next start has it again.
+  qv::CFrameWnd::KeepShownOnLoad(this);
   // First in the top area, on a row of its own.
   QList<QToolBar*> top;
   for (QToolBar* t : frame->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))

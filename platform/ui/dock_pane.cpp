@@ -1,5 +1,6 @@
 #include "platform/ui/dock_pane.h"
 
+#include <QTabBar>
 #include <QVariant>
 
 namespace qv {
@@ -54,6 +55,11 @@ void CDockablePane::DockToFrameWindow(Qt::DockWidgetArea area) {
 bool CDockablePane::AttachToTabWnd(CDockablePane* target, bool activate) {
   if (!frame_ || !target || target == this || target->frame_ != frame_) return false;
   frame_->tabifyDockWidget(target, this);
+  // Tabs show their whole captions (long in some languages); the bar scrolls instead.
+  for (QTabBar* tabs : frame_->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+    tabs->setElideMode(Qt::ElideNone);
+    tabs->setUsesScrollButtons(true);
+  }
   if (activate)
     raise();
   else

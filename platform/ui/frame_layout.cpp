@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kLayoutVersion = 1;
 const char kNoSave[] = "qvNoSave";  // a pane left out of the saved layout
+const char kShownOnLoad[] = "qvShownOnLoad";
 
 QString LayoutKey(const QString& base) { return AppRegistryPath() + QLatin1Char('\\') + base + QStringLiteral("\\Workspace"); }
 
@@ -41,7 +42,14 @@ bool CFrameWnd::LoadLayout() {
   if (!RegReadBinary(LayoutKey(workspaceBase_), QStringLiteral("Layout"), state) || state.isEmpty()) return false;
   // Qt checks the whole state before it applies any of it, so a damaged one
   // leaves the layout that OnCreate built.
-  return restoreState(state, kLayoutVersion);
+  if (!restoreState(state, kLayoutVersion)) return false;
+  for (QToolBar* t : findChildren<QToolBar*>())
+    if (t->property(kShownOnLoad).toBool()) t->show();
+  return true;
+}
+
+void CFrameWnd::KeepShownOnLoad(QWidget* bar) {
+  if (bar) bar->setProperty(kShownOnLoad, true);
 }
 
 }  // namespace qv

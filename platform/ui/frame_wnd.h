@@ -99,6 +99,9 @@ class CFrameWnd : public QMainWindow, public CFrameBase {
   bool SaveLayout();
   // False (and the built layout kept) when nothing valid is stored.
   bool LoadLayout();
+  // A bar another window hides for a while (a caption bar while the frame
+  // serves a hand-over): LoadLayout shows it again, whatever was saved.
+  static void KeepShownOnLoad(QWidget* bar);
 
   // Full screen: a floating bar whose first button runs id (which toggles back).
   void EnableFullScreenMode(UINT id);

@@ -191,6 +191,11 @@ void CTilePage::DrawTile(QPainter& p, const CTile& t, bool hot) {
   QRect text = t.m_rect.adjusted(8, 8, -8, -8);
   QFont nameFont = font();
   nameFont.setPointSizeF(nameFont.pointSizeF() * 1.2);
+  // A word wider than the tile (a long compound of some languages) takes a
+  // smaller font instead of being cut at the tile's edge.
+  for (const QString& word : t.m_strName.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    while (nameFont.pointSizeF() > 7 && QFontMetrics(nameFont).horizontalAdvance(word) > text.width())
+      nameFont.setPointSizeF(nameFont.pointSizeF() - 0.5);
   // Where the name's lines begin: a picture that would reach into them is
   // fitted into the room above (a long name takes two lines).
   const int nameTop = t.m_strName.isEmpty()

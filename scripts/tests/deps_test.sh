@@ -8,7 +8,10 @@ trap 'rm -rf "$WORK"' EXIT
 failures=0
 
 # The packages scripts/deps asks for, from its own list.
-mapfile -t ALL < <(sed -n '/^PACKAGES=(/,/^)/p' "$DEPS" | sed 's/#.*//; s/PACKAGES=(//; s/)//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+list_of() { sed -n "/^$1=(/,/^)/p" "$DEPS" | sed "s/#.*//; s/$1=(//; s/)//" | tr -s ' \t' '\n' | sed '/^$/d' | sort -u; }
+mapfile -t ALL < <(list_of PACKAGES)
+# And what --tests adds: the 32-bit build's, named with their architecture.
+mapfile -t I386 < <(list_of I386_PACKAGES)
 
 # Stand-ins. The state folder holds: installed (one name a line), uid,
 # install_fails, install_noop (apt-get says yes but installs nothing).
@@ -17,7 +20,10 @@ mkdir -p "$BIN"
 cat >"$BIN/dpkg-query" <<'SH'
 #!/usr/bin/env bash
 # As dpkg-query -W -f='${Package} ${db:Status-Status}\n': unknown names go to
-# stderr and make the exit status 1.
+# stderr and make the exit status 1. The state names foreign packages as
+# name:arch; as with dpkg, ${Package} alone prints them without it.
+with_arch=0
+[[ $2 == *'${Architecture}'* ]] && with_arch=1
 shift 2
 declare -A state
 if [[ -e $STATE/config_files ]]; then
@@ -26,7 +32,12 @@ fi
 while read -r p; do [[ -n $p ]] && state[$p]=installed; done <"$STATE/installed"
 status=0
 for p in "$@"; do
-  if [[ -n ${state[$p]:-} ]]; then echo "$p ${state[$p]}"
+  if [[ -n ${state[$p]:-} ]]; then
+    if ((with_arch)); then
+      [[ $p == *:* ]] && echo "$p ${state[$p]}" || echo "$p:amd64 ${state[$p]}"
+    else
+      echo "${p%%:*} ${state[$p]}"
+    fi
   else echo "dpkg-query: no packages found matching $p" >&2; status=1; fi
 done
 exit $status
@@ -44,6 +55,14 @@ case ${args[0]} in
     exit 0 ;;
 esac
 exit 2
+SH
+cat >"$BIN/dpkg" <<'SH'
+#!/usr/bin/env bash
+case $1 in
+  --print-foreign-architectures) cat "$STATE/foreign_archs" 2>/dev/null ;;
+  --add-architecture) echo "dpkg uid=$(id -u) $*" >>"$STATE/calls"; echo "$2" >>"$STATE/foreign_archs" ;;
+  *) exit 2 ;;
+esac
 SH
 cat >"$BIN/sudo" <<'SH'
 #!/usr/bin/env bash
@@ -74,8 +93,10 @@ prepare() {
     stale) mkdir -p "$QV_APT_LISTS" && touch -d '3 days ago' "$QV_APT_LISTS/x_Packages" ;;
   esac
 }
-go() {
-  out=$(PATH=${1:-$BIN:$PATH} "$DEPS" 2>&1)
+go() {  # go [PATH [arguments...]]
+  local path=${1:-$BIN:$PATH}
+  shift $(($# ? 1 : 0))
+  out=$(PATH=$path "$DEPS" "$@" 2>&1)
   rc=$?
 }
 check() {  # check <description> <command...>
@@ -155,6 +176,47 @@ prepare nosudo 1000 0 fresh
 go "$NOSUDO"
 check "exits non-zero" test $rc -ne 0
 check "says sudo is missing" grep -q "not root and sudo is not installed" <<<"$out"
+check "calls nothing" test ! -s "$STATE/calls"
+
+# The tests' 32-bit build on a machine without i386, as a user: the
+# architecture is added through sudo, the lists are fetched again although
+# fresh (they know no i386 package yet), and only the i386 packages are asked for.
+prepare i386 1000 ${#ALL[@]} fresh
+go "" --tests
+check "exits 0" test $rc -eq 0
+check "adds i386 as root" test "$(calls '^dpkg uid=0 --add-architecture i386$')" -eq 1
+check "updates after adding it" test "$(sed -n '/add-architecture/,$p' "$STATE/calls" | grep -c ' update')" -eq 1
+check "asks for the i386 packages only" asks_for "${I386[@]}"
+
+# The same machine for scripts/run: no architecture is added, nothing is asked for.
+prepare user 1000 ${#ALL[@]} fresh
+go
+check "exits 0" test $rc -eq 0
+check "calls nothing" test ! -s "$STATE/calls"
+
+# i386 there and some of its packages installed: those are known by name:arch,
+# the rest asked for, no update with fresh lists.
+prepare i386-partly 0 ${#ALL[@]} fresh
+echo i386 >"$STATE/foreign_archs"
+printf '%s\n' "${I386[@]:0:5}" >>"$STATE/installed"
+go "" --tests
+check "exits 0" test $rc -eq 0
+check "adds no architecture" test "$(calls 'add-architecture')" -eq 0
+check "no update with fresh lists" test "$(calls ' update')" -eq 0
+check "asks for the missing i386 packages" asks_for "${I386[@]:5}"
+
+# Everything there with --tests: silent.
+prepare i386-complete 1000 ${#ALL[@]} none
+echo i386 >"$STATE/foreign_archs"
+printf '%s\n' "${I386[@]}" >>"$STATE/installed"
+go "" --tests
+check "exits 0" test $rc -eq 0
+check "calls nothing" test ! -s "$STATE/calls" -a -z "$out"
+
+# An unknown argument is refused before anything is done.
+prepare usage 0 0 none
+go "" --test
+check "exits 2" test $rc -eq 2
 check "calls nothing" test ! -s "$STATE/calls"
 
 if ((failures)); then

@@ -80,7 +80,7 @@ void CSCToolbarColorPicker::mouseReleaseEvent(QMouseEvent* e) {
 CScreenCaptureFrame::CScreenCaptureFrame() {
   setObjectName(QStringLiteral("ScreenCaptureFrame"));
   // Never shown (frameless); it names the window for the window manager.
-  setWindowTitle(QStringLiteral("Screen Capture"));
+  setWindowTitle(Tr(u"Screen Capture"));
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setAttribute(Qt::WA_DeleteOnClose, false);
   // The view freezes the screen as the frame is made.

@@ -1,5 +1,6 @@
 #include "tools/editor/dock_toolbar.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 
 #include <algorithm>
@@ -188,7 +189,21 @@ void CKXDockToolbar::AdjustLocations() {
   }
   const int top = (GetTitleFlags() & 2) ? 11 : 1;
   const QSize size = CalcSize(true);
-  m_title->setText(m_title->fontMetrics().elidedText(windowTitle(), Qt::ElideRight, std::max(0, size.width() - 2)));
+  // A longer title (a translation) takes a smaller font before it is cut.
+  const int room = std::max(0, size.width() - 2);
+  QFont font = m_font;
+  const bool pixels = font.pixelSize() > 0;
+  for (int step = 0; step < 8 && QFontMetrics(font).horizontalAdvance(windowTitle()) > room; ++step) {
+    if (pixels) {
+      if (font.pixelSize() <= 8) break;
+      font.setPixelSize(font.pixelSize() - 1);
+    } else {
+      if (font.pointSizeF() <= 6) break;
+      font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+  }
+  m_title->setFont(font);
+  m_title->setText(QFontMetrics(font).elidedText(windowTitle(), Qt::ElideRight, room));
   m_title->setGeometry(0, top, size.width(), kTitleHeight);
   m_title->show();
 }

@@ -150,8 +150,8 @@ void TranslateMenu(QMenu* menu, const qv::MenuTable& items) {
   actions.erase(std::remove_if(actions.begin(), actions.end(), IsLaterRecentFile), actions.end());
   for (int i = 0; i < int(items.size()) && i < actions.size(); ++i) {
     const qv::MenuItem& item = items[size_t(i)];
-    // The list's own texts, or "Recent File" untranslated while it is empty.
-    if (!item.text || item.id == ID_FILE_MRU_FIRST) continue;
+    // The list's own texts, or "Recent File" while it is empty.
+    if (!item.text || (item.id == ID_FILE_MRU_FIRST && theToolsApp.m_recentFiles.GetSize() > 0)) continue;
     QString text = Tr(item.text);
     if (HasDots(item.id)) text += QStringLiteral("...");
     actions[i]->setText(text);

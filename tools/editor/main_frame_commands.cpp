@@ -469,7 +469,7 @@ void CMainFrame::OnSetGridWidth() {
 }
 
 BOOL CMainFrame::OnShowPopupMenu(qv::CQVMenu* menu) {
-  theToolsApp.m_recentFiles.UpdateMenu(this, menu, QStringLiteral("Recent File"));
+  theToolsApp.m_recentFiles.UpdateMenu(this, menu, Tr(u"Recent File"));
   return qv::CMDIFrameWnd::OnShowPopupMenu(menu);
 }
 

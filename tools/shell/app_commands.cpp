@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include "core/nrcore.h"
+#include "core/relabel_texts.h"
 #include "kxuilib/notices/qv_msgbox.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/skin.h"
@@ -84,7 +85,13 @@ void CQuorvaneToolsApp::RegisterAppCommands() {
   });
   OnCommand(ID_LANGUAGE, [this] {
     QString mail = GetLinkSetting(u"SupportMail");
-    if (gNRCore.ShowLangList(reinterpret_cast<const WCHAR*>(mail.utf16()), m_pStartPage)) RetranslateWindows();
+    // The texts of the language the windows were made in, to find them again.
+    const CLangLib before = gMultiLanguage.Lib();
+    if (!gNRCore.ShowLangList(reinterpret_cast<const WCHAR*>(mail.utf16()), m_pStartPage)) return;
+    RetranslateWindows();
+    // What the windows' own relabelling leaves (bars, strips, panes, dialogs
+    // left open) follows too.
+    RelabelAllWindows(before);
   });
   for (int skin = 0; skin < qv::kSkinCount; ++skin) {
     OnCommand(kSkins[skin].command, [this, skin] { ApplySkin(skin); });

@@ -309,6 +309,12 @@ const TStringList* CQuorvaneToolsApp::PendingPictures() const {
   return m_cmdUI.m_lstFiles.IsEmpty() ? nullptr : &m_cmdUI.m_lstFiles;
 }
 
+TStringList CQuorvaneToolsApp::TakePendingPictures() {
+  TStringList files = m_cmdUI.m_lstFiles;
+  m_cmdUI.m_lstFiles.RemoveAll();
+  return files;
+}
+
 namespace {
 const WCHAR* First(const TStringList& list) { return TStringList::GetAt(list.GetFirst()).c_str(); }
 }  // namespace
@@ -319,7 +325,7 @@ void CQuorvaneToolsApp::OpenEditor() {
   if (!f || !created || !PendingPictures()) return;
   f->SetOpenMode(EDITOR_OPEN_CMDLINE);
   // A copy: a failed open may show a message while the list is in use.
-  TStringList files = m_cmdUI.m_lstFiles;
+  const TStringList files = TakePendingPictures();
   for (TListIter it = files.GetFirst(); it != files.End(); it = it->pNext) {
     if (!m_pEditorFrame) break;
     m_pEditorFrame->OpenFileInEditor(TStringList::GetAt(it).c_str());
@@ -329,8 +335,9 @@ void CQuorvaneToolsApp::OpenEditor() {
 void CQuorvaneToolsApp::OpenPendingInEffectTool(IEffectFrame* f) {
   if (!PendingPictures()) return;
   f->SetOpenMode(EFFECT_OPEN_CMDLINE);
+  const TStringList files = TakePendingPictures();
   // The window would otherwise stand empty without a word about the file.
-  if (!f->OpenPictureOrProject(First(m_cmdUI.m_lstFiles))) ShowFailToLoad(First(m_cmdUI.m_lstFiles), f->GetFrame());
+  if (!f->OpenPictureOrProject(First(files))) ShowFailToLoad(First(files), f->GetFrame());
 }
 
 void CQuorvaneToolsApp::OpenCosmetTool() {
@@ -359,8 +366,10 @@ void CQuorvaneToolsApp::OpenEffectTool() {
 
 void CQuorvaneToolsApp::OpenPageTool() {
   bool created;
+  // The window's scene list takes the pictures while it is made.
+  const bool pending = PendingPictures() != nullptr;
   IPageFrame* f = Launch(m_pPageFrame, ToolKind::Page, true, &created);
-  if (f && created && PendingPictures()) f->SetOpenMode(PAGE_OPEN_CMDLINE);
+  if (f && created && pending) f->SetOpenMode(PAGE_OPEN_CMDLINE);
 }
 
 void CQuorvaneToolsApp::OpenSplitTool() {
@@ -369,8 +378,9 @@ void CQuorvaneToolsApp::OpenSplitTool() {
   if (!f || !created || !PendingPictures()) return;
   f->SetOpenMode(SPLIT_OPEN_CMDLINE);
   f->SetSplitFlag(1);
+  const TStringList files = TakePendingPictures();
   // A file that does not load says so; the window stays, empty.
-  if (!f->OpenPicture(First(m_cmdUI.m_lstFiles), true)) ShowFailToLoad(First(m_cmdUI.m_lstFiles), f->GetFrame());
+  if (!f->OpenPicture(First(files), true)) ShowFailToLoad(First(files), f->GetFrame());
   if (m_pSplitFrame) m_pSplitFrame->OnSplit();
 }
 
@@ -382,7 +392,8 @@ void CQuorvaneToolsApp::OpenCropTool() {
   f->SetSplitFlag(0);
   if (!PendingPictures()) return;
   f->SetOpenMode(SPLIT_OPEN_CMDLINE);
-  if (!f->OpenPicture(First(m_cmdUI.m_lstFiles), true)) ShowFailToLoad(First(m_cmdUI.m_lstFiles), f->GetFrame());
+  const TStringList files = TakePendingPictures();
+  if (!f->OpenPicture(First(files), true)) ShowFailToLoad(First(files), f->GetFrame());
   if (m_pSplitFrame) m_pSplitFrame->OnCrop();
 }
 
@@ -391,7 +402,7 @@ void CQuorvaneToolsApp::OpenCombineTool() {
   ICombineFrame* f = Launch(m_pCombineFrame, ToolKind::Combine, false, &created);
   if (!f || !created || !PendingPictures()) return;
   f->SetOpenMode(COMBINE_OPEN_CMDLINE);
-  f->AddPictureFiles(m_cmdUI.m_lstFiles);
+  f->AddPictureFiles(TakePendingPictures());
 }
 
 void CQuorvaneToolsApp::OpenAnimationTool() {
@@ -400,7 +411,7 @@ void CQuorvaneToolsApp::OpenAnimationTool() {
   if (!f || !created || !PendingPictures()) return;
   f->SetOpenMode(ANIMATION_OPEN_CMDLINE);
   f->SetModified(1);
-  TStringList files = m_cmdUI.m_lstFiles;
+  const TStringList files = TakePendingPictures();
   for (TListIter it = files.GetFirst(); it != files.End(); it = it->pNext) {
     if (!m_pAnimationFrame) break;
     m_pAnimationFrame->LoadPictureFile(TStringList::GetAt(it).c_str());

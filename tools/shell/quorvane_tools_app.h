@@ -88,6 +88,9 @@ class CQuorvaneToolsApp : public qv::CWinApp {
   void ShowNotAvailable(ToolKind kind);
   // The hand-over list, null when no picture is pending.
   const TStringList* PendingPictures() const;
+  // The pictures taken by the tool that opens them: a tool opened later (a
+  // hand-over) does not get them again.
+  TStringList TakePendingPictures();
   static TStringW GetKnownPicturesFolder();
 
   // The tool window the main window is, if any.

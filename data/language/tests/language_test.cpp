@@ -193,11 +193,13 @@ void F() {
   /* u"Also Commented" */
   char q = '"'; Tr(u"After a quote \"char\"");
   Tr(u"Rotate 90\u00B0");
+  grid->addWidget(Label(this, IDC_WIDTH_LABEL, "Cell width"));  // a label made from its key
 }
 )src";
   std::set<std::string> keys;
   qvlang::CollectKeys(source, keys);
   std::set<std::string> expected = {"Undo", "&Open...", "Save the active image", "Do you want to exit ?",
-                                    "Please enter a number.", "pixels", "After a quote \"char\"", "Rotate 90\u00B0"};
+                                    "Please enter a number.", "pixels", "After a quote \"char\"", "Rotate 90\u00B0",
+                                    "Cell width"};
   EXPECT_EQ(keys, expected);
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTabBar>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <memory>
@@ -27,6 +28,10 @@ class PaneFrame : public qv::CFrameWnd {
     toolbar = new qv::CToolBar(this);
     toolbar->LoadToolBar(this, 59392, {100, 101}, 1);
     addToolBar(toolbar);
+    caption = new QToolBar(this);
+    caption->setObjectName("caption");
+    KeepShownOnLoad(caption);
+    addToolBar(caption);
     for (auto* p : {&main, &filter, &layer, &info}) *p = new qv::CDockablePane;
     if (!main->Create("Main", this, QSize(140, 140), 32784)) return -1;
     if (!filter->Create("Filter", this, QSize(140, 140), 32773)) return -1;
@@ -38,6 +43,7 @@ class PaneFrame : public qv::CFrameWnd {
     return 0;
   }
   qv::CToolBar* toolbar = nullptr;
+  QToolBar* caption = nullptr;  // shown again on every start
   qv::CDockablePane *main = nullptr, *filter = nullptr, *layer = nullptr, *info = nullptr;
 };
 
@@ -141,6 +147,20 @@ TEST_F(DockLayoutTest, SavedLayoutComesBackInANewFrameAndBasesStayApart) {
   auto third = MakeFrame(u"Editor Settings");
   EXPECT_FALSE(third->main->isHidden());
   EXPECT_EQ(third->dockWidgetArea(third->filter), Qt::LeftDockWidgetArea);
+}
+
+// A caption bar hidden while the frame served another window is back on the
+// next start; a toolbar the user hid stays hidden.
+TEST_F(DockLayoutTest, BarKeptShownOnLoadComesBackAfterBeingHidden) {
+  {
+    auto frame = MakeFrame(u"Crop Settings");
+    frame->caption->hide();
+    frame->toolbar->hide();
+    frame->DestroyWindow();
+  }
+  auto again = MakeFrame(u"Crop Settings");
+  EXPECT_FALSE(again->caption->isHidden());
+  EXPECT_TRUE(again->toolbar->isHidden());
 }
 
 TEST_F(DockLayoutTest, DamagedLayoutFallsBackToTheBuiltOne) {

@@ -7,7 +7,8 @@
 // copy Complete makes at once, and Escape empties the selection before it
 // ends the capture; hovering highlights a
 // window and a click selects it; Editor carries the selection into the
-// editor; with no camera the camera dialog says so.
+// editor and Split into the split window; with no camera the camera dialog
+// says so.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -99,6 +100,13 @@ class CaptureProgramTest : public ::testing::Test {
     QString panel = xs.Xdotool({"search", "--name", "^panel$"}).value(0);
     return xs.Run("xwininfo", {"-tree", "-id", panel}).count("(\"QuorvaneToolsX64\" \"QuorvaneToolsX64\")");
   }
+  // The tools program in the notification area, once its hot keys are taken.
+  QProcess* StartToolsInTray() {
+    QProcess* tools = xs.StartProgram(qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneToolsX64", {"/start"}, env);
+    if (!tools || !XSession::WaitFor([&] { return TrayIcons() == 1; }, 60000)) return nullptr;
+    QThread::msleep(500);  // hot keys are grabbed once the page is made
+    return tools;
+  }
   bool CaptureShown() { return !Visible("^Screen Capture$").isEmpty(); }
   // One capture: hot key, drag, Complete; a failure says which step did not happen.
   ::testing::AssertionResult Capture(const QString& hotKey, QPoint a, QPoint b) {
@@ -131,6 +139,49 @@ class CaptureProgramTest : public ::testing::Test {
     if (!clip.waitForFinished(20000)) return QImage();
     return QImage::fromData(clip.readAllStandardOutput(), "PNG");
   }
+  // Ctrl+F5, the block with a green margin of 20 selected, and a click at x
+  // from the left end of the toolbar below it.
+  ::testing::AssertionResult SelectMarkAndClick(int x) {
+    Key("ctrl+F5");
+    if (!XSession::WaitFor(CaptureShownFn(), 30000)) return ::testing::AssertionFailure() << "no capture";
+    QThread::msleep(300);
+    const QRect sel = kMarkRect.adjusted(-20, -20, 20, 20);
+    Drag(sel.topLeft(), sel.bottomRight() + QPoint(1, 1));
+    const int barRow = sel.bottom() + 1 + 20 + 16;
+    const int barRight = ToolbarRight(barRow);
+    if (barRight <= 0) return ::testing::AssertionFailure() << "no tool bar below the selection";
+    const QImage s = Screen();
+    int barLeft = barRight;
+    while (barLeft > 0 && !IsBackdrop(QColor(s.pixel(barLeft - 1, barRow)))) --barLeft;
+    xs.Run("xdotool", {"mousemove", QString::number(barLeft + x), QString::number(barRow), "click", "1"});
+    return ::testing::AssertionSuccess();
+  }
+  // The selected block shown by the window that took it, left of right:
+  // whole or scaled, with its shape and its green margin of 20.
+  void ExpectTheMarkWithItsMargin(int right, const QString& shotName) {
+    QRect mark;
+    QImage shot;
+    EXPECT_TRUE(XSession::WaitFor([&] {
+      shot = Screen();
+      mark = MarkBox(shot, right);
+      if (mark.width() <= 10 || mark.right() >= right - 1) return false;
+      // Until the window paints, the frozen screen's block (green all round)
+      // can still be on the screen.
+      const double scale = mark.width() / 100.0;
+      const int y = mark.center().y();
+      return QColor(shot.pixel(mark.left() - int(30 * scale), y)) != kWindow &&
+             QColor(shot.pixel(mark.right() + int(30 * scale), y)) != kWindow;
+    }, 60000));
+    ASSERT_FALSE(shot.isNull());
+    shot.save(home.path() + "/" + shotName);
+    const double scale = mark.width() / 100.0;
+    EXPECT_NEAR(mark.height(), 80 * scale, 2) << mark.width() << "x" << mark.height();
+    const int y = mark.center().y();
+    EXPECT_EQ(QColor(shot.pixel(mark.left() - int(10 * scale), y)), kWindow);
+    EXPECT_EQ(QColor(shot.pixel(mark.right() + int(10 * scale), y)), kWindow);
+    EXPECT_NE(QColor(shot.pixel(mark.left() - int(30 * scale), y)), kWindow);
+    EXPECT_NE(QColor(shot.pixel(mark.right() + int(30 * scale), y)), kWindow);
+  }
   std::function<bool()> CaptureShownFn() {
     return [this] { return CaptureShown(); };
   }
@@ -148,10 +199,8 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
   ASSERT_TRUE(xs.StartProgram(QFileInfo("/proc/self/exe").symLinkTarget(), {"--box"}, env));
   ASSERT_TRUE(XSession::WaitFor([&] { return !Visible("^capture test box$").isEmpty(); }, 30000));
   // In the notification area, so the frozen screen is the window alone.
-  QProcess* tools = xs.StartProgram(qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneToolsX64", {"/start"}, env);
+  QProcess* tools = StartToolsInTray();
   ASSERT_TRUE(tools);
-  ASSERT_TRUE(XSession::WaitFor([&] { return TrayIcons() == 1; }, 60000));
-  QThread::msleep(500);  // hot keys are grabbed once the page is made
 
   ASSERT_TRUE(Capture("ctrl+F5", QPoint(300, 200), QPoint(420, 290)));
   QImage copied = ClipboardImage();
@@ -283,47 +332,29 @@ TEST_F(CaptureProgramTest, HotKeyDragAndCompleteCopyThenAutoSaveWrites) {
 
   // Editor: the selection, the block with a green margin of 20, becomes the
   // editor's document.
-  Key("ctrl+F5");
-  ASSERT_TRUE(XSession::WaitFor(CaptureShownFn(), 30000));
-  QThread::msleep(300);
-  const QRect sel = kMarkRect.adjusted(-20, -20, 20, 20);
-  Drag(sel.topLeft(), sel.bottomRight() + QPoint(1, 1));
-  const int barRow = sel.bottom() + 1 + 20 + 16;
-  const int barRight = ToolbarRight(barRow);
-  ASSERT_GT(barRight, 0);
-  s = Screen();
-  int barLeft = barRight;
-  while (barLeft > 0 && !IsBackdrop(QColor(s.pixel(barLeft - 1, barRow)))) --barLeft;
   // Seven tools and two separators before it.
-  xs.Run("xdotool", {"mousemove", QString::number(barLeft + 362), QString::number(barRow), "click", "1"});
+  ASSERT_TRUE(SelectMarkAndClick(362));
   ASSERT_TRUE(XSession::WaitFor([&] { return !Visible("^Editor$").isEmpty(); }, 60000));
   EXPECT_TRUE(XSession::WaitFor([this] { return !CaptureShown(); }, 20000));
-  QRect mark;
-  QImage shot;
-  EXPECT_TRUE(XSession::WaitFor([&] {
-    shot = Screen();
-    // The layer pane's thumbnail sits in the right column, at most a quarter
-    // of the screen; the canvas's block is looked for whole left of it.
-    const int right = shot.width() * 3 / 4 - 4;
-    mark = MarkBox(shot, right);
-    if (mark.width() <= 10 || mark.right() >= right - 1) return false;
-    // Until the editor paints, the frozen screen's block (green all round)
-    // can still be on the screen.
-    const double scale = mark.width() / 100.0;
-    const int y = mark.center().y();
-    return QColor(shot.pixel(mark.left() - int(30 * scale), y)) != kWindow &&
-           QColor(shot.pixel(mark.right() + int(30 * scale), y)) != kWindow;
-  }, 60000));
-  ASSERT_FALSE(shot.isNull());
-  shot.save(home.path() + "/editor.png");
-  // Shown whole or scaled, the block keeps its shape and its green margin.
-  const double scale = mark.width() / 100.0;
-  EXPECT_NEAR(mark.height(), 80 * scale, 2) << mark.width() << "x" << mark.height();
-  const int y = mark.center().y();
-  EXPECT_EQ(QColor(shot.pixel(mark.left() - int(10 * scale), y)), kWindow);
-  EXPECT_EQ(QColor(shot.pixel(mark.right() + int(10 * scale), y)), kWindow);
-  EXPECT_NE(QColor(shot.pixel(mark.left() - int(30 * scale), y)), kWindow);
-  EXPECT_NE(QColor(shot.pixel(mark.right() + int(30 * scale), y)), kWindow);
+  // The layer pane's thumbnail sits in the right column, at most a quarter
+  // of the screen; the canvas's block is looked for whole left of it.
+  ExpectTheMarkWithItsMargin(1024 * 3 / 4 - 4, "editor.png");
+}
+
+// Split: the selection, the block with a green margin of 20, opens in the
+// split window and the capture is gone.
+TEST_F(CaptureProgramTest, SplitOpensTheSelectionInTheSplitWindow) {
+  ASSERT_TRUE(xs.StartProgram(QFileInfo("/proc/self/exe").symLinkTarget(), {"--window"}, env));
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible("^capture test window$").isEmpty(); }, 30000));
+  QProcess* tools = StartToolsInTray();
+  ASSERT_TRUE(tools);
+  // Editor's neighbour: eight tools and two separators before it.
+  ASSERT_TRUE(SelectMarkAndClick(407));
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible("^(Crop|Split)$").isEmpty(); }, 60000)) << "no split window";
+  EXPECT_TRUE(XSession::WaitFor([this] { return !CaptureShown(); }, 20000));
+  // The view, left of the panes, shows the block with its margin.
+  ExpectTheMarkWithItsMargin(1024 - 360, "split.png");
+  tools->kill();
 }
 
 TEST_F(CaptureProgramTest, AShownStartPageIsNotInTheFrozenScreen) {

@@ -58,6 +58,15 @@ class EditorProgramTest : public ::testing::Test {
     else args << "--class" << ".";
     return xs.Xdotool(args);
   }
+  // A window of p titled title shown (and settled), or gone.
+  bool WaitWindow(QProcess* p, const QString& title) {
+    const bool ok = XSession::WaitFor([&] { return !Visible(p, title).isEmpty(); }, 20000);
+    if (ok) QThread::msleep(400);
+    return ok;
+  }
+  bool WaitGone(QProcess* p, const QString& title) {
+    return XSession::WaitFor([&] { return Visible(p, title).isEmpty(); }, 20000);
+  }
   QRect Client(const QString& id) {
     QString info = xs.Run("xwininfo", {"-id", id});
     auto num = [&](const char* key) {
@@ -516,14 +525,8 @@ TEST_F(EditorProgramTest, NewTextShadowExportPageAndProject) {
   QThread::msleep(800);
   // Screens along the road, for looking at (QV_SHOT_DIR keeps them).
   auto shot = [&](const char* name) { Screen().save(qEnvironmentVariable("QV_SHOT_DIR", tmp.path()) + "/" + name + ".png"); };
-  auto waitWindow = [&](const QString& title) {
-    const bool ok = XSession::WaitFor([&] { return !Visible(p, title).isEmpty(); }, 20000);
-    if (ok) QThread::msleep(400);
-    return ok;
-  };
-  auto waitGone = [&](const QString& title) {
-    return XSession::WaitFor([&] { return Visible(p, title).isEmpty(); }, 20000);
-  };
+  auto waitWindow = [&](const QString& title) { return WaitWindow(p, title); };
+  auto waitGone = [&](const QString& title) { return WaitGone(p, title); };
   auto tabs = [&](int n) {
     for (int i = 0; i < n; ++i) Key("Tab");
   };
@@ -758,6 +761,137 @@ TEST_F(EditorProgramTest, CropToTheSelectionSaveBesideAndAFailedOpen) {
   Screen().save(qEnvironmentVariable("QV_SHOT_DIR", tmp.path()) + "/editor-fail-to-load.png");
   Key("Return");
   EXPECT_TRUE(XSession::WaitFor([&] { return Visible(p, box).isEmpty(); }));
+  p->kill();
+  p->waitForFinished(5000);
+}
+
+// View > Set the grid width... draws the grid at the width typed; after two
+// pictures are saved, the File menu lists them and opens the older one; Layer
+// > New > Open as layer... with two PNG files adds both, as the project saved
+// afterwards holds.
+TEST_F(EditorProgramTest, GridRecentFilesAndOpenAsLayer) {
+  QImage pic(480, 360, QImage::Format_RGB32);
+  pic.fill(Qt::blue);
+  const QString file = tmp.path() + "/flat.png";
+  ASSERT_TRUE(pic.save(file));
+  auto box = [](const QImage& s, QRgb want) {
+    QRect b;
+    for (int y = 0; y < s.height(); y += 2)
+      for (int x = 0; x < s.width() - 360; x += 2) {
+        const QRgb c = s.pixel(x, y);
+        if (std::abs(qRed(c) - qRed(want)) < 30 && std::abs(qGreen(c) - qGreen(want)) < 30 &&
+            std::abs(qBlue(c) - qBlue(want)) < 30)
+          b |= QRect(x, y, 1, 1);
+      }
+    return b;
+  };
+  const QRgb blue = qRgb(0, 0, 255), green = qRgb(0, 255, 0);
+  QString frame;
+  QProcess* p = StartEditor(file, &frame, [&](const QImage& s) { return box(s, blue).width() > 100; });
+  ASSERT_NE(p, nullptr);
+  QThread::msleep(500);
+  const QRect canvas = box(Screen(), blue);
+  auto waitWindow = [&](const QString& title) { return WaitWindow(p, title); };
+  auto waitGone = [&](const QString& title) { return WaitGone(p, title); };
+  // Lines crossing the canvas's middle row: runs of pixels that are not the picture's blue.
+  auto lines = [&](const QImage& s) {
+    int n = 0;
+    bool in = false;
+    const int y = canvas.center().y();
+    for (int x = canvas.left() + 3; x < canvas.right() - 3; ++x) {
+      const QRgb c = s.pixel(x, y);
+      const bool line = !(qBlue(c) > 200 && qRed(c) < 40 && qGreen(c) < 40);
+      if (line && !in) ++n;
+      in = line;
+    }
+    return n;
+  };
+  ASSERT_EQ(lines(Screen()), 0);
+
+  // View (the seventh title) > Set the grid width..., the fifth entry: width and height typed.
+  auto setGrid = [&](const QString& size) {
+    if (!OpenMenu(p, frame, 6)) return false;
+    for (int i = 0; i < 4; ++i) Key("Down");
+    Key("Return");
+    if (!waitWindow("^Set the grid width")) return false;
+    for (int field = 0; field < 2; ++field) {
+      Key("Tab");
+      Key("ctrl+a");
+      Type(size);
+    }
+    Key("Return");
+    return waitGone("^Set the grid width");
+  };
+  ASSERT_TRUE(setGrid("40"));
+  int fine = 0;
+  // 480 / 40: eleven lines inside the picture.
+  ASSERT_TRUE(XSession::WaitFor([&] { return (fine = lines(Screen())) >= 9; }, 20000)) << fine;
+  ASSERT_TRUE(setGrid("120"));
+  int coarse = 0;
+  ASSERT_TRUE(XSession::WaitFor([&] {
+    coarse = lines(Screen());
+    return coarse >= 2 && coarse <= 4;
+  }, 20000)) << fine << " then " << coarse;
+  // Show grid (the entry above) takes it away again.
+  ASSERT_TRUE(OpenMenu(p, frame, 6));
+  for (int i = 0; i < 3; ++i) Key("Down");
+  Key("Return");
+  ASSERT_TRUE(XSession::WaitFor([&] { return lines(Screen()) == 0; }, 20000));
+
+  // Two pictures saved; the older then changed on disk, and opened from
+  // the File menu: Up from the title passes Exit, then the list from its end.
+  const QString older = tmp.path() + "/older.png", newer = tmp.path() + "/newer.png";
+  ASSERT_TRUE(SaveAs(p, frame, older, 0));
+  ASSERT_TRUE(SaveAs(p, frame, newer, 1));
+  QImage greenPic(480, 360, QImage::Format_RGB32);
+  greenPic.fill(Qt::green);
+  ASSERT_TRUE(greenPic.save(older));
+  ASSERT_TRUE(OpenMenu(p, frame, 0));
+  Key("Up");
+  Key("Up");
+  Key("Return");
+  const bool reopened = XSession::WaitFor([&] { return box(Screen(), green).width() > 100; }, 20000);
+  if (!reopened) Screen().save(tmp.path() + "/no-recent.png");
+  ASSERT_TRUE(reopened) << tmp.path().toStdString();
+
+  // Layer (the fourth title) > New > Open as layer..., two files at once.
+  QImage a(100, 80, QImage::Format_RGB32), b(120, 90, QImage::Format_RGB32);
+  a.fill(Qt::yellow);
+  b.fill(Qt::magenta);
+  const QString fa = tmp.path() + "/a.png", fb = tmp.path() + "/b.png";
+  ASSERT_TRUE(a.save(fa) && b.save(fb));
+  ASSERT_TRUE(OpenMenu(p, frame, 3));
+  Key("Right");
+  QThread::msleep(200);
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(waitWindow("^Open$"));
+  Key("ctrl+a");
+  Type("\"" + fa + "\" \"" + fb + "\"");
+  Key("Return");
+  ASSERT_TRUE(waitGone("^Open$"));
+  const bool added = XSession::WaitFor([&] { return box(Screen(), qRgb(255, 0, 255)).width() > 10; }, 20000);
+  if (!added) Screen().save(tmp.path() + "/no-layers.png");
+  ASSERT_TRUE(added) << tmp.path().toStdString();
+  // The recent list now: older (opened), newer.
+  const QString qvd = tmp.path() + "/layers.qvd";
+  ASSERT_TRUE(SaveAs(p, frame, qvd, 2));
+  const QString list = xs.Run("unzip", {"-l", qvd});
+  for (const char* entry : {"layer0.png", "layer1.png", "layer2.png"})
+    EXPECT_TRUE(list.contains(entry)) << entry << "\n" << list.toStdString();
+  EXPECT_FALSE(list.contains("layer3.png")) << list.toStdString();
+  QProcess unzip;
+  unzip.start("unzip", {"-o", "-d", tmp.path() + "/qvd", qvd});
+  unzip.waitForFinished(20000);
+  QStringList sizes;
+  for (const char* entry : {"layer1.png", "layer2.png"}) {
+    QProcess i;
+    i.start("identify", {"-format", "%wx%h", tmp.path() + "/qvd/" + entry});
+    i.waitForFinished(20000);
+    sizes << QString::fromUtf8(i.readAllStandardOutput()).trimmed();
+  }
+  sizes.sort();
+  EXPECT_EQ(sizes, QStringList({"100x80", "120x90"}));
   p->kill();
   p->waitForFinished(5000);
 }

@@ -215,9 +215,8 @@ void CQVSceneListView::SelectRandomScene() {
     EnsureVisible(r, true);
   }
   // The pictures named on the command line become pages even without a layout to choose.
-  if (const TStringList* pending = theToolsApp.PendingPictures())
-    if (pending->GetCount() > 0)
-      if (IPageFrame* page = PageTool()) page->AddPictureFiles(*pending);
+  if (theToolsApp.PendingPictures())
+    if (IPageFrame* page = PageTool()) page->AddPictureFiles(theToolsApp.TakePendingPictures());
 }
 
 bool CQVSceneListView::OnToolBarItemClicked(UINT id) {

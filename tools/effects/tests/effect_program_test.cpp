@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <functional>
+
 #include "tools/shell/tests/shell_test_env.h"
 #include "testsupport/x_program_test.h"
 #include "testsupport/x_session.h"
@@ -33,6 +35,7 @@ const QPoint kFirstFrameItem(135, 222);  // Book_1, a surrounding border
 const QPoint kOpenButton(100, 84);
 const QPoint kSaveAsButton(289, 84);
 const QPoint kFlipButton(781, 84);
+const QPoint kMenuButton(1435, 40);  // on the caption bar
 const QPoint kNextPane(875, 986);
 const QPoint kPreviousPane(795, 986);
 
@@ -41,6 +44,17 @@ class EffectProgramTest : public testsupport::XProgramTest {
   static bool IsGrey(QRgb c) { return std::abs(qRed(c) - qBlue(c)) < 8 && std::abs(qRed(c) - qGreen(c)) < 8; }
   // The centre of the view: the picture is fitted into the right part.
   static QRgb Centre(const QImage& s) { return s.pixel(1015, 520); }
+  // pic saved as name and opened with -effect; null unless the window came
+  // up showing what shown looks for.
+  QProcess* StartOn(const QImage& pic, const QString& name, const std::function<bool(const QImage&)>& shown) {
+    const QString file = tmp.path() + "/" + name;
+    if (!pic.save(file)) return nullptr;
+    QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-effect", file}, {});
+    if (!p || !XSession::WaitFor([&] { return !Visible(p, "^Effect$").isEmpty() && shown(Screen()); }, 60000))
+      return nullptr;
+    QThread::msleep(500);
+    return p;
+  }
   int Run(const QString& program, const QStringList& args, QString* out = nullptr) {
     QProcess r;
     r.setProcessChannelMode(QProcess::MergedChannels);
@@ -222,12 +236,8 @@ TEST_F(EffectProgramTest, CosmetologyLipGlossOnAPortrait) {
 TEST_F(EffectProgramTest, AMaterialDoubleClickedLandsInTheSavedPicture) {
   QImage pic(800, 600, QImage::Format_RGB32);
   pic.fill(qRgb(120, 20, 120));
-  const QString file = tmp.path() + "/violet.png";
-  ASSERT_TRUE(pic.save(file));
-  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-effect", file}, {});
+  QProcess* p = StartOn(pic, "violet.png", [](const QImage& s) { return qRed(Centre(s)) == 120; });
   ASSERT_NE(p, nullptr);
-  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible(p, "^Effect$").isEmpty() && qRed(Centre(Screen())) == 120; }, 60000));
-  QThread::msleep(500);
   ClickAt(kMaterialTab);
   QThread::msleep(1500);
   xs.Run("xdotool", {"mousemove", QString::number(kFirstMaterialItem.x()), QString::number(kFirstMaterialItem.y()),
@@ -333,6 +343,43 @@ TEST_F(EffectProgramTest, SaveAsCountsAsSavedAndALaterSaveKeepsTheOriginal) {
   ASSERT_EQ(again.size(), QSize(400, 300));
   EXPECT_EQ(again.pixel(10, 150), qRgb(220, 30, 30));
   EXPECT_EQ(again.pixel(390, 150), qRgb(30, 30, 220));
+}
+
+// Two pictures saved, and the older one changed on disk: the caption bar's
+// Menu lists both, newest first below Print, and an entry opens its picture.
+TEST_F(EffectProgramTest, TheMenuListsTheSavedPicturesAndOpensThem) {
+  QImage pic(400, 300, QImage::Format_RGB32);
+  pic.fill(qRgb(220, 30, 30));
+  QProcess* p = StartOn(pic, "red.png", [](const QImage& s) { return qRed(Centre(s)) > 200; });
+  ASSERT_NE(p, nullptr);
+  const QString older = tmp.path() + "/older.png", newer = tmp.path() + "/newer.png";
+  for (const QString& f : {older, newer}) {
+    ClickAt(kSaveAsButton);
+    ASSERT_TRUE(AnswerFileDialog(p, "^Save as$", f));
+    ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(f).size() > 0; }, 20000));
+  }
+  QImage green(400, 300, QImage::Format_RGB32);
+  green.fill(qRgb(30, 220, 30));
+  ASSERT_TRUE(green.save(older));
+  // Editor, Page, File Information, File Quality, Print, then the list.
+  auto pickRecent = [&](int n) {
+    const int windows = VisibleCount(p);
+    ClickAt(kMenuButton);
+    if (!XSession::WaitFor([&] { return VisibleCount(p) > windows; })) return false;
+    QThread::msleep(300);
+    for (int i = 0; i < 5 + n; ++i) Key("Down");
+    Key("Return");
+    return true;
+  };
+  ASSERT_TRUE(pickRecent(2));
+  const bool opened = XSession::WaitFor([&] { return qGreen(Centre(Screen())) > 200; }, 20000);
+  if (!opened) Shot("effect-no-recent.png");
+  ASSERT_TRUE(opened);
+  // Opened, the older one went to the top: the newer is second now.
+  ASSERT_TRUE(pickRecent(2));
+  EXPECT_TRUE(XSession::WaitFor([&] { return qRed(Centre(Screen())) > 200; }, 20000));
+  p->kill();
+  p->waitForFinished(5000);
 }
 
 }  // namespace

@@ -867,7 +867,7 @@ void CMainFrameEffect::PopMenu(UINT menuId, UINT buttonId) {
   qv::CQVMenu* menu = qv::BuildMenu(this, items);
   for (QAction* a : menu->actions())
     if (!a->text().isEmpty()) a->setText(Tr(reinterpret_cast<const char16_t*>(a->text().utf16())));
-  theToolsApp.m_recentFiles.UpdateMenu(this, menu, QStringLiteral("Recent File"));
+  theToolsApp.m_recentFiles.UpdateMenu(this, menu, Tr(u"Recent File"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(at);
 }

@@ -563,6 +563,13 @@ void CCombineAdvancedForm::OnEdit(UINT id) {
   CopyToBasic();
 }
 
+void CCombineAdvancedForm::Restyle() {
+  if (m_hooks.restyle)
+    m_hooks.restyle();
+  else if (m_hooks.rebuildLayout)
+    m_hooks.rebuildLayout();
+}
+
 void CCombineAdvancedForm::OnSliderReleased(UINT id) {
   if (id == IDC_OPACITY_SLIDER) m_set.nOpacity = m_opacity->value();
   if (id == IDC_THICKNESS_SLIDER) {
@@ -572,32 +579,32 @@ void CCombineAdvancedForm::OnSliderReleased(UINT id) {
   if (id == IDC_ROUND_SLIDER) m_set.nRound = m_round->value();
   Show();
   CopyToBasic();
-  if (m_hooks.rebuildLayout) m_hooks.rebuildLayout();
+  Restyle();
 }
 
 void CCombineAdvancedForm::OnColor() {
   if (m_set.nThickness == 0) return;
   CopyToBasic();
-  if (m_hooks.rebuildLayout) m_hooks.rebuildLayout();
+  Restyle();
 }
 
 void CCombineAdvancedForm::OnRoundedRectangle() {
   CCombineRules(m_set).RoundedRectangle();
   Show();
   CopyToBasic();
-  if (m_hooks.rebuildLayout) m_hooks.rebuildLayout();
+  Restyle();
 }
 
 void CCombineAdvancedForm::OnShadow() {
   if (!m_hooks.shadowDialog || !m_hooks.shadowDialog()) return;
   CopyToBasic();
-  if (m_hooks.rebuildLayout) m_hooks.rebuildLayout();
+  Restyle();
 }
 
 LRESULT CCombineAdvancedForm::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_LONGPRESS_REFRESH) {
     CopyToBasic();
-    if (m_hooks.rebuildLayout) m_hooks.rebuildLayout();
+    Restyle();
     return 0;
   }
   return CQVDialog::WindowProc(msg, wParam, lParam);

@@ -21,6 +21,8 @@ class CColorButton;
 // What the bars ask of the window.
 struct ST_CombineBarHooks {
   std::function<void()> rebuildLayout;
+  // Only the cells' style changed.
+  std::function<void()> restyle;
   CombinePageSizeQuery pageSize;
   // Dialog 616 on the current canvas size; false on Cancel.
   std::function<bool(int& w, int& h)> canvasSizeDialog;
@@ -119,6 +121,8 @@ class CCombineAdvancedForm : public CQVDialog {
   void OnShadow();
 
  private:
+  // The window told that only the cells' style changed.
+  void Restyle();
   QSlider* m_opacity = nullptr;
   QSlider* m_thickness = nullptr;
   QSlider* m_round = nullptr;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kximage/core/parallel.h"
 #include "kximage/kxgraphics.h"
 #include "kxuilib/notices/qv_msgbox.h"
 #include "platform/ui/dialog.h"
@@ -49,6 +50,7 @@ int CCombineView::GetResultTimerInterval() const { return m_resultTimer->interva
 
 bool CCombineView::BuildCanvas(RGBQUAD color, int w, int h) {
   ClearAllLayers();
+  m_rendered.clear();
   if (w < 1 || h < 1) return true;
   if (m_background.IsValid() && !m_strPicture.IsEmpty()) {
     if (long(m_background.GetWidth()) != w || long(m_background.GetHeight()) != h) m_background.Zoom(w, h);
@@ -121,6 +123,38 @@ void CCombineView::StyleCell(CLayerInfo* l, CKXImage& pic) {
   l->DestoryImageShadow();
 }
 
+void CCombineView::KeepRendered(uint64_t layerId, const CKXImage& picture) {
+  m_rendered[layerId].CopyShared(picture);
+}
+
+bool CCombineView::RestyleCells() {
+  CPageParser& parser = m_pHost->GetCombinePages().GetParser();
+  parser.Lock();
+  const size_t cells = parser.m_arrRect.size();
+  parser.UnLock();
+  {
+    CQVCanvasLock lock(m_canvas);
+    CLayeredManage& lm = m_canvas.GetLayeredManage();
+    std::vector<std::pair<CLayerInfo*, const CKXImage*>> work;
+    for (int i = 0; i < lm.GetCount(); ++i) {
+      CLayerInfo* l = lm.GetLayer(i);
+      if (l->GetType() != LAYER_SLOT) continue;
+      const auto it = m_rendered.find(l->GetId());
+      if (it == m_rendered.end() || !it->second.IsValid()) return false;
+      work.emplace_back(l, &it->second);
+    }
+    if (cells == 0 || work.size() != cells) return false;
+    kx::ParallelFor(long(work.size()), [&](long i) {
+      CKXImage pic;
+      if (pic.CopyShared(*work[size_t(i)].second)) StyleCell(work[size_t(i)].first, pic);
+    });
+    m_canvas.UpdateCanvas();
+  }
+  m_canvas.NotifyChanged();
+  RequestRepaint();
+  return true;
+}
+
 RECT CCombineView::CellRectWithShadow(const CLayerInfo* l) const {
   RECT r = LayerRect(l);
   if (l->Attr().shadow.bOn) {
@@ -148,6 +182,7 @@ CLayerInfo* CCombineView::AddCellLayer(std::unique_ptr<CKXImage>& picture, int i
     l = m_canvas.GetLayeredManage().AddLayer();
     if (!l) return nullptr;
     l->SetName(std::u16string());
+    KeepRendered(l->GetId(), *picture);
     StyleCell(l, *picture);
     l->SetReal(CKXPointF(box.x, box.y));
     m_canvas.UpdateRealToLocation(l);
@@ -164,6 +199,7 @@ void CCombineView::UpdateCellLayer(std::unique_ptr<CKXImage>& picture, uint64_t 
     CLayerInfo* l = m_canvas.GetLayeredManage().FindById(layerId);
     if (!l) return;
     const RECT before = CellRectWithShadow(l);
+    KeepRendered(layerId, *picture);
     StyleCell(l, *picture);
     m_canvas.UpdateRealToLocation(l);
     dirty = Union(before, CellRectWithShadow(l));

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <unordered_map>
 
 #include "kxuilib/view/layered_view_wnd.h"
 #include "tools/layout/model/pages_manage.h"
@@ -56,6 +57,11 @@ class CCombineView : public CLayeredViewWnd {
   // Removes the current layer when it is a free one (not the canvas, not a
   // cell, not locked); true when a layer went.
   bool DeleteFreeLayer();
+  // The current border, corners, opacity and shadow laid over every cell's
+  // picture as it was rendered, in parallel, and the canvas composed once.
+  // False, changing nothing, unless each of the layout's cells has its
+  // rendered picture.
+  bool RestyleCells();
   // The render results so far turned into cells (timer 2 does it).
   void ConsumeRenderResults();
   // The timer that collects the results (30 ms; each layout sets 50 ms).
@@ -109,6 +115,9 @@ class CCombineView : public CLayeredViewWnd {
   void StyleCell(CLayerInfo* l, CKXImage& pic);
   RECT CellRectWithShadow(const CLayerInfo* l) const;
   void EndSwapDrag(QPoint at);
+  // A cell's rendered picture, before any style, kept for later restyling
+  // (the pixels are shared until the style writes).
+  void KeepRendered(uint64_t layerId, const CKXImage& picture);
 
   ICombineViewHost* m_pHost;
   QTimer* m_resultTimer = nullptr;
@@ -116,4 +125,6 @@ class CCombineView : public CLayeredViewWnd {
   QPoint m_ghostOffset;
   QPoint m_ghostPos;
   QImage m_ghost;
+  // Layer id -> the cell's picture as rendered; emptied with the canvas.
+  std::unordered_map<uint64_t, CKXImage> m_rendered;
 };

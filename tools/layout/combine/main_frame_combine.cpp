@@ -47,6 +47,7 @@ CMainFrameCombine::CMainFrameCombine() : m_pages(this) {
   adv->m_pBasic = basic;
   ST_CombineBarHooks hooks;
   hooks.rebuildLayout = [this] { RebuildLayout(); };
+  hooks.restyle = [this] { RestyleCollage(); };
   hooks.pageSize = [this](int kind, int& w, int& h) {
     w = h = 0;
     if (m_pages.GetPageCount() == 0) return false;
@@ -493,8 +494,39 @@ void CMainFrameCombine::RebuildLayout() {
     LayoutGrid();
 }
 
-void CMainFrameCombine::LayoutStart() {
+void CMainFrameCombine::ApplyCellStyle() {
+  ST_CombineSettings& s = GetBasicForm()->m_set;
+  const COLORREF c = GetAdvancedForm() ? GetAdvancedForm()->GetOutlineColor() : RGB(0, 192, 255);
+  s.borderColor = ToQuad(c);
+  m_pView->m_borderColor = ToQuad(c);
+  m_pView->m_nBorderThickness = s.nThickness;
+  m_pView->m_nCornerRadius = s.nRound;
+  m_pView->m_nOpacity = s.nOpacity;
+}
+
+CMainFrameCombine::ST_LayoutKey CMainFrameCombine::CurrentLayoutKey() {
   const ST_CombineSettings& s = GetBasicForm()->m_set;
+  return ST_LayoutKey{GetBasicForm()->GetCanvasKind(), s.nRows, s.nColumns, s.nCellWidth, s.nCellHeight, s.nOuter,
+                      m_pages.GetPageCount()};
+}
+
+void CMainFrameCombine::RestyleCollage() {
+  if (!m_pView || !GetBasicForm()) return;
+  // Only a finished collage of the same cells takes the new style over its
+  // rendered cells; anything else is laid out afresh.
+  if (m_pages.IsRendering() || !(CurrentLayoutKey() == m_laidOut)) {
+    RebuildLayout();
+    return;
+  }
+  ApplyCellStyle();
+  if (!m_pView->RestyleCells()) {
+    RebuildLayout();
+    return;
+  }
+  m_bModified = 1;
+}
+
+void CMainFrameCombine::LayoutStart() {
   m_pView->m_bLayoutChanged = 1;
   m_pages.StopWorkers();
   // Outlines are measured in the image pane's box; while the pane has no
@@ -503,11 +535,7 @@ void CMainFrameCombine::LayoutStart() {
   if (box.right <= box.left || box.bottom <= box.top) m_pages.SetOwnerClientRect(RECT{0, 0, 300, 225});
   m_pages.ClearRenderCache();
   m_pView->ClearAllLayers();
-  const COLORREF c = GetAdvancedForm() ? GetAdvancedForm()->GetOutlineColor() : RGB(0, 192, 255);
-  GetBasicForm()->m_set.borderColor = ToQuad(c);
-  m_pView->m_borderColor = ToQuad(c);
-  m_pView->m_nBorderThickness = s.nThickness;
-  m_pView->m_nCornerRadius = s.nRound;
+  ApplyCellStyle();
   CPageParser& p = m_pages.GetParser();
   p.Lock();
   p.m_arrRect.clear();
@@ -526,6 +554,7 @@ void CMainFrameCombine::LayoutEnd(int width, int height) {
   const int cells = int(p.m_arrRect.size());
   p.UnLock();
   m_pView->m_nOpacity = s.nOpacity;
+  m_laidOut = CurrentLayoutKey();
   s.nCanvasWidth = width;
   s.nCanvasHeight = height;
   m_pView->BuildCanvas(m_pView->m_bgColor, width, height);

@@ -113,6 +113,9 @@ class CMainFrameCombine : public qv::CFrameWnd,
   void SetOpenMode(int mode) override { m_nOpenMode = mode; }
   void AddPictureFiles(const TStringList& paths) override;
   void RebuildLayout() override;
+  // A change of border, corners, opacity or shadow: the cells of the
+  // collage restyled, or the layout built again when they are not all there.
+  void RestyleCollage();
   void SetCurrentPagePicture(const CKXImage& picture) override;
   bool TakeSplitPieces(const std::vector<CKXImage>& pieces, int cellWidth, int cellHeight, int rows,
                        int columns) override;
@@ -257,6 +260,17 @@ class CMainFrameCombine : public qv::CFrameWnd,
   void LayoutWaterfall(bool landscape);
   void LayoutStart();
   void LayoutEnd(int width, int height);
+  // The bars' border, corners and opacity into the view.
+  void ApplyCellStyle();
+  // What decides the cells' places and sizes.
+  struct ST_LayoutKey {
+    int kind, rows, columns, cellWidth, cellHeight, outer, pages;
+    bool operator==(const ST_LayoutKey& o) const {
+      return kind == o.kind && rows == o.rows && columns == o.columns && cellWidth == o.cellWidth &&
+             cellHeight == o.cellHeight && outer == o.outer && pages == o.pages;
+    }
+  };
+  ST_LayoutKey CurrentLayoutKey();
   void ReportUnreadFiles(const std::vector<std::u16string>& failed);
   bool WriteCollage(const TStringW& path);
   bool SaveWithDialog(const QString& title);
@@ -286,6 +300,7 @@ class CMainFrameCombine : public qv::CFrameWnd,
   std::recursive_mutex m_noListMutex;  // before the page list exists
   ST_RandomLayout m_random;
   bool m_bClosing = false;
+  ST_LayoutKey m_laidOut{-1, 0, 0, 0, 0, 0, 0};
 };
 
 // The combine tool when it is the application's main window, else null.

@@ -258,7 +258,15 @@ bool CMainFrameSplit::OpenImage(const CKXImage& image) {
   return true;
 }
 
-bool CMainFrameSplit::SetViewImage(const CKXImage& picture) { return m_pView && m_pView->SetImage(picture); }
+bool CMainFrameSplit::SetViewImage(const CKXImage& picture) {
+  if (!m_pView || !m_pView->SetImage(picture)) return false;
+  // The editor may hand back another size (a turn, a crop): the grid and the
+  // preview follow it, or the export would cut the old grid.
+  LayOutForMode(m_pSettingsBar);
+  if (m_pPreviewBar) m_pPreviewBar->GetPreview()->Reset();
+  m_pView->UpdatePreview(false);
+  return true;
+}
 
 void CMainFrameSplit::OnFileOpen() {
   TStringW filter = GetOpenPictureFilter();
@@ -492,7 +500,7 @@ void CMainFrameSplit::PopMenu(UINT buttonId) {
   qv::CQVMenu* menu = PopupLayoutMenu(this, items, r);
   if (!menu) return;
   TranslateLayoutMenu(menu, items);
-  theToolsApp.m_recentFiles.UpdateMenu(this, menu, QStringLiteral("Recent File"));
+  theToolsApp.m_recentFiles.UpdateMenu(this, menu, Tr(u"Recent File"));
 }
 
 void CMainFrameSplit::RegisterCommands() {

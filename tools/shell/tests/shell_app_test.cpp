@@ -134,6 +134,9 @@ TEST_F(ShellAppTest, LaunchersHandPendingPicturesToTheWindowTheyCreate) {
     SetPending({"/p/a.jpg", "/p/b.jpg"});
     (app.*row.launch)();
     EXPECT_EQ(Take(), row.expected) << row.name;
+    // Taken by the window: a tool opened later for a hand-over gets none of them
+    // (the page tool's scene list takes them once it is made).
+    EXPECT_EQ(app.PendingPictures() == nullptr, row.name != std::string("page")) << row.name;
     auto* tool = dynamic_cast<IToolFrame*>(app.m_pMainWnd);
     ASSERT_NE(tool, nullptr) << row.name;
     // A second launch only brings the window to the front.
@@ -559,7 +562,9 @@ TEST_F(ShellAppTest, CameraSnapshotGoesToTheChosenTool) {
   QStringList log = Take();
   EXPECT_EQ(log.first(), QStringLiteral("Camera Run 1"));
   EXPECT_TRUE(log.contains("Split OpenPicture /snap/one.bmp 1"));
-  EXPECT_EQ(app.m_cmdUI.m_lstFiles.GetCount(), 1);
+  // The snapshot took the old picture's place, and the window took the snapshot.
+  EXPECT_FALSE(log.contains("Split OpenPicture /old.jpg 1"));
+  EXPECT_EQ(app.m_cmdUI.m_lstFiles.GetCount(), 0);
   DestroyTools();
 
   // Saved only: no tool; without a notification area the page comes back.

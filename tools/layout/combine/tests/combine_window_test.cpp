@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSlider>
 #include <QTest>
 
 #include "foundation/regpath.h"
@@ -134,6 +135,15 @@ class CombineWindow : public ::testing::Test {
     };
   }
   QImage Composed() { return view->GetCanvas().GetImageCanvas().ToQImage(); }
+  // The window the shell opened becomes the one under test; null when none.
+  CMainFrameCombine* AdoptShellsFrame() {
+    auto* opened = dynamic_cast<CMainFrameCombine*>(theToolsApp.m_pCombineFrame);
+    if (!opened) return nullptr;
+    frame = opened;
+    view = opened->GetView();
+    theToolsApp.m_pMainWnd = opened;
+    return opened;
+  }
 
   QTemporaryDir dir;
   shelltest::Boxes boxes;
@@ -332,6 +342,57 @@ TEST_F(CombineWindow, RoundedCellsAreClearOutsideTheirCorners) {
   ASSERT_TRUE(WaitCells());
   const QImage plain = CellOf(0)->Image().ToQImage().convertToFormat(QImage::Format_ARGB32);
   EXPECT_EQ(qAlpha(plain.pixel(1, 1)), 255);
+}
+
+// A style change lays the style over the cells already rendered: the same
+// layers, and pixel for pixel what a fresh layout of that style draws.
+TEST_F(CombineWindow, AStyleChangeRestylesTheCellsAsAFreshLayoutWould) {
+  TStringList files;
+  for (int i = 0; i < 3; ++i) {
+    QImage img(500, 350, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 500, 350);
+    g.setColorAt(0, QColor::fromHsv(i * 100, 220, 240));
+    g.setColorAt(1, QColor::fromHsv(i * 100 + 60, 160, 90));
+    p.fillRect(img.rect(), g);
+    p.end();
+    files.AddTail(TStringW(W(Temp(QStringLiteral("g%1.png").arg(i)))));
+    ASSERT_TRUE(img.save(Temp(QStringLiteral("g%1.png").arg(i))));
+  }
+  frame->AddPictureFiles(files);
+  ASSERT_TRUE(WaitCells());
+  CCombineAdvancedForm* adv = frame->GetAdvancedForm();
+  auto* round = qobject_cast<QSlider*>(adv->GetDlgItem(1563));
+  auto* opacity = qobject_cast<QSlider*>(adv->GetDlgItem(1061));
+  auto* thickness = qobject_cast<QSlider*>(adv->GetDlgItem(1562));
+  ASSERT_TRUE(round && opacity && thickness);
+  struct Style {
+    int round, opacity, thickness, shadow;
+  };
+  // Back to plain cells last: the kept pictures carry no earlier style.
+  const Style styles[] = {{40, 100, 0, 0}, {25, 70, 6, 1}, {0, 100, 0, 0}};
+  for (const Style& st : styles) {
+    SCOPED_TRACE(st.round);
+    std::vector<uint64_t> ids;
+    for (int i = 0; i < Pages().GetPageCount(); ++i) ids.push_back(Pages().GetPageLayer(i));
+    view->m_bShadow = st.shadow;
+    opacity->setValue(st.opacity);
+    adv->OnSliderReleased(1061);
+    thickness->setValue(st.thickness);
+    adv->OnSliderReleased(1562);
+    round->setValue(st.round);
+    adv->OnSliderReleased(1563);
+    EXPECT_FALSE(Pages().IsRendering());
+    for (int i = 0; i < Pages().GetPageCount(); ++i) EXPECT_EQ(Pages().GetPageLayer(i), ids[size_t(i)]) << i;
+    EXPECT_EQ(Settings().nRound, st.round);
+    const QImage restyled = Composed().convertToFormat(QImage::Format_ARGB32);
+    const QImage cell = CellOf(0)->Image().ToQImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(cell.pixel(1, 1)), st.round ? 0 : 255);
+    frame->RebuildLayout();
+    ASSERT_TRUE(WaitCells());
+    EXPECT_NE(Pages().GetPageLayer(0), ids[0]);
+    EXPECT_TRUE(restyled == Composed().convertToFormat(QImage::Format_ARGB32));
+  }
 }
 
 TEST_F(CombineWindow, FrontAndBackDoNothing) {
@@ -576,14 +637,32 @@ TEST_F(CombineWindow, TheCamerasOpenWithCombineOpensTheRealWindow) {
   fake::gCameraSnapshot = SavePicture(Temp("snap.png"), 640, 480, QColor(90, 30, 160));
   fake::gCameraOpenWith = 4;
   theToolsApp.OpenCamera();
-  auto* opened = dynamic_cast<CMainFrameCombine*>(theToolsApp.m_pCombineFrame);
+  CMainFrameCombine* opened = AdoptShellsFrame();
   ASSERT_NE(opened, nullptr);
-  frame = opened;
-  view = opened->GetView();
-  theToolsApp.m_pMainWnd = opened;
   EXPECT_EQ(opened->GetOpenMode(), COMBINE_OPEN_CMDLINE);
   ASSERT_TRUE(WaitCells());
   EXPECT_EQ(Pages().GetPageUpdate(0), 1);
   EXPECT_EQ(QString::fromStdU16String(std::u16string(opened->GetSourceFileName(0).c_str())), "snap.png");
+  fake::UnregisterFakeTools();
+}
+
+TEST_F(CombineWindow, TheEditorHandedACellGetsNoneOfTheCommandLinesPictures) {
+  TearDown();
+  fake::RegisterFakeTools(false, false);
+  RegisterCombineTool();
+  fake::ClearLog();
+  theToolsApp.m_cmdUI.m_lstFiles = Pictures(2);
+  theToolsApp.OpenCombineTool();
+  CMainFrameCombine* opened = AdoptShellsFrame();
+  ASSERT_NE(opened, nullptr);
+  ASSERT_TRUE(WaitCells());
+  EXPECT_EQ(Pages().GetPageUpdate(1), 1);
+  Pages().m_nCurPage = 0;
+  opened->RunCommand(ID_COMBINE_EDITOR);
+  // Only the cell's picture goes over.
+  EXPECT_TRUE(fake::Log().filter("OpenFileInEditor").isEmpty()) << fake::Log().join(" | ").toStdString();
+  EXPECT_EQ(fake::Log().filter("NewDocumentFromImage").size(), 1) << fake::Log().join(" | ").toStdString();
+  if (theToolsApp.m_pEditorFrame) theToolsApp.m_pEditorFrame->GetFrame()->hide();
+  theToolsApp.m_pMainWnd = opened;
   fake::UnregisterFakeTools();
 }

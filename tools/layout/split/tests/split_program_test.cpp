@@ -2,7 +2,9 @@
 // driven by xdotool: -split with Save as PNG into a new folder, -crop with
 // "16:9", a drag, Crop and Save as JPEG, Copy on the status bar read back by
 // xclip, an export whose piece cannot be written and the close question
-// after it, and -split of a file that does not load.
+// after it, and -split of a file that does not load. Then the roads from
+// other windows: the editor's and the effect tool's Crop buttons and back,
+// the split window's Editor button and back, and a recent file of its menu.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -28,6 +30,11 @@ const QPoint kCopyPane(1154, 986);
 const QPoint kRatioList(1516, 450);   // Crop mode
 const QPoint kCropButton(1473, 546);  // Crop mode
 const QPoint kPictureOrigin(173, 241);  // a 1000 x 600 picture at 100 %
+const QPoint kEditorCropCaption(1502, 67);
+const QPoint kEffectCropCaption(1502, 39);
+const QPoint kSplitMenuCaption(1438, 39);
+const QPoint kSplitEditorCaption(1501, 39);
+const QPoint kEditorRotateLeft(280, 61);  // without the caption bar
 
 class SplitProgramTest : public testsupport::XProgramTest {
  protected:
@@ -57,6 +64,63 @@ class SplitProgramTest : public testsupport::XProgramTest {
   }
   QString Identify(const QString& file) {
     return xs.Run("identify", {"-format", "%w %h", file}).trimmed();
+  }
+  // The size of the picture on the clipboard, "" when there is none.
+  QString ClipboardSize() {
+    QProcess sh;
+    sh.setProcessEnvironment(xs.Env());
+    sh.start("sh", {"-c", "xclip -selection clipboard -t image/png -o 2>/dev/null | identify -format '%w %h' - "
+                          "2>/dev/null"});
+    sh.waitForFinished(10000);
+    return QString::fromUtf8(sh.readAllStandardOutput()).trimmed();
+  }
+  // Copy on the status bar, then the clipboard until it holds size.
+  ::testing::AssertionResult CopiedSize(const QString& size) {
+    ClickAt(kCopyPane);
+    QString copied;
+    if (XSession::WaitFor([&] { return (copied = ClipboardSize()) == size; }, 15000))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "clipboard: \"" << copied.toStdString() << "\"";
+  }
+  // The top-left corner of the photo's red quarter within area of the screen.
+  QPoint RedCorner(const QRect& area) {
+    const QImage s = Screen();
+    for (int y = area.top(); y <= area.bottom() && y < s.height(); ++y)
+      for (int x = area.left(); x <= area.right() && x < s.width(); ++x) {
+        const QRgb c = s.pixel(x, y);
+        if (std::abs(qRed(c) - 230) < 20 && qGreen(c) < 70 && qBlue(c) < 70) return {x, y};
+      }
+    return {-1, -1};
+  }
+  // Once the crop window shows the photo: a drag from (100, 100) to (700,
+  // 400) of the picture and a double click inside cut it to 600 x 300.
+  bool CropInWindow() {
+    QPoint o;
+    if (!XSession::WaitFor([&] { return (o = RedCorner(QRect(100, 100, 1200, 800))).x() >= 0; })) return false;
+    const QPoint a = o + QPoint(100, 100), b = o + QPoint(700, 400), in = o + QPoint(400, 250);
+    xs.Run("xdotool", {"mousemove", QString::number(a.x()), QString::number(a.y()), "mousedown", "1"});
+    for (int i = 1; i <= 10; ++i) {
+      const QPoint m = a + (b - a) * i / 10;
+      xs.Run("xdotool", {"mousemove", QString::number(m.x()), QString::number(m.y())});
+    }
+    xs.Run("xdotool", {"mouseup", "1"});
+    xs.Run("xdotool", {"mousemove", QString::number(in.x()), QString::number(in.y()), "click", "--repeat", "2",
+                       "--delay", "80", "1"});
+    return true;
+  }
+  // Alt+F4 on p's window named name, and that window gone.
+  bool CloseWindow(QProcess* p, const QString& name) {
+    const QString w = Visible(p, name).value(0);
+    if (w.isEmpty()) return false;
+    xs.Run("xdotool", {"windowactivate", "--sync", w});
+    Key("alt+F4");
+    return WaitForWindow(p, name, false);
+  }
+  bool Activate(QProcess* p, const QString& name) {
+    const QString w = Visible(p, name).value(0);
+    if (w.isEmpty()) return false;
+    xs.Run("xdotool", {"windowactivate", "--sync", w});
+    return true;
   }
 
   QString photo;
@@ -165,6 +229,81 @@ TEST_F(SplitProgramTest, CropToSixteenByNineAndSaveAsJpeg) {
     where = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     return where.contains(out);
   }, 15000)) << where.toStdString();
+}
+
+// The editor's and the effect tool's Crop buttons hand the picture to the
+// crop window, the opener hidden; closing it puts the cut back. In the
+// editor that is one step that Undo takes back.
+TEST_F(SplitProgramTest, CropButtonsOfTheEditorAndEffectToolHandOverAndBack) {
+  struct Row {
+    const char* option;
+    const char* title;
+    QRect view;  // where the opener shows the picture
+    QPoint crop;
+    bool undo;
+  } rows[] = {
+      {"-editor", "^Editor$", QRect(100, 150, 1000, 700), kEditorCropCaption, true},
+      {"-effect", "^Effect$", QRect(520, 150, 1000, 700), kEffectCropCaption, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.option);
+    QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {r.option, photo}, {});
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(WaitForWindow(p, r.title)) << "no opener";
+    ASSERT_TRUE(XSession::WaitFor([&] { return RedCorner(r.view).x() >= 0; })) << "no picture";
+    ClickAt(r.crop);
+    ASSERT_TRUE(WaitForWindow(p, "^Crop$")) << "no crop window";
+    EXPECT_TRUE(WaitForWindow(p, r.title, false)) << "the opener stays shown";
+    ASSERT_TRUE(CropInWindow());
+    ASSERT_TRUE(CloseWindow(p, "^Crop$"));
+    ASSERT_TRUE(WaitForWindow(p, r.title)) << "the opener is not back";
+    EXPECT_TRUE(CopiedSize("600 300"));
+    if (r.undo) {
+      ASSERT_TRUE(Activate(p, r.title));
+      Key("ctrl+z");
+      EXPECT_TRUE(CopiedSize("1000 600"));
+    }
+    p->kill();
+    p->waitForFinished(10000);
+  }
+}
+
+// The split window's Editor button: a turn in the editor is in the split
+// window when the editor closes, its grid with it. Then two files opened by
+// Open, and the older one again from the menu's recent files.
+TEST_F(SplitProgramTest, EditorButtonRoundTripAndARecentFileOfTheMenu) {
+  QProcess* p = xs.StartProgram(Bin() + "/QuorvaneToolsX64", {"-split", photo}, {});
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(WaitForWindow(p, "^Split$")) << "no split window";
+  ASSERT_TRUE(XSession::WaitFor([&] { return RedCorner(QRect(100, 100, 1200, 800)).x() >= 0; })) << "no picture";
+  ClickAt(kSplitEditorCaption);
+  ASSERT_TRUE(WaitForWindow(p, "^Editor$")) << "no editor";
+  EXPECT_TRUE(WaitForWindow(p, "^Split$", false)) << "the split window stays shown";
+  ClickAt(kEditorRotateLeft);
+  ASSERT_TRUE(CloseWindow(p, "^Editor$"));
+  ASSERT_TRUE(WaitForWindow(p, "^Split$")) << "the split window is not back";
+  EXPECT_TRUE(CopiedSize("600 1000"));
+  // Its 3 x 3 grid is cut from the turned picture.
+  const QString out = tmp.path() + "/turned";
+  ASSERT_TRUE(Activate(p, "^Split$"));
+  ASSERT_TRUE(Export(p, out, "P"));
+  const QString folder = out + QString::fromUtf8("/photo_3\u00d73");
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo::exists(folder + "/photo_3_3.png"); }))
+      << QDir(out).entryList().join(",").toStdString();
+  EXPECT_EQ(Identify(folder + "/photo_3_3.png"), "200 333");
+
+  QImage(400, 400, QImage::Format_RGB32).save(tmp.path() + "/second.png");
+  QImage(300, 200, QImage::Format_RGB32).save(tmp.path() + "/third.png");
+  for (const char* name : {"/second.png", "/third.png"}) {
+    Key("ctrl+o");
+    ASSERT_TRUE(AnswerFileDialog(p, "^Open$", tmp.path() + name));
+  }
+  EXPECT_TRUE(CopiedSize("300 200"));
+  const int before = VisibleCount(p);
+  ClickAt(kSplitMenuCaption);
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > before; })) << "no menu";
+  Key("2");  // the second recent file
+  EXPECT_TRUE(CopiedSize("400 400"));
 }
 
 TEST_F(SplitProgramTest, AFileThatDoesNotLoadSaysSo) {

@@ -7,6 +7,10 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -21,6 +25,7 @@
 #include "platform/ui/status_bar.h"
 #include "tools/editor/strips/editor_strips.h"
 #include "tools/effects/dialogs/dlg_save_changes.h"
+#include "tools/layout/common/layout_window_kit.h"
 #include "tools/layout/split/dialog_bar_split.h"
 #include "tools/layout/split/dlg_split_export.h"
 #include "tools/layout/split/main_frame_split.h"
@@ -542,6 +547,15 @@ TEST_F(SplitWindow, HandOversToPageCombineAndEditor) {
   frame->SendToEditor();
   EXPECT_TRUE(fake::Log().contains("Editor NewDocumentFromImage 1000x600"));
   EXPECT_TRUE(fake::Log().contains("Editor SetOpenMode 25"));
+  // The editor hands back a turned picture: grid and preview follow it.
+  frame->show();
+  frame->OnSplit();
+  ASSERT_TRUE(frame->SetViewImage(Kx(600, 1000)));
+  EXPECT_EQ(bar->m_nPieceWidth, 200u);
+  EXPECT_EQ(bar->m_nPieceHeight, 333u);
+  EXPECT_NEAR(view->m_fGridHeight, 333.33f, 0.01f);
+  const QSize preview = frame->GetPreviewBar()->GetPreview()->GetImage().size();
+  EXPECT_LT(preview.width(), preview.height()) << preview.width() << "x" << preview.height();
   // Another tool's window offers no hand-over of its own.
   frame->SetOpenMode(SPLIT_OPEN_FROM_EDITOR);
   EXPECT_FALSE(Enabled(ID_SPLIT_TO_PAGE));
@@ -689,6 +703,81 @@ namespace {
 
 // E-mail before any export runs it first and mails the shown picture's
 // files only (a fake xdg-email on PATH).
+// ImageMagick's or poppler's answer on stdout and stderr.
+QString RunTool(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAll()).trimmed();
+}
+
+// Print and its status pane go to a PDF through the print dialog; the page,
+// rendered back at the printer's 1200 dpi and trimmed, is the picture shown
+// (whole in Split mode, without the grid; the cut in Crop mode).
+TEST_F(SplitWindow, PrintPutsTheShownPictureOnOnePage) {
+  QString pdf;
+  otherDialog = [&](QDialog* d) {
+    auto* p = dynamic_cast<QPrintDialog*>(d);
+    if (!p) return int(QDialog::Rejected);
+    p->printer()->setOutputFormat(QPrinter::PdfFormat);
+    p->printer()->setPageSize(QPageSize(QPageSize::A4));
+    p->printer()->setOutputFileName(pdf);
+    return int(QDialog::Accepted);
+  };
+  ExportAnswers(Out(), 2);
+  const QImage source(photo);
+  struct Row {
+    const char* name;
+    bool split;
+    UINT command;
+    QRect cut;  // empty: nothing cut
+  } rows[] = {
+      {"split", true, ID_SPLIT_PRINT, {}},
+      {"crop", false, ID_LAYOUT_STATUS_PRINT, QRect(100, 60, 500, 300)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(frame->OpenPicture(W(photo), true));
+    QImage expected = source;
+    if (r.split) {
+      frame->OnSplit();
+      bar->OnQuickGrid(3);
+    } else {
+      frame->OnCrop();
+      view->SetHandleRect(r.cut.x(), r.cut.y(), r.cut.width(), r.cut.height());
+      bar->ShowCropSize(r.cut.width(), r.cut.height());
+      ASSERT_TRUE(view->CropToHandles());
+      expected = source.copy(r.cut);
+    }
+    pdf = dir.path() + "/" + r.name + ".pdf";
+    frame->RunCommand(r.command);
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    const QString info = RunTool("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))) << info.toStdString();
+    // The middle 3000 x 3000 dots of the sheet hold the picture at its own size.
+    const QString stem = dir.path() + "/" + r.name;
+    RunTool("pdftoppm", {"-r", "1200", "-x", "3460", "-y", "5515", "-W", "3000", "-H", "3000", "-singlefile", "-png", pdf,
+                     stem});
+    RunTool("convert", {stem + ".png", "-fuzz", "10%", "-trim", "+repage", stem + "_trim.png"});
+    const QImage printed(stem + "_trim.png");
+    ASSERT_LE(std::abs(printed.width() - expected.width()), 1) << printed.width();
+    ASSERT_LE(std::abs(printed.height() - expected.height()), 1) << printed.height();
+    // The page's placement may spread the picture over one more dot.
+    const QString size = QString("%1x%2!").arg(expected.width()).arg(expected.height());
+    RunTool("convert", {stem + "_trim.png", "-resize", size, stem + "_fit.png"});
+    ASSERT_TRUE(expected.save(stem + "_expected.png"));
+    // Normalised root mean square error, 0 alike and 1 opposite: about 0.006
+    // here; one grid line printed over the picture alone comes to 0.025.
+    const QString rmse = RunTool("compare", {"-metric", "RMSE", stem + "_fit.png", stem + "_expected.png", "null:"});
+    bool read = false;
+    const double err = rmse.section('(', 1).section(')', 0, 0).toDouble(&read);
+    ASSERT_TRUE(read) << rmse.toStdString();
+    EXPECT_LT(err, 0.02) << rmse.toStdString();
+  }
+}
+
 TEST_F(SplitWindow, EmailRunsTheExportFirstAndMailsTheShownPicturesFiles) {
   const QString bin = dir.path() + "/bin", log = dir.path() + "/calls.txt";
   QDir().mkpath(bin);
