@@ -290,6 +290,7 @@ TEST_F(SplitProgramTest, EditorButtonRoundTripAndARecentFileOfTheMenu) {
   QImage(400, 400, QImage::Format_RGB32).save(tmp.path() + "/second.png");
   QImage(300, 200, QImage::Format_RGB32).save(tmp.path() + "/third.png");
   for (const char* name : {"/second.png", "/third.png"}) {
+    ASSERT_TRUE(Activate(p, "^Split$"));
     Key("ctrl+o");
     ASSERT_TRUE(AnswerFileDialog(p, "^Open$", tmp.path() + name));
   }
