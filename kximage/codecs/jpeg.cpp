@@ -71,6 +71,14 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
+  // A progressive file keeps every coefficient of the whole picture, however
+  // small the output: the header's size is paid before the first row.
+  if (jpeg_has_multiple_scans(&cinfo)) {
+    uint64_t coefficients = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+      coefficients += uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks * DCTSIZE2;
+    if (!TakeDecodeRoom(coefficients * sizeof(JCOEF))) longjmp(err.jump, 1);
+  }
   BYTE scale = img.GetJpegScale();
   cinfo.scale_num = 1;
   cinfo.scale_denom = scale;
