@@ -90,8 +90,8 @@ void LargeCase(CMainFrame* frame, const QString& path, int side) {
   qv::DialogHook old = qv::SetDialogHook([&](QDialog* d) {
     auto* fx = dynamic_cast<CKXEffectDialog*>(d);
     if (!fx) return int(qv::IDCANCEL);
+    // The run the dialog starts on its first tick, as a user would wait for it.
     const BYTE was = fx->GetSource().GetPixelColor(5, 5).rgbRed;
-    fx->StartPreviewTask();
     QElapsedTimer w;
     w.start();
     while (!changed && w.elapsed() < 600000) {
