@@ -184,6 +184,31 @@ TEST(Object, JpegDecodesStraightToBgra) {
     }
 }
 
+// PNG asked for as BGRA: byte for byte what the 24 to 32 bit conversion of
+// the plain decode makes; pictures with alpha or a palette are as before.
+TEST(Object, PngDecodesStraightToBgra) {
+  struct Case {
+    long w, h;
+    WORD bpp, want;
+  };
+  for (const Case& c : {Case{40, 30, 24, 32}, Case{1, 17, 24, 32}, Case{17, 1, 24, 32}, Case{9, 7, 32, 32},
+                        Case{9, 7, 8, 8}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.bpp);
+    std::vector<BYTE> png;
+    ASSERT_TRUE(kxt::Pattern(c.w, c.h, c.bpp).Encode(png, CXIMAGE_FORMAT_PNG));
+    CKXImage plain, bgra;
+    ASSERT_TRUE(plain.Decode(png.data(), png.size(), CXIMAGE_FORMAT_PNG));
+    bgra.SetDecodeBGRA(true);
+    ASSERT_TRUE(bgra.Decode(png.data(), png.size(), CXIMAGE_FORMAT_PNG));
+    ASSERT_EQ(bgra.GetBpp(), c.want);
+    if (plain.GetBpp() == 24) ASSERT_TRUE(plain.Convert24To32());
+    ASSERT_EQ(plain.GetBpp(), bgra.GetBpp());
+    const size_t row = size_t(c.w) * bgra.GetBpp() / 8;
+    for (long y = 0; y < c.h; ++y)
+      ASSERT_EQ(std::memcmp(plain.GetBits(DWORD(y)), bgra.GetBits(DWORD(y)), row), 0) << "row " << y;
+  }
+}
+
 TEST(Pixels, RectColorAlphaFlagAndBottomUpRect) {
   CxImage img;
   img.Create(8, 8, 32);
