@@ -10,6 +10,8 @@
 // The start page's "Page design" tile opens the window; closing it shows the
 // start page again. Save As a page document and a PNG (identify), closing,
 // the document opened again: its PNG export equals the first (compare).
+// The layout bar's Custom runs the wizard: a shape drawn in the editor
+// becomes a new template, which the page tool holds once the editor closes.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -57,6 +59,9 @@ const QPoint kEditorButton(1821, 40);
 const QPoint kNegativeSample(1667, 411);
 const QPoint kEditorCanvas(700, 500);
 const QPoint kCloseBox(1908, 9);
+// The layout bar's Custom button; in the editor, where the wizard's shape is drawn.
+const QPoint kCustomButton(52, 149);
+const QPoint kShapeFrom(500, 400), kShapeTo(1000, 800);
 // A point of the title bar of the editor's question, shown at the top of its window.
 const QPoint kEditorQuestion(760, 127);
 
@@ -408,6 +413,64 @@ TEST_F(PageProgramTest, SavedDocumentOpensAgainAsItWasExported) {
                                .section(' ', 0, 0);
     EXPECT_EQ(differ, "0") << inside;
   }
+  EXPECT_TRUE(Activate(p, "^Page$"));
+  Key("alt+F4");
+  EXPECT_TRUE(p->waitForFinished(30000));
+}
+
+TEST_F(PageProgramTest, CustomMakesATemplateInTheEditorThatThePageToolOpens) {
+  QProcess* p = Start(Pictures());
+  ASSERT_NE(p, nullptr);
+  const QString wizard = "^Create Template Page Wizard$";
+  ClickAt(kCustomButton);
+  ASSERT_TRUE(WaitForWindow(p, wizard));
+  // Start: the editor opens with the wizard beside it and asks for the canvas.
+  EXPECT_TRUE(Activate(p, wizard));
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "^Editor$", true, 60000));
+  ASSERT_TRUE(WaitForWindow(p, "^Page$", false));
+  ASSERT_TRUE(WaitForWindow(p, "^New$"));
+  EXPECT_TRUE(Activate(p, "^New$"));
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "^New$", false));
+  // A shape drawn on the canvas: the wizard's third step shows its number (white in its circle).
+  QThread::msleep(300);
+  Drag(kShapeFrom, kShapeTo);
+  const QString id = Visible(p, wizard).value(0);
+  ASSERT_FALSE(id.isEmpty());
+  const bool third = XSession::WaitFor([&] {
+    const QString shot = tmp.path() + "/wizard.png";
+    xs.Run("import", {"-window", id, shot});
+    const QImage w(shot);
+    if (w.isNull()) return false;
+    const int x = int(w.width() * 0.36 * 2 + int(w.width() * 0.1)), y = int(w.height() * 0.2);
+    int white = 0;
+    for (int j = y; j < y + 32 && j < w.height(); ++j)
+      for (int i = x; i < x + 32 && i < w.width(); ++i) white += qGray(w.pixel(i, j)) > 240;
+    return white > 10;
+  }, 20000);
+  if (!third) Shot("page-wizard-no-third-step.png");
+  ASSERT_TRUE(third);
+  // Complete: the editor closes and the page tool comes back with the new template.
+  EXPECT_TRUE(Activate(p, wizard));
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "^Page$", true, 30000));
+  EXPECT_TRUE(WaitForWindow(p, "^Editor$", false));
+  const QString folder = QDir::homePath() + "/Documents/Quorvane/Data/Page/Template";
+  const QString slotFile = folder + "/Untitled.xml";
+  ASSERT_TRUE(QFile::exists(slotFile)) << QDir(folder).entryList().join(' ').toStdString();
+  // The first picture fills the template's one slot.
+  const bool shown = XSession::WaitFor([&] { return ShowsFirst(); }, 20000);
+  if (!shown) Shot("page-wizard-not-shown.png");
+  EXPECT_TRUE(shown);
+  // Saved, the page's document holds that template and its one slot layer.
+  const QString card = tmp.path() + "/custom.QNpage";
+  EXPECT_TRUE(Activate(p, "^Page$"));
+  Key("ctrl+s");
+  ASSERT_TRUE(AnswerFileDialog(p, "^Save$", card));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(card).size() > 0; }, 20000));
+  EXPECT_EQ(Shell("unzip -p '" + card + "' Image0.xml | cmp -s - '" + slotFile + "'"), 0);
+  EXPECT_EQ(Output("unzip -p '" + card + "' main.xml | xmllint --xpath \"count(//Layer[@Kind='4'])\" -"), "1");
   EXPECT_TRUE(Activate(p, "^Page$"));
   Key("alt+F4");
   EXPECT_TRUE(p->waitForFinished(30000));
