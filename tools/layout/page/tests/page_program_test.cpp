@@ -10,6 +10,8 @@
 // The start page's "Page design" tile opens the window; closing it shows the
 // start page again. Save As a page document and a PNG (identify), closing,
 // the document opened again: its PNG export equals the first (compare).
+// A save over the document in a folder nobody may write to: a message, the
+// old file byte for byte, and closing still asks.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -20,6 +22,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include "platform/win/tests/locked_folder.h"
 #include "platform/win/window_class.h"
 #include "tools/shell/tests/shell_test_env.h"
 #include "testsupport/x_program_test.h"
@@ -411,6 +414,52 @@ TEST_F(PageProgramTest, SavedDocumentOpensAgainAsItWasExported) {
   EXPECT_TRUE(Activate(p, "^Page$"));
   Key("alt+F4");
   EXPECT_TRUE(p->waitForFinished(30000));
+}
+
+TEST_F(PageProgramTest, ASaveIntoALockedFolderKeepsTheOldFileAndTheCloseQuestion) {
+  QProcess* p = StartOnCollage04();
+  ASSERT_NE(p, nullptr);
+  const QString folder = tmp.path() + "/locked", card = folder + "/card.QNpage";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ClickAt(kSaveAsButton);
+  ASSERT_TRUE(AnswerFileDialog(p, "^Save as$", card));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(card).size() > 0; }, 20000));
+  QFile f(card);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray written = f.readAll();
+  f.close();
+  // A change after the save, so that there is something to lose.
+  Drag(kSlots[0], kSlots[1]);
+  ASSERT_TRUE(XSession::WaitFor([&] { return Shows(0, kUpLeft, kGreen) && Shows(1, kUpLeft, kRed); }, 20000));
+
+  if (!LockFolder(folder, true)) GTEST_SKIP() << "no folder can be locked here";
+  struct Unlock {
+    QString path;
+    ~Unlock() { LockFolder(path, false); }
+  } unlock{folder};
+  ClickAt(kSaveAsButton);
+  ASSERT_TRUE(WaitForWindow(p, "^Save as$"));
+  QThread::msleep(400);
+  Key("ctrl+a");
+  Type(card);
+  Key("Return");
+  // The file dialog asks whether to replace the file, under its own title.
+  ASSERT_TRUE(XSession::WaitFor([&] { return Visible(p, "^Save as$").size() == 2; }));
+  Key("y");
+  ASSERT_TRUE(WaitForWindow(p, "^Save as$", false));
+  const bool message = WaitForWindow(p, "^Error$");
+  if (!message) Shot("page-locked-no-message.png");
+  ASSERT_TRUE(message);
+  const QString error = Visible(p, "^Error$").value(0);
+  xs.Run("xdotool", {"windowactivate", "--sync", error});
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "^Error$", false));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll() == written);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"card.QNpage"});
+  // The change was not written: closing asks (No ends the program).
+  EXPECT_TRUE(Shows(0, kUpLeft, kGreen));
+  EXPECT_TRUE(CloseAnsweringNo(p));
 }
 
 }  // namespace
