@@ -412,9 +412,11 @@ TEST_F(EffectProgramTest, PageHandsThePictureToThePageToolAndClosingItComesBack)
   ASSERT_TRUE(WaitForWindow(p, "^Page$", true, 60000));
   EXPECT_TRUE(WaitForWindow(p, "^Effect$", false));
   // The picture is the page's (its slot crops it, so the blue part shows smaller).
+  // (On a settled screen: the effect tool's last picture stays on it until
+  // the page tool has drawn over it.)
   const bool shown = XSession::WaitFor([&] {
     const QImage s = Screen();
-    return count(s, qRgb(220, 30, 30)) > 3000 && count(s, qRgb(30, 30, 220)) > 500;
+    return s == Screen() && count(s, qRgb(220, 30, 30)) > 3000 && count(s, qRgb(30, 30, 220)) > 500;
   }, 30000);
   if (!shown) Shot("effect-page-not-shown.png");
   ASSERT_TRUE(shown);
