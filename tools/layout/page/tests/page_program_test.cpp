@@ -6,7 +6,9 @@
 // template chosen from the layout bar, slot 1 dragged onto slot 2, a crop in
 // the box control (only that slot's pixels change, by `compare`) and the
 // page printed to a PDF file (pdfinfo, pdftoppm). The editor hand-over: the
-// current slot's picture made negative in the editor comes back to its slot.
+// current slot's picture made negative in the editor comes back to its slot;
+// the effect tool's hand-over: a photo frame put round it there comes back
+// to that slot only.
 // The start page's "Page design" tile opens the window; closing it shows the
 // start page again. Save As a page document and a PNG (identify), closing,
 // the document opened again: its PNG export equals the first (compare).
@@ -57,6 +59,13 @@ const QPoint kPageTile(632, 360);
 // The caption bar's Editor button; in the editor, the Negative sample of its
 // first pane, a point of the canvas's top-left and the window's close box.
 const QPoint kEditorButton(1821, 40);
+const QPoint kCutoutButton(1870, 40);
+// In the effect tool: a point of its canvas, the cutout dialog's Cancel, the
+// photo frame tab and its first frame, Book_1.
+const QPoint kEffectCanvas(1000, 400);
+const QPoint kCutoutCancel(241, 471);
+const QPoint kPhotoFrameTab(452, 997);
+const QPoint kBook1(99, 181);
 const QPoint kNegativeSample(1667, 411);
 const QPoint kEditorCanvas(700, 500);
 const QPoint kCloseBox(1908, 9);
@@ -459,6 +468,51 @@ TEST_F(PageProgramTest, ASaveIntoALockedFolderKeepsTheOldFileAndTheCloseQuestion
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"card.QNpage"});
   // The change was not written: closing asks (No ends the program).
   EXPECT_TRUE(Shows(0, kUpLeft, kGreen));
+  EXPECT_TRUE(CloseAnsweringNo(p));
+}
+
+TEST_F(PageProgramTest, EffectToolHandOverReturnsTheFramedSlot) {
+  QProcess* p = StartOnCollage04();
+  ASSERT_NE(p, nullptr);
+  const QString before = tmp.path() + "/before.png", after = tmp.path() + "/after.png";
+  ClickAt(kSlots[0]);
+  ASSERT_TRUE(SettledScreen().save(before));
+
+  // Slot 1 handed to the effect tool (Cutout, whose dialog is cancelled):
+  // the page tool hides.
+  ClickAt(kCutoutButton);
+  ASSERT_TRUE(WaitForWindow(p, "^Effect$", true, 60000));
+  ASSERT_TRUE(WaitForWindow(p, "^Page$", false));
+  auto effectShows = [&](QRgb c) { return Near(Screen().pixel(kEffectCanvas), c); };
+  ASSERT_TRUE(XSession::WaitFor([&] { return effectShows(kRed); }, 30000));
+  ASSERT_TRUE(XSession::WaitFor([&] { return Near(Screen().pixel(kCutoutCancel), qRgb(70, 70, 70), 40); }, 20000));
+  ClickAt(kCutoutCancel);
+  // A surrounding photo frame, kept with OK: the canvas's edge is the frame's.
+  ClickAt(kPhotoFrameTab);
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Near(Screen().pixel(kBook1), 0xff3c3c3c, 12); }, 20000));
+  ClickAt(kBook1);
+  const bool dialog = WaitForWindow(p, "^Frame$");
+  if (!dialog) Shot("page-effect-no-frame-dialog.png");
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(Activate(p, "^Frame$"));
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "^Frame$", false));
+  const bool framed = XSession::WaitFor([&] { return !effectShows(kRed); }, 20000);
+  if (!framed) Shot("page-effect-not-framed.png");
+  ASSERT_TRUE(framed);
+
+  // Closing the effect tool hands the framed picture back to slot 1 only.
+  ClickAt(kCloseBox);
+  ASSERT_TRUE(WaitForWindow(p, "^Page$", true, 30000));
+  EXPECT_TRUE(WaitForWindow(p, "^Effect$", false));
+  QImage shown;
+  const bool back = XSession::WaitFor([&] {
+    shown = SettledScreen();
+    return !shown.isNull() && Difference(before, (shown.save(after), after), kSlotInsides[0]) > 5000;
+  }, 30000);
+  if (!back) Shot("page-effect-not-back.png");
+  ASSERT_TRUE(back);
+  for (int i : {1, 2, 3}) EXPECT_EQ(Difference(before, after, kSlotInsides[i]), 0) << "slot " << i + 1;
   EXPECT_TRUE(CloseAnsweringNo(p));
 }
 
