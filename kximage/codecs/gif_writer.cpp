@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "kximage/core/parallel.h"
@@ -31,33 +30,29 @@ void PutTable(Bytes& o, const CxImage& img) {
 // The LZW code stream of 8-bit indices (minimum code size 8): a clear code
 // first, codes widened as the table grows, and a clear once it holds 4095
 // codes; packed into sub-blocks of at most 255 bytes and an empty one.
-// The dictionary is a direct table (code << 8 | index → longer code): one
-// load a pixel. It is kept per thread across frames, and a reset clears only
-// the entries made since the last one.
+// The dictionary is an open hash of 32-bit slots, prefix << 20 | index << 12
+// | code, small enough to stay in the first-level cache: one load a probe.
 class LzwEncoder {
  public:
-  explicit LzwEncoder(Bytes& out) : m_out(out), m_table(std::move(t_spare)) {
-    if (!m_table) m_table.reset(new Table());
+  explicit LzwEncoder(Bytes& out) : m_out(out), m_slots(kSlots) {
     m_out.push_back(kMinBits);
+    ResetTable();
     Put(kClear);
   }
-  ~LzwEncoder() {
-    ResetTable();
-    t_spare = std::move(m_table);
-  }
-  LzwEncoder(const LzwEncoder&) = delete;
-  LzwEncoder& operator=(const LzwEncoder&) = delete;
 
   void Add(const BYTE* p, long n) {
     long i = 0;
     if (m_prefix < 0 && n > 0) m_prefix = p[i++];
     uint32_t prefix = static_cast<uint32_t>(m_prefix);
-    uint16_t* const child = m_table->child;
-    uint32_t* const made = m_table->made;
+    uint32_t* const slots = m_slots.data();
     for (; i < n; ++i) {
-      const uint32_t at = prefix << 8 | p[i];
-      if (const uint16_t longer = child[at]) {
-        prefix = longer;
+      const uint32_t key = (prefix << 8 | p[i]) << 12;
+      uint32_t at = Slot(key);
+      uint32_t entry;
+      // A slot is free while its code is 0 (no code is below kFirst).
+      while ((entry = slots[at]) != 0 && (entry & ~kCodeMask) != key) at = (at + 1) & (kSlots - 1);
+      if (entry) {
+        prefix = entry & kCodeMask;
         continue;
       }
       Put(prefix);
@@ -66,8 +61,7 @@ class LzwEncoder {
         Put(kClear);
         ResetTable();
       } else {
-        child[at] = static_cast<uint16_t>(m_next);
-        made[m_next++ - kFirst] = at;
+        slots[at] = key | m_next++;
       }
     }
     m_prefix = prefix;
@@ -85,9 +79,13 @@ class LzwEncoder {
  private:
   static constexpr int kMinBits = 8;
   static constexpr unsigned kClear = 1u << kMinBits, kEnd = kClear + 1, kFirst = kClear + 2, kMaxCode = 4095;
+  static constexpr uint32_t kCodeMask = 0xFFF;
+  static constexpr uint32_t kSlots = 8192;  // twice the codes: short probes
+
+  static uint32_t Slot(uint32_t key) { return ((key >> 12) * 2654435761u) >> 19; }
 
   void ResetTable() {
-    for (unsigned c = kFirst; c < m_next; ++c) m_table->child[m_table->made[c - kFirst]] = 0;
+    std::fill(m_slots.begin(), m_slots.end(), 0u);
     m_next = kFirst;
     m_width = kMinBits + 1;
     m_limit = 1u << m_width;
@@ -110,15 +108,9 @@ class LzwEncoder {
     m_blockLength = 0;
   }
 
-  struct Table {
-    uint16_t child[size_t(kMaxCode + 1) << 8];  // 0: none (no code is below kFirst)
-    uint32_t made[kMaxCode - kFirst];           // where each code made since the last reset sits
-  };
-  // 2 MB, so on the heap and not made anew for every frame.
-  static thread_local std::unique_ptr<Table> t_spare;
-
   Bytes& m_out;
-  std::unique_ptr<Table> m_table;
+  // On the heap: a caller's thread may have a small stack.
+  std::vector<uint32_t> m_slots;
   long m_prefix = -1;
   unsigned m_next = kFirst, m_width = kMinBits + 1, m_limit = 1u << (kMinBits + 1);
   uint64_t m_bits = 0;
@@ -126,8 +118,6 @@ class LzwEncoder {
   BYTE m_block[255];
   int m_blockLength = 0;
 };
-
-thread_local std::unique_ptr<LzwEncoder::Table> LzwEncoder::t_spare;
 
 // An 8-bit version of the frame (quantised when needed).
 bool Prepare(const CxImage& src, CxImage& out) {
