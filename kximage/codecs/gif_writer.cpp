@@ -80,9 +80,9 @@ class LzwEncoder {
   static constexpr int kMinBits = 8;
   static constexpr unsigned kClear = 1u << kMinBits, kEnd = kClear + 1, kFirst = kClear + 2, kMaxCode = 4095;
   static constexpr uint32_t kCodeMask = 0xFFF;
-  static constexpr uint32_t kSlots = 8192;  // twice the codes: short probes
+  static constexpr uint32_t kSlots = 16384;  // four times the codes: short probes
 
-  static uint32_t Slot(uint32_t key) { return ((key >> 12) * 2654435761u) >> 19; }
+  static uint32_t Slot(uint32_t key) { return ((key >> 12) * 2654435761u) >> 18; }
 
   void ResetTable() {
     std::fill(m_slots.begin(), m_slots.end(), 0u);
