@@ -247,15 +247,24 @@ std::vector<RGBQUAD> CutPalette(const std::vector<ColorBin>& histogram, size_t c
 // those whose least distance to the cell is within the smallest farthest
 // distance of any entry. They are searched in order of that least distance,
 // which bounds every later one: the search ends once it passes the best.
+// Lists are made only for the cells that the frames' histogram has colours in.
 constexpr long kPrefetchAhead = 16;  // pixels
 
-bool MapToPalette(std::vector<CxImage*>& frames, const std::vector<RGBQUAD>& palette) {
+bool MapToPalette(std::vector<CxImage*>& frames, const std::vector<RGBQUAD>& palette,
+                  const std::vector<ColorBin>& histogram) {
   const long n = static_cast<long>(palette.size());
   long pr[256], pg[256], pb[256];
   for (long i = 0; i < n; ++i) pr[i] = palette[size_t(i)].rgbRed, pg[i] = palette[size_t(i)].rgbGreen, pb[i] = palette[size_t(i)].rgbBlue;
   // Least distance << 8 | index, ascending.
+  static_assert(kBinBits >= 5, "a histogram bin lies inside one cell");
+  std::vector<char> used(32768, 0);
+  constexpr int s = kBinBits - 5;
+  for (size_t i = 0; i < histogram.size(); ++i)
+    if (histogram[i].n)
+      used[((i >> (2 * kBinBits + s)) << 10) | (((i >> (kBinBits + s)) & 31) << 5) | ((i >> s) & 31)] = 1;
   std::vector<std::vector<uint32_t>> candidates(32768);
   kx::ParallelFor(32768, [&](long cell) {
+    if (!used[size_t(cell)]) return;
     const long lo[3] = {(cell >> 10) << 3, ((cell >> 5) & 31) << 3, (cell & 31) << 3};
     auto axis = [](long v, long low, bool far) {
       const long high = low + 7;
@@ -435,8 +444,9 @@ bool SaveAnimatedGif(CAnimationFrameList& list, const WCHAR* path) {
   // One palette over all frames (256 colours), no diffusion.
   for (CxImage* f : frames)
     if (f->GetBpp() < 24) return false;
-  const std::vector<RGBQUAD> palette = CutPalette(CountColors(frames), 256);
-  if (!MapToPalette(frames, palette)) return false;
+  const std::vector<ColorBin> histogram = CountColors(frames);
+  const std::vector<RGBQUAD> palette = CutPalette(histogram, 256);
+  if (!MapToPalette(frames, palette, histogram)) return false;
   CxImageGIF encoder;
   encoder.SetComment(kGifComment);
   encoder.SetLoops(kLoopForever);
