@@ -290,16 +290,15 @@ bool MapToPalette(std::vector<CxImage*>& frames, const std::vector<RGBQUAD>& pal
   });
   auto find = [&](long r, long g, long b) -> BYTE {
     const std::vector<uint32_t>& list = candidates[size_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3))];
-    long bestDistance = std::numeric_limits<long>::max();
-    long best = 0;
+    // Distance << 8 | index: the least is the nearest, the lowest index among equals.
+    uint32_t best = std::numeric_limits<uint32_t>::max();
     for (uint32_t c : list) {
-      if (long(c >> 8) > bestDistance) break;
+      if ((c >> 8) > (best >> 8)) break;
       const long i = long(c & 255);
       const long dr = r - pr[i], dg = g - pg[i], db = b - pb[i];
-      const long d = dr * dr + dg * dg + db * db;
-      if (d < bestDistance || (d == bestDistance && i < best)) bestDistance = d, best = i;
+      best = std::min(best, uint32_t(dr * dr + dg * dg + db * db) << 8 | uint32_t(i));
     }
-    return BYTE(best);
+    return list.empty() ? 0 : BYTE(best & 255);
   };
   // The nearest entry of every colour met so far (index + 1, 0 not yet
   // looked up): frames repeat most of their colours, transition steps above
