@@ -138,7 +138,7 @@ double Percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/qv_viewer_bench");
-  const int count = argc > 2 ? std::max(2, atoi(argv[2])) : 1000;
+  const int count = argc > 2 ? std::max(5, atoi(argv[2])) : 1000;  // room for the warm-up and a step
   const int warmUp = 3;
   const int processSteps = std::min(argc > 3 ? std::max(1, atoi(argv[3])) : 100, count - 1 - warmUp);
   benchbrowser::PrivateHome(work + "/state");
