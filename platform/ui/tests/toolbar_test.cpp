@@ -371,4 +371,23 @@ TEST_F(ToolbarTest, ButtonsWithoutRoomAreReachedThroughTheOverflowMenu) {
   EXPECT_TRUE(bar->GetOverflowMenu()->isEmpty());
 }
 
+// Outside a main window Qt would open a popup of its own, without the
+// buttons (they are widgets): the bar's menu opens there too.
+TEST_F(ToolbarTest, ABarOutsideAMainWindowOpensTheSameMenu) {
+  QWidget host;
+  auto* bar = new qv::CToolBar(&host);
+  ASSERT_TRUE(bar->LoadToolBar(&frame, 59393, {102, 103, 104, 105, 106}, 442));
+  bar->setGeometry(0, 0, 70, 30);
+  host.resize(70, 30);
+  host.show();
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return bar->GetOverflowButton()->isVisible(); }));
+  QTest::mouseClick(bar->GetOverflowButton(), Qt::LeftButton);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_EQ(menu, bar->GetOverflowMenu());
+  EXPECT_EQ(Reachable(bar, menu), (std::vector<UINT>{102, 103, 104, 105, 106}));
+  menu->actions().last()->trigger();
+  menu->close();
+  EXPECT_EQ(gRan, std::vector<UINT>{106});
+}
+
 }  // namespace
