@@ -446,10 +446,12 @@ TEST_F(PageProgramTest, CustomMakesATemplateInTheEditorThatThePageToolOpens) {
   Key("Return");
   ASSERT_TRUE(WaitForWindow(p, "^New$", false));
   // A shape drawn on the canvas: the wizard's third step shows its number (white in its circle).
-  QThread::msleep(300);
+  // The drag goes to the editor once its new canvas is drawn and it is the active window.
+  ASSERT_FALSE(SettledScreen().isNull());
+  EXPECT_TRUE(Activate(p, "^Editor$"));
   Drag(kShapeFrom, kShapeTo);
-  const QString id = Visible(p, wizard).value(0);
-  ASSERT_FALSE(id.isEmpty());
+  QString id;
+  ASSERT_TRUE(XSession::WaitFor([&] { return !(id = Visible(p, wizard).value(0)).isEmpty(); }, 20000));
   const bool third = XSession::WaitFor([&] {
     const QString shot = tmp.path() + "/wizard.png";
     xs.Run("import", {"-window", id, shot});
