@@ -16,6 +16,7 @@ extern "C" {
 #include "kximage/codecs/jpeg_eighth.h"
 #include "kximage/core/buffer.h"
 #include "kximage/core/dib.h"
+#include "kximage/core/first_touch.h"
 #include "kximage/core/parallel.h"
 
 namespace kx {
@@ -54,10 +55,12 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   ErrorMgr err;
   UseErrorMgr(cinfo, err);
   std::vector<BYTE> cmyk;
+  FirstTouch ahead;
   // Set once the picture exists: a damaged file then keeps the rows decoded.
   volatile bool created = false;
   if (setjmp(err.jump)) {
     const long done = static_cast<long>(cinfo.output_scanline);
+    ahead.Finish();
     jpeg_destroy_decompress(&cinfo);
     if (!created || !ThreadDamagedLoad().keep || img.GetEscape()) return false;
     FillRowsGrey(img, done, static_cast<long>(img.GetHeight()));
@@ -83,10 +86,12 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   if (!img.Create(w, h, gray ? 8 : bgra ? 32 : 24, CXIMAGE_FORMAT_JPG)) longjmp(err.jump, 1);
   if (gray) img.SetGrayPalette();
   created = true;
+  ahead.Start(img);
   if (isCmyk) cmyk.resize(static_cast<size_t>(w) * 4);
   JSAMPROW rows[16];
   while (cinfo.output_scanline < h) {
     if (img.GetEscape()) longjmp(err.jump, 1);
+    ahead.Take(static_cast<long>(cinfo.output_scanline) + 16);
     if (!isCmyk) {
       // Several rows a call; the DIB's rows run bottom-up.
       JDIMENSION n = std::min<JDIMENSION>(16, h - cinfo.output_scanline);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fixtures.h"
+#include "kximage/core/first_touch.h"
 #include "kximage/core/parallel.h"
 #include "kximage/quantizer.h"
 #include <cstring>
@@ -367,4 +368,32 @@ TEST(Exchange, DibHandleAndDumpRoundTrip) {
   EXPECT_EQ(d.UnDump(blk.data(), static_cast<DWORD>(blk.size())), 0u);
   EXPECT_FALSE(d.IsValid());
   EXPECT_FALSE(d.CreateFromHANDLE(dib.data(), 20));
+}
+
+// A writer that takes each band before it writes keeps every byte it
+// wrote, however fast it runs past the helper; every band is the caller's
+// after Finish, and a picture too small for the helper is simply written.
+TEST(Core, FirstTouchNeverWritesOverTheDecoder) {
+  kx::SetPoolSize(4);
+  for (long h : {1000L, 40L}) {
+    for (int round = 0; round < 3; ++round) {
+      CKXImage img;
+      ASSERT_TRUE(img.Create(4000, h, 24));
+      const size_t stride = img.GetEffWidth();
+      kx::FirstTouch ahead;
+      ahead.Start(img);
+      for (long r = 0; r < h; ++r) {
+        ahead.Take(r + 1);
+        std::memset(img.GetBits(h - 1 - r), int(r % 251) + 1, stride);
+      }
+      ahead.Finish();
+      long wrong = 0;
+      for (long r = 0; r < h; ++r) {
+        const BYTE* row = img.GetBits(h - 1 - r);
+        for (size_t i = 0; i < stride; ++i) wrong += row[i] != BYTE(r % 251 + 1);
+      }
+      EXPECT_EQ(wrong, 0) << h << " rows, round " << round;
+    }
+  }
+  kx::SetPoolSize(0);
 }
