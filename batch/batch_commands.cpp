@@ -71,7 +71,7 @@ bool BatchCmdMosaic(BATCH_ARGS) {
 }
 
 bool BatchCmdInvert(BATCH_ARGS) {
-  return BatchRunPicture(in, out, "Invert", [](CKXImage& img) { return img.EffectInvert(); });
+  return BatchRunPointPicture(in, out, "Invert", [](CKXImage& img) { return img.EffectInvert(); });
 }
 
 bool BatchCmdBlurMotion(BATCH_ARGS) {
@@ -110,7 +110,7 @@ bool BatchCmdSplash(BATCH_ARGS) {
 bool BatchCmdPosterize(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Posterize", [&](CKXImage& img) { return img.EffectPosterize(a); });
+  return BatchRunPointPicture(in, out, "Posterize", [&](CKXImage& img) { return img.EffectPosterize(a); });
 }
 
 bool BatchCmdGrid3D(BATCH_ARGS) {
@@ -204,13 +204,13 @@ bool BatchCmdThreshold(BATCH_ARGS) {
 bool BatchCmdSolarize(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Solarize", [&](CKXImage& img) { return img.EffectSolarize(a); });
+  return BatchRunPointPicture(in, out, "Solarize", [&](CKXImage& img) { return img.EffectSolarize(a); });
 }
 
 bool BatchCmdBrightnessContrast(BATCH_ARGS) {
   if (!BatchHasValues(n, 2)) return false;
   long a = I(v, 0), b = I(v, 1);
-  return BatchRunPicture(in, out, "BrightnessContrast",
+  return BatchRunPointPicture(in, out, "BrightnessContrast",
                          [&](CKXImage& img) { return img.EffectBrightnessContrast(a, b); });
 }
 
@@ -223,13 +223,13 @@ bool BatchCmdHueSaturation(BATCH_ARGS) {
 bool BatchCmdGamma(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Gamma", [&](CKXImage& img) { return img.EffectGamma(a); });
+  return BatchRunPointPicture(in, out, "Gamma", [&](CKXImage& img) { return img.EffectGamma(a); });
 }
 
 bool BatchCmdShiftRGB(BATCH_ARGS) {
   if (!BatchHasValues(n, 3)) return false;
   long r = I(v, 0), g = I(v, 1), b = I(v, 2);
-  return BatchRunPicture(in, out, "ShiftRGB", [&](CKXImage& img) { return img.EffectShiftRGB(r, g, b); });
+  return BatchRunPointPicture(in, out, "ShiftRGB", [&](CKXImage& img) { return img.EffectShiftRGB(r, g, b); });
 }
 
 bool BatchCmdFlip(BATCH_ARGS) { return BatchRunPicture(in, out, "Flip", FlipPicture); }
