@@ -71,14 +71,56 @@ void TakeHeaderInfo(const jpeg_decompress_struct& cinfo, CxImage& img) {
   }
 }
 
-bool Load(CxImage& img, const BYTE* d, size_t n) {
-  if (!Probe(d, n)) return false;
-  if (img.GetJpegScale() == 8) {
-    const EighthDecode r = DecodeJpegEighth(img, d, n);
-    if (r != EighthDecode::kNotHandled) return r == EighthDecode::kDecoded;
-    img.Destroy();
+// A file read in large pieces (libjpeg's own stdio source reads 4 KB at a
+// time); a file cut short ends as libjpeg's sources end it: a warning and
+// an end marker.
+struct FileSource {
+  jpeg_source_mgr pub;
+  std::FILE* f;
+  std::vector<BYTE> buf;
+};
+void FileInit(j_decompress_ptr) {}
+boolean FileFill(j_decompress_ptr cinfo) {
+  FileSource* s = reinterpret_cast<FileSource*>(cinfo->src);
+  size_t n = std::fread(s->buf.data(), 1, s->buf.size(), s->f);
+  if (n == 0) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    s->buf[0] = 0xFF;
+    s->buf[1] = JPEG_EOI;
+    n = 2;
   }
+  s->pub.next_input_byte = s->buf.data();
+  s->pub.bytes_in_buffer = n;
+  return TRUE;
+}
+void FileSkip(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr* src = cinfo->src;
+  if (count <= 0) return;
+  while (count > static_cast<long>(src->bytes_in_buffer)) {
+    count -= static_cast<long>(src->bytes_in_buffer);
+    FileFill(cinfo);
+  }
+  src->next_input_byte += count;
+  src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+void FileTerm(j_decompress_ptr) {}
+void UseFileSource(jpeg_decompress_struct& cinfo, FileSource& s, std::FILE* f) {
+  s.f = f;
+  s.buf.resize(size_t(1) << 18);
+  s.pub.init_source = FileInit;
+  s.pub.fill_input_buffer = FileFill;
+  s.pub.skip_input_data = FileSkip;
+  s.pub.resync_to_restart = jpeg_resync_to_restart;
+  s.pub.term_source = FileTerm;
+  s.pub.bytes_in_buffer = 0;
+  s.pub.next_input_byte = nullptr;
+  cinfo.src = &s.pub;
+}
+
+// From the bytes d, n or, when f is given, from the file.
+bool Decode(CxImage& img, const BYTE* d, size_t n, std::FILE* f) {
   jpeg_decompress_struct cinfo;
+  FileSource source;
   ErrorMgr err;
   UseErrorMgr(cinfo, err);
   std::vector<BYTE> cmyk;
@@ -95,7 +137,10 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
     return true;
   }
   jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
+  if (f)
+    UseFileSource(cinfo, source, f);
+  else
+    jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
   BYTE scale = img.GetJpegScale();
@@ -144,6 +189,23 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return true;
+}
+
+bool Load(CxImage& img, const BYTE* d, size_t n) {
+  if (!Probe(d, n)) return false;
+  if (img.GetJpegScale() == 8) {
+    const EighthDecode r = DecodeJpegEighth(img, d, n);
+    if (r != EighthDecode::kNotHandled) return r == EighthDecode::kDecoded;
+    img.Destroy();
+  }
+  return Decode(img, d, n, nullptr);
+}
+
+// Read from the file itself: no copy of it in memory. The 1/8 decode
+// reads its own way from the bytes.
+int Read(CxImage& img, std::FILE* f, size_t) {
+  if (img.GetJpegScale() == 8) return 0;
+  return Decode(img, nullptr, 0, f) ? 1 : -1;
 }
 
 // What the encoder is fed: 24-bit BGR rows, 32-bit BGRX rows, 8-bit grey
@@ -501,6 +563,7 @@ void EndDecode(StreamPipe& p, bool failed) {
 // false: not a picture this path takes (nothing started).
 bool DecodeBands(StreamPipe& p) {
   jpeg_decompress_struct cinfo;
+  FileSource source;
   ErrorMgr err;
   UseErrorMgr(cinfo, err);
   if (setjmp(err.jump)) {
@@ -509,7 +572,7 @@ bool DecodeBands(StreamPipe& p) {
     return true;
   }
   jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, p.in);
+  UseFileSource(cinfo, source, p.in);
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
   // Grey and CMYK pictures load as other depths; they take the whole path.
@@ -597,7 +660,7 @@ JpegStream Stream(const WCHAR* in, const WCHAR* out, CxImage* const (&bands)[kJp
 
 }  // namespace
 
-extern const Codec kCodecJpeg = {CXIMAGE_FORMAT_JPG, "jpg;jpeg;jpe;jfif", Probe, Load, Save, Write};
+extern const Codec kCodecJpeg = {CXIMAGE_FORMAT_JPG, "jpg;jpeg;jpe;jfif", Probe, Load, Save, Write, Read};
 
 // ---- EXIF orientation ----
 
