@@ -54,7 +54,7 @@ bool BatchCmdFrame(BATCH_ARGS) {
 }
 
 bool BatchCmdGrayScale(BATCH_ARGS) {
-  return BatchRunPicture(in, out, "GrayScale", [](CKXImage& img) { return img.EffectGrayScale(); });
+  return BatchRunPointPicture(in, out, "GrayScale", [](CKXImage& img) { return img.EffectGrayScale(); }, true);
 }
 
 bool BatchCmdColorTone(BATCH_ARGS) {
@@ -198,7 +198,7 @@ bool BatchCmdHalftoneM3(BATCH_ARGS) {
 bool BatchCmdThreshold(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Threshold", [&](CKXImage& img) { return img.EffectThreshold(a); });
+  return BatchRunPointPicture(in, out, "Threshold", [&](CKXImage& img) { return img.EffectThreshold(a); }, true);
 }
 
 bool BatchCmdSolarize(BATCH_ARGS) {
@@ -235,7 +235,7 @@ bool BatchCmdShiftRGB(BATCH_ARGS) {
 bool BatchCmdFlip(BATCH_ARGS) { return BatchRunPicture(in, out, "Flip", FlipPicture); }
 
 bool BatchCmdMirror(BATCH_ARGS) {
-  return BatchRunPicture(in, out, "Mirror", [](CKXImage& img) { return img.Mirror(false, true); });
+  return BatchRunPointPicture(in, out, "Mirror", [](CKXImage& img) { return img.Mirror(false, true); });
 }
 
 bool BatchCmdInvertedImage(BATCH_ARGS) {

@@ -106,7 +106,7 @@ bool BatchRunPicture(const WCHAR* inFile, const WCHAR* outFile, const char* word
 }
 
 bool BatchRunPointPicture(const WCHAR* inFile, const WCHAR* outFile, const char* word,
-                          const std::function<bool(CKXImage&)>& op) {
+                          const std::function<bool(CKXImage&)>& op, bool greyResult) {
   if (!BatchValuesRead()) return false;
   BatchPrint("Loading\r\n");
   if (GetImageTypeByExt(inFile) != CXIMAGE_FORMAT_JPG) return RunWhole(inFile, outFile, word, op);
@@ -114,7 +114,7 @@ bool BatchRunPointPicture(const WCHAR* inFile, const WCHAR* outFile, const char*
   CxImage* const bands[kJpegStreamBands] = {&b0, &b1, &b2, &b3};
   const JpegStream r = StreamJpegFile(inFile, outFile, bands, [&](CxImage& band) {
     return op(static_cast<CKXImage&>(band));
-  });
+  }, greyResult);
   switch (r) {
     case JpegStream::kNotStreamed: return RunWhole(inFile, outFile, word, op);
     case JpegStream::kLoadFailed: BatchPrintPath("Error : fail to load %ws\n", inFile); return false;

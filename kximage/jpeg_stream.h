@@ -21,7 +21,9 @@ enum class JpegStream {
 constexpr int kJpegStreamBands = 4;
 
 // in read as a JPEG, op applied to each band (every pixel's result depends on
-// that pixel alone), the result written to out through a temporary file put in
+// its own row alone), the result written to out through a temporary file put in
 // its place. The first band also carries the save's settings (quality).
+// greyResult: op leaves every pixel grey, so the file is written with one
+// channel, as a save of a grey picture is.
 JpegStream StreamJpegFile(const WCHAR* in, const WCHAR* out, CxImage* const (&bands)[kJpegStreamBands],
-                          const std::function<bool(CxImage&)>& op);
+                          const std::function<bool(CxImage&)>& op, bool greyResult = false);

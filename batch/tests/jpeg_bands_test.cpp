@@ -26,6 +26,10 @@ const Command kCommands[] = {
     {{"Posterize", "5"}, [](CKXImage& i) { return i.EffectPosterize(5); }},
     {{"BrightnessContrast", "30", "20"}, [](CKXImage& i) { return i.EffectBrightnessContrast(30, 20); }},
     {{"ShiftRGB", "20", "-20", "10"}, [](CKXImage& i) { return i.EffectShiftRGB(20, -20, 10); }},
+    {{"Mirror"}, [](CKXImage& i) { return i.Mirror(false, true); }},
+    // Grey results, saved with one channel.
+    {{"GrayScale"}, [](CKXImage& i) { return i.EffectGrayScale(); }},
+    {{"Threshold", "120"}, [](CKXImage& i) { return i.EffectThreshold(120); }},
 };
 
 // A ramp with grain, so that every 8x8 block has detail to code.
@@ -57,7 +61,7 @@ const Input kInputs[] = {
     {"cjpeg 1x301", 1, 301, false, {"-quality", "85"}},
     {"cjpeg 301x1", 301, 1, false, {"-quality", "85"}},
     {"cjpeg 37x23", 37, 23, false, {"-quality", "95", "-sample", "1x1"}},
-    // Saved with one channel after the operation: the whole picture's path.
+    // Saved with one channel after any of the operations.
     {"cjpeg all grey", 64, 40, true, {"-quality", "90"}},
     {"cjpeg greyscale", 64, 40, false, {"-grayscale"}},
 };

@@ -479,6 +479,7 @@ struct StreamPipe {
   // The writer's side.
   int slot = 0;
   bool writing = true;  // false after a refusal or a write error: bands only freed
+  bool greyOut = false;  // written with one channel (the blue one, as a save picks it)
   bool refused = false, writeFailed = false, allGrey = true;
   std::thread writer;
 };
@@ -523,8 +524,10 @@ bool EncodeBands(StreamPipe& p) {
   }
   jpeg_create_compress(&cinfo);
   jpeg_stdio_dest(&cinfo, p.out);
-  StartEncoder(cinfo, p.w, p.h, 3, JCS_EXT_BGR, *p.bands[0], p.interval, true);
+  StartEncoder(cinfo, p.w, p.h, p.greyOut ? 1 : 3, p.greyOut ? JCS_GRAYSCALE : JCS_EXT_BGR, *p.bands[0], p.interval,
+               true);
   JSAMPROW rows[kStreamRows];
+  std::vector<BYTE> grey(p.greyOut ? static_cast<size_t>(p.w) * kStreamRows : 0);
   while (cinfo.next_scanline < cinfo.image_height) {
     const long n = TakeBand(p);
     if (n < 0) break;
@@ -534,7 +537,13 @@ bool EncodeBands(StreamPipe& p) {
       break;
     }
     if (p.allGrey) p.allGrey = GreyRows(band, n, p.w);
-    for (long i = 0; i < n; ++i) rows[i] = BandRow(band, i);
+    for (long i = 0; i < n; ++i) {
+      rows[i] = BandRow(band, i);
+      if (!p.greyOut) continue;
+      BYTE* g = grey.data() + static_cast<size_t>(i) * p.w;
+      for (long x = 0; x < p.w; ++x) g[x] = rows[i][x * 3];
+      rows[i] = g;
+    }
     jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
     FreeBand(p);
   }
@@ -591,7 +600,7 @@ bool DecodeBands(StreamPipe& p) {
     if (!band->Create(cinfo.output_width, kStreamRows, 24, CXIMAGE_FORMAT_JPG)) longjmp(err.jump, 1);
   TakeHeaderInfo(cinfo, *p.bands[0]);
   long stripRows = 0;
-  if (!StripPlan(p.w, p.h, 3, *p.bands[0], &stripRows, &p.interval)) p.interval = 0;
+  if (!StripPlan(p.w, p.h, p.greyOut ? 1 : 3, *p.bands[0], &stripRows, &p.interval)) p.interval = 0;
   p.writer = std::thread(WriteBands, std::ref(p));
   int slot = 0;
   JSAMPROW rows[kStreamRows];
@@ -624,13 +633,14 @@ bool DecodeBands(StreamPipe& p) {
 }
 
 JpegStream Stream(const WCHAR* in, const WCHAR* out, CxImage* const (&bands)[kJpegStreamBands],
-                  const std::function<bool(CxImage&)>& op) {
+                  const std::function<bool(CxImage&)>& op, bool greyResult) {
   CxImage& meta = *bands[0];
   // A viewer's load that keeps damaged rows, a reduced or 32-bit decode: the whole path.
   if (ThreadDamagedLoad().keep || meta.GetJpegScale() != 1 || meta.GetDecodeBGRA()) return JpegStream::kNotStreamed;
   StreamPipe p;
   p.bands = bands;
   p.op = &op;
+  p.greyOut = greyResult;
   p.in = std::fopen(qv::ToUtf8(in).c_str(), "rb");
   if (!p.in) return JpegStream::kNotStreamed;
   struct stat st;
@@ -653,8 +663,8 @@ JpegStream Stream(const WCHAR* in, const WCHAR* out, CxImage* const (&bands)[kJp
   if (p.decodeFailed) return JpegStream::kLoadFailed;
   if (p.refused) return JpegStream::kOpRefused;
   if (p.writeFailed || !written) return JpegStream::kSaveFailed;
-  // A picture grey all through is saved with one channel: the whole path does that.
-  if (p.allGrey) return JpegStream::kNotStreamed;
+  // A save writes one channel exactly when the picture is grey all through.
+  if (p.allGrey != p.greyOut) return JpegStream::kNotStreamed;
   return tmp.Commit() ? JpegStream::kWritten : JpegStream::kSaveFailed;
 }
 
@@ -749,8 +759,8 @@ bool ExifSetOrientation(BYTE* exif, size_t size, BYTE orientation) {
 }  // namespace kx
 
 JpegStream StreamJpegFile(const WCHAR* in, const WCHAR* out, CxImage* const (&bands)[kJpegStreamBands],
-                          const std::function<bool(CxImage&)>& op) try {
-  return kx::Stream(in, out, bands, op);
+                          const std::function<bool(CxImage&)>& op, bool greyResult) try {
+  return kx::Stream(in, out, bands, op, greyResult);
 } catch (...) {
   return JpegStream::kNotStreamed;
 }
