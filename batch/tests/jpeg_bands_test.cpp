@@ -98,24 +98,29 @@ class JpegBands : public ::testing::Test {
   }
 };
 
+// Two workers: the operation runs on the encoding thread itself; four: on the pool.
 TEST_F(JpegBands, WritesTheFileOfTheWholePicture) {
-  for (const Input& input : kInputs) {
-    const std::string dir = bt::TempDir();
-    const std::string in = MakeInput(input, dir);
-    for (const Command& c : kCommands) {
-      SCOPED_TRACE(std::string(input.name) + " " + c.args[0]);
-      CKXImage whole;
-      ASSERT_TRUE(whole.LoadFile(bt::W(in).c_str()));
-      ASSERT_TRUE(c.op(whole));
-      ASSERT_TRUE(whole.Save(bt::W(dir + "/whole.jpg").c_str(), CXIMAGE_FORMAT_JPG));
-      std::vector<std::string> args = {c.args[0], in, dir + "/out.jpg"};
-      args.insert(args.end(), c.args.begin() + 1, c.args.end());
-      const bt::RunResult r = bt::Batch(args);
-      EXPECT_EQ(r.rc, 0);
-      EXPECT_EQ(r.out, "Loading\r\n" + c.args[0] + "\r\nComplete\r\n");
-      const std::string want = bt::ReadFile(dir + "/whole.jpg");
-      EXPECT_FALSE(want.empty());
-      EXPECT_TRUE(bt::ReadFile(dir + "/out.jpg") == want);
+  for (const char* pool : {"2", "4"}) {
+    for (const Input& input : kInputs) {
+      setenv("KX_THREADS", pool, 1);
+      kx::SetPoolSize(std::atoi(pool));
+      const std::string dir = bt::TempDir();
+      const std::string in = MakeInput(input, dir);
+      for (const Command& c : kCommands) {
+        SCOPED_TRACE(std::string(input.name) + " " + c.args[0] + ", pool of " + pool);
+        CKXImage whole;
+        ASSERT_TRUE(whole.LoadFile(bt::W(in).c_str()));
+        ASSERT_TRUE(c.op(whole));
+        ASSERT_TRUE(whole.Save(bt::W(dir + "/whole.jpg").c_str(), CXIMAGE_FORMAT_JPG));
+        std::vector<std::string> args = {c.args[0], in, dir + "/out.jpg"};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        const bt::RunResult r = bt::Batch(args);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(r.out, "Loading\r\n" + c.args[0] + "\r\nComplete\r\n");
+        const std::string want = bt::ReadFile(dir + "/whole.jpg");
+        EXPECT_FALSE(want.empty());
+        EXPECT_TRUE(bt::ReadFile(dir + "/out.jpg") == want);
+      }
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -553,6 +554,10 @@ bool EncodeBands(StreamPipe& p) {
 }
 
 void WriteBands(StreamPipe& p) {
+  // With two processors or fewer the pool's workers would only take the
+  // decoder's processor: the operation on a band runs here.
+  std::unique_ptr<RunOnThisThread> alone;
+  if (PoolSize() <= 2) alone.reset(new RunOnThisThread);
   if (!EncodeBands(p)) p.writeFailed = true;
   // After a refusal or a failed write the decoder still runs to its end,
   // so that a damaged input is reported as a whole load reports it.
