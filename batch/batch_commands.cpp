@@ -54,7 +54,7 @@ bool BatchCmdFrame(BATCH_ARGS) {
 }
 
 bool BatchCmdGrayScale(BATCH_ARGS) {
-  return BatchRunPicture(in, out, "GrayScale", [](CKXImage& img) { return img.EffectGrayScale(); });
+  return BatchRunPointPicture(in, out, "GrayScale", [](CKXImage& img) { return img.EffectGrayScale(); }, true);
 }
 
 bool BatchCmdColorTone(BATCH_ARGS) {
@@ -71,7 +71,7 @@ bool BatchCmdMosaic(BATCH_ARGS) {
 }
 
 bool BatchCmdInvert(BATCH_ARGS) {
-  return BatchRunPicture(in, out, "Invert", [](CKXImage& img) { return img.EffectInvert(); });
+  return BatchRunPointPicture(in, out, "Invert", [](CKXImage& img) { return img.EffectInvert(); });
 }
 
 bool BatchCmdBlurMotion(BATCH_ARGS) {
@@ -110,7 +110,7 @@ bool BatchCmdSplash(BATCH_ARGS) {
 bool BatchCmdPosterize(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Posterize", [&](CKXImage& img) { return img.EffectPosterize(a); });
+  return BatchRunPointPicture(in, out, "Posterize", [&](CKXImage& img) { return img.EffectPosterize(a); });
 }
 
 bool BatchCmdGrid3D(BATCH_ARGS) {
@@ -198,19 +198,19 @@ bool BatchCmdHalftoneM3(BATCH_ARGS) {
 bool BatchCmdThreshold(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Threshold", [&](CKXImage& img) { return img.EffectThreshold(a); });
+  return BatchRunPointPicture(in, out, "Threshold", [&](CKXImage& img) { return img.EffectThreshold(a); }, true);
 }
 
 bool BatchCmdSolarize(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Solarize", [&](CKXImage& img) { return img.EffectSolarize(a); });
+  return BatchRunPointPicture(in, out, "Solarize", [&](CKXImage& img) { return img.EffectSolarize(a); });
 }
 
 bool BatchCmdBrightnessContrast(BATCH_ARGS) {
   if (!BatchHasValues(n, 2)) return false;
   long a = I(v, 0), b = I(v, 1);
-  return BatchRunPicture(in, out, "BrightnessContrast",
+  return BatchRunPointPicture(in, out, "BrightnessContrast",
                          [&](CKXImage& img) { return img.EffectBrightnessContrast(a, b); });
 }
 
@@ -223,19 +223,19 @@ bool BatchCmdHueSaturation(BATCH_ARGS) {
 bool BatchCmdGamma(BATCH_ARGS) {
   if (!BatchHasValues(n, 1)) return false;
   long a = I(v, 0);
-  return BatchRunPicture(in, out, "Gamma", [&](CKXImage& img) { return img.EffectGamma(a); });
+  return BatchRunPointPicture(in, out, "Gamma", [&](CKXImage& img) { return img.EffectGamma(a); });
 }
 
 bool BatchCmdShiftRGB(BATCH_ARGS) {
   if (!BatchHasValues(n, 3)) return false;
   long r = I(v, 0), g = I(v, 1), b = I(v, 2);
-  return BatchRunPicture(in, out, "ShiftRGB", [&](CKXImage& img) { return img.EffectShiftRGB(r, g, b); });
+  return BatchRunPointPicture(in, out, "ShiftRGB", [&](CKXImage& img) { return img.EffectShiftRGB(r, g, b); });
 }
 
 bool BatchCmdFlip(BATCH_ARGS) { return BatchRunPicture(in, out, "Flip", FlipPicture); }
 
 bool BatchCmdMirror(BATCH_ARGS) {
-  return BatchRunPicture(in, out, "Mirror", [](CKXImage& img) { return img.Mirror(false, true); });
+  return BatchRunPointPicture(in, out, "Mirror", [](CKXImage& img) { return img.Mirror(false, true); });
 }
 
 bool BatchCmdInvertedImage(BATCH_ARGS) {

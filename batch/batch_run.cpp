@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include "batch/qvbatch.h"
+#include "kximage/jpeg_stream.h"
 #include "platform/win/arch_suffix.h"
 
 namespace {
@@ -43,10 +44,7 @@ void SayMissingSupport() {
   if (*kx::MissingSupport()) BatchPrint((std::string("Error : ") + kx::MissingSupport() + "\n").c_str());
 }
 
-}  // namespace
-
-bool BatchLoadPicture(CxImage& img, const WCHAR* inFile) {
-  BatchPrint("Loading\r\n");
+bool LoadSaid(CxImage& img, const WCHAR* inFile) {
   GuiForPictures gui;
   if (!img.LoadFile(inFile)) {
     BatchPrintPath("Error : fail to load %ws\n", inFile);
@@ -54,6 +52,36 @@ bool BatchLoadPicture(CxImage& img, const WCHAR* inFile) {
     return false;
   }
   return img.IsValid();
+}
+
+void SayRefused(const char* word, const CxImage& img) {
+  // A missing module is no fault of the values.
+  if (*kx::MissingSupport()) {
+    SayMissingSupport();
+    return;
+  }
+  const std::string why = img.GetLastError();
+  BatchPrint(("Error : " + std::string(word) + " refused its values" + (why.empty() ? "" : ": " + why) + "\n").c_str());
+}
+
+// After "Loading" has been said.
+bool RunWhole(const WCHAR* inFile, const WCHAR* outFile, const char* word, const std::function<bool(CKXImage&)>& op) {
+  GuiForPictures gui;
+  CKXImage img;
+  if (!LoadSaid(img, inFile)) return false;
+  BatchPrint((std::string(word) + "\r\n").c_str());
+  if (!op(img)) {
+    SayRefused(word, img);
+    return false;
+  }
+  return BatchSavePicture(img, inFile, outFile);
+}
+
+}  // namespace
+
+bool BatchLoadPicture(CxImage& img, const WCHAR* inFile) {
+  BatchPrint("Loading\r\n");
+  return LoadSaid(img, inFile);
 }
 
 bool BatchSavePicture(CxImage& img, const WCHAR* inFile, const WCHAR* outFile) {
@@ -73,19 +101,33 @@ bool BatchSavePicture(CxImage& img, const WCHAR* inFile, const WCHAR* outFile) {
 bool BatchRunPicture(const WCHAR* inFile, const WCHAR* outFile, const char* word,
                      const std::function<bool(CKXImage&)>& op) {
   if (!BatchValuesRead()) return false;
-  GuiForPictures gui;
-  CKXImage img;
-  if (!BatchLoadPicture(img, inFile)) return false;
-  BatchPrint((std::string(word) + "\r\n").c_str());
-  if (!op(img)) {
-    // A missing module is no fault of the values.
-    if (*kx::MissingSupport()) {
-      SayMissingSupport();
+  BatchPrint("Loading\r\n");
+  return RunWhole(inFile, outFile, word, op);
+}
+
+bool BatchRunPointPicture(const WCHAR* inFile, const WCHAR* outFile, const char* word,
+                          const std::function<bool(CKXImage&)>& op, bool greyResult) {
+  if (!BatchValuesRead()) return false;
+  BatchPrint("Loading\r\n");
+  if (GetImageTypeByExt(inFile) != CXIMAGE_FORMAT_JPG) return RunWhole(inFile, outFile, word, op);
+  CKXImage b0, b1, b2, b3;
+  CxImage* const bands[kJpegStreamBands] = {&b0, &b1, &b2, &b3};
+  const JpegStream r = StreamJpegFile(inFile, outFile, bands, [&](CxImage& band) {
+    return op(static_cast<CKXImage&>(band));
+  }, greyResult);
+  switch (r) {
+    case JpegStream::kNotStreamed: return RunWhole(inFile, outFile, word, op);
+    case JpegStream::kLoadFailed: BatchPrintPath("Error : fail to load %ws\n", inFile); return false;
+    case JpegStream::kOpRefused:
+      BatchPrint((std::string(word) + "\r\n").c_str());
+      SayRefused(word, b0);
       return false;
-    }
-    const std::string why = img.GetLastError();
-    BatchPrint(("Error : " + std::string(word) + " refused its values" + (why.empty() ? "" : ": " + why) + "\n").c_str());
-    return false;
+    case JpegStream::kSaveFailed:
+      BatchPrint((std::string(word) + "\r\n").c_str());
+      BatchPrintPath("Error : fail to save %ws\n", outFile);
+      return false;
+    case JpegStream::kWritten: break;
   }
-  return BatchSavePicture(img, inFile, outFile);
+  BatchPrint((std::string(word) + "\r\nComplete\r\n").c_str());
+  return true;
 }

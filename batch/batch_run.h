@@ -15,3 +15,10 @@ bool BatchSavePicture(CxImage& img, const WCHAR* inFile, const WCHAR* outFile);
 // run before the load; an op that refuses its values saves nothing.
 bool BatchRunPicture(const WCHAR* inFile, const WCHAR* outFile, const char* word,
                      const std::function<bool(CKXImage&)>& op);
+// The same for an op whose every pixel's result depends on its own row alone
+// and that is light beside the decode (with two processors it shares the
+// encoder's thread): a colour JPEG goes through in bands, never whole (the
+// same file results).
+// greyResult: op makes every pixel grey.
+bool BatchRunPointPicture(const WCHAR* inFile, const WCHAR* outFile, const char* word,
+                          const std::function<bool(CKXImage&)>& op, bool greyResult = false);

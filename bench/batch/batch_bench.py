@@ -17,6 +17,7 @@ vips operation and are set beside convert only. Resize also prints how far
 each result is from ImageMagick's -resize.
 
   bench/batch/batch_bench.py [--bin build/bin] [--repeat 3] [--work /tmp/qvbench] [--files 100]
+                             [--only Invert,Gamma] [--peer vips]
 """
 import argparse
 import os
@@ -127,7 +128,9 @@ def main():
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--work", default="/tmp/qvbench")
     ap.add_argument("--files", type=int, default=100)
-    ap.add_argument("--only", default="", help="run only the commands whose name contains this text")
+    ap.add_argument("--only", default="",
+                    help="run only the commands whose name contains this text (several: comma-separated)")
+    ap.add_argument("--peer", default="", help="run only the peers whose name contains this text")
     a = ap.parse_args()
     qv = os.path.abspath(os.path.join(a.bin, "QVBatchX64"))
     if not os.access(qv, os.X_OK):
@@ -231,7 +234,7 @@ def main():
     print("%-26s %-32s %24s | %24s |" % ("", "", "all processors", "processors 0,1"))
     ref = out("im", "Resize 24 MP to 1920x1280")
     for name, args, peers in cases:
-        if a.only and a.only not in name:
+        if a.only and not any(o and o in name for o in a.only.split(",")):
             continue
         ours_out = out("qv", name)
         if callable(args):
@@ -241,7 +244,7 @@ def main():
         else:
             qv_cmd = [([qv, args[0], big, ours_out] + args[1:], (ours_out,))]
         for label, make in peers:
-            if make(big)[0] is None:
+            if make(big)[0] is None or a.peer not in label:
                 continue
             who = "vips" if label.startswith("vips") else "im"
             peer_out = out(who, name)

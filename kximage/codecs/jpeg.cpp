@@ -5,7 +5,14 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <sys/stat.h>
 
 extern "C" {
 #include <jerror.h>
@@ -18,6 +25,9 @@ extern "C" {
 #include "kximage/core/dib.h"
 #include "kximage/core/first_touch.h"
 #include "kximage/core/parallel.h"
+#include "kximage/jpeg_stream.h"
+#include "platform/win/temp_file.h"
+#include "platform/win/text.h"
 
 namespace kx {
 namespace {
@@ -44,14 +54,74 @@ void UseErrorMgr(jpeg_decompress_struct& cinfo, ErrorMgr& err) {
   err.truncated = false;
 }
 
-bool Load(CxImage& img, const BYTE* d, size_t n) {
-  if (!Probe(d, n)) return false;
-  if (img.GetJpegScale() == 8) {
-    const EighthDecode r = DecodeJpegEighth(img, d, n);
-    if (r != EighthDecode::kNotHandled) return r == EighthDecode::kDecoded;
-    img.Destroy();
+// The density and the EXIF block, which a save writes again.
+void TakeHeaderInfo(const jpeg_decompress_struct& cinfo, CxImage& img) {
+  if (cinfo.density_unit == 1 && cinfo.X_density) {
+    img.SetXDPI(cinfo.X_density);
+    img.SetYDPI(cinfo.Y_density);
+  } else if (cinfo.density_unit == 2 && cinfo.X_density) {
+    img.SetXDPI(static_cast<long>(cinfo.X_density * 2.54 + 0.5));
+    img.SetYDPI(static_cast<long>(cinfo.Y_density * 2.54 + 0.5));
   }
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+      img.SetExifData(std::vector<BYTE>(m->data, m->data + m->data_length));
+      img.SetExifOrientation(ExifOrientation(m->data, m->data_length));
+      break;
+    }
+  }
+}
+
+// A file read in large pieces (libjpeg's own stdio source reads 4 KB at a
+// time); a file cut short ends as libjpeg's sources end it: a warning and
+// an end marker.
+struct FileSource {
+  jpeg_source_mgr pub;
+  std::FILE* f;
+  std::vector<BYTE> buf;
+};
+void FileInit(j_decompress_ptr) {}
+boolean FileFill(j_decompress_ptr cinfo) {
+  FileSource* s = reinterpret_cast<FileSource*>(cinfo->src);
+  size_t n = std::fread(s->buf.data(), 1, s->buf.size(), s->f);
+  if (n == 0) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    s->buf[0] = 0xFF;
+    s->buf[1] = JPEG_EOI;
+    n = 2;
+  }
+  s->pub.next_input_byte = s->buf.data();
+  s->pub.bytes_in_buffer = n;
+  return TRUE;
+}
+void FileSkip(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr* src = cinfo->src;
+  if (count <= 0) return;
+  while (count > static_cast<long>(src->bytes_in_buffer)) {
+    count -= static_cast<long>(src->bytes_in_buffer);
+    FileFill(cinfo);
+  }
+  src->next_input_byte += count;
+  src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+void FileTerm(j_decompress_ptr) {}
+void UseFileSource(jpeg_decompress_struct& cinfo, FileSource& s, std::FILE* f) {
+  s.f = f;
+  s.buf.resize(size_t(1) << 18);
+  s.pub.init_source = FileInit;
+  s.pub.fill_input_buffer = FileFill;
+  s.pub.skip_input_data = FileSkip;
+  s.pub.resync_to_restart = jpeg_resync_to_restart;
+  s.pub.term_source = FileTerm;
+  s.pub.bytes_in_buffer = 0;
+  s.pub.next_input_byte = nullptr;
+  cinfo.src = &s.pub;
+}
+
+// From the bytes d, n or, when f is given, from the file.
+bool Decode(CxImage& img, const BYTE* d, size_t n, std::FILE* f) {
   jpeg_decompress_struct cinfo;
+  FileSource source;
   ErrorMgr err;
   UseErrorMgr(cinfo, err);
   std::vector<BYTE> cmyk;
@@ -68,7 +138,10 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
     return true;
   }
   jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
+  if (f)
+    UseFileSource(cinfo, source, f);
+  else
+    jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
   // A progressive file keeps every coefficient of the whole picture, however
@@ -121,23 +194,27 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   // A cut file: libjpeg gave grey for what was missing.
   if (err.truncated && !ThreadDamagedLoad().keep) longjmp(err.jump, 1);
   if (err.truncated) ThreadDamagedLoad().damaged = true;
-  if (cinfo.density_unit == 1 && cinfo.X_density) {
-    img.SetXDPI(cinfo.X_density);
-    img.SetYDPI(cinfo.Y_density);
-  } else if (cinfo.density_unit == 2 && cinfo.X_density) {
-    img.SetXDPI(static_cast<long>(cinfo.X_density * 2.54 + 0.5));
-    img.SetYDPI(static_cast<long>(cinfo.Y_density * 2.54 + 0.5));
-  }
-  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
-    if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
-      img.SetExifData(std::vector<BYTE>(m->data, m->data + m->data_length));
-      img.SetExifOrientation(ExifOrientation(m->data, m->data_length));
-      break;
-    }
-  }
+  TakeHeaderInfo(cinfo, img);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return true;
+}
+
+bool Load(CxImage& img, const BYTE* d, size_t n) {
+  if (!Probe(d, n)) return false;
+  if (img.GetJpegScale() == 8) {
+    const EighthDecode r = DecodeJpegEighth(img, d, n);
+    if (r != EighthDecode::kNotHandled) return r == EighthDecode::kDecoded;
+    img.Destroy();
+  }
+  return Decode(img, d, n, nullptr);
+}
+
+// Read from the file itself: no copy of it in memory. The 1/8 decode
+// reads its own way from the bytes.
+int Read(CxImage& img, std::FILE* f, size_t) {
+  if (img.GetJpegScale() == 8) return 0;
+  return Decode(img, nullptr, 0, f) ? 1 : -1;
 }
 
 // What the encoder is fed: 24-bit BGR rows, 32-bit BGRX rows, 8-bit grey
@@ -191,6 +268,29 @@ void DestTerm(j_compress_ptr cinfo) {
   d->out->resize(d->out->size() - d->pub.free_in_buffer);
 }
 
+// The settings every encoder of a save shares; the markers are written.
+void StartEncoder(jpeg_compress_struct& cinfo, JDIMENSION w, JDIMENSION h, int components, J_COLOR_SPACE space,
+                  const CxImage& meta, unsigned restartMcus, bool withMarkers) {
+  cinfo.image_width = w;
+  cinfo.image_height = h;
+  cinfo.input_components = components;
+  cinfo.in_color_space = space;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, meta.GetJpegQuality(), TRUE);
+  if (FullChroma(meta))
+    for (int c = 0; c < cinfo.num_components; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+  cinfo.dct_method = JDCT_ISLOW;
+  cinfo.restart_interval = restartMcus;
+  cinfo.density_unit = 1;
+  cinfo.X_density = static_cast<UINT16>(meta.GetXDPI());
+  cinfo.Y_density = static_cast<UINT16>(meta.GetYDPI());
+  cinfo.write_JFIF_header = withMarkers ? TRUE : FALSE;
+  jpeg_start_compress(&cinfo, TRUE);
+  const std::vector<BYTE>& exif = meta.GetExifData();
+  if (withMarkers && !exif.empty() && exif.size() < 65533)
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+}
+
 // Encodes top-down rows [y0, y1) of the picture as one JPEG of y1 - y0
 // rows. restartMcus > 0 writes a restart interval, so that strips of
 // whole restart intervals can be joined into one picture.
@@ -217,24 +317,7 @@ bool EncodeRows(const Source& s, const CxImage& meta, long y0, long y1, unsigned
   dest.pub.term_destination = DestTerm;
   dest.out = &out;
   cinfo.dest = &dest.pub;
-  cinfo.image_width = w;
-  cinfo.image_height = static_cast<JDIMENSION>(y1 - y0);
-  cinfo.input_components = s.components;
-  cinfo.in_color_space = s.space;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, meta.GetJpegQuality(), TRUE);
-  if (FullChroma(meta))
-    for (int c = 0; c < cinfo.num_components; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
-  cinfo.dct_method = JDCT_ISLOW;
-  cinfo.restart_interval = restartMcus;
-  cinfo.density_unit = 1;
-  cinfo.X_density = static_cast<UINT16>(meta.GetXDPI());
-  cinfo.Y_density = static_cast<UINT16>(meta.GetYDPI());
-  cinfo.write_JFIF_header = withMarkers ? TRUE : FALSE;
-  jpeg_start_compress(&cinfo, TRUE);
-  const std::vector<BYTE>& exif = meta.GetExifData();
-  if (withMarkers && !exif.empty() && exif.size() < 65533)
-    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+  StartEncoder(cinfo, w, static_cast<JDIMENSION>(y1 - y0), s.components, s.space, meta, restartMcus, withMarkers);
   if (s.pickGrey || s.greyPal) grey.resize(static_cast<size_t>(w) * 16);
   // Rows handed over in batches, straight from the DIB (bottom-up rows).
   JSAMPROW rows[16];
@@ -282,20 +365,30 @@ size_t ScanStart(const PixelBuffer& j, size_t* sof) {
 typedef std::function<bool(const BYTE* data, size_t size)> Sink;
 
 // 1 written, 0 not a picture for strips (nothing put), -1 a put failed.
-int EncodeStrips(const Source& s, const CxImage& meta, const Sink& put) {
-  const long w = s.img->GetWidth(), h = s.img->GetHeight();
+// Rows per strip and the restart interval (MCUs) of a picture encoded in
+// strips; false when it is encoded whole.
+bool StripPlan(long w, long h, int components, const CxImage& meta, long* rows, unsigned* interval) {
   const int workers = kx::PoolSize();
-  if (workers < 2 || static_cast<double>(w) * h < 1.5e6) return 0;
-  const long mcuH = s.components == 1 || FullChroma(meta) ? 8 : 16, mcuW = mcuH;
+  if (workers < 2 || static_cast<double>(w) * h < 1.5e6) return false;
+  const long mcuH = components == 1 || FullChroma(meta) ? 8 : 16, mcuW = mcuH;
   const long mcusPerRow = (w + mcuW - 1) / mcuW;
   long strip = (h + workers * 3 - 1) / (workers * 3);
   strip = std::max(mcuH * 4, (strip + mcuH - 1) / mcuH * mcuH);
   // The restart interval is a 16-bit count of MCUs.
   while (strip > mcuH && mcusPerRow * (strip / mcuH) > 65535) strip -= mcuH;
-  if (mcusPerRow * (strip / mcuH) > 65535) return 0;
+  if (mcusPerRow * (strip / mcuH) > 65535) return false;
+  if ((h + strip - 1) / strip < 2) return false;
+  *rows = strip;
+  *interval = static_cast<unsigned>(mcusPerRow * (strip / mcuH));
+  return true;
+}
+
+int EncodeStrips(const Source& s, const CxImage& meta, const Sink& put) {
+  const long w = s.img->GetWidth(), h = s.img->GetHeight();
+  long strip = 0;
+  unsigned interval = 0;
+  if (!StripPlan(w, h, s.components, meta, &strip, &interval)) return 0;
   const long strips = (h + strip - 1) / strip;
-  if (strips < 2) return 0;
-  const unsigned interval = static_cast<unsigned>(mcusPerRow * (strip / mcuH));
   std::vector<PixelBuffer> parts(static_cast<size_t>(strips));
   std::vector<char> ok(static_cast<size_t>(strips), 0);
   kx::ParallelFor(strips, [&](long i) {
@@ -374,9 +467,223 @@ bool Write(const CxImage& src, std::FILE* f) {
   return Encode(src, [&](const BYTE* d, size_t n) { return std::fwrite(d, 1, n, f) == n; });
 }
 
+// ---- a point operation streamed from file to file ----
+
+constexpr long kStreamRows = 64;
+
+// Bands handed from the decoder (this thread) to the writer (a second one)
+// in turn; a slot holds the rows it was given until the writer frees it.
+struct StreamPipe {
+  CxImage* const* bands = nullptr;
+  const std::function<bool(CxImage&)>* op = nullptr;
+  std::FILE* in = nullptr;
+  std::FILE* out = nullptr;
+  std::mutex m;
+  std::condition_variable cv;
+  long rows[kJpegStreamBands] = {};  // rows decoded into each slot, 0 when free
+  bool end = false;                  // the decoder stopped; decodeFailed says how
+  bool decodeFailed = false;
+  long w = 0, h = 0;
+  unsigned interval = 0;
+  // The writer's side.
+  int slot = 0;
+  bool writing = true;  // false after a refusal or a write error: bands only freed
+  bool greyOut = false;  // written with one channel (the blue one, as a save picks it)
+  bool refused = false, writeFailed = false, allGrey = true;
+  std::thread writer;
+};
+
+BYTE* BandRow(CxImage& band, long i) { return band.GetBits(kStreamRows - 1 - i); }
+
+bool GreyRows(CxImage& band, long n, long w) {
+  for (long i = 0; i < n; ++i) {
+    const BYTE* p = BandRow(band, i);
+    for (long x = 0; x < w; ++x, p += 3)
+      if (p[0] != p[1] || p[1] != p[2]) return false;
+  }
+  return true;
+}
+
+// The next decoded band, or -1 once the decoder ended without it.
+long TakeBand(StreamPipe& p) {
+  std::unique_lock<std::mutex> lock(p.m);
+  p.cv.wait(lock, [&] { return p.rows[p.slot] > 0 || p.end; });
+  return p.rows[p.slot] > 0 ? p.rows[p.slot] : -1;
+}
+
+void FreeBand(StreamPipe& p) {
+  {
+    std::lock_guard<std::mutex> lock(p.m);
+    p.rows[p.slot] = 0;
+  }
+  p.cv.notify_all();
+  p.slot = (p.slot + 1) % kJpegStreamBands;
+}
+
+// Operates on and encodes the bands; false on an encoder error (the write).
+bool EncodeBands(StreamPipe& p) {
+  jpeg_compress_struct cinfo;
+  ErrorMgr err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = OnError;
+  err.pub.emit_message = OnMessage;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, p.out);
+  StartEncoder(cinfo, p.w, p.h, p.greyOut ? 1 : 3, p.greyOut ? JCS_GRAYSCALE : JCS_EXT_BGR, *p.bands[0], p.interval,
+               true);
+  JSAMPROW rows[kStreamRows];
+  std::vector<BYTE> grey(p.greyOut ? static_cast<size_t>(p.w) * kStreamRows : 0);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const long n = TakeBand(p);
+    if (n < 0) break;
+    CxImage& band = *p.bands[p.slot];
+    if (!(*p.op)(band)) {
+      p.refused = true;
+      break;
+    }
+    if (p.allGrey) p.allGrey = GreyRows(band, n, p.w);
+    for (long i = 0; i < n; ++i) {
+      rows[i] = BandRow(band, i);
+      if (!p.greyOut) continue;
+      BYTE* g = grey.data() + static_cast<size_t>(i) * p.w;
+      for (long x = 0; x < p.w; ++x) g[x] = rows[i][x * 3];
+      rows[i] = g;
+    }
+    jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
+    FreeBand(p);
+  }
+  if (cinfo.next_scanline == cinfo.image_height) jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+void WriteBands(StreamPipe& p) {
+  // With two processors or fewer the pool's workers would only take the
+  // decoder's processor: the operation on a band runs here.
+  std::unique_ptr<RunOnThisThread> alone;
+  if (PoolSize() <= 2) alone.reset(new RunOnThisThread);
+  if (!EncodeBands(p)) p.writeFailed = true;
+  // After a refusal or a failed write the decoder still runs to its end,
+  // so that a damaged input is reported as a whole load reports it.
+  while (TakeBand(p) >= 0) FreeBand(p);
+}
+
+void EndDecode(StreamPipe& p, bool failed) {
+  {
+    std::lock_guard<std::mutex> lock(p.m);
+    p.end = true;
+    p.decodeFailed = failed;
+  }
+  p.cv.notify_all();
+}
+
+// Decodes into the bands, starting the writer once the header is read.
+// false: not a picture this path takes (nothing started).
+bool DecodeBands(StreamPipe& p) {
+  jpeg_decompress_struct cinfo;
+  FileSource source;
+  ErrorMgr err;
+  UseErrorMgr(cinfo, err);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    EndDecode(p, true);
+    return true;
+  }
+  jpeg_create_decompress(&cinfo);
+  UseFileSource(cinfo, source, p.in);
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_read_header(&cinfo, TRUE);
+  // Grey and CMYK pictures load as other depths; they take the whole path.
+  if (cinfo.num_components != 3 || cinfo.jpeg_color_space == JCS_GRAYSCALE || cinfo.jpeg_color_space == JCS_CMYK ||
+      cinfo.jpeg_color_space == JCS_YCCK) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  cinfo.scale_num = cinfo.scale_denom = 1;
+  cinfo.dct_method = JDCT_ISLOW;
+  cinfo.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&cinfo);
+  p.w = static_cast<long>(cinfo.output_width);
+  p.h = static_cast<long>(cinfo.output_height);
+  for (CxImage* band : {p.bands[0], p.bands[1], p.bands[2], p.bands[3]})
+    if (!band->Create(cinfo.output_width, kStreamRows, 24, CXIMAGE_FORMAT_JPG)) longjmp(err.jump, 1);
+  TakeHeaderInfo(cinfo, *p.bands[0]);
+  long stripRows = 0;
+  if (!StripPlan(p.w, p.h, p.greyOut ? 1 : 3, *p.bands[0], &stripRows, &p.interval)) p.interval = 0;
+  p.writer = std::thread(WriteBands, std::ref(p));
+  int slot = 0;
+  JSAMPROW rows[kStreamRows];
+  while (cinfo.output_scanline < cinfo.output_height) {
+    {
+      std::unique_lock<std::mutex> lock(p.m);
+      p.cv.wait(lock, [&] { return p.rows[slot] == 0; });
+    }
+    CxImage& band = *p.bands[slot];
+    const long n = std::min<long>(kStreamRows, p.h - static_cast<long>(cinfo.output_scanline));
+    for (long i = 0; i < n; ++i) rows[i] = BandRow(band, i);
+    for (long got = 0; got < n;) {
+      const JDIMENSION r = jpeg_read_scanlines(&cinfo, rows + got, static_cast<JDIMENSION>(n - got));
+      if (r == 0) longjmp(err.jump, 1);
+      got += static_cast<long>(r);
+    }
+    {
+      std::lock_guard<std::mutex> lock(p.m);
+      p.rows[slot] = n;
+    }
+    p.cv.notify_all();
+    slot = (slot + 1) % kJpegStreamBands;
+  }
+  // A cut file: libjpeg gave grey for what was missing, which a load refuses.
+  if (err.truncated) longjmp(err.jump, 1);
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  EndDecode(p, false);
+  return true;
+}
+
+JpegStream Stream(const WCHAR* in, const WCHAR* out, CxImage* const (&bands)[kJpegStreamBands],
+                  const std::function<bool(CxImage&)>& op, bool greyResult) {
+  CxImage& meta = *bands[0];
+  // A viewer's load that keeps damaged rows, a reduced or 32-bit decode: the whole path.
+  if (ThreadDamagedLoad().keep || meta.GetJpegScale() != 1 || meta.GetDecodeBGRA()) return JpegStream::kNotStreamed;
+  StreamPipe p;
+  p.bands = bands;
+  p.op = &op;
+  p.greyOut = greyResult;
+  p.in = std::fopen(qv::ToUtf8(in).c_str(), "rb");
+  if (!p.in) return JpegStream::kNotStreamed;
+  struct stat st;
+  BYTE head[3];
+  const bool jpeg = fstat(fileno(p.in), &st) == 0 && S_ISREG(st.st_mode) && std::fread(head, 1, 3, p.in) == 3 &&
+                    Probe(head, 3) && std::fseek(p.in, 0, SEEK_SET) == 0;
+  // An output that cannot be made is reported by the whole path, after its load.
+  qv::fs::TempFile tmp;
+  p.out = jpeg && tmp.Create(qv::ToUtf8(out), true) ? tmp.OpenStream() : nullptr;
+  if (!p.out) {
+    std::fclose(p.in);
+    return JpegStream::kNotStreamed;
+  }
+  const bool taken = DecodeBands(p);
+  if (p.writer.joinable()) p.writer.join();
+  std::fclose(p.in);
+  bool written = std::fflush(p.out) == 0;
+  written = std::fclose(p.out) == 0 && written;
+  if (!taken) return JpegStream::kNotStreamed;
+  if (p.decodeFailed) return JpegStream::kLoadFailed;
+  if (p.refused) return JpegStream::kOpRefused;
+  if (p.writeFailed || !written) return JpegStream::kSaveFailed;
+  // A save writes one channel exactly when the picture is grey all through.
+  if (p.allGrey != p.greyOut) return JpegStream::kNotStreamed;
+  return tmp.Commit() ? JpegStream::kWritten : JpegStream::kSaveFailed;
+}
+
 }  // namespace
 
-extern const Codec kCodecJpeg = {CXIMAGE_FORMAT_JPG, "jpg;jpeg;jpe;jfif", Probe, Load, Save, Write};
+extern const Codec kCodecJpeg = {CXIMAGE_FORMAT_JPG, "jpg;jpeg;jpe;jfif", Probe, Load, Save, Write, Read};
 
 // ---- EXIF orientation ----
 
@@ -463,3 +770,10 @@ bool ExifSetOrientation(BYTE* exif, size_t size, BYTE orientation) {
 }
 
 }  // namespace kx
+
+JpegStream StreamJpegFile(const WCHAR* in, const WCHAR* out, CxImage* const (&bands)[kJpegStreamBands],
+                          const std::function<bool(CxImage&)>& op, bool greyResult) try {
+  return kx::Stream(in, out, bands, op, greyResult);
+} catch (...) {
+  return JpegStream::kNotStreamed;
+}

@@ -271,6 +271,9 @@ int ChoosePoolSize(const char* overrideText, int usable) {
   return std::max(1, std::min(usable, 32));
 }
 
+RunOnThisThread::RunOnThisThread() : m_was(t_inPool) { t_inPool = true; }
+RunOnThisThread::~RunOnThisThread() { t_inPool = m_was; }
+
 int PoolSize() { return ThePool().Size(); }
 
 void SetPoolSize(int n) {

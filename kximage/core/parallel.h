@@ -27,6 +27,20 @@ bool ForEachLine(CxImage& owner, long n, const std::function<void(long i)>& kern
 // The same loop without a picture: kernel(i) for i in [0, n).
 void ParallelFor(long n, const std::function<void(long i)>& kernel);
 
+// While one lives, the row loops this thread starts run on this thread alone:
+// for a thread that is one stage of a pipeline, whose pool workers would
+// only compete with the other stage for the processors.
+class RunOnThisThread {
+ public:
+  RunOnThisThread();
+  ~RunOnThisThread();
+  RunOnThisThread(const RunOnThisThread&) = delete;
+  RunOnThisThread& operator=(const RunOnThisThread&) = delete;
+
+ private:
+  bool m_was;
+};
+
 // Worker count of the shared pool (at least 1): the processors this process
 // may run on (affinity mask and CPU quota), or KX_THREADS when it is set.
 int PoolSize();

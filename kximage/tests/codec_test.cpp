@@ -313,6 +313,46 @@ TEST(Files, PnmFromDiskMatchesTheBufferDecode) {
   }
 }
 
+// A JPEG is read from the file in pieces: the same picture as from its bytes,
+// with markers skipped across pieces, and a file cut anywhere refused.
+TEST(Files, JpegFromDiskMatchesTheBufferDecode) {
+  const std::string dir = kxt::TempDir();
+  CKXImage src;
+  ASSERT_TRUE(src.Create(301, 203, 24));
+  for (long y = 0; y < 203; ++y)
+    for (long x = 0; x < 301; ++x)
+      src.SetPixelColor(x, y, RGBQUAD{BYTE(x * 7 + y), BYTE(y * 5), BYTE((x ^ y) * 3), 0});
+  std::vector<BYTE> plain;
+  ASSERT_TRUE(src.Encode(plain, CXIMAGE_FORMAT_JPG));
+  // Five 65 KB APP2 segments after the start marker: over a megabyte of
+  // skipped bytes before the picture.
+  std::vector<BYTE> padded(plain.begin(), plain.begin() + 2);
+  for (int i = 0; i < 5; ++i) {
+    padded.insert(padded.end(), {0xFF, 0xE2, 0xFD, 0xE8});
+    padded.insert(padded.end(), 0xFDE8 - 2, BYTE(i));
+  }
+  padded.insert(padded.end(), plain.begin() + 2, plain.end());
+  struct Case {
+    const char* what;
+    std::vector<BYTE> file;
+    bool loads;
+  } cases[] = {
+      {"plain", plain, true},
+      {"large markers", padded, true},
+      {"cut in the markers", std::vector<BYTE>(padded.begin(), padded.begin() + 300000), false},
+      {"cut in the scan", std::vector<BYTE>(padded.begin(), padded.end() - plain.size() / 2), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string p = dir + "/x.jpg";
+    ASSERT_TRUE(kxt::WriteAll(p, c.file));
+    CKXImage disk, mem;
+    EXPECT_EQ(disk.LoadFile(kxt::W(p).c_str()), c.loads);
+    EXPECT_EQ(mem.Decode(c.file.data(), c.file.size(), CXIMAGE_FORMAT_JPG), c.loads);
+    if (c.loads) EXPECT_EQ(kxt::MaxDiff(disk, mem), 0);
+  }
+}
+
 // Pictures large enough that their pages are first written by a helper
 // thread ahead of the decoder: with and without that helper, decoded and
 // written as PPM, they give djpeg's bytes, grey, 24-bit and 32-bit alike,
