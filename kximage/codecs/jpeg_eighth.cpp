@@ -69,7 +69,9 @@ bool BuildHuffman(Huffman& h, const BYTE* counts, const BYTE* vals, int nvals, b
     while (used < kLook) {
       const uint16_t e = h.look[(p << used) & ((1 << kLook) - 1)];
       const int len = e >> 8, rs = e & 255, r = rs >> 4, s = rs & 15;
-      if (!e || used + len + s > kLook) break;
+      // Each code is read from the window; the value bits of the last may
+      // run past it (the register holds them).
+      if (!e || used + len > kLook) break;
       used += len + s;
       // A zero size other than sixteen zeros ends the block, as in libjpeg.
       const bool end = s == 0 && r != 15;
@@ -91,14 +93,6 @@ bool BuildHuffman(Huffman& h, const BYTE* counts, const BYTE* vals, int nvals, b
   return true;
 }
 
-// Big-endian bits from any bit position; the buffer has kPad zero bytes after
-// its data, so reads past the end give zeros.
-inline uint64_t Peek(const BYTE* buf, size_t pos) {
-  uint64_t w;
-  std::memcpy(&w, buf + (pos >> 3), 8);
-  return __builtin_bswap64(w) << (pos & 7);
-}
-
 // One symbol whose code is longer than the table: the canonical search.
 inline bool SlowSymbol(const Huffman& h, uint64_t w, int& len, int& sym) {
   for (int l = kLook + 1; l <= 16; ++l) {
@@ -114,24 +108,21 @@ inline bool SlowSymbol(const Huffman& h, uint64_t w, int& len, int& sym) {
   return false;
 }
 
-inline bool DecodeSymbol(const Huffman& h, uint64_t w, int& len, int& sym) {
-  const uint16_t e = h.look[w >> (64 - kLook)];
-  if (e) {
-    len = e >> 8;
-    sym = e & 255;
-    return true;
-  }
-  return SlowSymbol(h, w, len, sym);
-}
+// Bits from a bit position kept in a register, topped up without a branch
+// after every look-up: the look-up reads the kLook bits the register still
+// holds (a symbol takes 31 bits at most of the 56), so the load of the next
+// bytes runs beside it instead of ahead of it.
 
-// Bits from a bit position kept in a register, topped up before every
-// symbol without a branch: a load per symbol, or a refill that is sometimes
-// taken, would lengthen the chain of look-ups. At least 56 bits after Fill.
 struct BitReader {
-  BitReader(const BYTE* buf, size_t pos) : base(buf), next(buf + (pos >> 3)) {
+  BitReader(const BYTE* buf, size_t pos) : base(buf) { Seek(pos); }
+  void Seek(size_t pos) {
+    next = base + (pos >> 3);
+    bits = 0;
+    count = 0;
     Fill();
     Take(int(pos & 7));
   }
+  // At least 56 bits afterwards.
   void Fill() {
     uint64_t w;
     std::memcpy(&w, next, 8);
@@ -151,43 +142,55 @@ struct BitReader {
   int count = 0;
 };
 
+// One symbol: its code length and value; the register is filled after.
+inline bool ReadSymbol(const Huffman& h, BitReader& in, int& len, int& sym) {
+  const uint16_t e = h.look[in.bits >> (64 - kLook)];
+  in.Fill();
+  if (e) {
+    len = e >> 8;
+    sym = e & 255;
+    return true;
+  }
+  return SlowSymbol(h, in.bits, len, sym);
+}
+
+// The value bits after a code of len bits; the register was filled.
+inline int SymbolValue(const BitReader& in, int len, int sz) {
+  if (!sz) return 0;
+  const int v = int((in.bits << len) >> (64 - sz));
+  return v < (1 << (sz - 1)) ? v - (1 << sz) + 1 : v;
+}
+
 // Walks one block's AC symbols; false on a code no table has.
-inline bool SkipAc(const Huffman& h, const BYTE* buf, size_t& pos) {
+inline bool SkipAc(const Huffman& h, BitReader& in) {
   int k = 1;
-  BitReader in(buf, pos);
-  bool ok = true;
   for (;;) {
-    in.Fill();
     const uint32_t e = h.step[size_t(in.bits >> (64 - kLook))];
+    in.Fill();
     if (e) {
       const int adv = (e >> 5) & 127;
       if (k + adv < 64) {
         in.Take(int(e & 31));
-        if (e & (1u << 12)) break;
+        if (e & (1u << 12)) return true;
         k += adv;
         continue;
       }
       // The block may end inside this step: the first symbol alone.
       in.Take(int((e >> 13) & 31));
-      if (e & (1u << 25)) break;
+      if (e & (1u << 25)) return true;
       k += (e >> 18) & 127;
-      if (k >= 64) break;
+      if (k >= 64) return true;
       continue;
     }
-    // A long code, or a short one whose value bits do not fit the step.
+    // A code longer than the table.
     int len = 0, rs = 0;
-    if (!DecodeSymbol(h, in.bits, len, rs)) {
-      ok = false;
-      break;
-    }
+    if (!SlowSymbol(h, in.bits, len, rs)) return false;
     const int r = rs >> 4, sz = rs & 15;
     in.Take(len + sz);
-    if (sz == 0 && r != 15) break;
+    if (sz == 0 && r != 15) return true;
     k += sz == 0 ? 16 : r + 1;
-    if (k >= 64) break;
+    if (k >= 64) return true;
   }
-  pos = in.Pos();
-  return ok;
 }
 
 struct Component {
@@ -218,23 +221,36 @@ constexpr BYTE kNatural[80] = {
 
 inline BYTE RangeLimit(int v) { return BYTE(std::clamp((((v + 512) & 1023) - 512) + 128, 0, 255)); }
 
-// A block's AC coefficients decoded into blk (natural order, zeroed by
-// the caller); false on a code no table has.
-inline bool ReadAc(const Huffman& h, const BYTE* buf, size_t& pos, int16_t* blk) {
-  BitReader in(buf, pos);
-  bool ok = true;
-  for (int k = 1; k < 64; ++k) {
-    in.Fill();
-    int len = 0, rs = 0;
-    if (!DecodeSymbol(h, in.bits, len, rs)) {
-      ok = false;
-      break;
+// The coefficients of libjpeg's 2 x 2 transform besides the DC: rows and
+// columns 0, 1, 3, 5 and 7.
+constexpr int kAcKept = 24;
+constexpr BYTE kKeptAt[kAcKept] = {1,  3,  5,  7,  8,  9,  11, 13, 15, 24, 25, 27,
+                                   29, 31, 40, 41, 43, 45, 47, 56, 57, 59, 61, 63};
+
+// Per zig-zag position (past 63 as kNatural pads it) its place among the
+// kept coefficients, or kAcKept for one the transform does not read.
+struct KeptSlots {
+  BYTE at[80];
+  constexpr KeptSlots() : at() {
+    for (int k = 0; k < 80; ++k) {
+      at[k] = kAcKept;
+      for (int i = 0; i < kAcKept; ++i)
+        if (kKeptAt[i] == kNatural[k]) at[k] = BYTE(i);
     }
+  }
+};
+constexpr KeptSlots kSlots;
+
+// A block's kept AC coefficients decoded into ac (kAcKept + 1 places, the
+// last for the others, zeroed by the caller); false on a code no table has.
+inline bool ReadAc(const Huffman& h, BitReader& in, int16_t* ac) {
+  for (int k = 1; k < 64; ++k) {
+    int len = 0, rs = 0;
+    if (!ReadSymbol(h, in, len, rs)) return false;
     const int r = rs >> 4, sz = rs & 15;
     if (sz) {
       k += r;
-      const int v = int((in.bits << len) >> (64 - sz));
-      blk[kNatural[k]] = int16_t(v < (1 << (sz - 1)) ? v - (1 << sz) + 1 : v);
+      ac[kSlots.at[k]] = int16_t(SymbolValue(in, len, sz));
     }
     in.Take(len + sz);
     if (!sz) {
@@ -242,8 +258,7 @@ inline bool ReadAc(const Huffman& h, const BYTE* buf, size_t& pos, int16_t* blk)
       k += 15;
     }
   }
-  pos = in.Pos();
-  return ok;
+  return true;
 }
 
 // libjpeg's reduced 2 x 2 inverse transform (it reads rows and columns 0,
@@ -425,30 +440,19 @@ void Unstuff(const BYTE* d, size_t n, size_t p, std::vector<BYTE>& out, std::vec
   }
 }
 
-// The coefficients of libjpeg's 2 x 2 transform besides the DC: rows and
-// columns 0, 1, 3, 5 and 7.
-constexpr int kAcKept = 24;
-constexpr BYTE kKeptAt[kAcKept] = {1,  3,  5,  7,  8,  9,  11, 13, 15, 24, 25, 27,
-                                   29, 31, 40, 41, 43, 45, 47, 56, 57, 59, 61, 63};
-
 // One block at pos: its DC difference, and for a 2 x 2 block the kept
 // coefficients into ac. False on a code no table has.
-inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, const BYTE* b, size_t& pos, int& diff,
+inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, BitReader& in, int& diff,
                         int16_t* ac) {
-  const uint64_t w = Peek(b, pos);
   int len = 0, sz = 0;
-  if (!DecodeSymbol(dc, w, len, sz)) return false;
-  diff = 0;
-  if (sz) {
-    const int v = int((w << len) >> (64 - sz));
-    diff = v < (1 << (sz - 1)) ? v - (1 << sz) + 1 : v;
-  }
-  pos += size_t(len + sz);
-  if (!full) return SkipAc(acTable, b, pos);
-  int16_t blk[64] = {};
-  if (!ReadAc(acTable, b, pos, blk)) return false;
-  for (int i = 0; i < kAcKept; ++i) ac[i] = blk[kKeptAt[i]];
-  return true;
+  if (!ReadSymbol(dc, in, len, sz)) return false;
+  diff = SymbolValue(in, len, sz);
+  in.Take(len + sz);
+  if (!full) return SkipAc(acTable, in);
+  int16_t kept[kAcKept + 1] = {};
+  const bool ok = ReadAc(acTable, in, kept);
+  std::memcpy(ac, kept, sizeof(int16_t) * kAcKept);
+  return ok;
 }
 
 // A part of the entropy data, decoded on its own from a guess (a block of
@@ -482,7 +486,7 @@ constexpr size_t kHeads = 4096;
 // next until they meet. full: per unit of the MCU, whether its blocks keep
 // coefficients. decode(pos, unit, diff, ac) reads one block.
 template <class Decode>
-void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<char>& full, Decode& decode,
+void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const std::vector<char>& full, Decode& decode,
                     const CxImage& img, std::vector<Segment>& segs) {
   constexpr size_t kPartBytes = size_t(256) << 10;
   const size_t bytes = endBits / 8;
@@ -495,10 +499,10 @@ void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<char>
     // A block takes two bits at the least; a photograph's some hundred.
     segs[i].diffs.reserve(std::min(size_t(totalBlocks) / parts, (segs[i].end - segs[i].begin) / 64) + 64);
   }
-  auto step = [&](size_t& pos, int& unit, std::vector<int16_t>& diffs, std::vector<int16_t>& acs) {
+  auto step = [&](BitReader& in, int& unit, std::vector<int16_t>& diffs, std::vector<int16_t>& acs) {
     int16_t ac[kAcKept];
     int diff = 0;
-    if (!decode(pos, unit, diff, ac)) return false;
+    if (!decode(in, unit, diff, ac)) return false;
     diffs.push_back(int16_t(diff));
     if (full[size_t(unit)]) acs.insert(acs.end(), ac, ac + kAcKept);
     unit = unit + 1 == nunits ? 0 : unit + 1;
@@ -506,12 +510,15 @@ void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<char>
   };
   ParallelFor(long(parts), [&](long i) {
     Segment& g = segs[size_t(i)];
+    BitReader in(buf, g.begin);
     size_t pos = g.begin;
     int unit = 0;
     while (pos < g.end && (i > 0 || int64_t(g.diffs.size()) < totalBlocks)) {
       if ((g.diffs.size() & 4095) == 0 && img.GetEscape()) break;
       if (g.heads.size() < kHeads) g.heads.push_back({pos, unit, g.acs.size()});
-      if (step(pos, unit, g.diffs, g.acs) && pos <= endBits) continue;
+      const bool ok = step(in, unit, g.diffs, g.acs);
+      pos = in.Pos();
+      if (ok && pos <= endBits) continue;
       // The true run never meets a code no table has: a guess that does
       // starts again at the next byte.
       if (i == 0 || pos >= endBits) {
@@ -522,6 +529,7 @@ void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<char>
       if (g.heads.size() == g.diffs.size() + 1) g.heads.pop_back();
       g.lastGuess = g.diffs.size();
       pos = (pos / 8 + 1) * 8;
+      in.Seek(pos);
       unit = 0;
     }
     g.exitPos = pos;
@@ -532,7 +540,8 @@ void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<char>
     if (g.broken) return;
     size_t pos = g.exitPos, j = size_t(i) + 1, c = 0;
     int unit = g.exitUnit;
-    for (int64_t done = 0; pos < endBits && done < totalBlocks; ++done) {
+    BitReader in(buf, pos);
+    for (int64_t done = 0; pos < endBits && done < totalBlocks; ++done, pos = in.Pos()) {
       while (j < segs.size() && pos >= segs[j].end) {
         ++j;
         c = 0;
@@ -546,7 +555,7 @@ void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<char>
           return;
         }
       }
-      if (!step(pos, unit, g.contDiffs, g.contAcs)) return;
+      if (!step(in, unit, g.contDiffs, g.contAcs)) return;
     }
   });
 }
@@ -638,26 +647,27 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     o[stride] = out[2];
     o[stride + 1] = out[3];
   };
-  auto decode = [&](size_t& pos, int unit, int& diff, int16_t* ac) {
+  auto decode = [&](BitReader& in, int unit, int& diff, int16_t* ac) {
     const Component& c = s.comps[size_t(units[size_t(unit)].comp)];
-    return DecodeBlock(s.dc[c.td], s.ac[c.ta], c.ss == 2, b, pos, diff, ac);
+    return DecodeBlock(s.dc[c.td], s.ac[c.ta], c.ss == 2, in, diff, ac);
   };
   if (s.restart > 0) {
     // Restart intervals: one pass, predictors cleared at each marker.
     if (int64_t(restarts.size()) < (totalMcus - 1) / s.restart) return EighthDecode::kNotHandled;
-    size_t pos = 0, nextRestart = 0;
+    size_t nextRestart = 0;
+    BitReader in(b, 0);
     for (int64_t mcu = 0; mcu < totalMcus; ++mcu) {
       if (mcu % mcux == 0 && img.GetEscape()) return EighthDecode::kStopped;
       if (mcu > 0 && mcu % s.restart == 0) {
         const size_t at = restarts[nextRestart++] * 8;
-        if (pos > at) return EighthDecode::kNotHandled;
-        pos = at;
+        if (in.Pos() > at) return EighthDecode::kNotHandled;
+        in.Seek(at);
         pred[0] = pred[1] = pred[2] = 0;
       }
       for (int u = 0; u < nunits; ++u) {
         int diff = 0;
         int16_t ac[kAcKept];
-        if (!decode(pos, u, diff, ac) || pos > endBits) return EighthDecode::kNotHandled;
+        if (!decode(in, u, diff, ac) || in.Pos() > endBits) return EighthDecode::kNotHandled;
         put(int(mcu % mcux), int(mcu / mcux), u, diff, ac, pred);
       }
     }
@@ -666,7 +676,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     std::vector<Segment> segs;
     std::vector<char> full;
     for (const Unit& u : units) full.push_back(char(s.comps[size_t(u.comp)].ss == 2));
-    SplitAndDecode(endBits, totalBlocks, full, decode, img, segs);
+    SplitAndDecode(b, endBits, totalBlocks, full, decode, img, segs);
     if (img.GetEscape()) return EighthDecode::kStopped;
     // The true run of blocks: the first part whole, then each part from
     // where the one before it met it.
