@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kximage/codecs/codec.h"
+#include "kximage/core/buffer.h"
 #include "kximage/core/parallel.h"
 
 namespace kx {
@@ -262,24 +263,27 @@ inline bool ReadAc(const Huffman& h, BitReader& in, int16_t* ac) {
 }
 
 // libjpeg's reduced 2 x 2 inverse transform (it reads rows and columns 0,
-// 1, 3, 5 and 7), with its constants and rounding.
-void Idct2x2(const int16_t* blk, const int* q, BYTE out[4]) {
+// 1, 3, 5 and 7), with its constants and rounding. ac holds the kept
+// coefficients in kKeptAt's order, q the quantisers of the DC and of them.
+void Idct2x2(int dc, const int16_t* ac, const int* q, BYTE out[4]) {
   constexpr int kConst = 13, kPass1 = 2;
   auto descale = [](int64_t x, int n) { return int((x + (int64_t(1) << (n - 1))) >> n); };
   auto odd = [](int64_t z1, int64_t z3, int64_t z5, int64_t z7) {
     return z7 * -5906 + z5 * 6967 + z3 * -10426 + z1 * 29692;
   };
-  int ws[2][8] = {};
-  for (int c : {0, 1, 3, 5, 7}) {
-    auto dq = [&](int r) { return int64_t(blk[r * 8 + c]) * q[r * 8 + c]; };
-    const int64_t even = dq(0) * (int64_t(1) << (kConst + 2));
-    const int64_t o = odd(dq(1), dq(3), dq(5), dq(7));
+  // Row 0 has columns 1, 3, 5, 7 in ac[0..3]; rows 1, 3, 5, 7 have
+  // columns 0, 1, 3, 5, 7 in ac[4..8], ac[9..13], ac[14..18], ac[19..23].
+  auto dq = [&](int i) { return int64_t(ac[i]) * q[i + 1]; };
+  int ws[2][5];
+  for (int c = 0; c < 5; ++c) {
+    const int64_t even = (c == 0 ? int64_t(dc) * q[0] : dq(c - 1)) * (int64_t(1) << (kConst + 2));
+    const int64_t o = odd(dq(4 + c), dq(9 + c), dq(14 + c), dq(19 + c));
     ws[0][c] = descale(even + o, kConst - kPass1 + 2);
     ws[1][c] = descale(even - o, kConst - kPass1 + 2);
   }
   for (int r = 0; r < 2; ++r) {
     const int64_t even = int64_t(ws[r][0]) * (int64_t(1) << (kConst + 2));
-    const int64_t o = odd(ws[r][1], ws[r][3], ws[r][5], ws[r][7]);
+    const int64_t o = odd(ws[r][1], ws[r][2], ws[r][3], ws[r][4]);
     out[r * 2] = RangeLimit(descale(even + o, kConst + kPass1 + 3 + 2));
     out[r * 2 + 1] = RangeLimit(descale(even - o, kConst + kPass1 + 3 + 2));
   }
@@ -415,7 +419,7 @@ bool ReadHeaders(const BYTE* d, size_t n, Stream& s) {
 
 // The scan's entropy data without stuffed zeros, with the restart markers'
 // positions; stops at any other marker.
-void Unstuff(const BYTE* d, size_t n, size_t p, std::vector<BYTE>& out, std::vector<size_t>& restarts) {
+void Unstuff(const BYTE* d, size_t n, size_t p, LargeBuffer& out, std::vector<size_t>& restarts) {
   out.clear();
   out.reserve(n - p + kPad);
   while (p < n) {
@@ -460,10 +464,12 @@ inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, Bi
 // step after a few blocks, so the part before it goes on past its end until
 // it reaches a block that this part decoded at the same bit with the same
 // unit: from there on this part's blocks are the true ones.
+using Shorts = std::vector<int16_t, LargeBlockAllocator<int16_t>>;
+
 struct Segment {
   size_t begin = 0, end = 0;  // bits
   // Per block: DC difference; for 2 x 2 blocks the kept coefficients.
-  std::vector<int16_t> diffs, acs, contDiffs, contAcs;
+  Shorts diffs, acs, contDiffs, contAcs;
   // Where the first blocks start and their units, to be met by the part
   // before (it meets one of the first few in practice).
   struct Head {
@@ -492,14 +498,17 @@ void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const 
   const size_t bytes = endBits / 8;
   const size_t parts = std::max<size_t>(1, std::min<size_t>(size_t(PoolSize()), bytes / kPartBytes));
   const int nunits = int(full.size());
+  const long fullUnits = std::count(full.begin(), full.end(), char(1));
   segs.assign(parts, Segment());
   for (size_t i = 0; i < parts; ++i) {
     segs[i].begin = bytes * i / parts * 8;
     segs[i].end = i + 1 == parts ? endBits : bytes * (i + 1) / parts * 8;
     // A block takes two bits at the least; a photograph's some hundred.
-    segs[i].diffs.reserve(std::min(size_t(totalBlocks) / parts, (segs[i].end - segs[i].begin) / 64) + 64);
+    const size_t blocks = std::min(size_t(totalBlocks) / parts, (segs[i].end - segs[i].begin) / 64) + 64;
+    segs[i].diffs.reserve(blocks);
+    segs[i].acs.reserve(blocks * size_t(fullUnits) / full.size() * kAcKept + 64 * kAcKept);
   }
-  auto step = [&](BitReader& in, int& unit, std::vector<int16_t>& diffs, std::vector<int16_t>& acs) {
+  auto step = [&](BitReader& in, int& unit, Shorts& diffs, Shorts& acs) {
     int16_t ac[kAcKept];
     int diff = 0;
     if (!decode(in, unit, diff, ac)) return false;
@@ -605,7 +614,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
   if (!TakeDecodeRoom(samples + n + kept)) return EighthDecode::kNotHandled;
   for (Component& c : s.comps) c.samples.assign(size_t(c.bw) * size_t(c.bh) * size_t(c.ss * c.ss), 0);
 
-  std::vector<BYTE> buf;
+  LargeBuffer buf;
   std::vector<size_t> restarts;
   Unstuff(d, n, s.scanStart, buf, restarts);
   const size_t endBits = buf.size() * 8;
@@ -625,6 +634,11 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
   const BYTE* b = buf.data();
   int pred[3] = {0, 0, 0};
   // A block of the MCU at (mx, my), unit `unit` of it.
+  int keptQuant[4][kAcKept + 1];
+  for (int t = 0; t < 4; ++t) {
+    keptQuant[t][0] = s.quant[t][0];
+    for (int i = 0; i < kAcKept; ++i) keptQuant[t][i + 1] = s.quant[t][kKeptAt[i]];
+  }
   auto put = [&](int mx, int my, int unit, int diff, const int16_t* ac, int* pred) {
     const Unit& u = units[size_t(unit)];
     Component& c = s.comps[size_t(u.comp)];
@@ -635,11 +649,8 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
       c.samples[gy * size_t(c.bw) + gx] = DcSample(pred[u.comp], s.quant[c.tq][0]);
       return;
     }
-    int16_t blk[64] = {};
-    blk[0] = int16_t(pred[u.comp]);
-    for (int i = 0; i < kAcKept; ++i) blk[kKeptAt[i]] = ac[i];
     BYTE out[4];
-    Idct2x2(blk, s.quant[c.tq], out);
+    Idct2x2(pred[u.comp], ac, keptQuant[c.tq], out);
     const size_t stride = size_t(c.bw) * 2;
     BYTE* o = &c.samples[gy * 2 * stride + gx * 2];
     o[0] = out[0];
@@ -681,8 +692,8 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     // The true run of blocks: the first part whole, then each part from
     // where the one before it met it.
     struct Piece {
-      const std::vector<int16_t>* diffs;
-      const std::vector<int16_t>* acs;
+      const Shorts* diffs;
+      const Shorts* acs;
       size_t first, count, acAt;
       int64_t block;
       int sum[3] = {0, 0, 0};
@@ -691,7 +702,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     std::vector<Piece> pieces;
     int64_t block = 0;
     size_t cur = 0, from = 0;
-    auto take = [&](const std::vector<int16_t>& diffs, const std::vector<int16_t>& acs, size_t first, size_t acAt) {
+    auto take = [&](const Shorts& diffs, const Shorts& acs, size_t first, size_t acAt) {
       const size_t count = size_t(std::min<int64_t>(int64_t(diffs.size()) - int64_t(std::min(first, diffs.size())),
                                                     totalBlocks - block));
       if (count) pieces.push_back({&diffs, &acs, first, count, acAt, block});
