@@ -419,7 +419,7 @@ bool ReadHeaders(const BYTE* d, size_t n, Stream& s) {
 
 // The scan's entropy data without stuffed zeros, with the restart markers'
 // positions; stops at any other marker.
-void Unstuff(const BYTE* d, size_t n, size_t p, LargeBuffer& out, std::vector<size_t>& restarts) {
+void Unstuff(const BYTE* d, size_t n, size_t p, PixelBuffer& out, std::vector<size_t>& restarts) {
   out.clear();
   out.reserve(n - p + kPad);
   while (p < n) {
@@ -464,7 +464,7 @@ inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, Bi
 // step after a few blocks, so the part before it goes on past its end until
 // it reaches a block that this part decoded at the same bit with the same
 // unit: from there on this part's blocks are the true ones.
-using Shorts = std::vector<int16_t, LargeBlockAllocator<int16_t>>;
+using Shorts = std::vector<int16_t, DefaultInitAllocator<int16_t>>;
 
 struct Segment {
   size_t begin = 0, end = 0;  // bits
@@ -614,7 +614,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
   if (!TakeDecodeRoom(samples + n + kept)) return EighthDecode::kNotHandled;
   for (Component& c : s.comps) c.samples.assign(size_t(c.bw) * size_t(c.bh) * size_t(c.ss * c.ss), 0);
 
-  LargeBuffer buf;
+  PixelBuffer buf;
   std::vector<size_t> restarts;
   Unstuff(d, n, s.scanStart, buf, restarts);
   const size_t endBits = buf.size() * 8;

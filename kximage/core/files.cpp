@@ -36,13 +36,13 @@ FILE* OpenRegular(const std::string& path, size_t* size) {
   return f;
 }
 
-bool ReadWhole(FILE* f, size_t size, kx::LargeBuffer& out) {
+bool ReadWhole(FILE* f, size_t size, kx::PixelBuffer& out) {
   out.resize(size);
   const size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f);
   return got == out.size();
 }
 
-bool ReadWhole(const std::string& path, kx::LargeBuffer& out) {
+bool ReadWhole(const std::string& path, kx::PixelBuffer& out) {
   size_t size = 0;
   FILE* f = OpenRegular(path, &size);
   if (!f) return false;
@@ -73,7 +73,7 @@ DWORD CxImage::GetTypeFromBuffer(const BYTE* d, size_t n) {
 
 DWORD CxImage::GetTypeFromFile(const WCHAR* filename) {
   if (!filename) return CXIMAGE_FORMAT_UNKNOWN;
-  kx::LargeBuffer data;
+  kx::PixelBuffer data;
   if (!ReadWhole(qv::ToUtf8(filename), data)) return CXIMAGE_FORMAT_UNKNOWN;
   return GetTypeFromBuffer(data.data(), data.size());
 }
@@ -205,7 +205,7 @@ bool CxImage::LoadFile(const WCHAR* filename, DWORD imagetype) try {
   }
   size_t size = 0;
   FILE* f = OpenRegular(qv::ToUtf8(filename), &size);
-  kx::LargeBuffer data;
+  kx::PixelBuffer data;
   bool read = f && size > 0;
   if (read && (imagetype == 0 || imagetype == CXIMAGE_FORMAT_PNM)) {
     // Formats that read straight from the file, known by their first bytes.

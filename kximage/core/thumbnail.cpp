@@ -16,7 +16,7 @@ namespace {
 
 constexpr size_t kMaxFileSize = size_t(1) << 31;
 
-bool ReadFileBytes(const std::string& path, kx::LargeBuffer& out) {
+bool ReadFileBytes(const std::string& path, kx::PixelBuffer& out) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   struct stat st;
@@ -45,7 +45,7 @@ bool CxImage::LoadThumbnail(const WCHAR* filename, long maxSide, SIZE* originalS
   Destroy();
   DestroyFrames();
   if (!filename || !*filename || maxSide < 1) return false;
-  kx::LargeBuffer data;
+  kx::PixelBuffer data;
   if (!ReadFileBytes(qv::ToUtf8(filename), data)) {
     SetLastError("cannot read file");
     return false;
