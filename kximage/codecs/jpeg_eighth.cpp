@@ -22,25 +22,31 @@ struct Huffman {
   int valptr[17];
   int mincode[17];
   BYTE vals[256];
-  // (length << 8) | symbol for codes of kLook bits or fewer, 0 otherwise.
-  uint16_t look[1 << kLook];
+  // For codes of kLook bits or fewer their symbol (PackSymbol), 0 otherwise.
+  std::vector<uint32_t> look;
   // AC tables: as many whole symbols (code and value bits) as the next
   // kLook bits hold, up to the end of the block (PackStep, SkipAc).
   std::vector<uint32_t> step;
 };
 
+// A symbol: the bits it takes with its value bits first, so that a shift by
+// the entry itself steps over it, then its code length and its value.
+inline uint32_t PackSymbol(int len, int sym) { return uint32_t(len + (sym & 15)) | uint32_t(len) << 6 | uint32_t(sym) << 11; }
+inline int SymbolLength(uint32_t e) { return int(e >> 6) & 31; }
+inline int SymbolOf(uint32_t e) { return int(e >> 11); }
+
 // An AC step entry: bits and coefficient positions of all its symbols, of
 // the first alone, and whether the last (first) was an end of block.
 inline uint32_t PackStep(int bits, int adv, bool eob, int firstBits, int firstAdv, bool firstEob) {
-  return uint32_t(bits) | uint32_t(adv) << 5 | uint32_t(eob) << 12 | uint32_t(firstBits) << 13 |
-         uint32_t(firstAdv) << 18 | uint32_t(firstEob) << 25 | 1u << 26;
+  return uint32_t(bits) | uint32_t(adv) << 6 | uint32_t(eob) << 13 | uint32_t(firstBits) << 14 |
+         uint32_t(firstAdv) << 20 | uint32_t(firstEob) << 27 | 1u << 28;
 }
 
 bool BuildHuffman(Huffman& h, const BYTE* counts, const BYTE* vals, int nvals, bool dc) {
   int code = 0, k = 0, maxLen = 0;
   for (int l = 1; l <= 16; ++l)
     if (counts[l - 1]) maxLen = l;
-  std::memset(h.look, 0, sizeof h.look);
+  h.look.assign(size_t(1) << kLook, 0);
   for (int l = 1; l <= 16; ++l) {
     // The library refuses tables whose codes run out of their length (the
     // all-ones code is never one); checked before the codes fill the table.
@@ -50,7 +56,7 @@ bool BuildHuffman(Huffman& h, const BYTE* counts, const BYTE* vals, int nvals, b
     for (int i = 0; i < counts[l - 1]; ++i, ++k, ++code) {
       if (l <= kLook) {
         const int first = code << (kLook - l), last = (code + 1) << (kLook - l);
-        for (int e = first; e < last; ++e) h.look[e] = uint16_t(l << 8 | vals[k]);
+        for (int e = first; e < last; ++e) h.look[size_t(e)] = PackSymbol(l, vals[k]);
       }
     }
     h.maxcode[l] = counts[l - 1] ? code - 1 : -1;
@@ -68,8 +74,8 @@ bool BuildHuffman(Huffman& h, const BYTE* counts, const BYTE* vals, int nvals, b
     int used = 0, adv = 0, firstBits = 0, firstAdv = 0, n = 0;
     bool eob = false, firstEob = false;
     while (used < kLook) {
-      const uint16_t e = h.look[(p << used) & ((1 << kLook) - 1)];
-      const int len = e >> 8, rs = e & 255, r = rs >> 4, s = rs & 15;
+      const uint32_t e = h.look[size_t((p << used) & ((1 << kLook) - 1))];
+      const int len = SymbolLength(e), rs = SymbolOf(e), r = rs >> 4, s = rs & 15;
       // Each code is read from the window; the value bits of the last may
       // run past it (the register holds them).
       if (!e || used + len > kLook) break;
@@ -94,19 +100,18 @@ bool BuildHuffman(Huffman& h, const BYTE* counts, const BYTE* vals, int nvals, b
   return true;
 }
 
-// One symbol whose code is longer than the table: the canonical search.
-inline bool SlowSymbol(const Huffman& h, uint64_t w, int& len, int& sym) {
+// A symbol whose code is longer than the table, by the canonical search; 0
+// for a code no table has.
+inline uint32_t SlowSymbol(const Huffman& h, uint64_t w) {
   for (int l = kLook + 1; l <= 16; ++l) {
     const int code = int(w >> (64 - l));
     if (code <= h.maxcode[l]) {
       const int idx = h.valptr[l] + code - h.mincode[l];
-      if (idx < 0 || idx >= 256) return false;
-      len = l;
-      sym = h.vals[idx];
-      return true;
+      if (idx < 0 || idx >= 256) return 0;
+      return PackSymbol(l, h.vals[idx]);
     }
   }
-  return false;
+  return 0;
 }
 
 // Bits from a bit position kept in a register, topped up without a branch
@@ -143,16 +148,12 @@ struct BitReader {
   int count = 0;
 };
 
-// One symbol: its code length and value; the register is filled after.
-inline bool ReadSymbol(const Huffman& h, BitReader& in, int& len, int& sym) {
-  const uint16_t e = h.look[in.bits >> (64 - kLook)];
+// One symbol (PackSymbol), 0 for a code no table has; the register is
+// filled after the look-up.
+inline uint32_t ReadSymbol(const Huffman& h, BitReader& in) {
+  const uint32_t e = h.look[in.bits >> (64 - kLook)];
   in.Fill();
-  if (e) {
-    len = e >> 8;
-    sym = e & 255;
-    return true;
-  }
-  return SlowSymbol(h, in.bits, len, sym);
+  return e ? e : SlowSymbol(h, in.bits);
 }
 
 // The value bits after a code of len bits; the register was filled.
@@ -169,25 +170,25 @@ inline bool SkipAc(const Huffman& h, BitReader& in) {
     const uint32_t e = h.step[size_t(in.bits >> (64 - kLook))];
     in.Fill();
     if (e) {
-      const int adv = (e >> 5) & 127;
+      const int adv = (e >> 6) & 127;
       if (k + adv < 64) {
-        in.Take(int(e & 31));
-        if (e & (1u << 12)) return true;
+        in.Take(int(e & 63));  // the shift's own count: no mask on the chain
+        if (e & (1u << 13)) return true;
         k += adv;
         continue;
       }
       // The block may end inside this step: the first symbol alone.
-      in.Take(int((e >> 13) & 31));
-      if (e & (1u << 25)) return true;
-      k += (e >> 18) & 127;
+      in.Take(int((e >> 14) & 63));
+      if (e & (1u << 27)) return true;
+      k += (e >> 20) & 127;
       if (k >= 64) return true;
       continue;
     }
     // A code longer than the table.
-    int len = 0, rs = 0;
-    if (!SlowSymbol(h, in.bits, len, rs)) return false;
-    const int r = rs >> 4, sz = rs & 15;
-    in.Take(len + sz);
+    const uint32_t sym = SlowSymbol(h, in.bits);
+    if (!sym) return false;
+    const int rs = SymbolOf(sym), r = rs >> 4, sz = rs & 15;
+    in.Take(int(sym & 63));
     if (sz == 0 && r != 15) return true;
     k += sz == 0 ? 16 : r + 1;
     if (k >= 64) return true;
@@ -246,14 +247,14 @@ constexpr KeptSlots kSlots;
 // last for the others, zeroed by the caller); false on a code no table has.
 inline bool ReadAc(const Huffman& h, BitReader& in, int16_t* ac) {
   for (int k = 1; k < 64; ++k) {
-    int len = 0, rs = 0;
-    if (!ReadSymbol(h, in, len, rs)) return false;
-    const int r = rs >> 4, sz = rs & 15;
+    const uint32_t e = ReadSymbol(h, in);
+    if (!e) return false;
+    const int rs = SymbolOf(e), r = rs >> 4, sz = rs & 15;
     if (sz) {
       k += r;
-      ac[kSlots.at[k]] = int16_t(SymbolValue(in, len, sz));
+      ac[kSlots.at[k]] = int16_t(SymbolValue(in, SymbolLength(e), sz));
     }
-    in.Take(len + sz);
+    in.Take(int(e & 63));
     if (!sz) {
       if (r != 15) break;
       k += 15;
@@ -448,10 +449,10 @@ void Unstuff(const BYTE* d, size_t n, size_t p, PixelBuffer& out, std::vector<si
 // coefficients into ac. False on a code no table has.
 inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, BitReader& in, int& diff,
                         int16_t* ac) {
-  int len = 0, sz = 0;
-  if (!ReadSymbol(dc, in, len, sz)) return false;
-  diff = SymbolValue(in, len, sz);
-  in.Take(len + sz);
+  const uint32_t e = ReadSymbol(dc, in);
+  if (!e) return false;
+  diff = SymbolValue(in, SymbolLength(e), SymbolOf(e));
+  in.Take(int(e & 63));
   if (!full) return SkipAc(acTable, in);
   int16_t kept[kAcKept + 1] = {};
   const bool ok = ReadAc(acTable, in, kept);
