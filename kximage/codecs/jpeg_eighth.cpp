@@ -421,28 +421,31 @@ bool ReadHeaders(const BYTE* d, size_t n, Stream& s) {
 // The scan's entropy data without stuffed zeros, with the restart markers'
 // positions; stops at any other marker.
 void Unstuff(const BYTE* d, size_t n, size_t p, PixelBuffer& out, std::vector<size_t>& restarts) {
-  out.clear();
   out.reserve(n - p + kPad);
+  out.resize(n - p);  // the data only shrinks; no zero fill
+  BYTE* o = out.data();
   while (p < n) {
     const BYTE* ff = static_cast<const BYTE*>(std::memchr(d + p, 0xFF, n - p));
     const size_t run = (ff ? size_t(ff - d) : n) - p;
-    out.insert(out.end(), d + p, d + p + run);
+    std::memcpy(o, d + p, run);
+    o += run;
     p += run;
     if (!ff) break;
     if (p + 1 >= n) break;
     const BYTE m = d[p + 1];
     if (m == 0x00) {
-      out.push_back(0xFF);
+      *o++ = 0xFF;
       p += 2;
     } else if (m == 0xFF) {
       ++p;
     } else if (m >= 0xD0 && m <= 0xD7) {
-      restarts.push_back(out.size());
+      restarts.push_back(size_t(o - out.data()));
       p += 2;
     } else {
       break;
     }
   }
+  out.resize(size_t(o - out.data()));
 }
 
 // One block at pos: its DC difference, and for a 2 x 2 block the kept
@@ -514,7 +517,11 @@ void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const 
     int diff = 0;
     if (!decode(in, unit, diff, ac)) return false;
     diffs.push_back(int16_t(diff));
-    if (full[size_t(unit)]) acs.insert(acs.end(), ac, ac + kAcKept);
+    if (full[size_t(unit)]) {
+      const size_t at = acs.size();
+      acs.resize(at + kAcKept);
+      std::memcpy(acs.data() + at, ac, sizeof ac);
+    }
     unit = unit + 1 == nunits ? 0 : unit + 1;
     return true;
   };
