@@ -468,7 +468,7 @@ inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, Bi
 // step after a few blocks, so the part before it goes on past its end until
 // it reaches a block that this part decoded at the same bit with the same
 // unit: from there on this part's blocks are the true ones.
-using Shorts = std::vector<int16_t, DefaultInitAllocator<int16_t>>;
+using Shorts = std::vector<int16_t>;
 
 struct Segment {
   size_t begin = 0, end = 0;  // bits
@@ -517,11 +517,7 @@ void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const 
     int diff = 0;
     if (!decode(in, unit, diff, ac)) return false;
     diffs.push_back(int16_t(diff));
-    if (full[size_t(unit)]) {
-      const size_t at = acs.size();
-      acs.resize(at + kAcKept);
-      std::memcpy(acs.data() + at, ac, sizeof ac);
-    }
+    if (full[size_t(unit)]) acs.insert(acs.end(), ac, ac + kAcKept);
     unit = unit + 1 == nunits ? 0 : unit + 1;
     return true;
   };
