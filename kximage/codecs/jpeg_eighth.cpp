@@ -118,7 +118,6 @@ inline uint32_t SlowSymbol(const Huffman& h, uint64_t w) {
 // after every look-up: the look-up reads the kLook bits the register still
 // holds (a symbol takes 31 bits at most of the 56), so the load of the next
 // bytes runs beside it instead of ahead of it.
-
 struct BitReader {
   BitReader(const BYTE* buf, size_t pos) : base(buf) { Seek(pos); }
   void Seek(size_t pos) {
@@ -448,8 +447,8 @@ void Unstuff(const BYTE* d, size_t n, size_t p, PixelBuffer& out, std::vector<si
   out.resize(size_t(o - out.data()));
 }
 
-// One block at pos: its DC difference, and for a 2 x 2 block the kept
-// coefficients into ac. False on a code no table has.
+// One block from the reader: its DC difference, and for a 2 x 2 block the
+// kept coefficients into ac. False on a code no table has.
 inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, BitReader& in, int& diff,
                         int16_t* ac) {
   const uint32_t e = ReadSymbol(dc, in);
@@ -468,12 +467,10 @@ inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, Bi
 // step after a few blocks, so the part before it goes on past its end until
 // it reaches a block that this part decoded at the same bit with the same
 // unit: from there on this part's blocks are the true ones.
-using Shorts = std::vector<int16_t>;
-
 struct Segment {
   size_t begin = 0, end = 0;  // bits
   // Per block: DC difference; for 2 x 2 blocks the kept coefficients.
-  Shorts diffs, acs, contDiffs, contAcs;
+  std::vector<int16_t> diffs, acs, contDiffs, contAcs;
   // Where the first blocks start and their units, to be met by the part
   // before (it meets one of the first few in practice).
   struct Head {
@@ -494,7 +491,7 @@ constexpr size_t kHeads = 4096;
 
 // Parts decoded side by side on the row pool, then each continued into the
 // next until they meet. full: per unit of the MCU, whether its blocks keep
-// coefficients. decode(pos, unit, diff, ac) reads one block.
+// coefficients. decode(reader, unit, diff, ac) reads one block.
 template <class Decode>
 void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const std::vector<char>& full, Decode& decode,
                     const CxImage& img, std::vector<Segment>& segs) {
@@ -512,7 +509,7 @@ void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const 
     segs[i].diffs.reserve(blocks);
     segs[i].acs.reserve(blocks * size_t(fullUnits) / full.size() * kAcKept + 64 * kAcKept);
   }
-  auto step = [&](BitReader& in, int& unit, Shorts& diffs, Shorts& acs) {
+  auto step = [&](BitReader& in, int& unit, std::vector<int16_t>& diffs, std::vector<int16_t>& acs) {
     int16_t ac[kAcKept];
     int diff = 0;
     if (!decode(in, unit, diff, ac)) return false;
@@ -637,12 +634,12 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
   const int nunits = int(units.size());
   const BYTE* b = buf.data();
   int pred[3] = {0, 0, 0};
-  // A block of the MCU at (mx, my), unit `unit` of it.
-  int keptQuant[4][kAcKept + 1];
+  int keptQuant[4][kAcKept + 1];  // the DC's quantiser and the kept coefficients'
   for (int t = 0; t < 4; ++t) {
     keptQuant[t][0] = s.quant[t][0];
     for (int i = 0; i < kAcKept; ++i) keptQuant[t][i + 1] = s.quant[t][kKeptAt[i]];
   }
+  // A block of the MCU at (mx, my), unit `unit` of it.
   auto put = [&](int mx, int my, int unit, int diff, const int16_t* ac, int* pred) {
     const Unit& u = units[size_t(unit)];
     Component& c = s.comps[size_t(u.comp)];
@@ -696,8 +693,8 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     // The true run of blocks: the first part whole, then each part from
     // where the one before it met it.
     struct Piece {
-      const Shorts* diffs;
-      const Shorts* acs;
+      const std::vector<int16_t>* diffs;
+      const std::vector<int16_t>* acs;
       size_t first, count, acAt;
       int64_t block;
       int sum[3] = {0, 0, 0};
@@ -706,7 +703,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     std::vector<Piece> pieces;
     int64_t block = 0;
     size_t cur = 0, from = 0;
-    auto take = [&](const Shorts& diffs, const Shorts& acs, size_t first, size_t acAt) {
+    auto take = [&](const std::vector<int16_t>& diffs, const std::vector<int16_t>& acs, size_t first, size_t acAt) {
       const size_t count = size_t(std::min<int64_t>(int64_t(diffs.size()) - int64_t(std::min(first, diffs.size())),
                                                     totalBlocks - block));
       if (count) pieces.push_back({&diffs, &acs, first, count, acAt, block});
