@@ -634,7 +634,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
   const int nunits = int(units.size());
   const BYTE* b = buf.data();
   int pred[3] = {0, 0, 0};
-  int keptQuant[4][kAcKept + 1];  // the DC's quantiser and the kept coefficients'
+  int keptQuant[4][kAcKept + 1];  // the quantisers of the DC and of the kept coefficients
   for (int t = 0; t < 4; ++t) {
     keptQuant[t][0] = s.quant[t][0];
     for (int i = 0; i < kAcKept; ++i) keptQuant[t][i + 1] = s.quant[t][kKeptAt[i]];
