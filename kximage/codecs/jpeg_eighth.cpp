@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kximage/codecs/codec.h"
+#include "kximage/core/buffer.h"
 #include "kximage/core/parallel.h"
 
 namespace kx {
@@ -21,25 +22,31 @@ struct Huffman {
   int valptr[17];
   int mincode[17];
   BYTE vals[256];
-  // (length << 8) | symbol for codes of kLook bits or fewer, 0 otherwise.
-  uint16_t look[1 << kLook];
+  // For codes of kLook bits or fewer their symbol (PackSymbol), 0 otherwise.
+  std::vector<uint32_t> look;
   // AC tables: as many whole symbols (code and value bits) as the next
   // kLook bits hold, up to the end of the block (PackStep, SkipAc).
   std::vector<uint32_t> step;
 };
 
+// A symbol: the bits it takes with its value bits first, so that a shift by
+// the entry itself steps over it, then its code length and its value.
+inline uint32_t PackSymbol(int len, int sym) { return uint32_t(len + (sym & 15)) | uint32_t(len) << 6 | uint32_t(sym) << 11; }
+inline int SymbolLength(uint32_t e) { return int(e >> 6) & 31; }
+inline int SymbolOf(uint32_t e) { return int(e >> 11); }
+
 // An AC step entry: bits and coefficient positions of all its symbols, of
 // the first alone, and whether the last (first) was an end of block.
 inline uint32_t PackStep(int bits, int adv, bool eob, int firstBits, int firstAdv, bool firstEob) {
-  return uint32_t(bits) | uint32_t(adv) << 5 | uint32_t(eob) << 12 | uint32_t(firstBits) << 13 |
-         uint32_t(firstAdv) << 18 | uint32_t(firstEob) << 25 | 1u << 26;
+  return uint32_t(bits) | uint32_t(adv) << 6 | uint32_t(eob) << 13 | uint32_t(firstBits) << 14 |
+         uint32_t(firstAdv) << 20 | uint32_t(firstEob) << 27 | 1u << 28;
 }
 
 bool BuildHuffman(Huffman& h, const BYTE* counts, const BYTE* vals, int nvals, bool dc) {
   int code = 0, k = 0, maxLen = 0;
   for (int l = 1; l <= 16; ++l)
     if (counts[l - 1]) maxLen = l;
-  std::memset(h.look, 0, sizeof h.look);
+  h.look.assign(size_t(1) << kLook, 0);
   for (int l = 1; l <= 16; ++l) {
     // The library refuses tables whose codes run out of their length (the
     // all-ones code is never one); checked before the codes fill the table.
@@ -49,7 +56,7 @@ bool BuildHuffman(Huffman& h, const BYTE* counts, const BYTE* vals, int nvals, b
     for (int i = 0; i < counts[l - 1]; ++i, ++k, ++code) {
       if (l <= kLook) {
         const int first = code << (kLook - l), last = (code + 1) << (kLook - l);
-        for (int e = first; e < last; ++e) h.look[e] = uint16_t(l << 8 | vals[k]);
+        for (int e = first; e < last; ++e) h.look[size_t(e)] = PackSymbol(l, vals[k]);
       }
     }
     h.maxcode[l] = counts[l - 1] ? code - 1 : -1;
@@ -67,9 +74,11 @@ bool BuildHuffman(Huffman& h, const BYTE* counts, const BYTE* vals, int nvals, b
     int used = 0, adv = 0, firstBits = 0, firstAdv = 0, n = 0;
     bool eob = false, firstEob = false;
     while (used < kLook) {
-      const uint16_t e = h.look[(p << used) & ((1 << kLook) - 1)];
-      const int len = e >> 8, rs = e & 255, r = rs >> 4, s = rs & 15;
-      if (!e || used + len + s > kLook) break;
+      const uint32_t e = h.look[size_t((p << used) & ((1 << kLook) - 1))];
+      const int len = SymbolLength(e), rs = SymbolOf(e), r = rs >> 4, s = rs & 15;
+      // Each code is read from the window; the value bits of the last may
+      // run past it (the register holds them).
+      if (!e || used + len > kLook) break;
       used += len + s;
       // A zero size other than sixteen zeros ends the block, as in libjpeg.
       const bool end = s == 0 && r != 15;
@@ -91,47 +100,34 @@ bool BuildHuffman(Huffman& h, const BYTE* counts, const BYTE* vals, int nvals, b
   return true;
 }
 
-// Big-endian bits from any bit position; the buffer has kPad zero bytes after
-// its data, so reads past the end give zeros.
-inline uint64_t Peek(const BYTE* buf, size_t pos) {
-  uint64_t w;
-  std::memcpy(&w, buf + (pos >> 3), 8);
-  return __builtin_bswap64(w) << (pos & 7);
-}
-
-// One symbol whose code is longer than the table: the canonical search.
-inline bool SlowSymbol(const Huffman& h, uint64_t w, int& len, int& sym) {
+// A symbol whose code is longer than the table, by the canonical search; 0
+// for a code no table has.
+inline uint32_t SlowSymbol(const Huffman& h, uint64_t w) {
   for (int l = kLook + 1; l <= 16; ++l) {
     const int code = int(w >> (64 - l));
     if (code <= h.maxcode[l]) {
       const int idx = h.valptr[l] + code - h.mincode[l];
-      if (idx < 0 || idx >= 256) return false;
-      len = l;
-      sym = h.vals[idx];
-      return true;
+      if (idx < 0 || idx >= 256) return 0;
+      return PackSymbol(l, h.vals[idx]);
     }
   }
-  return false;
+  return 0;
 }
 
-inline bool DecodeSymbol(const Huffman& h, uint64_t w, int& len, int& sym) {
-  const uint16_t e = h.look[w >> (64 - kLook)];
-  if (e) {
-    len = e >> 8;
-    sym = e & 255;
-    return true;
-  }
-  return SlowSymbol(h, w, len, sym);
-}
-
-// Bits from a bit position kept in a register, topped up before every
-// symbol without a branch: a load per symbol, or a refill that is sometimes
-// taken, would lengthen the chain of look-ups. At least 56 bits after Fill.
+// Bits from a bit position kept in a register, topped up without a branch
+// after every look-up: the look-up reads the kLook bits the register still
+// holds (a symbol takes 31 bits at most of the 56), so the load of the next
+// bytes runs beside it instead of ahead of it.
 struct BitReader {
-  BitReader(const BYTE* buf, size_t pos) : base(buf), next(buf + (pos >> 3)) {
+  BitReader(const BYTE* buf, size_t pos) : base(buf) { Seek(pos); }
+  void Seek(size_t pos) {
+    next = base + (pos >> 3);
+    bits = 0;
+    count = 0;
     Fill();
     Take(int(pos & 7));
   }
+  // At least 56 bits afterwards.
   void Fill() {
     uint64_t w;
     std::memcpy(&w, next, 8);
@@ -151,43 +147,51 @@ struct BitReader {
   int count = 0;
 };
 
+// One symbol (PackSymbol), 0 for a code no table has; the register is
+// filled after the look-up.
+inline uint32_t ReadSymbol(const Huffman& h, BitReader& in) {
+  const uint32_t e = h.look[in.bits >> (64 - kLook)];
+  in.Fill();
+  return e ? e : SlowSymbol(h, in.bits);
+}
+
+// The value bits after a code of len bits; the register was filled.
+inline int SymbolValue(const BitReader& in, int len, int sz) {
+  if (!sz) return 0;
+  const int v = int((in.bits << len) >> (64 - sz));
+  return v < (1 << (sz - 1)) ? v - (1 << sz) + 1 : v;
+}
+
 // Walks one block's AC symbols; false on a code no table has.
-inline bool SkipAc(const Huffman& h, const BYTE* buf, size_t& pos) {
+inline bool SkipAc(const Huffman& h, BitReader& in) {
   int k = 1;
-  BitReader in(buf, pos);
-  bool ok = true;
   for (;;) {
-    in.Fill();
     const uint32_t e = h.step[size_t(in.bits >> (64 - kLook))];
+    in.Fill();
     if (e) {
-      const int adv = (e >> 5) & 127;
+      const int adv = (e >> 6) & 127;
       if (k + adv < 64) {
-        in.Take(int(e & 31));
-        if (e & (1u << 12)) break;
+        in.Take(int(e & 63));  // the shift's own count: no mask on the chain
+        if (e & (1u << 13)) return true;
         k += adv;
         continue;
       }
       // The block may end inside this step: the first symbol alone.
-      in.Take(int((e >> 13) & 31));
-      if (e & (1u << 25)) break;
-      k += (e >> 18) & 127;
-      if (k >= 64) break;
+      in.Take(int((e >> 14) & 63));
+      if (e & (1u << 27)) return true;
+      k += (e >> 20) & 127;
+      if (k >= 64) return true;
       continue;
     }
-    // A long code, or a short one whose value bits do not fit the step.
-    int len = 0, rs = 0;
-    if (!DecodeSymbol(h, in.bits, len, rs)) {
-      ok = false;
-      break;
-    }
-    const int r = rs >> 4, sz = rs & 15;
-    in.Take(len + sz);
-    if (sz == 0 && r != 15) break;
+    // A code longer than the table.
+    const uint32_t sym = SlowSymbol(h, in.bits);
+    if (!sym) return false;
+    const int rs = SymbolOf(sym), r = rs >> 4, sz = rs & 15;
+    in.Take(int(sym & 63));
+    if (sz == 0 && r != 15) return true;
     k += sz == 0 ? 16 : r + 1;
-    if (k >= 64) break;
+    if (k >= 64) return true;
   }
-  pos = in.Pos();
-  return ok;
 }
 
 struct Component {
@@ -218,53 +222,68 @@ constexpr BYTE kNatural[80] = {
 
 inline BYTE RangeLimit(int v) { return BYTE(std::clamp((((v + 512) & 1023) - 512) + 128, 0, 255)); }
 
-// A block's AC coefficients decoded into blk (natural order, zeroed by
-// the caller); false on a code no table has.
-inline bool ReadAc(const Huffman& h, const BYTE* buf, size_t& pos, int16_t* blk) {
-  BitReader in(buf, pos);
-  bool ok = true;
-  for (int k = 1; k < 64; ++k) {
-    in.Fill();
-    int len = 0, rs = 0;
-    if (!DecodeSymbol(h, in.bits, len, rs)) {
-      ok = false;
-      break;
+// The coefficients of libjpeg's 2 x 2 transform besides the DC: rows and
+// columns 0, 1, 3, 5 and 7.
+constexpr int kAcKept = 24;
+constexpr BYTE kKeptAt[kAcKept] = {1,  3,  5,  7,  8,  9,  11, 13, 15, 24, 25, 27,
+                                   29, 31, 40, 41, 43, 45, 47, 56, 57, 59, 61, 63};
+
+// Per zig-zag position (past 63 as kNatural pads it) its place among the
+// kept coefficients, or kAcKept for one the transform does not read.
+struct KeptSlots {
+  BYTE at[80];
+  constexpr KeptSlots() : at() {
+    for (int k = 0; k < 80; ++k) {
+      at[k] = kAcKept;
+      for (int i = 0; i < kAcKept; ++i)
+        if (kKeptAt[i] == kNatural[k]) at[k] = BYTE(i);
     }
-    const int r = rs >> 4, sz = rs & 15;
+  }
+};
+constexpr KeptSlots kSlots;
+
+// A block's kept AC coefficients decoded into ac (kAcKept + 1 places, the
+// last for the others, zeroed by the caller); false on a code no table has.
+inline bool ReadAc(const Huffman& h, BitReader& in, int16_t* ac) {
+  for (int k = 1; k < 64; ++k) {
+    const uint32_t e = ReadSymbol(h, in);
+    if (!e) return false;
+    const int rs = SymbolOf(e), r = rs >> 4, sz = rs & 15;
     if (sz) {
       k += r;
-      const int v = int((in.bits << len) >> (64 - sz));
-      blk[kNatural[k]] = int16_t(v < (1 << (sz - 1)) ? v - (1 << sz) + 1 : v);
+      ac[kSlots.at[k]] = int16_t(SymbolValue(in, SymbolLength(e), sz));
     }
-    in.Take(len + sz);
+    in.Take(int(e & 63));
     if (!sz) {
       if (r != 15) break;
       k += 15;
     }
   }
-  pos = in.Pos();
-  return ok;
+  return true;
 }
 
 // libjpeg's reduced 2 x 2 inverse transform (it reads rows and columns 0,
-// 1, 3, 5 and 7), with its constants and rounding.
-void Idct2x2(const int16_t* blk, const int* q, BYTE out[4]) {
+// 1, 3, 5 and 7), with its constants and rounding. ac holds the kept
+// coefficients in kKeptAt's order, q the quantisers of the DC and of them.
+void Idct2x2(int dc, const int16_t* ac, const int* q, BYTE out[4]) {
   constexpr int kConst = 13, kPass1 = 2;
   auto descale = [](int64_t x, int n) { return int((x + (int64_t(1) << (n - 1))) >> n); };
   auto odd = [](int64_t z1, int64_t z3, int64_t z5, int64_t z7) {
     return z7 * -5906 + z5 * 6967 + z3 * -10426 + z1 * 29692;
   };
-  int ws[2][8] = {};
-  for (int c : {0, 1, 3, 5, 7}) {
-    auto dq = [&](int r) { return int64_t(blk[r * 8 + c]) * q[r * 8 + c]; };
-    const int64_t even = dq(0) * (int64_t(1) << (kConst + 2));
-    const int64_t o = odd(dq(1), dq(3), dq(5), dq(7));
+  // Row 0 has columns 1, 3, 5, 7 in ac[0..3]; rows 1, 3, 5, 7 have
+  // columns 0, 1, 3, 5, 7 in ac[4..8], ac[9..13], ac[14..18], ac[19..23].
+  auto dq = [&](int i) { return int64_t(ac[i]) * q[i + 1]; };
+  int ws[2][5];
+  for (int c = 0; c < 5; ++c) {
+    const int64_t even = (c == 0 ? int64_t(dc) * q[0] : dq(c - 1)) * (int64_t(1) << (kConst + 2));
+    const int64_t o = odd(dq(4 + c), dq(9 + c), dq(14 + c), dq(19 + c));
     ws[0][c] = descale(even + o, kConst - kPass1 + 2);
     ws[1][c] = descale(even - o, kConst - kPass1 + 2);
   }
   for (int r = 0; r < 2; ++r) {
     const int64_t even = int64_t(ws[r][0]) * (int64_t(1) << (kConst + 2));
-    const int64_t o = odd(ws[r][1], ws[r][3], ws[r][5], ws[r][7]);
+    const int64_t o = odd(ws[r][1], ws[r][2], ws[r][3], ws[r][4]);
     out[r * 2] = RangeLimit(descale(even + o, kConst + kPass1 + 3 + 2));
     out[r * 2 + 1] = RangeLimit(descale(even - o, kConst + kPass1 + 3 + 2));
   }
@@ -400,55 +419,47 @@ bool ReadHeaders(const BYTE* d, size_t n, Stream& s) {
 
 // The scan's entropy data without stuffed zeros, with the restart markers'
 // positions; stops at any other marker.
-void Unstuff(const BYTE* d, size_t n, size_t p, std::vector<BYTE>& out, std::vector<size_t>& restarts) {
-  out.clear();
+void Unstuff(const BYTE* d, size_t n, size_t p, PixelBuffer& out, std::vector<size_t>& restarts) {
   out.reserve(n - p + kPad);
+  out.resize(n - p);  // the data only shrinks; no zero fill
+  BYTE* o = out.data();
   while (p < n) {
     const BYTE* ff = static_cast<const BYTE*>(std::memchr(d + p, 0xFF, n - p));
     const size_t run = (ff ? size_t(ff - d) : n) - p;
-    out.insert(out.end(), d + p, d + p + run);
+    std::memcpy(o, d + p, run);
+    o += run;
     p += run;
     if (!ff) break;
     if (p + 1 >= n) break;
     const BYTE m = d[p + 1];
     if (m == 0x00) {
-      out.push_back(0xFF);
+      *o++ = 0xFF;
       p += 2;
     } else if (m == 0xFF) {
       ++p;
     } else if (m >= 0xD0 && m <= 0xD7) {
-      restarts.push_back(out.size());
+      restarts.push_back(size_t(o - out.data()));
       p += 2;
     } else {
       break;
     }
   }
+  out.resize(size_t(o - out.data()));
 }
 
-// The coefficients of libjpeg's 2 x 2 transform besides the DC: rows and
-// columns 0, 1, 3, 5 and 7.
-constexpr int kAcKept = 24;
-constexpr BYTE kKeptAt[kAcKept] = {1,  3,  5,  7,  8,  9,  11, 13, 15, 24, 25, 27,
-                                   29, 31, 40, 41, 43, 45, 47, 56, 57, 59, 61, 63};
-
-// One block at pos: its DC difference, and for a 2 x 2 block the kept
-// coefficients into ac. False on a code no table has.
-inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, const BYTE* b, size_t& pos, int& diff,
+// One block from the reader: its DC difference, and for a 2 x 2 block the
+// kept coefficients into ac. False on a code no table has.
+inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, BitReader& in, int& diff,
                         int16_t* ac) {
-  const uint64_t w = Peek(b, pos);
-  int len = 0, sz = 0;
-  if (!DecodeSymbol(dc, w, len, sz)) return false;
-  diff = 0;
-  if (sz) {
-    const int v = int((w << len) >> (64 - sz));
-    diff = v < (1 << (sz - 1)) ? v - (1 << sz) + 1 : v;
-  }
-  pos += size_t(len + sz);
-  if (!full) return SkipAc(acTable, b, pos);
-  int16_t blk[64] = {};
-  if (!ReadAc(acTable, b, pos, blk)) return false;
-  for (int i = 0; i < kAcKept; ++i) ac[i] = blk[kKeptAt[i]];
-  return true;
+  const uint32_t e = ReadSymbol(dc, in);
+  if (!e) return false;
+  diff = SymbolValue(in, SymbolLength(e), SymbolOf(e));
+  in.Take(int(e & 63));
+  if (!full) return SkipAc(acTable, in);
+  int16_t kept[kAcKept + 1] = {};
+  const bool ok = ReadAc(acTable, in, kept);
+  std::memcpy(ac, kept, sizeof(int16_t) * kAcKept);
+  return ok;
 }
 
 // A part of the entropy data, decoded on its own from a guess (a block of
@@ -480,25 +491,28 @@ constexpr size_t kHeads = 4096;
 
 // Parts decoded side by side on the row pool, then each continued into the
 // next until they meet. full: per unit of the MCU, whether its blocks keep
-// coefficients. decode(pos, unit, diff, ac) reads one block.
+// coefficients. decode(reader, unit, diff, ac) reads one block.
 template <class Decode>
-void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<char>& full, Decode& decode,
+void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const std::vector<char>& full, Decode& decode,
                     const CxImage& img, std::vector<Segment>& segs) {
   constexpr size_t kPartBytes = size_t(256) << 10;
   const size_t bytes = endBits / 8;
   const size_t parts = std::max<size_t>(1, std::min<size_t>(size_t(PoolSize()), bytes / kPartBytes));
   const int nunits = int(full.size());
+  const long fullUnits = std::count(full.begin(), full.end(), char(1));
   segs.assign(parts, Segment());
   for (size_t i = 0; i < parts; ++i) {
     segs[i].begin = bytes * i / parts * 8;
     segs[i].end = i + 1 == parts ? endBits : bytes * (i + 1) / parts * 8;
     // A block takes two bits at the least; a photograph's some hundred.
-    segs[i].diffs.reserve(std::min(size_t(totalBlocks) / parts, (segs[i].end - segs[i].begin) / 64) + 64);
+    const size_t blocks = std::min(size_t(totalBlocks) / parts, (segs[i].end - segs[i].begin) / 64) + 64;
+    segs[i].diffs.reserve(blocks);
+    segs[i].acs.reserve(blocks * size_t(fullUnits) / full.size() * kAcKept + 64 * kAcKept);
   }
-  auto step = [&](size_t& pos, int& unit, std::vector<int16_t>& diffs, std::vector<int16_t>& acs) {
+  auto step = [&](BitReader& in, int& unit, std::vector<int16_t>& diffs, std::vector<int16_t>& acs) {
     int16_t ac[kAcKept];
     int diff = 0;
-    if (!decode(pos, unit, diff, ac)) return false;
+    if (!decode(in, unit, diff, ac)) return false;
     diffs.push_back(int16_t(diff));
     if (full[size_t(unit)]) acs.insert(acs.end(), ac, ac + kAcKept);
     unit = unit + 1 == nunits ? 0 : unit + 1;
@@ -506,12 +520,15 @@ void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<char>
   };
   ParallelFor(long(parts), [&](long i) {
     Segment& g = segs[size_t(i)];
+    BitReader in(buf, g.begin);
     size_t pos = g.begin;
     int unit = 0;
     while (pos < g.end && (i > 0 || int64_t(g.diffs.size()) < totalBlocks)) {
       if ((g.diffs.size() & 4095) == 0 && img.GetEscape()) break;
       if (g.heads.size() < kHeads) g.heads.push_back({pos, unit, g.acs.size()});
-      if (step(pos, unit, g.diffs, g.acs) && pos <= endBits) continue;
+      const bool ok = step(in, unit, g.diffs, g.acs);
+      pos = in.Pos();
+      if (ok && pos <= endBits) continue;
       // The true run never meets a code no table has: a guess that does
       // starts again at the next byte.
       if (i == 0 || pos >= endBits) {
@@ -522,6 +539,7 @@ void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<char>
       if (g.heads.size() == g.diffs.size() + 1) g.heads.pop_back();
       g.lastGuess = g.diffs.size();
       pos = (pos / 8 + 1) * 8;
+      in.Seek(pos);
       unit = 0;
     }
     g.exitPos = pos;
@@ -532,7 +550,8 @@ void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<char>
     if (g.broken) return;
     size_t pos = g.exitPos, j = size_t(i) + 1, c = 0;
     int unit = g.exitUnit;
-    for (int64_t done = 0; pos < endBits && done < totalBlocks; ++done) {
+    BitReader in(buf, pos);
+    for (int64_t done = 0; pos < endBits && done < totalBlocks; ++done, pos = in.Pos()) {
       while (j < segs.size() && pos >= segs[j].end) {
         ++j;
         c = 0;
@@ -546,7 +565,7 @@ void SplitAndDecode(size_t endBits, int64_t totalBlocks, const std::vector<char>
           return;
         }
       }
-      if (!step(pos, unit, g.contDiffs, g.contAcs)) return;
+      if (!step(in, unit, g.contDiffs, g.contAcs)) return;
     }
   });
 }
@@ -596,7 +615,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
   if (!TakeDecodeRoom(samples + n + kept)) return EighthDecode::kNotHandled;
   for (Component& c : s.comps) c.samples.assign(size_t(c.bw) * size_t(c.bh) * size_t(c.ss * c.ss), 0);
 
-  std::vector<BYTE> buf;
+  PixelBuffer buf;
   std::vector<size_t> restarts;
   Unstuff(d, n, s.scanStart, buf, restarts);
   const size_t endBits = buf.size() * 8;
@@ -615,6 +634,11 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
   const int nunits = int(units.size());
   const BYTE* b = buf.data();
   int pred[3] = {0, 0, 0};
+  int keptQuant[4][kAcKept + 1];  // the quantisers of the DC and of the kept coefficients
+  for (int t = 0; t < 4; ++t) {
+    keptQuant[t][0] = s.quant[t][0];
+    for (int i = 0; i < kAcKept; ++i) keptQuant[t][i + 1] = s.quant[t][kKeptAt[i]];
+  }
   // A block of the MCU at (mx, my), unit `unit` of it.
   auto put = [&](int mx, int my, int unit, int diff, const int16_t* ac, int* pred) {
     const Unit& u = units[size_t(unit)];
@@ -626,11 +650,8 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
       c.samples[gy * size_t(c.bw) + gx] = DcSample(pred[u.comp], s.quant[c.tq][0]);
       return;
     }
-    int16_t blk[64] = {};
-    blk[0] = int16_t(pred[u.comp]);
-    for (int i = 0; i < kAcKept; ++i) blk[kKeptAt[i]] = ac[i];
     BYTE out[4];
-    Idct2x2(blk, s.quant[c.tq], out);
+    Idct2x2(pred[u.comp], ac, keptQuant[c.tq], out);
     const size_t stride = size_t(c.bw) * 2;
     BYTE* o = &c.samples[gy * 2 * stride + gx * 2];
     o[0] = out[0];
@@ -638,26 +659,27 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     o[stride] = out[2];
     o[stride + 1] = out[3];
   };
-  auto decode = [&](size_t& pos, int unit, int& diff, int16_t* ac) {
+  auto decode = [&](BitReader& in, int unit, int& diff, int16_t* ac) {
     const Component& c = s.comps[size_t(units[size_t(unit)].comp)];
-    return DecodeBlock(s.dc[c.td], s.ac[c.ta], c.ss == 2, b, pos, diff, ac);
+    return DecodeBlock(s.dc[c.td], s.ac[c.ta], c.ss == 2, in, diff, ac);
   };
   if (s.restart > 0) {
     // Restart intervals: one pass, predictors cleared at each marker.
     if (int64_t(restarts.size()) < (totalMcus - 1) / s.restart) return EighthDecode::kNotHandled;
-    size_t pos = 0, nextRestart = 0;
+    size_t nextRestart = 0;
+    BitReader in(b, 0);
     for (int64_t mcu = 0; mcu < totalMcus; ++mcu) {
       if (mcu % mcux == 0 && img.GetEscape()) return EighthDecode::kStopped;
       if (mcu > 0 && mcu % s.restart == 0) {
         const size_t at = restarts[nextRestart++] * 8;
-        if (pos > at) return EighthDecode::kNotHandled;
-        pos = at;
+        if (in.Pos() > at) return EighthDecode::kNotHandled;
+        in.Seek(at);
         pred[0] = pred[1] = pred[2] = 0;
       }
       for (int u = 0; u < nunits; ++u) {
         int diff = 0;
         int16_t ac[kAcKept];
-        if (!decode(pos, u, diff, ac) || pos > endBits) return EighthDecode::kNotHandled;
+        if (!decode(in, u, diff, ac) || in.Pos() > endBits) return EighthDecode::kNotHandled;
         put(int(mcu % mcux), int(mcu / mcux), u, diff, ac, pred);
       }
     }
@@ -666,7 +688,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     std::vector<Segment> segs;
     std::vector<char> full;
     for (const Unit& u : units) full.push_back(char(s.comps[size_t(u.comp)].ss == 2));
-    SplitAndDecode(endBits, totalBlocks, full, decode, img, segs);
+    SplitAndDecode(b, endBits, totalBlocks, full, decode, img, segs);
     if (img.GetEscape()) return EighthDecode::kStopped;
     // The true run of blocks: the first part whole, then each part from
     // where the one before it met it.

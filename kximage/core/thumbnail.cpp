@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "kximage/codecs/codec.h"
+#include "kximage/core/buffer.h"
 #include "kximage/kximage.h"
 #include "platform/win/text.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr size_t kMaxFileSize = size_t(1) << 31;
 
-bool ReadFileBytes(const std::string& path, std::vector<BYTE>& out) {
+bool ReadFileBytes(const std::string& path, kx::PixelBuffer& out) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   struct stat st;
@@ -44,7 +45,7 @@ bool CxImage::LoadThumbnail(const WCHAR* filename, long maxSide, SIZE* originalS
   Destroy();
   DestroyFrames();
   if (!filename || !*filename || maxSide < 1) return false;
-  std::vector<BYTE> data;
+  kx::PixelBuffer data;
   if (!ReadFileBytes(qv::ToUtf8(filename), data)) {
     SetLastError("cannot read file");
     return false;

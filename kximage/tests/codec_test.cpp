@@ -447,56 +447,81 @@ TEST(Jpeg, QualityAndScaledDecode) {
 // for colour at half size the coefficients of libjpeg's 2 x 2 transform):
 // the very pixels of libjpeg's own 1/8 decode (djpeg), for every sampling,
 // restart markers, optimised tables and grey; streams it does not read
-// (progressive, RGB) go through libjpeg.
+// (progressive, RGB) go through libjpeg. Dense blocks (quality 100 over
+// grain: long codes, value bits past the step table's window, blocks that
+// run to the last coefficient) and sparse ones (low quality, no grain:
+// one step from the DC to the end of block) both.
 TEST(Jpeg, EighthDecodeAgainstTheLibrarysOwn) {
   std::string dir = kxt::TempDir();
   // Grain everywhere (long codes, runs of zeros, sixteen-zero runs at low
   // quality) over colour ramps; odd sizes leave part MCUs at the edges.
-  CKXImage a = kxt::Pattern(1931, 1203);
-  for (long y = 0; y < 1203; ++y)
-    for (long x = 0; x < 1931; ++x) {
-      RGBQUAD c = a.GetPixelColor(x, y);
-      const int n = int((unsigned(x) * 7919u + unsigned(y) * 104729u) * 2654435761u >> 27) - 16;
-      c.rgbRed = BYTE(std::clamp(c.rgbRed + n, 0, 255));
-      c.rgbBlue = BYTE(std::clamp(c.rgbBlue - n, 0, 255));
-      a.SetPixelColor(x, y, c);
-    }
-  const std::string ppm = dir + "/a.ppm";
-  ASSERT_TRUE(a.SaveFile(kxt::W(ppm).c_str(), CXIMAGE_FORMAT_PNM));
+  auto grained = [](long w, long h) {
+    CKXImage a = kxt::Pattern(w, h);
+    for (long y = 0; y < h; ++y)
+      for (long x = 0; x < w; ++x) {
+        RGBQUAD c = a.GetPixelColor(x, y);
+        const int n = int((unsigned(x) * 7919u + unsigned(y) * 104729u) * 2654435761u >> 27) - 16;
+        c.rgbRed = BYTE(std::clamp(c.rgbRed + n, 0, 255));
+        c.rgbBlue = BYTE(std::clamp(c.rgbBlue - n, 0, 255));
+        a.SetPixelColor(x, y, c);
+      }
+    return a;
+  };
+  CKXImage sources[] = {grained(1931, 1203), kxt::Pattern(1931, 1203), grained(1, 2999), grained(2999, 1)};
+  enum { kGrain, kPlain, kColumn, kRow };
   struct Case {
     const char* name;
+    int source;
     std::vector<std::string> options;
     bool direct;  // read here, not handed to libjpeg
   };
   const Case cases[] = {
-      {"420", {"-quality", "92", "-sample", "2x2"}, true},
-      {"422", {"-quality", "75", "-sample", "2x1"}, true},
-      {"444", {"-quality", "95", "-sample", "1x1"}, true},
-      {"411", {"-quality", "90", "-sample", "4x1"}, true},
-      {"quarter colour", {"-quality", "90", "-sample", "4x2"}, false},
-      {"grey", {"-quality", "85", "-grayscale"}, true},
-      {"low", {"-quality", "8", "-sample", "2x2"}, true},
-      {"restarts", {"-quality", "90", "-sample", "2x2", "-restart", "3B"}, true},
-      {"restart rows", {"-quality", "90", "-sample", "1x1", "-restart", "1"}, true},
-      {"optimised", {"-quality", "90", "-optimize"}, true},
-      {"progressive", {"-quality", "90", "-progressive"}, false},
-      {"rgb", {"-quality", "90", "-rgb"}, false},
+      {"420", kGrain, {"-quality", "92", "-sample", "2x2"}, true},
+      {"422", kGrain, {"-quality", "75", "-sample", "2x1"}, true},
+      {"444", kGrain, {"-quality", "95", "-sample", "1x1"}, true},
+      {"411", kGrain, {"-quality", "90", "-sample", "4x1"}, true},
+      {"quarter colour", kGrain, {"-quality", "90", "-sample", "4x2"}, false},
+      {"grey", kGrain, {"-quality", "85", "-grayscale"}, true},
+      {"low", kGrain, {"-quality", "8", "-sample", "2x2"}, true},
+      {"dense 444", kGrain, {"-quality", "100", "-sample", "1x1"}, true},
+      {"dense 420", kGrain, {"-quality", "100", "-sample", "2x2"}, true},
+      {"dense optimised", kGrain, {"-quality", "100", "-sample", "2x1", "-optimize"}, true},
+      {"dense grey", kGrain, {"-quality", "100", "-grayscale"}, true},
+      {"sparse 420", kPlain, {"-quality", "30", "-sample", "2x2"}, true},
+      {"sparse 444", kPlain, {"-quality", "30", "-sample", "1x1", "-optimize"}, true},
+      {"restarts", kGrain, {"-quality", "90", "-sample", "2x2", "-restart", "3B"}, true},
+      {"restart every MCU", kGrain, {"-quality", "100", "-sample", "2x1", "-restart", "1B"}, true},
+      {"restart odd", kPlain, {"-quality", "30", "-sample", "1x1", "-restart", "7B"}, true},
+      {"restart rows", kGrain, {"-quality", "90", "-sample", "1x1", "-restart", "1"}, true},
+      {"optimised", kGrain, {"-quality", "90", "-optimize"}, true},
+      {"column 420", kColumn, {"-quality", "100", "-sample", "2x2"}, true},
+      {"column grey", kColumn, {"-quality", "90", "-grayscale", "-restart", "1B"}, true},
+      {"row 422", kRow, {"-quality", "100", "-sample", "2x1"}, true},
+      {"row 444", kRow, {"-quality", "50", "-sample", "1x1"}, true},
+      {"progressive", kGrain, {"-quality", "90", "-progressive"}, false},
+      {"rgb", kGrain, {"-quality", "90", "-rgb"}, false},
   };
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(sources[i].SaveFile(kxt::W(dir + "/src" + std::to_string(i) + ".ppm").c_str(), CXIMAGE_FORMAT_PNM));
+  size_t largest = 0;
   for (const Case& c : cases) {
+    CKXImage& src = sources[c.source];
     const std::string jpg = dir + "/a.jpg", ref = dir + "/ref.ppm";
     std::vector<std::string> cj{"cjpeg"};
     cj.insert(cj.end(), c.options.begin(), c.options.end());
-    cj.insert(cj.end(), {"-outfile", jpg, ppm});
+    cj.insert(cj.end(), {"-outfile", jpg, dir + "/src" + std::to_string(c.source) + ".ppm"});
     ASSERT_EQ(kxt::Run(cj), 0) << c.name;
     ASSERT_EQ(kxt::Run({"djpeg", "-scale", "1/8", "-pnm", "-outfile", ref, jpg}), 0) << c.name;
     CKXImage peer, ours;
     ASSERT_TRUE(peer.LoadFile(kxt::W(ref).c_str())) << c.name;
     const std::vector<BYTE> file = kxt::ReadAll(jpg);
+    largest = std::max(largest, file.size());
     ours.SetJpegScale(8);
     ASSERT_TRUE(ours.Decode(file.data(), file.size(), CXIMAGE_FORMAT_JPG)) << c.name;
-    ASSERT_EQ(ours.GetWidth(), 242u) << c.name;
-    ASSERT_EQ(ours.GetHeight(), 151u) << c.name;
-    EXPECT_EQ(ours.GetBpp(), std::string(c.name) == "grey" ? 8 : 24) << c.name;
+    ASSERT_EQ(ours.GetWidth(), (src.GetWidth() + 7) / 8) << c.name;
+    ASSERT_EQ(ours.GetHeight(), (src.GetHeight() + 7) / 8) << c.name;
+    const bool grey = std::string(c.name).find("grey") != std::string::npos;
+    EXPECT_EQ(ours.GetBpp(), grey ? 8 : 24) << c.name;
     EXPECT_EQ(kxt::MaxDiff(ours, peer), 0) << c.name;
     CKXImage direct;
     EXPECT_EQ(kx::DecodeJpegEighth(direct, file.data(), file.size()) == kx::EighthDecode::kDecoded, c.direct) << c.name;
@@ -507,15 +532,15 @@ TEST(Jpeg, EighthDecodeAgainstTheLibrarysOwn) {
     ASSERT_TRUE(bgra.Decode(file.data(), file.size(), CXIMAGE_FORMAT_JPG)) << c.name;
     if (ours.GetBpp() == 24) {
       EXPECT_EQ(bgra.GetBpp(), 32) << c.name;
-      EXPECT_EQ(bgra.GetPixelColor(17, 9, true).rgbReserved, 255) << c.name;
+      EXPECT_EQ(bgra.GetPixelColor(0, 0, true).rgbReserved, 255) << c.name;
       EXPECT_EQ(kxt::MaxDiff(ours, bgra), 0) << c.name;
     }
     // Cut short: refused as the full decode refuses it.
     CKXImage cut;
     cut.SetJpegScale(8);
     EXPECT_FALSE(cut.Decode(file.data(), file.size() * 2 / 3, CXIMAGE_FORMAT_JPG)) << c.name;
-    // Damaged inside (the files are split into parts here): whatever libjpeg
-    // makes of it, never a picture of parts that did not meet.
+    // Damaged inside (the large files are split into parts here): whatever
+    // libjpeg makes of it, never a picture of parts that did not meet.
     std::vector<BYTE> bad = file;
     for (size_t i = 0; i < 64; ++i) bad[bad.size() * 3 / 5 + i] = BYTE(i * 37);
     const std::string badPath = dir + "/bad.jpg";
@@ -527,7 +552,7 @@ TEST(Jpeg, EighthDecodeAgainstTheLibrarysOwn) {
     ASSERT_TRUE(badOurs.Decode(bad.data(), bad.size(), CXIMAGE_FORMAT_JPG)) << c.name;
     EXPECT_EQ(kxt::MaxDiff(badOurs, badPeer), 0) << c.name;
   }
-  EXPECT_GT(kxt::ReadAll(dir + "/a.jpg").size(), size_t(4) << 18);  // several parts
+  EXPECT_GT(largest, size_t(4) << 18);  // several parts
 }
 
 // Large pictures are encoded in strips joined by restart markers: the file
