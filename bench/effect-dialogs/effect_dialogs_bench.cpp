@@ -2,13 +2,14 @@
 // the test tool window (a real X display, 1920 x 1080):
 //  1. per one- and two-option type, on the editor's layered view, the time
 //     from the timer tick that starts a run to the paint that shows its
-//     result, and from the slider's release (the wait for the tick included);
+//     result, and from the slider's release (the wait for the tick included),
+//     and from the tick to a view-sized preview's paint where one comes first;
 //  2. values changed at 60 Hz for 5 s: runs started per tick, tasks at once;
 //  3. the preset thumbnails of both effect lists made from that picture;
 //  4. a full-size run into the layer beside QVBatchX64 with the same command
 //     and values (less its load-and-save time) and ImageMagick's convert
 //     (less a bare convert).
-// Usage: effect_dialogs_bench [runs] [parts, e.g. 13]   (under Xvfb; taskset -c 0,1
+// Usage: effect_dialogs_bench [runs] [parts, e.g. 13] [part 1's types, e.g. Gamma,Mosaic]   (under Xvfb; taskset -c 0,1
 // for 2 cores; all four parts when none are named)
 #include <QApplication>
 #include <QElapsedTimer>
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
   const std::string parts = argc > 2 ? argv[2] : "1234";
   auto part = [&](char c) { return parts.find(c) != std::string::npos; };
+  // Part 1's types whose caption holds one of these (comma-separated); all when none.
+  const QStringList only = argc > 3 ? QString(argv[3]).split(',') : QStringList();
   CTestHostFrame host(EFFECT_HOST_EDITOR);
   host.resize(1920, 1040);
   host.show();
@@ -121,18 +124,24 @@ int main(int argc, char** argv) {
     layered.OpenPicture(big);
     int shown = 0;  // recomposes painted
     double shownAt = 0;
+    double quickAt = -1;  // the first paint of a view-sized preview
     layered.View()->onPainted = [&](int recomposed) {
+      if (quickAt < 0 && layered.View()->IsShowingLayerPreview()) quickAt = double(clock.nsecsElapsed()) / 1e6;
       if (recomposed == shown) return;
       shown = recomposed;
       shownAt = double(clock.nsecsElapsed()) / 1e6;
     };
     std::printf("\non the editor's view (fitted); change: slider released at a spread phase of the 1 s tick\n");
-    std::printf("%-24s %12s %12s %12s %12s\n", "type", "tick med ms", "tick max ms", "change med", "change max");
+    std::printf("%-24s %12s %12s %12s %12s %12s\n", "type", "tick med ms", "tick max ms", "change med", "change max",
+                "view-sized");
     for (const Type& ty : types) {
       const ST_EffectDescription* d = FindEffectDescription(EFFECT_FAMILY(ty.family), ty.type);
+      const QString caption = QString::fromUtf16(d->caption);
+      if (!only.isEmpty() && std::none_of(only.begin(), only.end(), [&](const QString& o) { return caption.contains(o); }))
+        continue;
       CEffectValueRow* row = nullptr;
       std::unique_ptr<CKXEffectDialog> dlg = MakeDialog(ty.family, ty.type, ty.a, ty.b, &row);
-      std::vector<double> fromTick, fromChange;
+      std::vector<double> fromTick, fromChange, quick;
       Run(*dlg, [&] {
         // The opening's run first.
         Pump([&] { return dlg->m_bRunPending == 0; }, 3000);
@@ -148,15 +157,18 @@ int main(int argc, char** argv) {
           Pump([&] { return dlg->m_bRunPending == 0; }, 3000);
           const double tick = double(clock.nsecsElapsed()) / 1e6;
           const int before = shown;
+          quickAt = -1;
           Pump([&] { return shown > before && dlg->GetTaskNo() < 0 && shown == layered.View()->GetRecomposeCount(); },
                600000);
           fromTick.push_back(shownAt - tick);
           fromChange.push_back(shownAt - changed);
+          if (quickAt >= 0) quick.push_back(quickAt - tick);
         }
       });
-      std::printf("%-24s %12.1f %12.1f %12.1f %12.1f\n", QString::fromUtf16(d->caption).toUtf8().constData(),
-                  Median(fromTick), *std::max_element(fromTick.begin(), fromTick.end()), Median(fromChange),
-                  *std::max_element(fromChange.begin(), fromChange.end()));
+      std::printf("%-24s %12.1f %12.1f %12.1f %12.1f %12s\n", caption.toUtf8().constData(), Median(fromTick),
+                  *std::max_element(fromTick.begin(), fromTick.end()), Median(fromChange),
+                  *std::max_element(fromChange.begin(), fromChange.end()),
+                  quick.empty() ? "-" : QString::number(Median(quick), 'f', 1).toUtf8().constData());
       layered.OpenPicture(big);
       Pump([&] { return shown == layered.View()->GetRecomposeCount(); }, 5000);
     }

@@ -131,6 +131,8 @@ class CTestLayeredHost : public qv::CFrameWnd, public CEffectHost {
   void RequestRepaint() override;
   void RefreshCanvas() override { m_view->GetCanvas().UpdateCanvas(); m_view->ZoomView(); }
   void DropLayerCache(uint64_t id) override;
+  QSize GetLayerPreviewSize(uint64_t id) override { return m_view->GetLayerPreviewSize(id); }
+  bool ShowLayerPreview(uint64_t id, const QImage& pic) override { return m_view->SetLayerPreview(id, pic); }
   void ApplySelection() override;
   bool IsHistoryOn() const override { return m_view->IsHistoryOn(); }
   int GetToolNumber() const override { return 0; }
