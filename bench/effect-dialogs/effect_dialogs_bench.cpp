@@ -3,7 +3,8 @@
 //  1. per one- and two-option type, on the editor's layered view, the time
 //     from the timer tick that starts a run to the paint that shows its
 //     result, and from the slider's release (the wait for the tick included),
-//     and from the tick to a view-sized preview's paint where one comes first;
+//     and from the tick to a view-sized preview's paint where one comes first,
+//     beside the effect's own time on the layer's picture;
 //  2. values changed at 60 Hz for 5 s: runs started per tick, tasks at once;
 //  3. the preset thumbnails of both effect lists made from that picture;
 //  4. a full-size run into the layer beside QVBatchX64 with the same command
@@ -132,8 +133,8 @@ int main(int argc, char** argv) {
       shownAt = double(clock.nsecsElapsed()) / 1e6;
     };
     std::printf("\non the editor's view (fitted); change: slider released at a spread phase of the 1 s tick\n");
-    std::printf("%-24s %12s %12s %12s %12s %12s\n", "type", "tick med ms", "tick max ms", "change med", "change max",
-                "view-sized");
+    std::printf("%-24s %10s %12s %12s %12s %12s %12s\n", "type", "effect ms", "tick med ms", "tick max ms",
+                "change med", "change max", "view-sized");
     for (const Type& ty : types) {
       const ST_EffectDescription* d = FindEffectDescription(EFFECT_FAMILY(ty.family), ty.type);
       const QString caption = QString::fromUtf16(d->caption);
@@ -141,7 +142,25 @@ int main(int argc, char** argv) {
         continue;
       CEffectValueRow* row = nullptr;
       std::unique_ptr<CKXEffectDialog> dlg = MakeDialog(ty.family, ty.type, ty.a, ty.b, &row);
-      std::vector<double> fromTick, fromChange, quick;
+      std::vector<double> fromTick, fromChange, quick, own;
+      {
+        // The effect's own time on the layer's picture, for the aim beside it.
+        CKXImage layerPic;
+        {
+          CQVCanvasLock lock(layered.Canvas());
+          layerPic.Copy(layered.Canvas().GetCanvasLayer()->Image());
+        }
+        ST_EffectArgs args = d->StartArgs();
+        args.v[0] = ty.a;
+        if (ty.family == EFFECT_TWO_OPTION) args.v[1] = ty.b;
+        for (int r = 0; r < runs; ++r) {
+          CKXImage work(layerPic);
+          QElapsedTimer t;
+          t.start();
+          d->run(work, args);
+          own.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+      }
       Run(*dlg, [&] {
         // The opening's run first.
         Pump([&] { return dlg->m_bRunPending == 0; }, 3000);
@@ -165,7 +184,8 @@ int main(int argc, char** argv) {
           if (quickAt >= 0) quick.push_back(quickAt - tick);
         }
       });
-      std::printf("%-24s %12.1f %12.1f %12.1f %12.1f %12s\n", caption.toUtf8().constData(), Median(fromTick),
+      std::printf("%-24s %10.1f %12.1f %12.1f %12.1f %12.1f %12s\n", caption.toUtf8().constData(), Median(own),
+                  Median(fromTick),
                   *std::max_element(fromTick.begin(), fromTick.end()), Median(fromChange),
                   *std::max_element(fromChange.begin(), fromChange.end()),
                   quick.empty() ? "-" : QString::number(Median(quick), 'f', 1).toUtf8().constData());
