@@ -116,6 +116,12 @@ int main(int argc, char** argv) {
     types.push_back({EFFECT_TWO_OPTION, t, d->values[0].nStart, d->values[1].nStart, nullptr, {}, {}});
   }
   types[10].a = 150;  // gamma 100 changes nothing
+  // Brightness / Contrast and Hue / Saturation start at no change (their
+  // own time would be none): the values part 4 uses.
+  types[16 + 7].a = 20;
+  types[16 + 7].b = 30;
+  types[16 + 8].a = 30;
+  types[16 + 8].b = 40;
   if (part('1')) {
     CTestLayeredHost layered;
     layered.resize(1920, 1040);
