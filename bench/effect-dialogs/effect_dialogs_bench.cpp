@@ -36,10 +36,15 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Handles events until done or ms passed. The thread sleeps between events
+// (a 2 ms beat wakes it), as a user's window thread does: a polling loop
+// would take a core from the run it waits for.
 void Pump(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  QTimer beat;
+  beat.start(2);
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // Runs dlg modally; act works it.

@@ -58,7 +58,12 @@ void CKXEffectDialog::RunPreview(qvwork::CWorkRun& run, CProcessBase* process, b
         m_imgWork.SetEscape(1);
         small.SetEscape(1);
       });
-      if (ReduceForView(m_imgSource, quickSize, small)) {
+      // The reduced source is made once for the view's size.
+      if (long(m_imgQuickSource.GetWidth()) != quickSize.width() ||
+          long(m_imgQuickSource.GetHeight()) != quickSize.height()) {
+        if (!ReduceForView(m_imgSource, quickSize, m_imgQuickSource)) m_imgQuickSource.Destroy();
+      }
+      if (m_imgQuickSource.IsValid() && small.Copy(m_imgQuickSource)) {
         quick->Process(&small);
         if (small.GetEscape() == 0 && small.IsValid() && !run.Stopped()) {
           QImage shown = small.ToQImage();
