@@ -10,7 +10,7 @@
 //  4. a full-size run into the layer beside QVBatchX64 with the same command
 //     and values (less its load-and-save time) and ImageMagick's convert
 //     (less a bare convert).
-// Usage: effect_dialogs_bench [runs] [parts, e.g. 13] [part 1's types, e.g. Gamma,Mosaic]   (under Xvfb; taskset -c 0,1
+// Usage: effect_dialogs_bench [runs] [parts, e.g. 13] [types timed in 1, e.g. Gamma,Mosaic]   (under Xvfb; taskset -c 0,1
 // for 2 cores; all four parts when none are named)
 #include <QApplication>
 #include <QElapsedTimer>
@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
   const std::string parts = argc > 2 ? argv[2] : "1234";
   auto part = [&](char c) { return parts.find(c) != std::string::npos; };
-  // Part 1's types whose caption holds one of these (comma-separated); all when none.
+  // The preview timing (1) only for types whose caption holds one of these
+  // (comma-separated); all types when none are named.
   const QStringList only = argc > 3 ? QString(argv[3]).split(',') : QStringList();
   CTestHostFrame host(EFFECT_HOST_EDITOR);
   host.resize(1920, 1040);
