@@ -65,7 +65,7 @@ class XProgramTest : public ::testing::Test {
 
   // Types path into the file dialog named title and confirms.
   bool AnswerFileDialog(QProcess* p, const QString& title, const QString& path) {
-    if (!WaitForWindow(p, title)) return false;
+    if (!WaitForWindow(p, title) || !Activate(p, title)) return false;
     QThread::msleep(400);
     Key("ctrl+a");
     Type(path);

@@ -6,11 +6,15 @@ browser runs it.
 Every command runs on all the processors this process may use and again
 pinned to processors 0 and 1 (taskset -c 0,1, with VIPS_CONCURRENCY and
 MAGICK_THREAD_LIMIT set to 2; QVBatchX64's row pool follows the affinity by
-itself). Each line gives the median wall time of --repeat runs, the ratio
-peer / ours (above 1: QVBatchX64 is faster), our peak memory against the
-input and output pictures, and the PSNR between our result and the
-peer's, so that the peer operation is seen to make the nearest picture.
-Resize also prints how far each result is from ImageMagick's -resize.
+itself). Ours and the peer run in turns (ABAB...), and each line gives the
+median wall time of --repeat runs, the ratio peer / ours (above 1:
+QVBatchX64 is faster), our peak memory against the input and output
+pictures, the PSNR between our result and the peer's, so that the peer
+operation is seen to make the nearest picture, and the load average when
+the line was done. Solarize and Posterize go to vips as the same tables
+through vips maplut; Threshold, HueSaturation and AutoLevel have no single
+vips operation and are set beside convert only. Resize also prints how far
+each result is from ImageMagick's -resize.
 
   bench/batch/batch_bench.py [--bin build/bin] [--repeat 3] [--work /tmp/qvbench] [--files 100]
 """
@@ -26,8 +30,14 @@ import time
 PIN = ["taskset", "-c", "0,1"]
 
 
-def run(cmd, env):
-    """Wall seconds and peak resident kilobytes of one process."""
+def run(cmd, env, outs=()):
+    """Wall seconds and peak resident kilobytes of one process. The files it
+    writes are removed first: a program that writes a new file and renames
+    it over the old one would otherwise pay for fresh pages while one that
+    truncates in place reuses the old file's."""
+    for o in outs:
+        if os.path.exists(o):
+            os.unlink(o)
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     _, status, usage = os.wait4(proc.pid, 0)
@@ -38,7 +48,8 @@ def run(cmd, env):
 
 
 def measure(cmds, repeat, pinned):
-    """cmds: command lines run in sequence as one measurement."""
+    """cmds: command lines run in sequence as one measurement; each is the
+    argument list, or (argument list, files it writes)."""
     env = dict(os.environ)
     for k in ("VIPS_CONCURRENCY", "MAGICK_THREAD_LIMIT", "OMP_NUM_THREADS"):
         if pinned:
@@ -49,7 +60,8 @@ def measure(cmds, repeat, pinned):
     for _ in range(repeat):
         total, peak = 0.0, 0
         for c in cmds:
-            w, m = run((PIN if pinned else []) + c, env)
+            c, outs = c if isinstance(c, tuple) else (c, ())
+            w, m = run((PIN if pinned else []) + c, env, outs)
             total += w
             peak = max(peak, m)
         walls.append(total)
@@ -80,6 +92,14 @@ def psnr(a, b, compare):
     return float("inf") if m.group(1) == "inf" else float(m.group(1))
 
 
+def lut_file(path, fn):
+    """A 256 x 1 grey picture of fn(0..255), a table for vips maplut."""
+    if not os.path.exists(path):
+        with open(path, "wb") as f:
+            f.write(b"P5\n256 1\n255\n" + bytes(fn(i) for i in range(256)))
+    return path
+
+
 def picture_mb(path):
     """Decoded size of a picture in MB (width x height x channels)."""
     p = subprocess.run(["identify", "-format", "%w %h %[channels]", path], capture_output=True, text=True)
@@ -94,6 +114,11 @@ def picture_mb(path):
 def load_text():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
+
+
+def load_now():
+    with open("/proc/loadavg") as f:
+        return f.read().split()[0]
 
 
 def main():
@@ -132,7 +157,8 @@ def main():
         if not os.path.exists(p):
             if i == 0:
                 subprocess.check_call([convert, "-size", "1000x750", "-seed", "3", "plasma:fractal",
-                                       "-resize", "4000x3000!", "-quality", "90", p])
+                                       "-resize", "4000x3000!", "-seed", "3", "-attenuate", "0.6", "+noise", "Gaussian",
+                                       "-quality", "90", p])
             else:
                 shutil.copyfile(mid[0], p)
 
@@ -141,6 +167,9 @@ def main():
     out = lambda who, name: w("%s_%s.jpg" % (who, name))
     # Our contrast 30 is a slope of 100/70; ImageMagick's slope is
     # tan(pi (c + 100) / 400), which gives that slope at c = 22.2.
+    # The batch's own tables, for vips maplut (one process, as for the rest).
+    solarize = lut_file(w("solarize128.pgm"), lambda i: 255 - i if i > 128 else i)
+    posterize = lut_file(w("posterize4.pgm"), lambda i: int(round(int(round(i * 3 / 255.0)) * 255.0 / 3)))
     cases = [
         ("Resize 24 MP to 1920x1280", ["Resize", "1920", "1280"],
          [("vips resize", lambda o: [vips, "resize", big, o + "[Q=90]", "0.32"]),
@@ -164,11 +193,13 @@ def main():
          [("vips linear", lambda o: [vips, "linear", "--uchar", "--", big, o + "[Q=90]", "1.428571", "-54.642857"]),
           ("convert -brightness-contrast", lambda o: [convert, big, "-brightness-contrast", "0x22.2", *q, o])]),
         ("Solarize 128", ["Solarize", "128"],
-         [("convert -solarize 50%", lambda o: [convert, big, "-solarize", "50.2%", *q, o])]),
+         [("vips maplut (solarize table)", lambda o: [vips, "maplut", big, o + "[Q=90]", solarize]),
+          ("convert -solarize 50%", lambda o: [convert, big, "-solarize", "50.2%", *q, o])]),
         ("Threshold 128", ["Threshold", "128"],
          [("convert -grayscale -threshold", lambda o: [convert, big, "-grayscale", "Rec601Luma", "-threshold", "50%", *q, o])]),
         ("Posterize 4", ["Posterize", "4"],
-         [("convert +dither -posterize 4", lambda o: [convert, big, "+dither", "-posterize", "4", *q, o])]),
+         [("vips maplut (posterize table)", lambda o: [vips, "maplut", big, o + "[Q=90]", posterize]),
+          ("convert +dither -posterize 4", lambda o: [convert, big, "+dither", "-posterize", "4", *q, o])]),
         ("HueSaturation 20 40", ["HueSaturation", "20", "40"],
          [("convert -modulate 100,140,120", lambda o: [convert, big, "-modulate", "100,140,120", *q, o])]),
         ("AutoLevel", ["AutoLevel"],
@@ -180,6 +211,9 @@ def main():
         ("GaussianBlur sigma 8", lambda o: [tool, "gaussblur", big, o, "8", "90"],
          [("vips gaussblur 8", lambda o: [vips, "gaussblur", big, o + "[Q=90]", "8"]),
           ("convert -gaussian-blur 0x8", lambda o: [convert, big, "-gaussian-blur", "0x8", *q, o])]),
+        # Up to sigma 3 the blur is its direct kernel, not box passes.
+        ("GaussianBlur sigma 2", lambda o: [tool, "gaussblur", big, o, "2", "90"],
+         [("vips gaussblur 2", lambda o: [vips, "gaussblur", big, o + "[Q=90]", "2"])]),
         ("PPM to JPEG", lambda o: [tool, "encode", ppm, o, "90"],
          [("cjpeg -sample 1x1", lambda o: [cjpeg, "-quality", "90", "-sample", "1x1", "-outfile", o, ppm]
            if cjpeg else [None])]),
@@ -191,9 +225,9 @@ def main():
           "%s, cjpeg and djpeg; load average at start %s" %
           (subprocess.run([vips, "--version"], capture_output=True, text=True).stdout.strip() if vips else "(none)",
            convert, load_text()))
-    print("%-26s %-32s %8s %8s %6s | %8s %8s %6s | %7s %5s %7s" %
+    print("%-26s %-32s %8s %8s %6s | %8s %8s %6s | %7s %5s %7s %5s" %
           ("command (24 MP JPEG)", "peer", "ours s", "peer s", "ratio", "ours s", "peer s", "ratio",
-           "our MB", "x pic", "PSNR"))
+           "our MB", "x pic", "PSNR", "load"))
     print("%-26s %-32s %24s | %24s |" % ("", "", "all processors", "processors 0,1"))
     ref = out("im", "Resize 24 MP to 1920x1280")
     for name, args, peers in cases:
@@ -203,22 +237,22 @@ def main():
         if callable(args):
             if not os.access(tool, os.X_OK):
                 continue
-            qv_cmd = [args(ours_out)]
+            qv_cmd = [(args(ours_out), (ours_out, ours_out[:-4] + ".ppm"))]
         else:
-            qv_cmd = [[qv, args[0], big, ours_out] + args[1:]]
+            qv_cmd = [([qv, args[0], big, ours_out] + args[1:], (ours_out,))]
         for label, make in peers:
             if make(big)[0] is None:
                 continue
             who = "vips" if label.startswith("vips") else "im"
             peer_out = out(who, name)
-            cmd = [make(peer_out)]
+            cmd = [(make(peer_out), (peer_out, peer_out[:-4] + ".ppm"))]
             t8, p8, m8 = measure_pair(qv_cmd, cmd, a.repeat, False)
             t2, p2, _ = measure_pair(qv_cmd, cmd, a.repeat, True)
             pictures = picture_mb(big) + picture_mb(ours_out)
             d = psnr(ours_out, peer_out, compare)
-            print("%-26s %-32s %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | %7.1f %5.2f %7s" %
+            print("%-26s %-32s %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | %7.1f %5.2f %7s %5s" %
                   (name, label, t8, p8, p8 / t8, t2, p2, p2 / t2, m8 / 1024, m8 / 1024 / pictures if pictures else 0,
-                   "-" if d is None else "%.1f dB" % d), flush=True)
+                   "-" if d is None else "%.1f dB" % d, load_now()), flush=True)
         if name.startswith("Resize"):
             for who in ("qv", "vips"):
                 d = psnr(out(who, name), ref, compare)
@@ -231,30 +265,28 @@ def main():
         if not os.path.exists(small):
             subprocess.check_call([convert, "-size", "64x64", "-seed", "5", "plasma:fractal", "-quality", "90", small])
         name = "start-up: 64x64 Resize x 20"
-        t8, m8 = measure([[qv, "Resize", small, out("qv", "small"), "32", "32"]] * 20, 1, False)
-        t2, _ = measure([[qv, "Resize", small, out("qv", "small"), "32", "32"]] * 20, 1, True)
+        ours = [[qv, "Resize", small, out("qv", "small"), "32", "32"]] * 20
         for label, cmd in (("vips resize", [vips, "resize", small, out("vips", "small") + "[Q=90]", "0.5"] if vips else None),
                            ("convert -resize", [convert, small, "-resize", "32x32!", *q, out("im", "small")])):
             if not cmd or not cmd[0]:
                 continue
-            p8, _ = measure([cmd] * 20, 1, False)
-            p2, _ = measure([cmd] * 20, 1, True)
-            print("%-26s %-32s %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | %7.1f" %
-                  (name, label, t8, p8, p8 / t8, t2, p2, p2 / t2, m8 / 1024), flush=True)
+            t8, p8, m8 = measure_pair(ours, [cmd] * 20, a.repeat, False)
+            t2, p2, _ = measure_pair(ours, [cmd] * 20, a.repeat, True)
+            print("%-26s %-32s %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | %7.1f %5s %7s %5s" %
+                  (name, label, t8, p8, p8 / t8, t2, p2, p2 / t2, m8 / 1024, "", "", load_now()), flush=True)
 
     if not a.only or "files" in a.only:
         name = "%d x 12 MP Resize, one process each" % a.files
         qv_cmds = [[qv, "Resize", p, out("qv", "seq"), "1920", "1440"] for p in mid]
         vips_cmds = [[vips, "resize", p, vq("vips_seq.jpg"), "0.48"] for p in mid] if vips else None
-        t8, m8 = measure(qv_cmds, 1, False)
-        t2, _ = measure(qv_cmds, 1, True)
         if vips_cmds:
-            p8, _ = measure(vips_cmds, 1, False)
-            p2, _ = measure(vips_cmds, 1, True)
-            print("%-26s %-32s %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | %7.1f" %
-                  (name[:26], "vips resize", t8, p8, p8 / t8, t2, p2, p2 / t2, m8 / 1024))
+            t8, p8, m8 = measure_pair(qv_cmds, vips_cmds, a.repeat, False)
+            t2, p2, _ = measure_pair(qv_cmds, vips_cmds, a.repeat, True)
+            print("%-26s %-32s %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | %7.1f %5s %7s %5s" %
+                  (name[:26], "vips resize", t8, p8, p8 / t8, t2, p2, p2 / t2, m8 / 1024, "", "", load_now()))
     print("ratio: the peer's time divided by QVBatchX64's (above 1: QVBatchX64 is faster); "
-          "x pic: our peak memory over the input and output pictures' pixels; load average at end %s" % load_text())
+          "x pic: our peak memory over the input and output pictures' pixels; load: the 1-minute load average "
+          "after each line; load average at end %s" % load_text())
 
 
 if __name__ == "__main__":

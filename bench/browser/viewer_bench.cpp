@@ -1,7 +1,9 @@
-// The viewer offscreen at 1920 x 1080 in one run:
+// The viewer at 1920 x 1080 in one run:
 //   (1) the next picture once its prefetch is in, key to painted frame
 //       (median and 95th percentile) over a folder of N pictures (hard links to
-//       50 generated 12-MP JPEGs);
+//       50 generated 12-MP JPEGs): as whole processes, our viewer program
+//       beside qimgv on a private X display, full screen, in alternating
+//       blocks; and in this process offscreen, over the whole folder;
 //   (2) a 24-MP JPEG not yet cached, request to fitted frame, beside a plain
 //       djpeg decode of the same file;
 //   (4) zooming in from that fitted picture, the step past the reduced
@@ -10,8 +12,9 @@
 //   (3) the peak resident memory while paging through the folder, against the
 //       image cache's budget.
 // The pictures are kept in the work folder between runs.
-// Usage: viewer_bench [WORK_FOLDER (/tmp/qv_viewer_bench)] [N (1000)]
+// Usage: viewer_bench [WORK_FOLDER (/tmp/qv_viewer_bench)] [N (1000)] [STEPS (100)]
 #include <QApplication>
+#include <QColor>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,8 +22,10 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +34,7 @@
 #include <vector>
 
 #include "bench/browser/bench_browser.h"
+#include "bench/browser/viewer_processes.h"
 #include "browser/picture_list.h"
 #include "browser/quorvane_shows_app.h"
 #include "browser/viewer/pic_full_frame.h"
@@ -41,16 +47,26 @@ namespace {
 
 using benchbrowser::W;
 
-// Gradients with noise, so the files are as heavy as photographs.
+// The flat colour in the middle of picture seed: hues a golden angle apart,
+// so each picture's differs plainly from the one before.
+QRgb SpotColour(int seed) { return QColor::fromHsv((seed * 137) % 360, 255, 230).rgb(); }
+
+// Gradients with noise, so the files are as heavy as photographs, with a
+// flat square of the spot colour in the middle (a sixth of the height), so a
+// grab of the screen tells which picture shows.
 bool MakeJpeg(const QString& path, int w, int h, int seed) {
   if (QFile::exists(path)) return true;
   QImage img(w, h, QImage::Format_RGB32);
   std::minstd_rand rng(seed);
+  const QRect spot(w / 2 - h / 12, h / 2 - h / 12, h / 6, h / 6);
+  const QRgb flat = SpotColour(seed);
   for (int y = 0; y < h; ++y) {
     QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
     for (int x = 0; x < w; ++x) {
       const int n = static_cast<int>(rng() & 31);
-      line[x] = qRgb((x * 255 / w + seed * 17 + n) & 255, (y * 255 / h + n) & 255, ((x + y) / 16 + seed * 41) & 255);
+      line[x] = spot.contains(x, y) ? flat
+                                    : qRgb((x * 255 / w + seed * 17 + n) & 255, (y * 255 / h + n) & 255,
+                                           ((x + y) / 16 + seed * 41) & 255);
     }
   }
   const QString part = path + ".part";
@@ -58,16 +74,22 @@ bool MakeJpeg(const QString& path, int w, int h, int seed) {
   return QFile::rename(part, path);
 }
 
-// n names in folder, each a hard link to one of the sources; others removed.
+// n names in folder, each a hard link to one of the sources; others removed,
+// and links to other files made again.
 bool LinkFolder(const QString& folder, const QStringList& sources, int n) {
   QDir().mkpath(folder);
   for (const QString& f : QDir(folder).entryList(QDir::Files))
     if (f.mid(1, 4).toInt() >= n) QFile::remove(folder + "/" + f);
   for (int i = 0; i < n; ++i) {
-    const QString link = QStringLiteral("%1/p%2.jpg").arg(folder).arg(i, 4, 10, QChar('0'));
-    if (QFile::exists(link)) continue;
-    if (::link(QFile::encodeName(sources[i % sources.size()]).constData(), QFile::encodeName(link).constData()) != 0)
-      return false;
+    const QByteArray link = QFile::encodeName(QStringLiteral("%1/p%2.jpg").arg(folder).arg(i, 4, 10, QChar('0')));
+    const QByteArray source = QFile::encodeName(sources[i % sources.size()]);
+    struct stat l, s;
+    if (::stat(source.constData(), &s) != 0) return false;
+    if (::stat(link.constData(), &l) == 0) {
+      if (l.st_ino == s.st_ino && l.st_dev == s.st_dev) continue;
+      ::unlink(link.constData());
+    }
+    if (::link(source.constData(), link.constData()) != 0) return false;
   }
   return true;
 }
@@ -116,7 +138,9 @@ double Percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/qv_viewer_bench");
-  const int count = argc > 2 ? std::max(2, atoi(argv[2])) : 1000;
+  const int count = argc > 2 ? std::max(5, atoi(argv[2])) : 1000;  // room for the warm-up and a step
+  const int warmUp = 3;
+  const int processSteps = std::min(argc > 3 ? std::max(1, atoi(argv[3])) : 100, count - 1 - warmUp);
   benchbrowser::PrivateHome(work + "/state");
   QApplication app(argc, argv);
   qv::SetDialogHook([](QDialog*) { return static_cast<int>(qv::IDYES); });
@@ -126,7 +150,7 @@ int main(int argc, char** argv) {
   std::printf("making pictures in %s (kept between runs)\n", qPrintable(work));
   std::fflush(stdout);
   for (int i = 0; i < 50; ++i) {
-    sources << QStringLiteral("%1/src/s%2.jpg").arg(work).arg(i, 2, 10, QChar('0'));
+    sources << QStringLiteral("%1/src/spot%2.jpg").arg(work).arg(i, 2, 10, QChar('0'));
     if (!MakeJpeg(sources.last(), 4000, 3000, i)) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(sources.last()));
       return 1;
@@ -142,9 +166,35 @@ int main(int argc, char** argv) {
 
   CCfg cfg;
   cfg.SetSubKey(u"Nortaven\\Quorvane\\QuorvaneShows");
-  cfg.SetString(nullptr, u"LastViewPath", W(folder).c_str());
-  cfg.SetInt(u"System", u"iCheckDefaultOnStartup", 0);
-  RegSetBoolByPath(u"HKCU\\Software\\Nortaven\\Quorvane\\iCheckNewVersion", false);
+  auto settings = [&] {
+    cfg.SetString(nullptr, u"LastViewPath", W(folder).c_str());
+    cfg.SetInt(u"System", u"iCheckDefaultOnStartup", 0);
+    cfg.SetBool(u"Safe", u"SafeFinished", true);
+    RegSetBoolByPath(u"HKCU\\Software\\Nortaven\\Quorvane\\iCheckNewVersion", false);
+  };
+  auto path = [&](int i) { return QStringLiteral("%1/p%2.jpg").arg(folder).arg(i, 4, 10, QChar('0')); };
+
+  // (1) as whole processes, before this process holds a viewer of its own.
+  settings();
+  viewerbench::ProcessPlan plan;
+  plan.viewers.push_back(
+      {"ours", {QCoreApplication::applicationDirPath() + "/../bin/QuorvaneShowsX64"}, "Escape", true});
+  const bool withPeer = !QStandardPaths::findExecutable("qimgv").isEmpty();
+  if (withPeer) plan.viewers.push_back({"qimgv", {"qimgv"}, "f", false});
+  plan.path = path;
+  plan.spot = [](int i) { return SpotColour(i % 50); };
+  plan.steps = processSteps;
+  plan.warmUp = warmUp;
+  plan.shots = work;
+  std::printf("whole processes: %d steps each after %d not counted, blocks of %d\n", plan.steps, plan.warmUp,
+              plan.block);
+  std::fflush(stdout);
+  const viewerbench::ProcessRun processes = viewerbench::MeasureProcesses(plan);
+  if (!processes.error.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(processes.error));
+    return 1;
+  }
+  settings();
   CQuorvaneShowsApp shows;
   shows.m_onQuit = [] {};
   shows.m_query.SetOnlineTest([] { return false; });
@@ -156,9 +206,8 @@ int main(int argc, char** argv) {
   }
   QTimer tick;  // wakes the waits below
   tick.start(10);
-  auto path = [&](int i) { return W(QStringLiteral("%1/p%2.jpg").arg(folder).arg(i, 4, 10, QChar('0'))); };
   PaintWatch watch;
-  watch.wanted = path(0);
+  watch.wanted = W(path(0));
   if (!shows.OpenInViewer(watch.wanted.c_str()) || !gpFullScreenFrame || !gpPicFullWnd) {
     std::fprintf(stderr, "the viewer did not open\n");
     return 1;
@@ -185,7 +234,7 @@ int main(int argc, char** argv) {
   QElapsedTimer all;
   all.start();
   for (int i = 1; i < count; ++i) {
-    const TStringW next = path(i);
+    const TStringW next = W(path(i));
     if (!Until([&] { return shows.m_imageCache.GetImage(next.c_str()) != nullptr; }, 60000)) {
       std::fprintf(stderr, "picture %d was not prefetched\n", i);
       return 1;
@@ -252,7 +301,26 @@ int main(int argc, char** argv) {
   const double coldMed = Percentile(cold, 0.5), djpegMed = Percentile(djpeg, 0.5);
   const double budgetMb = (int64_t(1) << 30) / 1048576.0;
 
-  std::printf("\nviewer %dx%d, %d pictures paged in %.1f s\n", v->width(), v->height(), count, pageSeconds);
+  const std::vector<double>& ours = processes.steps[0];
+  const std::vector<double> none;
+  const std::vector<double>& peer = withPeer ? processes.steps[1] : none;
+  std::printf("\nwhole processes full screen at 1920x1080, %zu steps each in alternating blocks of %d, load %.1f to %.1f\n",
+              ours.size(), plan.block, processes.loadBefore, processes.loadAfter);
+  std::printf("%-44s %12s %12s %8s %8s\n", "measure", "ours", "qimgv", "q÷ours", "aim");
+  for (const double p : {0.5, 0.95}) {
+    const double o = Percentile(ours, p), q = Percentile(peer, p);
+    std::printf("%-44s %9.1f ms %9.1f ms %8.2f %8s\n",
+                p == 0.5 ? "(1) next after prefetch, median" : "(1) next after prefetch, 95th percentile", o, q,
+                withPeer && o > 0 ? q / o : 0.0, "< 50 ms");
+  }
+  std::printf("%-44s %9.1f ms %12s\n", "    of which xdotool's own run, median", Percentile(processes.xdotool, 0.5),
+              "");
+  if (!withPeer) std::printf("note: qimgv is not installed (scripts/deps installs it)\n");
+  if (processes.unsettled) std::printf("note: %d keys came before the viewer was idle\n", processes.unsettled);
+  std::printf("grabs of both screens: %s/screen-*.png\n", qPrintable(work));
+
+  std::printf("\nviewer in this process, offscreen %dx%d, %d pictures paged in %.1f s, load %.1f\n", v->width(),
+              v->height(), count, pageSeconds, viewerbench::LoadAverage());
   std::printf("%-44s %12s %12s %8s\n", "measure", "viewer", "peer", "aim");
   std::printf("%-44s %9.1f ms %12s %8s\n", "(1) next after prefetch, median", Percentile(steps, 0.5), "", "< 50 ms");
   std::printf("%-44s %9.1f ms %12s %8s\n", "(1) next after prefetch, 95th percentile", Percentile(steps, 0.95), "",

@@ -4,12 +4,16 @@
 //   undo: undo and redo of Edge on that picture beside one memcpy of the layer;
 //   drag: a layer dragged on a 4000 x 3000 canvas of 10 layers, frames per
 //         second, beside a plain QPainter drawing the ten pictures each frame;
-//   memory: the 10 layers' process memory against their pixel bytes.
-// Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/editor_bench [folder]
+//   memory: the 10 layers' process memory against their pixel bytes;
+//   large: peak memory opening a 20000 x 20000 PNG and after one Negative
+//          (OK in its dialog), against the picture's pixel bytes.
+// Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/editor_bench [folder] [large side]
+// (a side of 0 leaves the large case out).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,18 +26,27 @@
 #include "tools/editor/child_frame.h"
 #include "tools/editor/main_frame.h"
 #include "tools/editor/pic_edit_view.h"
+#include "tools/effects/dialogs/effect_dialog.h"
 #include "tools/shell/quorvane_tools_app.h"
 
 namespace {
 
 double Ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
-long RssKb() {
+long StatusKb(const char* key) {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return 0;
+  const int n = int(std::strlen(key));
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    if (line.startsWith(key)) return line.mid(n).trimmed().split(' ').value(0).toLong();
   return 0;
+}
+long RssKb() { return StatusKb("VmRSS:"); }
+long PeakKb() { return StatusKb("VmHWM:"); }
+// Starts the peak over from the resident size of now.
+void ResetPeak() {
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 QImage Photo(int w, int h) {
@@ -49,9 +62,73 @@ void Flush() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
+// The large picture is written by a child run of this program, so that its
+// making does not count in this process's peak.
+bool MakeLarge(const QString& path, int side) {
+  if (QFile::exists(path)) return true;
+  return QProcess::execute(QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--write-large"), path, QString::number(side)}) == 0;
+}
+
+// Open, then Negative through its dialog with OK; the peaks against the pixels.
+void LargeCase(CMainFrame* frame, const QString& path, int side) {
+  Flush();
+  const long base = RssKb();
+  ResetPeak();
+  QElapsedTimer t;
+  t.start();
+  if (!frame->OpenFileInEditor(reinterpret_cast<const WCHAR*>(path.utf16()))) {
+    std::printf("large: open failed\n");
+    return;
+  }
+  CPicEditView* v = GetActiveEditView();
+  v->repaint();
+  Flush();
+  const double openMs = Ms(t);
+  const long openPeak = PeakKb(), openRss = RssKb();
+  bool changed = false;
+  qv::DialogHook old = qv::SetDialogHook([&](QDialog* d) {
+    auto* fx = dynamic_cast<CKXEffectDialog*>(d);
+    if (!fx) return int(qv::IDCANCEL);
+    // The run the dialog starts on its first tick, as a user would wait for it.
+    const BYTE was = fx->GetSource().GetPixelColor(5, 5).rgbRed;
+    QElapsedTimer w;
+    w.start();
+    while (!changed && w.elapsed() < 600000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      CQVCanvasLock lock(v->GetCanvas());
+      const CLayerInfo* l = v->GetCanvas().GetCurrentLayer();
+      changed = l && l->Image().GetPixelColor(5, 5).rgbRed != was;
+    }
+    if (!fx->IsEnded()) fx->OnOK();
+    return int(qv::IDOK);
+  });
+  t.restart();
+  frame->RunCommand(33055);
+  qv::SetDialogHook(old);
+  v->repaint();
+  Flush();
+  const double negMs = Ms(t);
+  const long negPeak = PeakKb(), negRss = RssKb();
+  const double pixelMb = double(side) * side * 4 / 1048576.0;
+  auto mb = [&](long kb) { return (kb - base) / 1024.0; };
+  std::printf("large %dx%d PNG     open peak %8.1f MB  ratio %.2f, then %.2f (%.0f ms)\n", side, side, mb(openPeak),
+              mb(openPeak) / pixelMb, mb(openRss) / pixelMb, openMs);
+  std::printf("  Negative with OK       peak %8.1f MB  ratio %.2f, then %.2f (%.0f ms)%s   pixels %.1f MB, aim 2.50\n",
+              mb(negPeak), mb(negPeak) / pixelMb, mb(negRss) / pixelMb, negMs, changed ? "" : "  (no change seen)",
+              pixelMb);
+  v->GetChildFrame()->DestroyWindow();
+  Flush();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--write-large") == 0) {
+    QGuiApplication app(argc, argv);
+    const int side = atoi(argv[3]);
+    return Photo(side, side).save(QString::fromLocal8Bit(argv[2]), "PNG", 80) ? 0 : 1;
+  }
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   QTemporaryDir tmp;
@@ -59,6 +136,9 @@ int main(int argc, char** argv) {
   QDir().mkpath(dir);
   const QString jpg = dir + QStringLiteral("/24mp.jpg");
   if (!QFile::exists(jpg)) Photo(6000, 4000).save(jpg, "JPG", 90);
+  const int side = argc > 2 ? atoi(argv[2]) : 20000;
+  const QString large = dir + QStringLiteral("/large-%1.png").arg(side);
+  if (side > 0 && !MakeLarge(large, side)) return 1;
 
   auto* frame = new CMainFrame;
   if (!frame->LoadFrame()) return 1;
@@ -67,6 +147,8 @@ int main(int argc, char** argv) {
   theToolsApp.m_pMainWnd = frame;
   theToolsApp.m_pEditorFrame = frame;
   Flush();
+  // First, while the process is small, so its peak is the case's own.
+  if (side > 0) LargeCase(frame, large, side);
 
   // ---- open ----
   double open = 1e9;

@@ -2,8 +2,8 @@
 // xdotool: a double click on a thumbnail opens it, Right steps, "=" zooms,
 // Esc goes full screen and back, closing returns to the browser; a picture
 // on the command line opens the viewer alone and closing it ends the program;
-// the thumbnail's and the viewer's Split and Crop start the tools program in
-// those modes.
+// the thumbnail's and the viewer's Split, Crop and Page start the tools
+// program in those modes (Page from the list with every selected picture).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -31,6 +31,7 @@ using testsupport::XSession;
 struct ToolItem {
   int down;
   const char* title;
+  int pages = 0;  // the page tool's: the pages it holds
 };
 
 class ViewerProgramTest : public BrowserTest {
@@ -43,11 +44,13 @@ class ViewerProgramTest : public BrowserTest {
     extra.insert("QT_QPA_PLATFORM", "xcb");
     return xs->StartProgram(qEnvironmentVariable("QV_BIN_DIR") + "/QuorvaneShowsX64", args, extra);
   }
-  // The first visible window of p whose name matches.
+  // The first visible window of p (of any program when p is null) whose name matches.
   QString WaitWindow(QProcess* p, const QString& name) {
     QString id;
     XSession::WaitFor([&] {
-      QStringList w = xs->Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", name});
+      QStringList args{"search", "--all", "--onlyvisible"};
+      if (p) args << "--pid" << QString::number(p->processId());
+      QStringList w = xs->Xdotool(args << "--name" << name);
       if (!w.isEmpty()) id = w.first();
       return !id.isEmpty();
     }, name.startsWith("Quorvane") ? 60000 : 15000);
@@ -75,9 +78,10 @@ class ViewerProgramTest : public BrowserTest {
   }
   int VisibleWindows() { return xs->Xdotool({"search", "--onlyvisible", "--class", "."}).size(); }
   // Once a menu adds to the before windows shown: keys, Return, and the
-  // tools program's window named title with the magenta picture. That
-  // program is ended then.
-  ::testing::AssertionResult PickFromMenu(int before, const QStringList& keys, const QString& title) {
+  // tools program's window named title with the magenta picture (or, with
+  // holds, what it checks on that window). That program is ended then.
+  ::testing::AssertionResult PickFromMenu(int before, const QStringList& keys, const QString& title,
+                                          const std::function<::testing::AssertionResult(const QString&)>& holds = nullptr) {
     if (!XSession::WaitFor([&] { return VisibleWindows() > before; })) return ::testing::AssertionFailure() << "no menu";
     for (const QString& k : keys) Key(k);
     Key("Return");
@@ -87,17 +91,55 @@ class ViewerProgramTest : public BrowserTest {
           return !tool.isEmpty();
         }, 60000))
       return ::testing::AssertionFailure() << "no tool window";
-    const bool shown = XSession::WaitFor([&] {
+    const ::testing::AssertionResult shown = holds ? holds(tool) : XSession::WaitFor([&] {
       const QString shot = Home() + "/tool.png";
       xs->Run("import", {"-window", tool, shot});
       const QImage img(shot);
       return !img.isNull() && img.pixel(img.width() / 3, img.height() / 2) == qRgb(255, 0, 255);
-    }, 30000);
+    }, 30000) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the tool window does not show the picture";
     const QString pid = xs->Run("xdotool", {"getwindowpid", tool}).trimmed();
     if (!pid.isEmpty()) xs->Run("kill", {pid});
     if (!XSession::WaitFor([&] { return xs->Xdotool({"search", "--onlyvisible", "--name", title}).isEmpty(); }))
       return ::testing::AssertionFailure() << "the tool did not end";
-    if (!shown) return ::testing::AssertionFailure() << "the tool window does not show the picture";
+    if (!shown) return shown;
+    return ::testing::AssertionSuccess();
+  }
+  // The page tool's window tool shows the magenta picture, and the page
+  // document Ctrl+S writes holds pages pictures: what the tool was given.
+  ::testing::AssertionResult PageToolHolds(const QString& tool, int pages) {
+    const bool magenta = XSession::WaitFor([&] {
+      const QString shot = Home() + "/tool.png";
+      xs->Run("import", {"-window", tool, shot});
+      const QImage img(shot);
+      int n = 0;
+      for (int y = 0; y < img.height(); y += 4)
+        for (int x = 0; x < img.width(); x += 4) n += img.pixel(x, y) == qRgb(255, 0, 255);
+      return n > 200;
+    }, 30000);
+    if (!magenta) return ::testing::AssertionFailure() << "the page tool does not show the picture";
+    const QString doc = Home() + "/given.QNpage";
+    QFile::remove(doc);
+    xs->Run("xdotool", {"windowactivate", "--sync", tool});
+    Key("ctrl+s");
+    const QString dialog = WaitWindow(nullptr, "^Save$");
+    if (dialog.isEmpty()) return ::testing::AssertionFailure() << "no Save dialog";
+    xs->Run("xdotool", {"windowactivate", "--sync", dialog});
+    QThread::msleep(400);
+    Key("ctrl+a");
+    xs->Run("xdotool", {"type", "--delay", "20", doc});
+    Key("Return");
+    // The pages holding a picture the tool was given (the layout's empty
+    // slots are pages too).
+    QString given;
+    XSession::WaitFor([&] {
+      QProcess count;
+      count.start("bash", {"-c", "unzip -p '" + doc + "' main.xml | xmllint --xpath \"count(//Page[@Update='1'])\" -"});
+      count.waitForFinished(20000);
+      given = QString::fromUtf8(count.readAllStandardOutput()).trimmed();
+      return count.exitCode() == 0 && !given.isEmpty();
+    }, 20000);
+    if (given != QString::number(pages))
+      return ::testing::AssertionFailure() << given.toStdString() << " pages saved, not " << pages;
     return ::testing::AssertionSuccess();
   }
   // The browser on a 1600 x 1000 display with args, folder holding a magenta
@@ -178,9 +220,17 @@ TEST_F(ViewerProgramTest, ThumbnailOpensNextZoomFullScreenBack) {
 }
 
 // The thumbnail's Process menu starts the tools program with the picture:
-// Split in the split window, Crop in the crop window.
-TEST_F(ViewerProgramTest, ProcessSplitAndCropStartTheToolsInTheirModes) {
+// Split in the split window, Crop in the crop window; with all 16 pictures
+// of the folder selected, Page in the page tool with 16 pages.
+TEST_F(ViewerProgramTest, ProcessSplitCropAndPageStartTheToolsInTheirModes) {
   const QString folder = Home() + "/ToolRoad";
+  QDir().mkpath(folder);
+  // Beside the magenta one.png, 15 pictures of other colours listed after it.
+  for (int i = 1; i < 16; ++i) {
+    QImage other(200, 120, QImage::Format_RGB32);
+    other.fill(qRgb(10 * i, 200 - 5 * i, 40));
+    ASSERT_TRUE(other.save(folder + QStringLiteral("/p%1.png").arg(i, 2, 10, QLatin1Char('0'))));
+  }
   QProcess* p = nullptr;
   const QString main = StartOnMagenta(folder, {folder}, "Quorvane Shows x64", &p);
   ASSERT_FALSE(main.isEmpty());
@@ -196,18 +246,27 @@ TEST_F(ViewerProgramTest, ProcessSplitAndCropStartTheToolsInTheirModes) {
     for (int i = 0; i < r.down; ++i) keys << "Down";
     EXPECT_TRUE(PickFromMenu(1, keys, r.title));
   }
+  // All selected, then Process > Page (the sixth item) on the first.
+  xs->Run("xdotool", {"windowactivate", "--sync", main});
+  const QPoint thumb = MagentaThumbnail();
+  ASSERT_FALSE(thumb.isNull());
+  ClickAt(thumb);
+  Key("ctrl+a");
+  xs->Run("xdotool", {"mousemove", QString::number(thumb.x()), QString::number(thumb.y()), "click", "3"});
+  EXPECT_TRUE(PickFromMenu(1, {"Down", "Down", "Down", "Down", "Right", "Down", "Down", "Down", "Down", "Down"},
+                           "^Page$", [&](const QString& tool) { return PageToolHolds(tool, 16); }));
   EXPECT_TRUE(CloseEnds(p, main));
 }
 
-// The viewer's Edit menu: Split and Crop start the tools program with the
-// picture shown.
-TEST_F(ViewerProgramTest, ViewerEditMenuSplitAndCropStartTheTools) {
+// The viewer's Edit menu: Split, Crop and Page start the tools program with
+// the picture shown (in the page tool, as its one page).
+TEST_F(ViewerProgramTest, ViewerEditMenuSplitCropAndPageStartTheTools) {
   const QString folder = Home() + "/ViewTools";
   QProcess* p = nullptr;
   const QString viewer = StartOnMagenta(folder, {folder + "/one.png"}, "one.png", &p);
   ASSERT_FALSE(viewer.isEmpty());
   // The item's place in the Edit menu, and the window it opens.
-  for (const ToolItem& r : std::vector<ToolItem>{{7, "^Split$"}, {9, "^Crop$"}}) {
+  for (const ToolItem& r : std::vector<ToolItem>{{7, "^Split$"}, {9, "^Crop$"}, {2, "^Page$", 1}}) {
     SCOPED_TRACE(r.title);
     xs->Run("xdotool", {"windowactivate", "--sync", viewer});
     // The navigation bar's first button, shown while the mouse is near it.
@@ -229,7 +288,8 @@ TEST_F(ViewerProgramTest, ViewerEditMenuSplitAndCropStartTheTools) {
     xs->Run("xdotool", {"click", "1"});
     QStringList keys;
     for (int i = 0; i < r.down; ++i) keys << "Down";
-    EXPECT_TRUE(PickFromMenu(before, keys, r.title));
+    if (r.pages == 0) EXPECT_TRUE(PickFromMenu(before, keys, r.title));
+    else EXPECT_TRUE(PickFromMenu(before, keys, r.title, [&](const QString& tool) { return PageToolHolds(tool, r.pages); }));
   }
   EXPECT_TRUE(CloseEnds(p, viewer));
 }

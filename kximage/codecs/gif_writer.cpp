@@ -30,9 +30,11 @@ void PutTable(Bytes& o, const CxImage& img) {
 // The LZW code stream of 8-bit indices (minimum code size 8): a clear code
 // first, codes widened as the table grows, and a clear once it holds 4095
 // codes; packed into sub-blocks of at most 255 bytes and an empty one.
+// The dictionary is an open hash of 32-bit slots, prefix << 20 | index << 12
+// | code, small enough to stay in the first-level cache: one load a probe.
 class LzwEncoder {
  public:
-  explicit LzwEncoder(Bytes& out) : m_out(out), m_keys(kSlots), m_codes(kSlots) {
+  explicit LzwEncoder(Bytes& out) : m_out(out), m_slots(kSlots) {
     m_out.push_back(kMinBits);
     ResetTable();
     Put(kClear);
@@ -41,24 +43,28 @@ class LzwEncoder {
   void Add(const BYTE* p, long n) {
     long i = 0;
     if (m_prefix < 0 && n > 0) m_prefix = p[i++];
+    uint32_t prefix = static_cast<uint32_t>(m_prefix);
+    uint32_t* const slots = m_slots.data();
     for (; i < n; ++i) {
-      const uint32_t key = (static_cast<uint32_t>(m_prefix) << 8) | p[i];
-      uint32_t slot = Slot(key);
-      while (m_keys[slot] && m_keys[slot] != key + 1) slot = (slot + 1) & (kSlots - 1);
-      if (m_keys[slot]) {
-        m_prefix = m_codes[slot];
+      const uint32_t key = (prefix << 8 | p[i]) << 12;
+      uint32_t at = Slot(key);
+      uint32_t entry;
+      // A slot is free while its code is 0 (no code is below kFirst).
+      while ((entry = slots[at]) != 0 && (entry & ~kCodeMask) != key) at = (at + 1) & (kSlots - 1);
+      if (entry) {
+        prefix = entry & kCodeMask;
         continue;
       }
-      Put(static_cast<unsigned>(m_prefix));
-      m_prefix = p[i];
+      Put(prefix);
+      prefix = p[i];
       if (m_next >= kMaxCode) {
         Put(kClear);
         ResetTable();
       } else {
-        m_keys[slot] = key + 1;
-        m_codes[slot] = static_cast<uint16_t>(m_next++);
+        slots[at] = key | m_next++;
       }
     }
+    m_prefix = prefix;
   }
 
   void Finish() {
@@ -73,12 +79,13 @@ class LzwEncoder {
  private:
   static constexpr int kMinBits = 8;
   static constexpr unsigned kClear = 1u << kMinBits, kEnd = kClear + 1, kFirst = kClear + 2, kMaxCode = 4095;
-  static constexpr uint32_t kSlots = 8192;  // twice the codes: short probes
+  static constexpr uint32_t kCodeMask = 0xFFF;
+  static constexpr uint32_t kSlots = 16384;  // four times the codes: short probes
 
-  static uint32_t Slot(uint32_t key) { return (key * 2654435761u) >> 19; }
+  static uint32_t Slot(uint32_t key) { return ((key >> 12) * 2654435761u) >> 18; }
 
   void ResetTable() {
-    std::fill(m_keys.begin(), m_keys.end(), 0u);
+    std::fill(m_slots.begin(), m_slots.end(), 0u);
     m_next = kFirst;
     m_width = kMinBits + 1;
     m_limit = 1u << m_width;
@@ -103,8 +110,7 @@ class LzwEncoder {
 
   Bytes& m_out;
   // On the heap: a caller's thread may have a small stack.
-  std::vector<uint32_t> m_keys;  // prefix << 8 | index, plus one (0: free)
-  std::vector<uint16_t> m_codes;
+  std::vector<uint32_t> m_slots;
   long m_prefix = -1;
   unsigned m_next = kFirst, m_width = kMinBits + 1, m_limit = 1u << (kMinBits + 1);
   uint64_t m_bits = 0;
@@ -113,11 +119,13 @@ class LzwEncoder {
   int m_blockLength = 0;
 };
 
-// An 8-bit version of the frame (quantised when needed).
-bool Prepare(const CxImage& src, CxImage& out) {
-  if (!src.IsValid()) return false;
-  if (!out.Copy(src, true, false, true, true)) return false;
-  if (out.GetBpp() < 8 && !out.IncreaseBpp(8)) return false;
+// An 8-bit version of the frame (quantised when needed): the frame itself
+// when it already is one, out otherwise.
+const CxImage* Prepare(const CxImage& src, CxImage& out) {
+  if (!src.IsValid()) return nullptr;
+  if (src.GetBpp() == 8) return &src;
+  if (!out.Copy(src, true, false, true, true)) return nullptr;
+  if (out.GetBpp() < 8 && !out.IncreaseBpp(8)) return nullptr;
   if (out.GetBpp() > 8) {
     const bool alpha = out.AlphaIsValid();
     std::vector<BYTE> clear;
@@ -127,7 +135,7 @@ bool Prepare(const CxImage& src, CxImage& out) {
         for (long x = 0; x < static_cast<long>(out.GetWidth()); ++x)
           clear[static_cast<size_t>(y) * out.GetWidth() + x] = out.AlphaGet(x, y) < 128;
     }
-    if (!out.DecreaseBpp(8, false, nullptr, alpha ? 255 : 256)) return false;
+    if (!out.DecreaseBpp(8, false, nullptr, alpha ? 255 : 256)) return nullptr;
     if (alpha) {
       // The spare last entry becomes the transparent index.
       out.SetPaletteColor(255, 0, 0, 0, 0);
@@ -137,11 +145,11 @@ bool Prepare(const CxImage& src, CxImage& out) {
       out.SetTransIndex(255);
     }
   }
-  return true;
+  return &out;
 }
 
-// fr's indices put on first's table (nearest colour; transparency kept).
-void MapOntoTable(CxImage& fr, const CxImage& first) {
+// fr's indices put on first's table (nearest colour; transparency kept), into out.
+void MapOntoTable(const CxImage& fr, const CxImage& first, CxImage& out) {
   const long ti = fr.GetTransIndex();
   CxImage mapped;
   mapped.Create(fr.GetWidth(), fr.GetHeight(), 8, CXIMAGE_FORMAT_GIF);
@@ -160,7 +168,7 @@ void MapOntoTable(CxImage& fr, const CxImage& first) {
   mapped.SetFrameDelay(fr.GetFrameDelay());
   mapped.SetDisposalMethod(fr.GetDisposalMethod());
   mapped.SetOffset(fr.GetXOffset(), fr.GetYOffset());
-  fr.Transfer(mapped);
+  out.Transfer(mapped);
 }
 
 // Control block, image descriptor, local table and code stream of a frame.
@@ -193,16 +201,18 @@ bool CxImageGIF::Encode(CxFile* f) {
 bool CxImageGIF::Encode(CxFile* f, CxImage** pImages, int pagecount, bool bLocalColorMap, bool bLocalDispMeth) {
   if (!f || !pImages || pagecount < 1) return false;
   const size_t n = static_cast<size_t>(pagecount);
-  std::vector<CxImage> frames(n);
+  // Converted and mapped frames; 8-bit frames are read where they are.
+  std::vector<CxImage> made(n);
+  std::vector<const CxImage*> frames(n);
   std::atomic<bool> ok{true};
   kx::ParallelFor(pagecount, [&](long i) {
-    if (ok && (!pImages[i] || !Prepare(*pImages[i], frames[size_t(i)]))) ok = false;
+    if (ok && (!pImages[i] || !(frames[size_t(i)] = Prepare(*pImages[i], made[size_t(i)])))) ok = false;
   });
   if (!ok) return false;
   long W = 0, H = 0;
-  for (const CxImage& fr : frames) {
-    W = std::max<long>(W, fr.GetWidth() + std::max(0L, fr.GetXOffset()));
-    H = std::max<long>(H, fr.GetHeight() + std::max(0L, fr.GetYOffset()));
+  for (const CxImage* fr : frames) {
+    W = std::max<long>(W, fr->GetWidth() + std::max(0L, fr->GetXOffset()));
+    H = std::max<long>(H, fr->GetHeight() + std::max(0L, fr->GetYOffset()));
   }
   if (W > 65535 || H > 65535) return false;
 
@@ -213,12 +223,14 @@ bool CxImageGIF::Encode(CxFile* f, CxImage** pImages, int pagecount, bool bLocal
       ok = false;
       return;
     }
-    CxImage& fr = frames[size_t(i)];
+    const CxImage* fr = frames[size_t(i)];
     // Shared table: frames with another palette are mapped onto the first one's.
-    if (!bLocalColorMap && i > 0 && std::memcmp(fr.GetPalette(), frames[0].GetPalette(), 256 * sizeof(RGBQUAD)) != 0)
-      MapOntoTable(fr, frames[0]);
-    const BYTE disposal = static_cast<BYTE>(bLocalDispMeth ? fr.GetDisposalMethod() : GetDisposalMethod());
-    EncodeFrame(fr, disposal, bLocalColorMap && i > 0, bodies[size_t(i)]);
+    if (!bLocalColorMap && i > 0 && std::memcmp(fr->GetPalette(), frames[0]->GetPalette(), 256 * sizeof(RGBQUAD)) != 0) {
+      MapOntoTable(*fr, *frames[0], made[size_t(i)]);
+      fr = &made[size_t(i)];
+    }
+    const BYTE disposal = static_cast<BYTE>(bLocalDispMeth ? fr->GetDisposalMethod() : GetDisposalMethod());
+    EncodeFrame(*fr, disposal, bLocalColorMap && i > 0, bodies[size_t(i)]);
     SetProgress((done.fetch_add(1) + 1) * 100 / pagecount);
   });
   if (!ok) return false;
@@ -227,7 +239,7 @@ bool CxImageGIF::Encode(CxFile* f, CxImage** pImages, int pagecount, bool bLocal
   Put16(head, W);
   Put16(head, H);
   head.insert(head.end(), {0xF7, 0, 0});  // global table of 256, 8-bit colour resolution
-  PutTable(head, frames[0]);
+  PutTable(head, *frames[0]);
   if (m_loops != 0) {
     const long loops = m_loops < 0 ? 0 : std::min(m_loops, 65535);
     head.insert(head.end(), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1});

@@ -16,6 +16,7 @@ extern "C" {
 #include "kximage/codecs/jpeg_eighth.h"
 #include "kximage/core/buffer.h"
 #include "kximage/core/dib.h"
+#include "kximage/core/first_touch.h"
 #include "kximage/core/parallel.h"
 
 namespace kx {
@@ -54,10 +55,12 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   ErrorMgr err;
   UseErrorMgr(cinfo, err);
   std::vector<BYTE> cmyk;
+  FirstTouch ahead;
   // Set once the picture exists: a damaged file then keeps the rows decoded.
   volatile bool created = false;
   if (setjmp(err.jump)) {
     const long done = static_cast<long>(cinfo.output_scanline);
+    ahead.Finish();
     jpeg_destroy_decompress(&cinfo);
     if (!created || !ThreadDamagedLoad().keep || img.GetEscape()) return false;
     FillRowsGrey(img, done, static_cast<long>(img.GetHeight()));
@@ -68,6 +71,14 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
+  // A progressive file keeps every coefficient of the whole picture, however
+  // small the output: the header's size is paid before the first row.
+  if (jpeg_has_multiple_scans(&cinfo)) {
+    uint64_t coefficients = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+      coefficients += uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks * DCTSIZE2;
+    if (!TakeDecodeRoom(coefficients * sizeof(JCOEF))) longjmp(err.jump, 1);
+  }
   BYTE scale = img.GetJpegScale();
   cinfo.scale_num = 1;
   cinfo.scale_denom = scale;
@@ -83,10 +94,12 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
   if (!img.Create(w, h, gray ? 8 : bgra ? 32 : 24, CXIMAGE_FORMAT_JPG)) longjmp(err.jump, 1);
   if (gray) img.SetGrayPalette();
   created = true;
+  ahead.Start(img);
   if (isCmyk) cmyk.resize(static_cast<size_t>(w) * 4);
   JSAMPROW rows[16];
   while (cinfo.output_scanline < h) {
     if (img.GetEscape()) longjmp(err.jump, 1);
+    ahead.Take(static_cast<long>(cinfo.output_scanline) + 16);
     if (!isCmyk) {
       // Several rows a call; the DIB's rows run bottom-up.
       JDIMENSION n = std::min<JDIMENSION>(16, h - cinfo.output_scanline);

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "kximage/codecs/codec.h"
+#include "kximage/core/buffer.h"
 #include "kximage/core/dib.h"
+#include "kximage/core/first_touch.h"
+#include "kximage/core/parallel.h"
 
 namespace kx {
 namespace {
@@ -126,7 +129,10 @@ int ReadPnm(CxImage& img, std::FILE* f, size_t fileSize) {
   if (!img.Create(w, h, ch == 3 ? 24 : 8, CXIMAGE_FORMAT_PNM)) return -1;
   if (ch == 1) img.SetGrayPalette();
   if (std::fseek(f, static_cast<long>(pos), SEEK_SET) != 0) return -1;
+  FirstTouch ahead;
+  ahead.Start(img);
   for (long r = 0; r < h; ++r) {
+    ahead.Take(r + 1);
     BYTE* row = img.GetBits(h - 1 - r);
     if (std::fread(row, 1, bpr, f) != bpr) return -1;
     if (ch == 3)
@@ -145,40 +151,41 @@ bool PnmPieces(const CxImage& src, Put put) {
   if (!put(reinterpret_cast<const BYTE*>(hdr.data()), hdr.size())) return false;
   const size_t bpr = static_cast<size_t>(w) * (gray ? 1 : 3);
   const WORD bpp = src.GetBpp();
-  // About 256 KB a piece: small enough to stay in cache on its way out.
-  const long rows = std::max<long>(1, long((256 << 10) / std::max<size_t>(bpr, 1)));
-  std::vector<BYTE> piece(bpr * std::min(rows, h));
-  for (long r0 = 0; r0 < h; r0 += rows) {
-    const long n = std::min(rows, h - r0);
-    for (long r = r0; r < r0 + n; ++r) {
-      BYTE* d = piece.data() + bpr * (r - r0);
-      if (gray || bpp == 24 || bpp == 32) {
-        // Rows straight from the DIB, bottom-up rows written top first.
-        const BYTE* s = src.GetBits(h - 1 - r);
-        if (gray) {
-          const RGBQUAD* pal = src.GetPalette();
-          for (long x = 0; x < w; ++x) d[x] = pal[s[x]].rgbRed;
-          continue;
-        }
-        const int step = bpp / 8;
-        for (long x = 0; x < w; ++x, s += step, d += 3) {
-          d[0] = s[2];
-          d[1] = s[1];
-          d[2] = s[0];
-        }
-        continue;
+  // Pieces of about 2 MB, their rows converted on the pool: the writes
+  // stay large and the byte shuffling is off the writing thread's path.
+  const long rows = std::max<long>(1, long((size_t(2) << 20) / std::max<size_t>(bpr, 1)));
+  PixelBuffer piece(bpr * std::min(rows, h));
+  auto convert = [&](long r, BYTE* d) {
+    if (gray || bpp == 24 || bpp == 32) {
+      // Rows straight from the DIB, bottom-up rows written top first.
+      const BYTE* s = src.GetBits(h - 1 - r);
+      if (gray) {
+        const RGBQUAD* pal = src.GetPalette();
+        for (long x = 0; x < w; ++x) d[x] = pal[s[x]].rgbRed;
+        return;
       }
-      for (long x = 0; x < w; ++x) {
-        RGBQUAD c = src.GetPixelColor(x, h - 1 - r, false);
-        if (gray) {
-          *d++ = c.rgbRed;
-        } else {
-          *d++ = c.rgbRed;
-          *d++ = c.rgbGreen;
-          *d++ = c.rgbBlue;
-        }
+      const int step = bpp / 8;
+      for (long x = 0; x < w; ++x, s += step, d += 3) {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+      }
+      return;
+    }
+    for (long x = 0; x < w; ++x) {
+      RGBQUAD c = src.GetPixelColor(x, h - 1 - r, false);
+      if (gray) {
+        *d++ = c.rgbRed;
+      } else {
+        *d++ = c.rgbRed;
+        *d++ = c.rgbGreen;
+        *d++ = c.rgbBlue;
       }
     }
+  };
+  for (long r0 = 0; r0 < h; r0 += rows) {
+    const long n = std::min(rows, h - r0);
+    ParallelFor(n, [&](long i) { convert(r0 + i, piece.data() + bpr * size_t(i)); });
     if (!put(piece.data(), bpr * n)) return false;
   }
   return true;

@@ -114,8 +114,12 @@ bool Load(CxImage& img, const BYTE* d, size_t n) {
     if (trns) png_set_tRNS_to_alpha(png);
     if (depth < 8) png_set_expand(png);
     png_set_bgr(png);
-    bool alpha = trns || (ctype & PNG_COLOR_MASK_ALPHA);
-    bpp = alpha ? 32 : 24;
+    const bool alpha = trns || (ctype & PNG_COLOR_MASK_ALPHA);
+    // Asked for 32 bits: opaque rows filled as they are read, so no 24-bit
+    // picture is made only to be converted.
+    const bool fill = !alpha && img.GetDecodeBGRA();
+    if (fill) png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    bpp = alpha || fill ? 32 : 24;
   }
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);

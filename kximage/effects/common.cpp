@@ -105,7 +105,7 @@ void BoxesForGauss(float sigma, int r[3]) {
 }
 
 // Rows of pixels of c bytes of which the first n channels are blurred
-// (n < c keeps the alpha byte).
+// (n is c, or 3 to keep the alpha byte of 4-byte pixels).
 struct PlaneView {
   BYTE* base;
   long w, h;
@@ -116,40 +116,52 @@ struct PlaneView {
 
 inline BYTE Rounded(int sum, float inv) { return BYTE(float(sum) * inv + 0.5f); }
 
-// One box pass along a row of w pixels of C bytes, channels [0, n), edges
-// repeated; in and out are different buffers.
-template <int C>
-void BoxRowT(const BYTE* in, BYTE* out, long w, int n, int r) {
+// One box pass along a row of w pixels of C bytes, channels [0, N), edges
+// repeated; in and out are different buffers. All channels of a pixel in
+// one step: their running sums are independent, so they overlap in the
+// processor instead of the row being swept once per channel.
+template <int C, int N>
+void BoxRowT(const BYTE* in, BYTE* out, long w, int r) {
   const float inv = 1.0f / float(2 * r + 1);
   const long last = w - 1;
-  for (int k = 0; k < n; ++k) {
-    const BYTE* p = in + k;
-    BYTE* o = out + k;
-    int sum = p[0] * (r + 1);
-    for (long i = 1; i <= r; ++i) sum += p[std::min(i, last) * C];
-    long x = 0;
-    // Left edge: the window reaches past the first pixel.
-    for (const long e = std::min<long>(w, r); x < e; ++x) {
-      o[x * C] = Rounded(sum, inv);
-      sum += p[std::min(x + r + 1, last) * C] - p[0];
+  int sum[N];
+  for (int k = 0; k < N; ++k) {
+    sum[k] = in[k] * (r + 1);
+    for (long i = 1; i <= r; ++i) sum[k] += in[std::min(i, last) * C + k];
+  }
+  long x = 0;
+  // Left edge: the window reaches past the first pixel.
+  for (const long e = std::min<long>(w, r); x < e; ++x) {
+    const BYTE* add = in + std::min(x + r + 1, last) * C;
+    for (int k = 0; k < N; ++k) {
+      out[x * C + k] = Rounded(sum[k], inv);
+      sum[k] += add[k] - in[k];
     }
-    // Middle: no clamping.
-    for (const long e = w - r - 1; x < e; ++x) {
-      o[x * C] = Rounded(sum, inv);
-      sum += p[(x + r + 1) * C] - p[(x - r) * C];
+  }
+  // Middle: no clamping.
+  for (const long e = w - r - 1; x < e; ++x) {
+    const BYTE* add = in + (x + r + 1) * C;
+    const BYTE* sub = in + (x - r) * C;
+    for (int k = 0; k < N; ++k) {
+      out[x * C + k] = Rounded(sum[k], inv);
+      sum[k] += add[k] - sub[k];
     }
-    for (; x < w; ++x) {
-      o[x * C] = Rounded(sum, inv);
-      sum += p[last * C] - p[std::max(x - r, 0L) * C];
+  }
+  for (; x < w; ++x) {
+    const BYTE* sub = in + std::max(x - r, 0L) * C;
+    for (int k = 0; k < N; ++k) {
+      out[x * C + k] = Rounded(sum[k], inv);
+      sum[k] += in[last * C + k] - sub[k];
     }
   }
 }
 
+// n is c, or 3 for 4-byte pixels whose alpha byte is kept.
 void BoxRow(const BYTE* in, BYTE* out, long w, int c, int n, int r) {
   switch (c) {
-    case 1: BoxRowT<1>(in, out, w, n, r); break;
-    case 3: BoxRowT<3>(in, out, w, n, r); break;
-    default: BoxRowT<4>(in, out, w, n, r); break;
+    case 1: BoxRowT<1, 1>(in, out, w, r); break;
+    case 3: BoxRowT<3, 3>(in, out, w, r); break;
+    default: n == 3 ? BoxRowT<4, 3>(in, out, w, r) : BoxRowT<4, 4>(in, out, w, r); break;
   }
 }
 
@@ -188,10 +200,10 @@ bool BoxBlur(CxImage& owner, const PlaneView& v, const int r[3]) {
         thread_local PixelBuffer a, b;
         a.resize(rowBytes);
         b.resize(rowBytes);
+        // The row itself is read by the first pass and written by the last;
+        // channels past n are neither read nor written.
         BYTE* row = v.Row(y);
-        std::memcpy(a.data(), row, rowBytes);
-        std::memcpy(b.data(), row, rowBytes);  // channels past n pass through
-        BoxRow(a.data(), b.data(), v.w, v.c, v.n, rx[0]);
+        BoxRow(row, b.data(), v.w, v.c, v.n, rx[0]);
         BoxRow(b.data(), a.data(), v.w, v.c, v.n, rx[1]);
         BoxRow(a.data(), row, v.w, v.c, v.n, rx[2]);
       }))
@@ -235,6 +247,79 @@ std::vector<float> GaussKernel(float sigma, int& radius) {
   return k;
 }
 
+inline BYTE RoundedF(float v) { return BYTE(std::min(255.0f, v + 0.5f)); }
+
+// acc[j] = sum of k[rad + i] * (lo_i[j] + hi_i[j]) over the taps, where
+// row(d) gives the samples d steps away; one loop over j per tap pair, so
+// the compiler can vectorise it.
+template <class T, class RowAt>
+void Taps(float* acc, long n, const std::vector<float>& k, int rad, RowAt row) {
+  const T* m = row(0);
+  const float km = k[rad];
+  for (long j = 0; j < n; ++j) acc[j] = km * float(m[j]);
+  for (int i = 1; i <= rad; ++i) {
+    const float kv = k[rad + i];
+    const T* lo = row(-i);
+    const T* hi = row(i);
+    for (long j = 0; j < n; ++j) acc[j] += kv * (float(lo[j]) + float(hi[j]));
+  }
+}
+
+// The first n of every c bytes of src into dst.
+inline void PutChannels(const float* src, BYTE* dst, long pixels, int c, int n) {
+  if (n == c) {
+    for (long j = 0; j < pixels * c; ++j) dst[j] = RoundedF(src[j]);
+    return;
+  }
+  for (long x = 0; x < pixels; ++x)
+    for (int q = 0; q < n; ++q) dst[x * c + q] = RoundedF(src[x * c + q]);
+}
+
+// The direct kernel of a small sigma, separable and in place: every row
+// through the horizontal taps, then strips of columns through the vertical
+// ones, each pass rounded to bytes. No copy of the picture: a row needs
+// only itself, a strip of columns only its own copy.
+bool DirectBlur(CxImage& owner, const PlaneView& v, float sigma) {
+  int rad;
+  const std::vector<float> k = GaussKernel(sigma, rad);
+  const long w = v.w, h = v.h;
+  const int c = v.c;
+  const long n = w * c;
+  if (w <= 0 || h <= 0) return true;
+  if (!ForEachLine(owner, h, [&](long y) {
+        thread_local std::vector<float> in, acc;
+        in.resize(size_t(w + 2 * rad) * c);
+        acc.resize(size_t(n));
+        BYTE* row = v.Row(y);
+        // The row with rad pixels of its edges repeated on each side.
+        for (long i = 0; i < rad; ++i)
+          for (int q = 0; q < c; ++q) {
+            in[size_t(i) * c + q] = row[q];
+            in[size_t(w + rad + i) * c + q] = row[(w - 1) * c + q];
+          }
+        float* mid = in.data() + size_t(rad) * c;
+        for (long j = 0; j < n; ++j) mid[j] = row[j];
+        Taps<float>(acc.data(), n, k, rad, [&](long d) { return mid + d * c; });
+        PutChannels(acc.data(), row, w, c, v.n);
+      }))
+    return false;
+  const long cols = 32, strips = (w + cols - 1) / cols;
+  return ForEachLine(owner, strips, [&](long s) {
+    const long x0 = s * cols, x1 = std::min(w, x0 + cols);
+    const long nb = (x1 - x0) * c;
+    thread_local PixelBuffer strip;
+    thread_local std::vector<float> acc;
+    strip.resize(size_t(nb) * h);
+    acc.resize(size_t(nb));
+    for (long y = 0; y < h; ++y) std::memcpy(&strip[size_t(y) * nb], v.Row(y) + x0 * c, size_t(nb));
+    for (long y = 0; y < h; ++y) {
+      Taps<BYTE>(acc.data(), nb, k, rad,
+                 [&](long d) { return &strip[size_t(std::min(std::max(y + d, 0L), h - 1)) * nb]; });
+      PutChannels(acc.data(), v.Row(y) + x0 * c, x1 - x0, c, v.n);
+    }
+  });
+}
+
 }  // namespace
 
 bool BlurBuffer(CxImage& owner, Snapshot& b, float sigma) {
@@ -248,50 +333,7 @@ bool BlurBuffer(CxImage& owner, Snapshot& b, float sigma) {
     BoxesForGauss(sigma, r);
     return BoxBlur(owner, PlaneView{b.data.data(), w, h, b.stride, c, c}, r);
   }
-  int rad;
-  std::vector<float> k = GaussKernel(sigma, rad);
-  const long n = w * c;
-  // Small sigmas: the direct kernel, in strips of rows whose horizontal
-  // pass stays in cache, each tap pair of the symmetric kernel summed
-  // before it is weighted. The strips read the picture as it was.
-  const Snapshot src = b;
-  const long strip = 64, strips = (h + strip - 1) / strip;
-  return ForEachLine(owner, strips, [&](long s) {
-    const long y0 = s * strip, y1 = std::min(h, y0 + strip);
-    const long r0 = std::max(0L, y0 - rad), r1 = std::min(h, y1 + rad);
-    thread_local std::vector<BYTE> padded;
-    thread_local std::vector<float> pf, hb, acc;
-    hb.resize(size_t(r1 - r0) * n);
-    for (long yy = r0; yy < r1; ++yy) {
-      const BYTE* in = PaddedRow(src, yy, rad, padded);
-      pf.assign(in, in + size_t(n + 2 * rad * c));
-      float* out = &hb[size_t(yy - r0) * n];
-      const float* mid = pf.data() + size_t(rad) * c;
-      const float km = k[rad];
-      for (long j = 0; j < n; ++j) out[j] = km * mid[j];
-      for (int i = 1; i <= rad; ++i) {
-        const float kv = k[rad + i];
-        const float* lo = mid - size_t(i) * c;
-        const float* hi = mid + size_t(i) * c;
-        for (long j = 0; j < n; ++j) out[j] += kv * (lo[j] + hi[j]);
-      }
-    }
-    acc.resize(n);
-    auto row = [&](long yy) { return &hb[size_t(std::min(std::max(yy, 0L), h - 1) - r0) * n]; };
-    for (long y = y0; y < y1; ++y) {
-      const float* m = row(y);
-      const float km = k[rad];
-      for (long j = 0; j < n; ++j) acc[j] = km * m[j];
-      for (int i = 1; i <= rad; ++i) {
-        const float kv = k[rad + i];
-        const float* lo = row(y - i);
-        const float* hi = row(y + i);
-        for (long j = 0; j < n; ++j) acc[j] += kv * (lo[j] + hi[j]);
-      }
-      BYTE* out = b.Row(y);
-      for (long j = 0; j < n; ++j) out[j] = BYTE(std::min(255.0f, acc[j] + 0.5f));
-    }
-  });
+  return DirectBlur(owner, PlaneView{b.data.data(), w, h, b.stride, c, c}, sigma);
 }
 
 bool BlurPicture(CxImage& img, float sigma) {
@@ -299,7 +341,7 @@ bool BlurPicture(CxImage& img, float sigma) {
   if (sigma <= 0.0f) return true;
   const long w = img.GetWidth(), h = img.GetHeight();
   sigma = BoundedSigma(sigma, w, h);
-  if (sigma <= 3.0f || img.SelectionIsValid() || h <= 0) {
+  if (img.SelectionIsValid() || h <= 0) {
     Snapshot buf(img);
     if (!BlurBuffer(img, buf, sigma)) return false;
     const size_t n = size_t(buf.stride);
@@ -307,12 +349,12 @@ bool BlurPicture(CxImage& img, float sigma) {
   }
   // No selection to blend with: the rows are blurred where they are, with no
   // copy of the picture.
+  const int c = Channels(img);
+  const PlaneView v{img.GetBits(0), w, h, ptrdiff_t(img.GetEffWidth()), c, 3};
+  if (sigma <= 3.0f) return DirectBlur(img, v, sigma);
   int r[3];
   BoxesForGauss(sigma, r);
-  const int c = Channels(img);
-  BYTE* base = img.GetBits(0);
-  const ptrdiff_t stride = ptrdiff_t(img.GetEffWidth());
-  return BoxBlur(img, PlaneView{base, w, h, stride, c, 3}, r);
+  return BoxBlur(img, v, r);
 }
 
 void BlurPlane(std::vector<float>& p, long w, long h, float sigma) {

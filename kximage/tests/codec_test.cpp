@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
 #include "kximage/codecs/jpeg_eighth.h"
+#include "kximage/core/parallel.h"
 #include "kximage/damaged_load.h"
 
 namespace {
@@ -308,6 +310,78 @@ TEST(Files, PnmFromDiskMatchesTheBufferDecode) {
     EXPECT_EQ(disk.GetType(), DWORD(CXIMAGE_FORMAT_PNM));
     EXPECT_EQ(disk.GetBpp(), mem.GetBpp());
     EXPECT_EQ(kxt::MaxDiff(disk, mem), 0);
+  }
+}
+
+// Pictures large enough that their pages are first written by a helper
+// thread ahead of the decoder: with and without that helper, decoded and
+// written as PPM, they give djpeg's bytes, grey, 24-bit and 32-bit alike,
+// and a file cut short keeps its decoded rows.
+TEST(Jpeg, LargeDecodeToPpmEqualsDjpeg) {
+  const std::string dir = kxt::TempDir();
+  CKXImage colour = kxt::Pattern(2401, 1603);
+  CKXImage grey;
+  ASSERT_TRUE(grey.Copy(colour) && grey.GrayScale() && grey.IncreaseBpp(24));  // all-grey 24-bit: a grey JPEG
+  struct Case {
+    const char* what;
+    CKXImage* img;
+    bool bgra;
+  } cases[] = {{"colour", &colour, false}, {"colour as 32-bit", &colour, true}, {"grey", &grey, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string jpg = dir + "/big.jpg", peer = dir + "/peer.ppm";
+    c.img->SetJpegQuality(90);
+    ASSERT_TRUE(c.img->SaveFile(kxt::W(jpg).c_str(), CXIMAGE_FORMAT_JPG));
+    ASSERT_EQ(kxt::Run({"djpeg", "-outfile", peer, jpg}), 0);
+    const std::vector<BYTE> want = kxt::ReadAll(peer);
+    ASSERT_FALSE(want.empty());
+    for (int pool : {1, 4}) {
+      SCOPED_TRACE(pool);
+      kx::SetPoolSize(pool);
+      CKXImage d;
+      d.SetDecodeBGRA(c.bgra);
+      ASSERT_TRUE(d.LoadFile(kxt::W(jpg).c_str()));
+      EXPECT_EQ(d.GetBpp(), c.img == &grey ? 8 : c.bgra ? 32 : 24);
+      const std::string ours = dir + "/ours.ppm";
+      ASSERT_TRUE(d.SaveFile(kxt::W(ours).c_str(), CXIMAGE_FORMAT_PNM));
+      EXPECT_TRUE(kxt::ReadAll(ours) == want);
+      // Read back from disk by rows: the same pixels.
+      CKXImage back;
+      ASSERT_TRUE(back.LoadFile(kxt::W(ours).c_str()));
+      EXPECT_EQ(kxt::MaxDiff(back, d), 0);
+    }
+  }
+  std::vector<BYTE> file = kxt::ReadAll(dir + "/big.jpg");
+  const std::string cut = dir + "/cut.jpg", cutPpm = dir + "/cut.ppm";
+  for (int pool : {1, 4}) {
+    SCOPED_TRACE(pool);
+    kx::SetPoolSize(pool);
+    CKXImage whole, part;
+    ASSERT_TRUE(whole.LoadFile(kxt::W(dir + "/big.jpg").c_str()));
+    ASSERT_TRUE(kxt::WriteAll(cut, std::vector<BYTE>(file.begin(), file.begin() + file.size() / 2)));
+    bool damaged = false;
+    ASSERT_TRUE(LoadFileKeepingDamaged(part, kxt::W(cut).c_str(), &damaged));
+    EXPECT_TRUE(damaged);
+    ASSERT_EQ(part.GetHeight(), whole.GetHeight());
+    const long h = long(whole.GetHeight());
+    int differ = 0;  // the top rows, read before the cut
+    for (long r = 0; r < 200; ++r) differ += std::memcmp(part.GetBits(h - 1 - r), whole.GetBits(h - 1 - r), 2401) != 0;
+    EXPECT_EQ(differ, 0);
+    // A PPM cut short is refused, the helper stopped on the way out.
+    std::vector<BYTE> ppm = kxt::ReadAll(dir + "/ours.ppm");
+    ppm.resize(ppm.size() - 1);
+    ASSERT_TRUE(kxt::WriteAll(cutPpm, ppm));
+    CKXImage refused;
+    EXPECT_FALSE(refused.LoadFile(kxt::W(cutPpm).c_str()));
+  }
+  kx::SetPoolSize(0);
+  // One-pixel rows and columns through the pieces the writer converts.
+  for (SIZE s : {SIZE{1, 60001}, SIZE{60001, 1}}) {
+    CKXImage a = kxt::Pattern(s.cx, s.cy), b;
+    const std::string p = dir + "/thin.ppm";
+    ASSERT_TRUE(a.SaveFile(kxt::W(p).c_str(), CXIMAGE_FORMAT_PNM));
+    ASSERT_TRUE(b.LoadFile(kxt::W(p).c_str()));
+    EXPECT_EQ(kxt::MaxDiff(a, b), 0) << s.cx << "x" << s.cy;
   }
 }
 

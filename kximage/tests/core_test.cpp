@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fixtures.h"
+#include "kximage/core/first_touch.h"
 #include "kximage/core/parallel.h"
 #include "kximage/quantizer.h"
 #include <cstring>
@@ -199,6 +200,31 @@ TEST(Object, JpegDecodesStraightToBgra) {
     }
 }
 
+// PNG asked for as BGRA: byte for byte what the 24 to 32 bit conversion of
+// the plain decode makes; pictures with alpha or a palette are as before.
+TEST(Object, PngDecodesStraightToBgra) {
+  struct Case {
+    long w, h;
+    WORD bpp, want;
+  };
+  for (const Case& c : {Case{40, 30, 24, 32}, Case{1, 17, 24, 32}, Case{17, 1, 24, 32}, Case{9, 7, 32, 32},
+                        Case{9, 7, 8, 8}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.bpp);
+    std::vector<BYTE> png;
+    ASSERT_TRUE(kxt::Pattern(c.w, c.h, c.bpp).Encode(png, CXIMAGE_FORMAT_PNG));
+    CKXImage plain, bgra;
+    ASSERT_TRUE(plain.Decode(png.data(), png.size(), CXIMAGE_FORMAT_PNG));
+    bgra.SetDecodeBGRA(true);
+    ASSERT_TRUE(bgra.Decode(png.data(), png.size(), CXIMAGE_FORMAT_PNG));
+    ASSERT_EQ(bgra.GetBpp(), c.want);
+    if (plain.GetBpp() == 24) ASSERT_TRUE(plain.Convert24To32());
+    ASSERT_EQ(plain.GetBpp(), bgra.GetBpp());
+    const size_t row = size_t(c.w) * bgra.GetBpp() / 8;
+    for (long y = 0; y < c.h; ++y)
+      ASSERT_EQ(std::memcmp(plain.GetBits(DWORD(y)), bgra.GetBits(DWORD(y)), row), 0) << "row " << y;
+  }
+}
+
 TEST(Pixels, RectColorAlphaFlagAndBottomUpRect) {
   CxImage img;
   img.Create(8, 8, 32);
@@ -383,4 +409,32 @@ TEST(Exchange, DibHandleAndDumpRoundTrip) {
   EXPECT_EQ(d.UnDump(blk.data(), static_cast<DWORD>(blk.size())), 0u);
   EXPECT_FALSE(d.IsValid());
   EXPECT_FALSE(d.CreateFromHANDLE(dib.data(), 20));
+}
+
+// A writer that takes each band before it writes keeps every byte it
+// wrote, however fast it runs past the helper; every band is the caller's
+// after Finish, and a picture too small for the helper is simply written.
+TEST(Core, FirstTouchNeverWritesOverTheDecoder) {
+  kx::SetPoolSize(4);
+  for (long h : {1000L, 40L}) {
+    for (int round = 0; round < 3; ++round) {
+      CKXImage img;
+      ASSERT_TRUE(img.Create(4000, h, 24));
+      const size_t stride = img.GetEffWidth();
+      kx::FirstTouch ahead;
+      ahead.Start(img);
+      for (long r = 0; r < h; ++r) {
+        ahead.Take(r + 1);
+        std::memset(img.GetBits(h - 1 - r), int(r % 251) + 1, stride);
+      }
+      ahead.Finish();
+      long wrong = 0;
+      for (long r = 0; r < h; ++r) {
+        const BYTE* row = img.GetBits(h - 1 - r);
+        for (size_t i = 0; i < stride; ++i) wrong += row[i] != BYTE(r % 251 + 1);
+      }
+      EXPECT_EQ(wrong, 0) << h << " rows, round " << round;
+    }
+  }
+  kx::SetPoolSize(0);
 }

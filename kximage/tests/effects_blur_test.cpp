@@ -265,6 +265,35 @@ void ReferenceBoxBlur(CxImage& img, float sigma, int channels) {
   }
 }
 
+// The small-sigma blur in doubles with no rounding between the passes:
+// taps out to ceil(3 sigma), weights exp(-i^2 / 2 sigma^2) normalised,
+// edges repeated.
+void ReferenceDirectBlur(CxImage& img, float sigma, int channels) {
+  const int rad = std::max(1, int(std::ceil(sigma * 3)));
+  std::vector<double> k(2 * rad + 1);
+  double total = 0;
+  for (int i = -rad; i <= rad; ++i) total += k[i + rad] = std::exp(-(i * i) / (2.0 * sigma * sigma));
+  for (double& v : k) v /= total;
+  const long w = img.GetWidth(), h = img.GetHeight();
+  const int c = img.GetBpp() / 8;
+  auto clamp = [](long v, long n) { return std::min(std::max(v, 0L), n - 1); };
+  std::vector<double> across(size_t(w) * h * c);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x)
+      for (int q = 0; q < channels; ++q) {
+        double a = 0;
+        for (int i = -rad; i <= rad; ++i) a += k[i + rad] * img.GetBits(y)[clamp(x + i, w) * c + q];
+        across[(size_t(y) * w + x) * c + q] = a;
+      }
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x)
+      for (int q = 0; q < channels; ++q) {
+        double a = 0;
+        for (int i = -rad; i <= rad; ++i) a += k[i + rad] * across[(size_t(clamp(y + i, h)) * w + x) * c + q];
+        img.GetBits(y)[x * c + q] = BYTE(std::min(255.0, a + 0.5));
+      }
+}
+
 double Psnr(const CxImage& a, const CxImage& b, int channels) {
   double se = 0;
   long n = 0;
@@ -279,21 +308,33 @@ double Psnr(const CxImage& a, const CxImage& b, int channels) {
 
 }  // namespace
 
-TEST(EffectBlur, LargeSigmaStaysWithinRoundingOfThePlainBoxPasses) {
+// Large sigmas (above 3) are three fused box passes, within rounding of the
+// plain box passes; small ones the direct kernel with each pass rounded to
+// bytes, within one level of the unrounded kernel. The alpha is kept.
+TEST(EffectBlur, GaussianStaysWithinRoundingOfItsPlainForm) {
   struct Case {
     long w, h;
     WORD bpp;
     float sigma;
-  } cases[] = {{1, 300, 24, 6.0f}, {300, 1, 24, 6.0f}, {257, 131, 24, 8.0f}, {257, 131, 32, 8.0f},
-               {64, 40, 24, 90.0f}, {97, 61, 32, 4.5f}};
+  } cases[] = {{1, 300, 24, 6.0f},   {300, 1, 24, 6.0f},   {257, 131, 24, 8.0f}, {257, 131, 32, 8.0f},
+               {64, 40, 24, 90.0f},  {97, 61, 32, 4.5f},   {1, 200, 24, 2.0f},   {200, 1, 24, 2.0f},
+               {3, 2, 32, 3.0f},     {257, 131, 24, 0.8f}, {257, 131, 24, 3.0f}, {257, 131, 32, 1.5f}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << "x" << k.bpp << " sigma " << k.sigma);
     CKXImage src = kxt::Pattern(k.w, k.h, k.bpp);
     CKXImage ours(src), ref(src);
     ASSERT_TRUE(ours.GaussianBlur(k.sigma));
-    ReferenceBoxBlur(ref, k.sigma, 3);
-    EXPECT_GE(Psnr(ours, ref, 3), 45.0);
-    EXPECT_LE(kxt::MaxDiff(ours, ref), 3);
+    if (k.sigma > 3.0f) {
+      ReferenceBoxBlur(ref, k.sigma, 3);
+      EXPECT_GE(Psnr(ours, ref, 3), 45.0);
+      EXPECT_LE(kxt::MaxDiff(ours, ref), 3);
+    } else {
+      ReferenceDirectBlur(ref, k.sigma, 3);
+      EXPECT_LE(kxt::MaxDiff(ours, ref), 1);
+    }
+    if (k.w > 9 || k.h > 9) {
+      EXPECT_GT(kxt::MeanDiff(ours, src), 0.5);
+    }
     if (k.bpp == 32) {  // the alpha byte is kept
       for (long y = 0; y < k.h; ++y)
         for (long x = 0; x < k.w; ++x) ASSERT_EQ(ours.GetBits(y)[x * 4 + 3], src.GetBits(y)[x * 4 + 3]);
@@ -301,23 +342,25 @@ TEST(EffectBlur, LargeSigmaStaysWithinRoundingOfThePlainBoxPasses) {
   }
 }
 
-TEST(EffectBlur, LargeSigmaWithASelectionBlursOnlyInsideIt) {
+TEST(EffectBlur, GaussianWithASelectionBlursOnlyInsideIt) {
   for (WORD bpp : {WORD(24), WORD(32)}) {
-    SCOPED_TRACE(bpp);
-    CKXImage img = kxt::Pattern(200, 120, bpp);
-    const CKXImage before(img);
-    const RECT r{40, 90, 160, 30};  // top above bottom
-    ASSERT_TRUE(img.SelectionAddRect(r, 255));
-    ASSERT_TRUE(img.GaussianBlur(10.0f));
-    EXPECT_EQ(kxe::MaxDiffOutside(img, before, r), 0);
-    CKXImage whole(before);
-    ASSERT_TRUE(whole.GaussianBlur(10.0f));
-    // Inside, the same blur as the whole picture's.
-    int worst = 0;
-    for (long y = r.bottom + 1; y < r.top - 1; ++y)
-      for (long x = r.left + 1; x < r.right - 1; ++x)
-        for (int k = 0; k < 3; ++k)
-          worst = std::max(worst, std::abs(int(img.GetBits(y)[x * (bpp / 8) + k]) - whole.GetBits(y)[x * (bpp / 8) + k]));
-    EXPECT_EQ(worst, 0);
+    for (float sigma : {10.0f, 2.0f}) {
+      SCOPED_TRACE(testing::Message() << bpp << " bits, sigma " << sigma);
+      CKXImage img = kxt::Pattern(200, 120, bpp);
+      const CKXImage before(img);
+      const RECT r{40, 90, 160, 30};  // top above bottom
+      ASSERT_TRUE(img.SelectionAddRect(r, 255));
+      ASSERT_TRUE(img.GaussianBlur(sigma));
+      EXPECT_EQ(kxe::MaxDiffOutside(img, before, r), 0);
+      CKXImage whole(before);
+      ASSERT_TRUE(whole.GaussianBlur(sigma));
+      // Inside, the same blur as the whole picture's.
+      int worst = 0;
+      for (long y = r.bottom + 1; y < r.top - 1; ++y)
+        for (long x = r.left + 1; x < r.right - 1; ++x)
+          for (int k = 0; k < 3; ++k)
+            worst = std::max(worst, std::abs(int(img.GetBits(y)[x * (bpp / 8) + k]) - whole.GetBits(y)[x * (bpp / 8) + k]));
+      EXPECT_EQ(worst, 0);
+    }
   }
 }

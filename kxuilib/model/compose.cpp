@@ -45,7 +45,9 @@ void DrawPicture(CxImage& dst, const CxImage& pic, CKXPointF real, int w, int h,
     const long ox = long(real.x), oy = long(real.y);
     const long y0 = std::max(0L, oy), y1 = std::min(H, oy + ph);
     const long x0 = std::max(0L, ox), x1 = std::min(W, ox + pw);
-    // Rows are independent: the picture library's row pool runs them.
+    // Rows are independent: the picture library's row pool runs them, on
+    // pixels made this picture's own first (it may share a layer's).
+    if (y1 > y0 && x1 > x0 && !dst.GetBits()) return;
     kx::ParallelFor(std::max(0L, y1 - y0), [&](long i) {
       const long y = y0 + i;
       BYTE* d = RowTop(dst, y);
@@ -62,6 +64,7 @@ void DrawPicture(CxImage& dst, const CxImage& pic, CKXPointF real, int w, int h,
   const double ex = std::fabs(hw * cs) + std::fabs(hh * sn), ey = std::fabs(hw * sn) + std::fabs(hh * cs);
   const long y0 = std::max(0L, long(std::floor(cy - ey))), y1 = std::min(H, long(std::ceil(cy + ey)));
   const long x0 = std::max(0L, long(std::floor(cx - ex))), x1 = std::min(W, long(std::ceil(cx + ex)));
+  if (y1 > y0 && x1 > x0 && !dst.GetBits()) return;
   kx::ParallelFor(std::max(0L, y1 - y0), [&](long i) {
     const long y = y0 + i;
     BYTE* d = RowTop(dst, y);

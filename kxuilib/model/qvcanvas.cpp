@@ -738,7 +738,8 @@ bool CQVCanvas::TakeLayerSnapshot(uint64_t id, CLayerSnapshot& out) {
   CLayerInfo* l = m_layers.FindById(id);
   if (!l || !l->Image().IsValid()) return false;
   out.nId = id;
-  out.picture.Copy(l->Image());
+  // Shared until either side writes: a worker that only reads costs nothing.
+  out.picture.CopyShared(l->Image());
   out.fAngle = l->GetAngle();
   out.nWidth = l->GetWidth();
   out.nHeight = l->GetHeight();
@@ -753,7 +754,7 @@ bool CQVCanvas::TakeCurrentLayerSnapshot(CLayerSnapshot& out) {
 
 bool CQVCanvas::ApplyLayerPicture(uint64_t id, const CxImage& pic, bool bBackup) {
   CKXImage copy;
-  return copy.Copy(pic) && TakeLayerPicture(id, copy, bBackup);
+  return copy.CopyShared(pic) && TakeLayerPicture(id, copy, bBackup);
 }
 
 bool CQVCanvas::TakeLayerPicture(uint64_t id, CxImage& pic, bool bBackup) {

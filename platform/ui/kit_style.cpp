@@ -173,6 +173,8 @@ QPixmap CKitStyle::standardPixmap(StandardPixmap icon, const QStyleOption* optio
 
 int CKitStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
   if (metric == PM_MessageBoxIconSize) return 40;
+  // Room for the toolbars' "»" overflow button to be seen and hit.
+  if (metric == PM_ToolBarExtensionExtent) return 22;
   return QProxyStyle::pixelMetric(metric, option, widget);
 }
 

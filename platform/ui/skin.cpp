@@ -256,6 +256,7 @@ QString GenerateSkinStyleSheet() {
       "QToolBar QToolButton:disabled { color: @off; }\n"
       "QToolBar QToolButton[popupMode=\"1\"] { padding-right: 14px; }\n"
       "QToolBar QToolButton::menu-button { border: none; width: 12px; }\n"
+      "QToolBar QToolButton#qt_toolbar_ext_button { padding: 0px; }\n"
       "QMenuBar { background: @bar; color: @text; padding: 1px 2px; }\n"
       "QMenuBar::item { background: transparent; padding: 4px 9px; border-radius: 3px; }\n"
       "QMenuBar::item:selected { background: @hover; }\n"

@@ -1,11 +1,13 @@
 #include "platform/ui/toolbar.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QEvent>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QRegularExpression>
@@ -31,6 +33,70 @@ class CToolBar::Surface : public QWidget {
 
 CToolBar::CToolBar(QWidget* parent) : QToolBar(parent) {
   QObject::connect(this, &QToolBar::orientationChanged, this, [this] { OnOrientation(); });
+  MakeOverflowButton();
+}
+
+void CToolBar::MakeOverflowButton() {
+  // Qt's own extension button: its layout shows it when buttons do not fit
+  // and hides the ones left out. Clicked, it would unfold the bar over its
+  // neighbours, and in a popup it lists no button that is a widget (ours all
+  // are); so its presses open the menu of the buttons left out instead.
+  overflow_ = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly);
+  if (!overflow_) return;
+  overflow_->setText(QStringLiteral("\u00BB"));
+  overflow_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  QFont f = overflow_->font();
+  f.setPointSizeF(f.pointSizeF() * 1.4);
+  overflow_->setFont(f);
+  overflow_->installEventFilter(this);
+  overflowMenu_ = new QMenu(this);
+}
+
+void CToolBar::ShowOverflowMenu() {
+  if (!overflow_ || !GetOverflowMenu() || overflowMenu_->isEmpty()) return;
+  const bool vertical = orientation() == Qt::Vertical;
+  overflowMenu_->popup(overflow_->mapToGlobal(vertical ? overflow_->rect().topRight() : overflow_->rect().bottomLeft()));
+}
+
+bool CToolBar::IsButtonLeftOut(int index) const {
+  if (index < 0 || index >= GetCount() || !buttons_[index].visible) return false;
+  const Button& b = buttons_[index];
+  // The layout hides what has no room: the button itself, or in a custom
+  // layout the whole surface.
+  QWidget* placed = custom_ ? static_cast<QWidget*>(surface_) : b.widget ? b.widget : widgetForAction(b.slot);
+  return placed && !placed->isVisibleTo(this);
+}
+
+QMenu* CToolBar::GetOverflowMenu() {
+  if (!overflowMenu_) return nullptr;
+  overflowMenu_->clear();
+  bool line = false;
+  for (int i = 0; i < GetCount(); ++i) {
+    if (!IsButtonLeftOut(i)) continue;
+    if (buttons_[i].separator) {
+      line = !overflowMenu_->isEmpty();
+      continue;
+    }
+    // A control of its own (a spin box) has no place in a menu.
+    auto* button = qobject_cast<QAbstractButton*>(buttons_[i].widget);
+    if (!button) continue;
+    if (line) overflowMenu_->addSeparator();
+    line = false;
+    QString text = GetButtonText(i);
+    if (text.isEmpty()) text = CommandLabel(GetItemID(i));
+    if (text.isEmpty()) text = button->text();
+    QAction* a = overflowMenu_->addAction(button->icon(), text);
+    a->setCheckable(button->isCheckable());
+    a->setChecked(button->isChecked());
+    a->setEnabled(button->isEnabled());
+    a->setData(GetItemID(i));
+    // The button's own click: its command goes the way the button sends it.
+    QPointer<QAbstractButton> target(button);
+    QObject::connect(a, &QAction::triggered, this, [target] {
+      if (target) target->click();
+    });
+  }
+  return overflowMenu_;
 }
 
 CToolBar::~CToolBar() = default;
@@ -311,6 +377,18 @@ QString CToolBar::GetButtonToolTip(int index) const {
 }
 
 bool CToolBar::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == overflow_) {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) ShowOverflowMenu();
+        return true;
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        return true;
+      default:
+        return QToolBar::eventFilter(watched, e);
+    }
+  }
   if (e->type() == QEvent::ToolTip) {
     for (int i = 0; i < GetCount(); ++i) {
       if (buttons_[i].widget != watched || buttons_[i].separator) continue;

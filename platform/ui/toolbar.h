@@ -5,13 +5,14 @@
 
 #include <QPointer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <vector>
 
 #include "platform/ui/frame_wnd.h"
 #include "platform/ui/toolbar_images.h"
 
-class QToolButton;
+class QMenu;
 
 namespace qv {
 
@@ -74,6 +75,15 @@ class CToolBar : public QToolBar, public CCmdUIClient {
   QString GetButtonToolTip(int index) const;
   void OnUpdateCmdUI(CCmdUpdater& updater) override;
 
+  // The "»" button at the bar's end, shown while some buttons do not fit.
+  // Its menu offers each button left out with its picture, text, checked
+  // and enabled state; an item clicks that button.
+  QToolButton* GetOverflowButton() const { return overflow_; }
+  // The menu as it opens now: rebuilt from the buttons left out.
+  QMenu* GetOverflowMenu();
+  // Left out of the bar for want of room (a hidden button is not).
+  bool IsButtonLeftOut(int index) const;
+
   // Custom layout: the buttons sit on one surface and the toolbar places them
   // itself in AdjustLocations with SetButtonRect; CalcSize gives its size.
   // Switch it on before the buttons are loaded.
@@ -118,6 +128,8 @@ class CToolBar : public QToolBar, public CCmdUIClient {
   void PlaceWidget(int index, QWidget* widget);
   void RunButton(int index);
   QIcon IconFor(const CToolBar* bar, int image) const;
+  void MakeOverflowButton();
+  void ShowOverflowMenu();
 
   QPointer<CFrameWnd> frame_;
   UINT barId_ = 0;
@@ -126,6 +138,8 @@ class CToolBar : public QToolBar, public CCmdUIClient {
   std::vector<Button> buttons_;
   bool custom_ = false;
   Surface* surface_ = nullptr;
+  QPointer<QToolButton> overflow_;
+  QMenu* overflowMenu_ = nullptr;
 };
 
 }  // namespace qv

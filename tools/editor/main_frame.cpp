@@ -486,14 +486,15 @@ void CMainFrame::OnClose() {
       if (hasPicture && theToolsApp.m_pAnimationFrame) theToolsApp.m_pAnimationFrame->ReplaceCurrentFrame(merged);
       ShowOpener(theToolsApp.m_pAnimationFrame);
       break;
-    case EDITOR_OPEN_FROM_WIZARD:
+    case EDITOR_OPEN_FROM_WIZARD: {
       // The document becomes a page of the page tool (a free scene is not saved).
-      if (m_pView && theToolsApp.m_pPageFrame && m_nWizardType != 0) {
-        const QString page = SavePage(m_nWizardType == 2);
-        if (!page.isEmpty()) theToolsApp.m_pPageFrame->OpenTemplate(W(page));
-      }
+      const QString page =
+          m_pView && theToolsApp.m_pPageFrame && m_nWizardType != 0 ? SavePage(m_nWizardType == 2) : QString();
+      // The page tool lays out slots only while it is the main window: shown first.
       ShowOpener(theToolsApp.m_pPageFrame);
+      if (!page.isEmpty()) theToolsApp.m_pPageFrame->OpenTemplate(W(page));
       break;
+    }
     case EDITOR_OPEN_CMDLINE:
       if (GetEditorMainFrame() == this && !CloseAllDocuments()) return;
       theToolsApp.PostQuit();

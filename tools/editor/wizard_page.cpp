@@ -105,8 +105,10 @@ void CDlgWizardPage::OnTimer() {
 void CDlgWizardPage::OnOK() {
   CMainFrame* f = GetEditorMainFrame();
   CPicEditView* v = GetActiveEditView();
+  // Run before the editor is there (the page tool's "Custom"): the caller
+  // hears OK and opens the editor with the wizard.
   if (m_nStep == 1 && !f) {
-    hide();
+    EndDialog(qv::IDOK);
     return;
   }
   if ((m_nStep == 1 || m_nStep == 2) && f && !v) {

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <memory>
@@ -16,6 +17,8 @@
 
 #include "kxuilib/base/tests/demo_windows.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/skin.h"
+#include "platform/ui/skin_icons.h"
 #include "platform/ui/tests/ui_fixtures.h"
 #include "platform/ui/tests/ui_test_app.h"
 #include "platform/ui/win_app.h"
@@ -172,6 +175,58 @@ TEST_F(DemoFrameTest, FullScreenRestoresExactlyTheVisibleBars) {
   frame->ShowFullScreen();
   qvtest::Pump(10);
   EXPECT_TRUE(frame->isMaximized());
+}
+
+// A skin as the core applies it: a new base style, the palette, then the kit.
+void ApplySkin(int skin, bool dark, QColor face = QColor(240, 240, 240)) {
+  QPalette p;
+  p.setColor(QPalette::Window, dark ? QColor(53, 53, 53) : face);
+  p.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+  p.setColor(QPalette::Base, dark ? QColor(58, 58, 58) : Qt::white);
+  p.setColor(QPalette::Text, dark ? Qt::white : Qt::black);
+  p.setColor(QPalette::Button, dark ? QColor(53, 53, 53) : face.lighter(104));
+  p.setColor(QPalette::ButtonText, dark ? Qt::white : Qt::black);
+  p.setColor(QPalette::Mid, Qt::gray);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setPalette(p);
+  qv::SetUiSkin(skin, p);
+}
+
+// The caption bar with a picture of the line-icon set, a checked and a
+// disabled toolbar button: what a skin changes in the bars.
+void Dress(DemoFrame* f) {
+  f->caption->AddCaptionButton("", "Menu", 33222, qv::LineIcon(QStringLiteral("chevron-down")));
+  f->standard->SetButtonStyle(0, qv::TBBS_CHECKED);
+  f->standard->SetButtonStyle(1, qv::TBBS_DISABLED);
+}
+
+TEST_F(DemoFrameTest, ALiveSkinChangeRecoloursTheCaptionBarAndToolbarsAsAFreshWindow) {
+  ApplySkin(0, false);
+  Dress(frame.get());
+  qvtest::Pump(20);
+  const QImage lightCaption = frame->caption->grab().toImage();
+  for (int skin : {1, 2}) {
+    SCOPED_TRACE(skin);
+    ApplySkin(skin, skin == 1, QColor(255, 200, 230));
+    frame->UpdateCmdUI();
+    qvtest::Pump(20);
+    DemoFrame fresh;
+    fresh.m_bAutoDelete = FALSE;
+    fresh.resize(frame->size());
+    ASSERT_TRUE(fresh.Create("Editor"));
+    Dress(&fresh);
+    fresh.show();
+    fresh.UpdateCmdUI();
+    qvtest::Pump(20);
+    ASSERT_EQ(fresh.caption->size(), frame->caption->size());
+    ASSERT_EQ(fresh.standard->size(), frame->standard->size());
+    EXPECT_EQ(frame->caption->grab().toImage(), fresh.caption->grab().toImage());
+    EXPECT_EQ(frame->standard->grab().toImage(), fresh.standard->grab().toImage());
+    EXPECT_EQ(frame->tools->grab().toImage(), fresh.tools->grab().toImage());
+    fresh.DestroyWindow();
+  }
+  EXPECT_NE(frame->caption->grab().toImage(), lightCaption);
+  ApplySkin(0, false);
 }
 
 }  // namespace

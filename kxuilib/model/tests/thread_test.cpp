@@ -82,3 +82,48 @@ TEST(CanvasThreads, WorkerCopiesUnderTheLockWhileTheWindowThreadEdits) {
   EXPECT_GT(applied, 0);
   EXPECT_GE(taken.load(), 20);
 }
+
+// A snapshot and a picture handed back share the layer's pixels; a write on
+// either side stays on that side, and undo and redo bring back the pixels of
+// before and after the change.
+TEST(CanvasThreads, SnapshotsAndHandedBackPicturesStayApartOnceWritten) {
+  CQVCanvas c;
+  c.CreateCanvas(Rgb(10, 20, 30), 8, 6);
+  c.GetHistory().Clear();
+  c.UpdateCanvas();
+  CLayerInfo* l = c.GetCurrentLayer();
+  ASSERT_NE(l, nullptr);
+  const uint64_t id = l->GetId();
+  auto paint = [](CxImage& pic, RGBQUAD to) {
+    BYTE* px = pic.GetBits(0);
+    px[0] = to.rgbBlue, px[1] = to.rgbGreen, px[2] = to.rgbRed;
+  };
+  const std::vector<BYTE> before = Fingerprint(c);
+
+  CLayerSnapshot s;
+  ASSERT_TRUE(c.TakeCurrentLayerSnapshot(s));
+  paint(s.picture, Rgb(1, 2, 3));
+  EXPECT_EQ(Fingerprint(c), before) << "a write on the snapshot reached the layer";
+  CLayerSnapshot t;
+  ASSERT_TRUE(c.TakeCurrentLayerSnapshot(t));
+  paint(l->Image(), Rgb(4, 5, 6));
+  EXPECT_TRUE(Same(t.picture, Solid(8, 6, Rgb(10, 20, 30)))) << "a write on the layer reached the snapshot";
+  ASSERT_TRUE(c.ApplyLayerPicture(id, t.picture, false));
+  EXPECT_EQ(Fingerprint(c), before);
+
+  // The change as an effect dialog makes it: one step, the result handed back.
+  ASSERT_TRUE(c.AddChangeLayerData(l, HISTORY_CHANGE_LAYER));
+  CKXImage result = Solid(8, 6, Rgb(200, 100, 50));
+  ASSERT_TRUE(c.ApplyLayerPicture(id, result, false));
+  c.UpdateCanvas();
+  const std::vector<BYTE> after = Fingerprint(c);
+  paint(result, Rgb(7, 8, 9));
+  EXPECT_EQ(Fingerprint(c), after) << "a write on the handed-back picture reached the layer";
+  paint(c.GetCurrentLayer()->Image(), Rgb(9, 9, 9));
+  EXPECT_EQ(At(t.picture, 0, 5).rgbRed, 10);
+  ASSERT_TRUE(c.ApplyLayerPicture(id, Solid(8, 6, Rgb(200, 100, 50)), false));
+  ASSERT_TRUE(c.Undo());
+  EXPECT_EQ(Fingerprint(c), before);
+  ASSERT_TRUE(c.Redo());
+  EXPECT_EQ(Fingerprint(c), after);
+}

@@ -3,8 +3,11 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -292,6 +295,99 @@ TEST_F(ToolbarTest, CustomLayoutPlacesButtonsItself) {
   EXPECT_TRUE(qobject_cast<QToolButton*>(bar->GetButtonWidget(0))->isChecked());
   qobject_cast<QToolButton*>(bar->GetButtonWidget(4))->click();
   EXPECT_EQ(gRan, std::vector<UINT>{104});
+}
+
+}  // namespace
+
+namespace {
+
+// The buttons of a toolbar that are shown in the bar or offered by its overflow menu.
+std::vector<UINT> Reachable(qv::CToolBar* bar, QMenu* menu) {
+  std::vector<UINT> ids;
+  for (int i = 0; i < bar->GetCount(); ++i)
+    if (!bar->IsSeparator(i) && !bar->IsButtonLeftOut(i) && bar->GetButtonWidget(i)->isVisible())
+      ids.push_back(bar->GetItemID(i));
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) ids.push_back(a->data().toUInt());
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+TEST_F(ToolbarTest, ButtonsWithoutRoomAreReachedThroughTheOverflowMenu) {
+  auto* bar = new qv::CToolBar(&frame);
+  // The checked (100) and disabled (101) buttons last, where room runs out first.
+  ASSERT_TRUE(bar->LoadToolBar(&frame, 59392, {102, 103, 0, 104, 105, 106, 100, 101}, 442));
+  frame.addToolBar(bar);
+  frame.resize(900, 300);
+  frame.show();
+  qvtest::Pump(10);
+  frame.UpdateCmdUI();
+  const std::vector<UINT> all{100, 101, 102, 103, 104, 105, 106};
+  ASSERT_NE(bar->GetOverflowButton(), nullptr);
+  EXPECT_FALSE(bar->GetOverflowButton()->isVisible());
+  EXPECT_TRUE(bar->GetOverflowMenu()->isEmpty());
+  EXPECT_EQ(Reachable(bar, bar->GetOverflowMenu()), all);
+
+  frame.resize(150, 300);  // room for about four of the seven
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return bar->GetOverflowButton()->isVisible(); }));
+  EXPECT_EQ(bar->GetOverflowButton()->text(), QStringLiteral("\u00BB"));
+  EXPECT_LE(bar->GetOverflowButton()->geometry().right(), bar->width());
+  ASSERT_TRUE(bar->IsButtonLeftOut(bar->CommandToIndex(100)));
+  ASSERT_TRUE(bar->IsButtonLeftOut(bar->CommandToIndex(101)));
+
+  // A press on the button opens the menu; every command is still reachable
+  // with the state its button shows.
+  QTest::mouseClick(bar->GetOverflowButton(), Qt::LeftButton);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(Reachable(bar, menu), all);
+  std::map<UINT, QAction*> items;
+  for (QAction* a : menu->actions()) items[a->data().toUInt()] = a;
+  EXPECT_TRUE(items[100]->isCheckable() && items[100]->isChecked());
+  EXPECT_TRUE(items[100]->isEnabled());
+  EXPECT_FALSE(items[101]->isEnabled());
+  EXPECT_EQ(items[101]->text(), "tip 101");  // no picture: the command's text
+
+  items[100]->trigger();
+  menu->close();
+  EXPECT_EQ(gRan, std::vector<UINT>{100});
+  // The update pass keeps what the button shows: still checked.
+  frame.UpdateCmdUI();
+  EXPECT_TRUE(qobject_cast<QToolButton*>(bar->GetButtonWidget(bar->CommandToIndex(100)))->isChecked());
+  frame.check100 = false;
+  frame.enable101 = true;
+  frame.UpdateCmdUI();
+  items.clear();
+  for (QAction* a : bar->GetOverflowMenu()->actions()) items[a->data().toUInt()] = a;
+  EXPECT_FALSE(items[100]->isChecked());
+  ASSERT_TRUE(items[101]->isEnabled());
+  items[101]->trigger();
+  EXPECT_EQ(gRan, (std::vector<UINT>{100, 101}));
+
+  // Wide again: every button in the bar, no overflow.
+  frame.resize(900, 300);
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return !bar->GetOverflowButton()->isVisible(); }));
+  EXPECT_FALSE(bar->IsButtonLeftOut(bar->CommandToIndex(101)));
+  EXPECT_TRUE(bar->GetOverflowMenu()->isEmpty());
+}
+
+// Outside a main window Qt would open a popup of its own, without the
+// buttons (they are widgets): the bar's menu opens there too.
+TEST_F(ToolbarTest, ABarOutsideAMainWindowOpensTheSameMenu) {
+  QWidget host;
+  auto* bar = new qv::CToolBar(&host);
+  ASSERT_TRUE(bar->LoadToolBar(&frame, 59393, {102, 103, 104, 105, 106}, 442));
+  bar->setGeometry(0, 0, 70, 30);
+  host.resize(70, 30);
+  host.show();
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return bar->GetOverflowButton()->isVisible(); }));
+  QTest::mouseClick(bar->GetOverflowButton(), Qt::LeftButton);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_EQ(menu, bar->GetOverflowMenu());
+  EXPECT_EQ(Reachable(bar, menu), (std::vector<UINT>{102, 103, 104, 105, 106}));
+  menu->actions().last()->trigger();
+  menu->close();
+  EXPECT_EQ(gRan, std::vector<UINT>{106});
 }
 
 }  // namespace

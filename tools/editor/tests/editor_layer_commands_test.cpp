@@ -205,8 +205,11 @@ TEST_F(EditorLayerCommandsTest, OkKeepsTheEffectAsOneUndoStepAndCancelPutsItBack
   const QRgb was = before.pixel(5, 5), now = Pixel(v, 5, 5);
   EXPECT_EQ(qRed(now), 255 - qRed(was));
   EXPECT_EQ(qBlue(now), 255 - qBlue(was));
+  const QImage negated = Merged(v);
   v->Undo();
   EXPECT_EQ(Merged(v), before);
+  v->Redo();
+  EXPECT_EQ(Merged(v), negated);
 }
 
 TEST_F(EditorLayerCommandsTest, TextLayersAreAskedAboutOnlyByTheFullSequence) {

@@ -396,7 +396,7 @@ TEST_F(EditorPanesTest, TheOverlayFollowsTheTool) {
               {22, true, false, false}, {21, true, false, true}};
   for (const Row& r : rows) {
     v->ClearOutline();
-    v->m_nToolType = r.tool;
+    v->SetTool(r.tool);
     v->SetHandleRect(r.handles ? 10 : 0, 10, r.handles ? 30 : 0, r.handles ? 20 : 0);
     v->m_bDragging = r.dragging;
     EXPECT_EQ(v->IsOverlayShown(), r.shown) << r.tool << " " << r.handles << r.dragging;
@@ -407,7 +407,7 @@ TEST_F(EditorPanesTest, TheOverlayFollowsTheTool) {
   ASSERT_TRUE(AddPictureLayer(v));
   shelltest::Pump(30);
   auto look = [&](int tool) {
-    v->m_nToolType = tool;
+    v->SetTool(tool);
     v->RequestOverlay();
     shelltest::Pump(30);
     return v->grab().toImage();

@@ -4,6 +4,8 @@
 // pixel, Save As writes WebP and PNG, and closing asks, keeps the window on
 // Cancel and ends the program on No; Filters > Other > Mosaic... with its
 // slider dragged previews, and OK saves what QVBatchX64 Mosaic makes.
+// View > Page makes the canvas a page of the page tool; closing that brings
+// the editor back.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -892,6 +894,62 @@ TEST_F(EditorProgramTest, GridRecentFilesAndOpenAsLayer) {
   }
   sizes.sort();
   EXPECT_EQ(sizes, QStringList({"100x80", "120x90"}));
+  p->kill();
+  p->waitForFinished(5000);
+}
+
+TEST_F(EditorProgramTest, ViewPageMakesTheCanvasAPageAndClosingReturns) {
+  // Red with a blue right half: both show in the page it becomes.
+  QImage pic(480, 360, QImage::Format_RGB32);
+  pic.fill(Qt::blue);
+  QPainter painter(&pic);
+  painter.fillRect(0, 0, 240, 360, Qt::red);
+  painter.end();
+  const QString file = tmp.path() + "/pic.png";
+  ASSERT_TRUE(pic.save(file));
+  QString frame;
+  QProcess* p = StartEditor(file, &frame, [](const QImage& s) { return RedBox(s).width() > 50; });
+  ASSERT_NE(p, nullptr);
+  QThread::msleep(500);
+  auto blue = [](const QImage& s) {
+    int n = 0;
+    for (int y = 0; y < s.height(); y += 2)
+      for (int x = 0; x < s.width(); x += 2) {
+        const QRgb c = s.pixel(x, y);
+        n += qBlue(c) > 230 && qRed(c) < 30 && qGreen(c) < 30;
+      }
+    return n;
+  };
+
+  // View (the seventh title) > Page (after the zoom and grid entries).
+  ASSERT_TRUE(OpenMenu(p, frame, 6));
+  for (int i = 0; i < 5; ++i) Key("Down");
+  Key("Return");
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Visible(p, "^Page$").isEmpty(); }, 60000));
+  EXPECT_TRUE(WaitGone(p, "^Editor"));
+  // (On a settled screen: the editor's canvas stays on it until the page
+  // tool has drawn over it.)
+  const bool shown = XSession::WaitFor([&] {
+    const QImage s = Screen();
+    return s == Screen() && RedBox(s).width() > 40 && blue(s) > 300;
+  }, 30000);
+  if (!shown) Screen().save(qEnvironmentVariable("QV_SHOT_DIR", tmp.path()) + "/editor-page-not-shown.png");
+  ASSERT_TRUE(shown);
+
+  // The page holds a picture it was given: closing asks; No closes it and
+  // the editor comes back with its canvas.
+  const QString page = Visible(p, "^Page$").value(0);
+  xs.Run("xdotool", {"windowactivate", "--sync", page});
+  const int before = Visible(p).size();
+  Key("alt+F4");
+  ASSERT_TRUE(XSession::WaitFor([&] { return int(Visible(p).size()) > before; }));
+  QThread::msleep(300);
+  Key("Tab");
+  Key("space");
+  ASSERT_TRUE(WaitGone(p, "^Page$"));
+  ASSERT_TRUE(WaitWindow(p, "^Editor"));
+  EXPECT_TRUE(XSession::WaitFor([&] { return RedBox(Screen()).width() > 50; }, 20000));
+  EXPECT_EQ(p->state(), QProcess::Running);
   p->kill();
   p->waitForFinished(5000);
 }

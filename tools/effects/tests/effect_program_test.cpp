@@ -4,7 +4,8 @@
 // same as QVBatchX64 GrayScale then Frame; then Open, Next and Previous
 // through the opened picture's folder, and Close asking before it ends; and
 // -effect -CutOut: marks, OK and a PNG with transparency; a material from
-// the Material page in the saved picture.
+// the Material page in the saved picture; the menu's Page making the picture
+// a page of the page tool, whose closing brings the effect tool back.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -378,6 +379,62 @@ TEST_F(EffectProgramTest, TheMenuListsTheSavedPicturesAndOpensThem) {
   // Opened, the older one went to the top: the newer is second now.
   ASSERT_TRUE(pickRecent(2));
   EXPECT_TRUE(XSession::WaitFor([&] { return qRed(Centre(Screen())) > 200; }, 20000));
+  p->kill();
+  p->waitForFinished(5000);
+}
+
+TEST_F(EffectProgramTest, PageHandsThePictureToThePageToolAndClosingItComesBack) {
+  // Red with a blue left third: both show in the page that it becomes.
+  QImage pic(600, 400, QImage::Format_RGB32);
+  pic.fill(qRgb(220, 30, 30));
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 200; ++x) pic.setPixel(x, y, qRgb(30, 30, 220));
+  QProcess* p = StartOn(pic, "red.png", [](const QImage& s) { return qRed(Centre(s)) > 200; });
+  ASSERT_NE(p, nullptr);
+  auto count = [](const QImage& s, QRgb c) {
+    int n = 0;
+    for (int y = 0; y < s.height(); y += 2)
+      for (int x = 0; x < s.width(); x += 2) {
+        const QRgb v = s.pixel(x, y);
+        n += std::abs(qRed(v) - qRed(c)) < 12 && std::abs(qGreen(v) - qGreen(c)) < 12 &&
+             std::abs(qBlue(v) - qBlue(c)) < 12;
+      }
+    return n;
+  };
+  // The menu's second entry.
+  const int windows = VisibleCount(p);
+  ClickAt(kMenuButton);
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > windows; }));
+  QThread::msleep(300);
+  Key("Down");
+  Key("Down");
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "^Page$", true, 60000));
+  EXPECT_TRUE(WaitForWindow(p, "^Effect$", false));
+  // The picture is the page's (its slot crops it, so the blue part shows smaller).
+  // (On a settled screen: the effect tool's last picture stays on it until
+  // the page tool has drawn over it.)
+  const bool shown = XSession::WaitFor([&] {
+    const QImage s = Screen();
+    return s == Screen() && count(s, qRgb(220, 30, 30)) > 3000 && count(s, qRgb(30, 30, 220)) > 500;
+  }, 30000);
+  if (!shown) Shot("effect-page-not-shown.png");
+  ASSERT_TRUE(shown);
+
+  // The page holds a picture it was given: closing asks; No closes it and
+  // the effect tool comes back with its picture.
+  const QString page = Visible(p, "^Page$").value(0);
+  xs.Run("xdotool", {"windowactivate", "--sync", page});
+  const int before = VisibleCount(p);
+  Key("alt+F4");
+  ASSERT_TRUE(XSession::WaitFor([&] { return VisibleCount(p) > before; }));
+  QThread::msleep(300);
+  Key("Tab");
+  Key("space");
+  ASSERT_TRUE(WaitForWindow(p, "^Page$", false));
+  ASSERT_TRUE(WaitForWindow(p, "^Effect$", true, 30000));
+  EXPECT_TRUE(XSession::WaitFor([&] { return qRed(Centre(Screen())) > 200; }, 20000));
+  EXPECT_EQ(p->state(), QProcess::Running);
   p->kill();
   p->waitForFinished(5000);
 }

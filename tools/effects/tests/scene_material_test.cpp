@@ -407,7 +407,7 @@ TEST_F(Materials, TheMethodBarPageListsTheFoldersAndADoubleClickAddsALayer) {
   const QString pic = dir.path() + "/p.png";
   WritePicture(pic, 600, 400);
   ASSERT_TRUE(frame->OpenPictureOrProject(W(pic).c_str()));
-  v->m_nToolType = 7;
+  v->SetTool(7);
   ASSERT_TRUE(list->OnItemDBClicked(0));
   ASSERT_EQ(v->GetCanvas().LayerListCount(), 2);
   CLayerInfo* l = v->GetCanvas().GetCurrentLayer();
@@ -473,7 +473,7 @@ TEST_F(Materials, InTheEditorTheActiveDocumentTakesIt) {
   ASSERT_TRUE(editor->NewDocumentFromImage(pic));
   CPicEditView* v = GetActiveEditView();
   ASSERT_NE(v, nullptr);
-  v->m_nToolType = 15;  // perspective: back to the pointer first
+  v->SetTool(15);  // perspective: back to the pointer first
   EXPECT_TRUE(list->OnItemDBClicked(0));
   EXPECT_EQ(v->GetCanvas().LayerListCount(), 2);
   EXPECT_EQ(v->GetCanvas().GetCurrentLayer()->GetWidth(), 30);

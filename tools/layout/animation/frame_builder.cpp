@@ -247,13 +247,24 @@ std::vector<RGBQUAD> CutPalette(const std::vector<ColorBin>& histogram, size_t c
 // those whose least distance to the cell is within the smallest farthest
 // distance of any entry. They are searched in order of that least distance,
 // which bounds every later one: the search ends once it passes the best.
-bool MapToPalette(std::vector<CxImage*>& frames, const std::vector<RGBQUAD>& palette) {
+// Lists are made only for the cells that the frames' histogram has colours in.
+constexpr long kPrefetchAhead = 16;  // pixels
+
+bool MapToPalette(std::vector<CxImage*>& frames, const std::vector<RGBQUAD>& palette,
+                  const std::vector<ColorBin>& histogram) {
   const long n = static_cast<long>(palette.size());
   long pr[256], pg[256], pb[256];
   for (long i = 0; i < n; ++i) pr[i] = palette[size_t(i)].rgbRed, pg[i] = palette[size_t(i)].rgbGreen, pb[i] = palette[size_t(i)].rgbBlue;
   // Least distance << 8 | index, ascending.
+  static_assert(kBinBits >= 5, "a histogram bin lies inside one cell");
+  std::vector<char> used(32768, 0);
+  constexpr int s = kBinBits - 5;
+  for (size_t i = 0; i < histogram.size(); ++i)
+    if (histogram[i].n)
+      used[((i >> (2 * kBinBits + s)) << 10) | (((i >> (kBinBits + s)) & 31) << 5) | ((i >> s) & 31)] = 1;
   std::vector<std::vector<uint32_t>> candidates(32768);
   kx::ParallelFor(32768, [&](long cell) {
+    if (!used[size_t(cell)]) return;
     const long lo[3] = {(cell >> 10) << 3, ((cell >> 5) & 31) << 3, (cell & 31) << 3};
     auto axis = [](long v, long low, bool far) {
       const long high = low + 7;
@@ -279,27 +290,29 @@ bool MapToPalette(std::vector<CxImage*>& frames, const std::vector<RGBQUAD>& pal
   });
   auto find = [&](long r, long g, long b) -> BYTE {
     const std::vector<uint32_t>& list = candidates[size_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3))];
-    long bestDistance = std::numeric_limits<long>::max();
-    long best = 0;
+    // Distance << 8 | index: the least is the nearest, the lowest index among equals.
+    uint32_t best = std::numeric_limits<uint32_t>::max();
     for (uint32_t c : list) {
-      if (long(c >> 8) > bestDistance) break;
+      if ((c >> 8) > (best >> 8)) break;
       const long i = long(c & 255);
       const long dr = r - pr[i], dg = g - pg[i], db = b - pb[i];
-      const long d = dr * dr + dg * dg + db * db;
-      if (d < bestDistance || (d == bestDistance && i < best)) bestDistance = d, best = i;
+      best = std::min(best, uint32_t(dr * dr + dg * dg + db * db) << 8 | uint32_t(i));
     }
-    return BYTE(best);
+    return list.empty() ? 0 : BYTE(best & 255);
   };
   // The nearest entry of every colour met so far (index + 1, 0 not yet
   // looked up): frames repeat most of their colours, transition steps above
   // all. Workers may look a colour up twice; they store the same value.
   std::unique_ptr<uint16_t, void (*)(void*)> seen(static_cast<uint16_t*>(std::calloc(size_t(1) << 24, sizeof(uint16_t))),
                                                   &std::free);
+  // Laid out cell by cell, so that close colours share cache lines.
+  auto slotOf = [&](long r, long g, long b) {
+    const long cell = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+    return seen.get() + ((cell << 9) | ((r & 7) << 6) | ((g & 7) << 3) | (b & 7));
+  };
   auto nearest = [&](long r, long g, long b) -> BYTE {
     if (!seen) return find(r, g, b);
-    // Laid out cell by cell, so that close colours share cache lines.
-    const long cell = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-    uint16_t* slot = seen.get() + ((cell << 9) | ((r & 7) << 6) | ((g & 7) << 3) | (b & 7));
+    uint16_t* slot = slotOf(r, g, b);
     uint16_t v = __atomic_load_n(slot, __ATOMIC_RELAXED);
     if (!v) {
       v = uint16_t(find(r, g, b) + 1);
@@ -328,17 +341,36 @@ bool MapToPalette(std::vector<CxImage*>& frames, const std::vector<RGBQUAD>& pal
       const bool alike = before && before->GetWidth() == img->GetWidth() && before->GetHeight() == img->GetHeight() &&
                          before->GetBpp() == img->GetBpp();
       const CxImage& src = *img;
+      // The cache is far larger than the processor's: the slot of a pixel
+      // some way ahead is fetched while this one is looked up.
+      const long ahead = seen ? std::min(kPrefetchAhead, w) : 0;
+      auto same = [](const BYTE* a, const BYTE* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; };
       for (long y = 0; y < h; ++y) {
         const BYTE* p = src.GetBits(DWORD(y));
         BYTE* d = out.GetBits(DWORD(y));
         if (!alike) {
-          for (long x = 0; x < w; ++x, p += step) d[x] = nearest(p[2], p[1], p[0]);
+          for (long x = 0; x < ahead; ++x) __builtin_prefetch(slotOf(p[x * step + 2], p[x * step + 1], p[x * step]));
+          for (long x = 0; x < w; ++x, p += step) {
+            if (x + ahead < w && ahead) {
+              const BYTE* a = p + ahead * step;
+              __builtin_prefetch(slotOf(a[2], a[1], a[0]));
+            }
+            d[x] = nearest(p[2], p[1], p[0]);
+          }
           continue;
         }
         const BYTE* q = static_cast<const CxImage*>(before)->GetBits(DWORD(y));
         const BYTE* e = mappedBefore.GetBits(DWORD(y));
-        for (long x = 0; x < w; ++x, p += step, q += step)
-          d[x] = (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) ? e[x] : nearest(p[2], p[1], p[0]);
+        for (long x = 0; x < ahead; ++x)
+          if (!same(p + x * step, q + x * step))
+            __builtin_prefetch(slotOf(p[x * step + 2], p[x * step + 1], p[x * step]));
+        for (long x = 0; x < w; ++x, p += step, q += step) {
+          if (x + ahead < w && ahead) {
+            const BYTE* a = p + ahead * step;
+            if (!same(a, q + ahead * step)) __builtin_prefetch(slotOf(a[2], a[1], a[0]));
+          }
+          d[x] = same(p, q) ? e[x] : nearest(p[2], p[1], p[0]);
+        }
       }
       out.SetFrameDelay(img->GetFrameDelay());
       // The frame before is put on the palette once this one no longer needs its colours.
@@ -411,8 +443,9 @@ bool SaveAnimatedGif(CAnimationFrameList& list, const WCHAR* path) {
   // One palette over all frames (256 colours), no diffusion.
   for (CxImage* f : frames)
     if (f->GetBpp() < 24) return false;
-  const std::vector<RGBQUAD> palette = CutPalette(CountColors(frames), 256);
-  if (!MapToPalette(frames, palette)) return false;
+  const std::vector<ColorBin> histogram = CountColors(frames);
+  const std::vector<RGBQUAD> palette = CutPalette(histogram, 256);
+  if (!MapToPalette(frames, palette, histogram)) return false;
   CxImageGIF encoder;
   encoder.SetComment(kGifComment);
   encoder.SetLoops(kLoopForever);

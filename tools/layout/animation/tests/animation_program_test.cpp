@@ -301,7 +301,7 @@ TEST_F(AnimationProgramTest, CommandLinePicturesGiveFramesAndClosingEndsTheProgr
   const QStringList w = Visible(p, "^Animation$");
   ASSERT_FALSE(w.isEmpty());
   // Closing asks first; Cancel keeps the window.
-  xs.Run("xdotool", {"windowactivate", "--sync", w.first()});
+  ASSERT_TRUE(Activate(p, "^Animation$"));
   Key("alt+F4");
   ASSERT_TRUE(WaitForWindow(p, "^Quorvane Tools$")) << "no question";
   QThread::msleep(300);
@@ -318,7 +318,7 @@ TEST_F(AnimationProgramTest, CommandLinePicturesGiveFramesAndClosingEndsTheProgr
   CheckGif(out, 4);
 
   // Saved, closing ends the program (it was opened for the command line).
-  xs.Run("xdotool", {"windowactivate", "--sync", w.first()});
+  ASSERT_TRUE(Activate(p, "^Animation$"));
   Key("alt+F4");
   EXPECT_TRUE(p->waitForFinished(20000)) << "the program did not end";
 }

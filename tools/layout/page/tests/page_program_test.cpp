@@ -6,10 +6,16 @@
 // template chosen from the layout bar, slot 1 dragged onto slot 2, a crop in
 // the box control (only that slot's pixels change, by `compare`) and the
 // page printed to a PDF file (pdfinfo, pdftoppm). The editor hand-over: the
-// current slot's picture made negative in the editor comes back to its slot.
+// current slot's picture made negative in the editor comes back to its slot;
+// the effect tool's hand-over: a photo frame put round it there comes back
+// to that slot only.
 // The start page's "Page design" tile opens the window; closing it shows the
 // start page again. Save As a page document and a PNG (identify), closing,
 // the document opened again: its PNG export equals the first (compare).
+// The layout bar's Custom runs the wizard: a shape drawn in the editor
+// becomes a new template, which the page tool holds once the editor closes.
+// A save over the document in a folder nobody may write to: a message, the
+// old file byte for byte, and closing still asks.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -20,6 +26,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include "platform/win/tests/locked_folder.h"
 #include "platform/win/window_class.h"
 #include "tools/shell/tests/shell_test_env.h"
 #include "testsupport/x_program_test.h"
@@ -54,9 +61,19 @@ const QPoint kPageTile(632, 360);
 // The caption bar's Editor button; in the editor, the Negative sample of its
 // first pane, a point of the canvas's top-left and the window's close box.
 const QPoint kEditorButton(1821, 40);
+const QPoint kCutoutButton(1870, 40);
+// In the effect tool: a point of its canvas, the cutout dialog's Cancel, the
+// photo frame tab and its first frame, Book_1.
+const QPoint kEffectCanvas(1000, 400);
+const QPoint kCutoutCancel(241, 471);
+const QPoint kPhotoFrameTab(452, 997);
+const QPoint kBook1(99, 181);
 const QPoint kNegativeSample(1667, 411);
 const QPoint kEditorCanvas(700, 500);
 const QPoint kCloseBox(1908, 9);
+// The layout bar's Custom button; in the editor, where the wizard's shape is drawn.
+const QPoint kCustomButton(52, 149);
+const QPoint kShapeFrom(500, 400), kShapeTo(1000, 800);
 // A point of the title bar of the editor's question, shown at the top of its window.
 const QPoint kEditorQuestion(760, 127);
 
@@ -411,6 +428,157 @@ TEST_F(PageProgramTest, SavedDocumentOpensAgainAsItWasExported) {
   EXPECT_TRUE(Activate(p, "^Page$"));
   Key("alt+F4");
   EXPECT_TRUE(p->waitForFinished(30000));
+}
+
+TEST_F(PageProgramTest, CustomMakesATemplateInTheEditorThatThePageToolOpens) {
+  QProcess* p = Start(Pictures());
+  ASSERT_NE(p, nullptr);
+  const QString wizard = "^Create Template Page Wizard$";
+  ClickAt(kCustomButton);
+  ASSERT_TRUE(WaitForWindow(p, wizard));
+  // Start: the editor opens with the wizard beside it and asks for the canvas.
+  EXPECT_TRUE(Activate(p, wizard));
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "^Editor$", true, 60000));
+  ASSERT_TRUE(WaitForWindow(p, "^Page$", false));
+  ASSERT_TRUE(WaitForWindow(p, "^New$"));
+  EXPECT_TRUE(Activate(p, "^New$"));
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "^New$", false));
+  // A shape drawn on the canvas: the wizard's third step shows its number (white in its circle).
+  // The drag goes to the editor once its new canvas is drawn and it is the active window.
+  ASSERT_FALSE(SettledScreen().isNull());
+  EXPECT_TRUE(Activate(p, "^Editor$"));
+  Drag(kShapeFrom, kShapeTo);
+  QString id;
+  ASSERT_TRUE(XSession::WaitFor([&] { return !(id = Visible(p, wizard).value(0)).isEmpty(); }, 20000));
+  const bool third = XSession::WaitFor([&] {
+    const QString shot = tmp.path() + "/wizard.png";
+    xs.Run("import", {"-window", id, shot});
+    const QImage w(shot);
+    if (w.isNull()) return false;
+    const int x = int(w.width() * 0.36 * 2 + int(w.width() * 0.1)), y = int(w.height() * 0.2);
+    int white = 0;
+    for (int j = y; j < y + 32 && j < w.height(); ++j)
+      for (int i = x; i < x + 32 && i < w.width(); ++i) white += qGray(w.pixel(i, j)) > 240;
+    return white > 10;
+  }, 20000);
+  if (!third) Shot("page-wizard-no-third-step.png");
+  ASSERT_TRUE(third);
+  // Complete: the editor closes and the page tool comes back with the new template.
+  EXPECT_TRUE(Activate(p, wizard));
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "^Page$", true, 30000));
+  EXPECT_TRUE(WaitForWindow(p, "^Editor$", false));
+  const QString folder = QDir::homePath() + "/Documents/Quorvane/Data/Page/Template";
+  const QString slotFile = folder + "/Untitled.xml";
+  ASSERT_TRUE(QFile::exists(slotFile)) << QDir(folder).entryList().join(' ').toStdString();
+  // The first picture fills the template's one slot.
+  const bool shown = XSession::WaitFor([&] { return ShowsFirst(); }, 20000);
+  if (!shown) Shot("page-wizard-not-shown.png");
+  EXPECT_TRUE(shown);
+  // Saved, the page's document holds that template and its one slot layer.
+  const QString card = tmp.path() + "/custom.QNpage";
+  EXPECT_TRUE(Activate(p, "^Page$"));
+  Key("ctrl+s");
+  ASSERT_TRUE(AnswerFileDialog(p, "^Save$", card));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(card).size() > 0; }, 20000));
+  EXPECT_EQ(Shell("unzip -p '" + card + "' Image0.xml | cmp -s - '" + slotFile + "'"), 0);
+  EXPECT_EQ(Output("unzip -p '" + card + "' main.xml | xmllint --xpath \"count(//Layer[@Kind='4'])\" -"), "1");
+  EXPECT_TRUE(Activate(p, "^Page$"));
+  Key("alt+F4");
+  EXPECT_TRUE(p->waitForFinished(30000));
+}
+
+TEST_F(PageProgramTest, ASaveIntoALockedFolderKeepsTheOldFileAndTheCloseQuestion) {
+  QProcess* p = StartOnCollage04();
+  ASSERT_NE(p, nullptr);
+  const QString folder = tmp.path() + "/locked", card = folder + "/card.QNpage";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ClickAt(kSaveAsButton);
+  ASSERT_TRUE(AnswerFileDialog(p, "^Save as$", card));
+  ASSERT_TRUE(XSession::WaitFor([&] { return QFileInfo(card).size() > 0; }, 20000));
+  QFile f(card);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray written = f.readAll();
+  f.close();
+  // A change after the save, so that there is something to lose.
+  Drag(kSlots[0], kSlots[1]);
+  ASSERT_TRUE(XSession::WaitFor([&] { return Shows(0, kUpLeft, kGreen) && Shows(1, kUpLeft, kRed); }, 20000));
+
+  if (!LockFolder(folder, true)) GTEST_SKIP() << "no folder can be locked here";
+  struct Unlock {
+    QString path;
+    ~Unlock() { LockFolder(path, false); }
+  } unlock{folder};
+  ClickAt(kSaveAsButton);
+  ASSERT_TRUE(WaitForWindow(p, "^Save as$"));
+  QThread::msleep(400);
+  Key("ctrl+a");
+  Type(card);
+  Key("Return");
+  // The file dialog asks whether to replace the file, under its own title.
+  ASSERT_TRUE(XSession::WaitFor([&] { return Visible(p, "^Save as$").size() == 2; }));
+  Key("y");
+  ASSERT_TRUE(WaitForWindow(p, "^Save as$", false));
+  const bool message = WaitForWindow(p, "^Error$");
+  if (!message) Shot("page-locked-no-message.png");
+  ASSERT_TRUE(message);
+  const QString error = Visible(p, "^Error$").value(0);
+  xs.Run("xdotool", {"windowactivate", "--sync", error});
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "^Error$", false));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll() == written);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"card.QNpage"});
+  // The change was not written: closing asks (No ends the program).
+  EXPECT_TRUE(Shows(0, kUpLeft, kGreen));
+  EXPECT_TRUE(CloseAnsweringNo(p));
+}
+
+TEST_F(PageProgramTest, EffectToolHandOverReturnsTheFramedSlot) {
+  QProcess* p = StartOnCollage04();
+  ASSERT_NE(p, nullptr);
+  const QString before = tmp.path() + "/before.png", after = tmp.path() + "/after.png";
+  ClickAt(kSlots[0]);
+  ASSERT_TRUE(SettledScreen().save(before));
+
+  // Slot 1 handed to the effect tool (Cutout, whose dialog is cancelled):
+  // the page tool hides.
+  ClickAt(kCutoutButton);
+  ASSERT_TRUE(WaitForWindow(p, "^Effect$", true, 60000));
+  ASSERT_TRUE(WaitForWindow(p, "^Page$", false));
+  auto effectShows = [&](QRgb c) { return Near(Screen().pixel(kEffectCanvas), c); };
+  ASSERT_TRUE(XSession::WaitFor([&] { return effectShows(kRed); }, 30000));
+  ASSERT_TRUE(XSession::WaitFor([&] { return Near(Screen().pixel(kCutoutCancel), qRgb(70, 70, 70), 40); }, 20000));
+  ClickAt(kCutoutCancel);
+  // A surrounding photo frame, kept with OK: the canvas's edge is the frame's.
+  ClickAt(kPhotoFrameTab);
+  ASSERT_TRUE(XSession::WaitFor([&] { return !Near(Screen().pixel(kBook1), 0xff3c3c3c, 12); }, 20000));
+  ClickAt(kBook1);
+  const bool dialog = WaitForWindow(p, "^Frame$");
+  if (!dialog) Shot("page-effect-no-frame-dialog.png");
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(Activate(p, "^Frame$"));
+  Key("Return");
+  ASSERT_TRUE(WaitForWindow(p, "^Frame$", false));
+  const bool framed = XSession::WaitFor([&] { return !effectShows(kRed); }, 20000);
+  if (!framed) Shot("page-effect-not-framed.png");
+  ASSERT_TRUE(framed);
+
+  // Closing the effect tool hands the framed picture back to slot 1 only.
+  ClickAt(kCloseBox);
+  ASSERT_TRUE(WaitForWindow(p, "^Page$", true, 30000));
+  EXPECT_TRUE(WaitForWindow(p, "^Effect$", false));
+  QImage shown;
+  const bool back = XSession::WaitFor([&] {
+    shown = SettledScreen();
+    return !shown.isNull() && Difference(before, (shown.save(after), after), kSlotInsides[0]) > 5000;
+  }, 30000);
+  if (!back) Shot("page-effect-not-back.png");
+  ASSERT_TRUE(back);
+  for (int i : {1, 2, 3}) EXPECT_EQ(Difference(before, after, kSlotInsides[i]), 0) << "slot " << i + 1;
+  EXPECT_TRUE(CloseAnsweringNo(p));
 }
 
 }  // namespace

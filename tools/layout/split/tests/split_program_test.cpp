@@ -78,10 +78,14 @@ class SplitProgramTest : public testsupport::XProgramTest {
   }
   // Copy on the status bar, then the clipboard until it holds size.
   ::testing::AssertionResult CopiedSize(const QString& size) {
-    ClickAt(kCopyPane);
+    // A window just shown again may not take the first click: clicked
+    // again until the clipboard holds the picture (copying twice is harmless).
     QString copied;
-    if (XSession::WaitFor([&] { return (copied = ClipboardSize()) == size; }, 15000))
-      return ::testing::AssertionSuccess();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      ClickAt(kCopyPane);
+      if (XSession::WaitFor([&] { return (copied = ClipboardSize()) == size; }, 3000))
+        return ::testing::AssertionSuccess();
+    }
     return ::testing::AssertionFailure() << "clipboard: \"" << copied.toStdString() << "\"";
   }
   // The top-left corner of the photo's red quarter within area of the screen.
@@ -290,6 +294,7 @@ TEST_F(SplitProgramTest, EditorButtonRoundTripAndARecentFileOfTheMenu) {
   QImage(400, 400, QImage::Format_RGB32).save(tmp.path() + "/second.png");
   QImage(300, 200, QImage::Format_RGB32).save(tmp.path() + "/third.png");
   for (const char* name : {"/second.png", "/third.png"}) {
+    ASSERT_TRUE(Activate(p, "^Split$"));
     Key("ctrl+o");
     ASSERT_TRUE(AnswerFileDialog(p, "^Open$", tmp.path() + name));
   }
