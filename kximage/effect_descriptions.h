@@ -49,6 +49,11 @@ struct ST_EffectDescription {
   // Applies the effect in place; false when the picture is invalid or the
   // run was escaped.
   bool (*run)(CKXImage& pic, const ST_EffectArgs& args);
+  // The effect run on a reduced copy looks like the full-size result
+  // reduced, once the values flagged in nPixelValues (bit i: value i is a
+  // length in pixels) are scaled with the copy.
+  bool bReducedPreview = false;
+  unsigned nPixelValues = 0;
 
   // args with every value at its start.
   ST_EffectArgs StartArgs() const;

@@ -75,10 +75,11 @@ class CxImage {
   uint64_t GetPixelsId() const;
   // Moves everything from `from` into this picture and empties `from`.
   bool Transfer(CxImage& from, bool bTransferFrames = true);
-  // As Copy, into this picture's own pixel block, when both pictures have the
-  // same size and depth and neither has an alpha plane, a selection or frames
-  // (a block written before needs no fresh pages); false, nothing changed,
-  // otherwise.
+  // As Copy, into this picture's own pixel block (and its own alpha plane and
+  // selection), when both pictures have the same size and depth, either both
+  // or neither have an alpha plane, and likewise a selection, and neither has
+  // frames (a block written before needs no fresh pages); false, nothing
+  // changed, otherwise.
   bool CopyPixelsFrom(const CxImage& src);
   // Frees pixels, selection, alpha and frames; the state stays.
   bool Destroy();

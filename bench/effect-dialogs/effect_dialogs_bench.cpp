@@ -1,13 +1,16 @@
 // The effect dialogs' live preview on a 6000 x 4000 picture shown fitted in
 // the test tool window (a real X display, 1920 x 1080):
-//  1. per one- and two-option type, the time from the timer tick that starts
-//     a run to the repaint that shows its result (median and max);
+//  1. per one- and two-option type, on the editor's layered view, the time
+//     from the timer tick that starts a run to the paint that shows its
+//     result, and from the slider's release (the wait for the tick included),
+//     and from the tick to a view-sized preview's paint where one comes first,
+//     beside the effect's own time on the layer's picture;
 //  2. values changed at 60 Hz for 5 s: runs started per tick, tasks at once;
 //  3. the preset thumbnails of both effect lists made from that picture;
 //  4. a full-size run into the layer beside QVBatchX64 with the same command
 //     and values (less its load-and-save time) and ImageMagick's convert
 //     (less a bare convert).
-// Usage: effect_dialogs_bench [runs] [parts, e.g. 13]   (under Xvfb; taskset -c 0,1
+// Usage: effect_dialogs_bench [runs] [parts, e.g. 13] [types timed in 1, e.g. Gamma,Mosaic]   (under Xvfb; taskset -c 0,1
 // for 2 cores; all four parts when none are named)
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,10 +36,15 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Handles events until done or ms passed. The thread sleeps between events
+// (a 2 ms beat wakes it), as a user's window thread does: a polling loop
+// would take a core from the run it waits for.
 void Pump(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  QTimer beat;
+  beat.start(2);
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // Runs dlg modally; act works it.
@@ -67,6 +75,23 @@ struct Type {
   QStringList magick;      // convert's operation, or empty
 };
 
+// A one- or two-option dialog of type with its values; row: its first row.
+std::unique_ptr<CKXEffectDialog> MakeDialog(int family, int type, int a, int b, CEffectValueRow** row = nullptr) {
+  if (family == EFFECT_ONE_OPTION) {
+    auto* one = new CDlgEditorEffectOneOption;
+    one->m_nType = type;
+    one->m_nValue = a;
+    if (row) *row = &one->Row();
+    return std::unique_ptr<CKXEffectDialog>(one);
+  }
+  auto* two = new CDlgEditorEffectTwoOption;
+  two->m_nType = type;
+  two->m_nValue1 = a;
+  two->m_nValue2 = b;
+  if (row) *row = &two->Row(0);
+  return std::unique_ptr<CKXEffectDialog>(two);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +100,9 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
   const std::string parts = argc > 2 ? argv[2] : "1234";
   auto part = [&](char c) { return parts.find(c) != std::string::npos; };
+  // The preview timing (1) only for types whose caption holds one of these
+  // (comma-separated); all types when none are named.
+  const QStringList only = argc > 3 ? QString(argv[3]).split(',') : QStringList();
   CTestHostFrame host(EFFECT_HOST_EDITOR);
   host.resize(1920, 1040);
   host.show();
@@ -82,17 +110,11 @@ int main(int argc, char** argv) {
   Pump([&] { return host.View()->isVisible() && host.View()->width() > 0; }, 5000);
   const CKXImage big = SamplePicture(6000, 4000);
   host.OpenPicture(big);
-  int painted = 0;
   QElapsedTimer clock;
   clock.start();
-  double paintedAt = 0;
-  host.View()->onPainted = [&] {
-    ++painted;
-    paintedAt = double(clock.nsecsElapsed()) / 1e6;
-  };
   std::printf("picture 6000x4000 shown fitted, %d run(s) per type\n", runs);
 
-  // ---- 1: tick to repaint ----
+  // ---- 1: slider change and tick to repaint, on the editor's layered view ----
   std::vector<Type> types;
   for (int t = 0; t < 16; ++t) types.push_back({EFFECT_ONE_OPTION, t, FindEffectDescription(EFFECT_ONE_OPTION, t)->values[0].nStart, 0, nullptr, {}, {}});
   for (int t = 0; t < 11; ++t) {
@@ -100,38 +122,89 @@ int main(int argc, char** argv) {
     types.push_back({EFFECT_TWO_OPTION, t, d->values[0].nStart, d->values[1].nStart, nullptr, {}, {}});
   }
   types[10].a = 150;  // gamma 100 changes nothing
-  if (part('1')) std::printf("\n%-24s %10s %10s\n", "type", "median ms", "max ms");
-  for (const Type& ty : types) {
-    if (!part('1')) break;
-    const ST_EffectDescription* d = FindEffectDescription(EFFECT_FAMILY(ty.family), ty.type);
-    std::unique_ptr<CKXEffectDialog> dlg;
-    if (ty.family == EFFECT_ONE_OPTION) {
-      auto* one = new CDlgEditorEffectOneOption;
-      one->m_nType = ty.type;
-      one->m_nValue = ty.a;
-      dlg.reset(one);
-    } else {
-      auto* two = new CDlgEditorEffectTwoOption;
-      two->m_nType = ty.type;
-      two->m_nValue1 = ty.a;
-      two->m_nValue2 = ty.b;
-      dlg.reset(two);
-    }
-    std::vector<double> times;
-    Run(*dlg, [&] {
-      for (int r = 0; r < runs; ++r) {
-        dlg->m_bRunPending = 1;
-        // The tick that starts the run: pending goes back to 0.
-        Pump([&] { return dlg->m_bRunPending == 0; }, 3000);
-        const double start = double(clock.nsecsElapsed()) / 1e6;
-        const int before = painted;
-        Pump([&] { return painted > before && dlg->GetTaskNo() < 0; }, 600000);
-        times.push_back(paintedAt - start);
+  // Brightness / Contrast and Hue / Saturation start at no change (their
+  // own time would be none): the values part 4 uses.
+  types[16 + 7].a = 20;
+  types[16 + 7].b = 30;
+  types[16 + 8].a = 30;
+  types[16 + 8].b = 40;
+  if (part('1')) {
+    CTestLayeredHost layered;
+    layered.resize(1920, 1040);
+    layered.show();
+    layered.MakeMain();
+    Pump([&] { return layered.View()->isVisible() && layered.View()->width() > 0; }, 5000);
+    layered.OpenPicture(big);
+    int shown = 0;  // recomposes painted
+    double shownAt = 0;
+    double quickAt = -1;  // the first paint of a view-sized preview
+    layered.View()->onPainted = [&](int recomposed) {
+      if (quickAt < 0 && layered.View()->IsShowingLayerPreview()) quickAt = double(clock.nsecsElapsed()) / 1e6;
+      if (recomposed == shown) return;
+      shown = recomposed;
+      shownAt = double(clock.nsecsElapsed()) / 1e6;
+    };
+    std::printf("\non the editor's view (fitted); change: slider released at a spread phase of the 1 s tick\n");
+    std::printf("%-24s %10s %12s %12s %12s %12s %12s\n", "type", "effect ms", "tick med ms", "tick max ms",
+                "change med", "change max", "view-sized");
+    for (const Type& ty : types) {
+      const ST_EffectDescription* d = FindEffectDescription(EFFECT_FAMILY(ty.family), ty.type);
+      const QString caption = QString::fromUtf16(d->caption);
+      if (!only.isEmpty() && std::none_of(only.begin(), only.end(), [&](const QString& o) { return caption.contains(o); }))
+        continue;
+      CEffectValueRow* row = nullptr;
+      std::unique_ptr<CKXEffectDialog> dlg = MakeDialog(ty.family, ty.type, ty.a, ty.b, &row);
+      std::vector<double> fromTick, fromChange, quick, own;
+      {
+        // The effect's own time on the layer's picture, for the aim beside it.
+        CKXImage layerPic;
+        {
+          CQVCanvasLock lock(layered.Canvas());
+          layerPic.Copy(layered.Canvas().GetCanvasLayer()->Image());
+        }
+        ST_EffectArgs args = d->StartArgs();
+        args.v[0] = ty.a;
+        if (ty.family == EFFECT_TWO_OPTION) args.v[1] = ty.b;
+        for (int r = 0; r < runs; ++r) {
+          CKXImage work(layerPic);
+          QElapsedTimer t;
+          t.start();
+          d->run(work, args);
+          own.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
       }
-    });
-    std::printf("%-24s %10.1f %10.1f\n", QString::fromUtf16(d->caption).toUtf8().constData(), Median(times),
-                *std::max_element(times.begin(), times.end()));
-    host.OpenPicture(big);
+      Run(*dlg, [&] {
+        // The opening's run first.
+        Pump([&] { return dlg->m_bRunPending == 0; }, 3000);
+        Pump([&] { return dlg->GetTaskNo() < 0 && shown == layered.View()->GetRecomposeCount(); }, 600000);
+        for (int r = 0; r < runs; ++r) {
+          // Released at phases spread over the tick's second, the same in every build.
+          const int wait = (137 + r * 379) % 1000;
+          Pump([] { return false; }, wait);
+          const int v = row->slider->value();
+          row->slider->setValue(v < row->slider->maximum() ? v + 1 : v - 1);
+          const double changed = double(clock.nsecsElapsed()) / 1e6;
+          row->onSliderReleased();
+          Pump([&] { return dlg->m_bRunPending == 0; }, 3000);
+          const double tick = double(clock.nsecsElapsed()) / 1e6;
+          const int before = shown;
+          quickAt = -1;
+          Pump([&] { return shown > before && dlg->GetTaskNo() < 0 && shown == layered.View()->GetRecomposeCount(); },
+               600000);
+          fromTick.push_back(shownAt - tick);
+          fromChange.push_back(shownAt - changed);
+          if (quickAt >= 0) quick.push_back(quickAt - tick);
+        }
+      });
+      std::printf("%-24s %10.1f %12.1f %12.1f %12.1f %12.1f %12s\n", caption.toUtf8().constData(), Median(own),
+                  Median(fromTick),
+                  *std::max_element(fromTick.begin(), fromTick.end()), Median(fromChange),
+                  *std::max_element(fromChange.begin(), fromChange.end()),
+                  quick.empty() ? "-" : QString::number(Median(quick), 'f', 1).toUtf8().constData());
+      layered.OpenPicture(big);
+      Pump([&] { return shown == layered.View()->GetRecomposeCount(); }, 5000);
+    }
+    host.MakeMain();
   }
 
   // ---- 2: changes at 60 Hz for 5 s ----
@@ -253,19 +326,7 @@ int main(int argc, char** argv) {
               batchBase, magickBase);
   std::printf("%-22s %9s %9s %9s %11s %11s\n", "effect", "ours ms", "batch ms", "IM ms", "ours/batch", "IM/ours");
   for (const Full& f : full) {
-    std::unique_ptr<CKXEffectDialog> dlg;
-    if (f.family == EFFECT_ONE_OPTION) {
-      auto* one = new CDlgEditorEffectOneOption;
-      one->m_nType = f.type;
-      one->m_nValue = f.a;
-      dlg.reset(one);
-    } else {
-      auto* two = new CDlgEditorEffectTwoOption;
-      two->m_nType = f.type;
-      two->m_nValue1 = f.a;
-      two->m_nValue2 = f.b;
-      dlg.reset(two);
-    }
+    std::unique_ptr<CKXEffectDialog> dlg = MakeDialog(f.family, f.type, f.a, f.b);
     std::vector<double> ours;
     Run(*dlg, [&] {
       Pump([&] { return dlg->m_bRunPending == 0; }, 3000);  // the opening's run

@@ -309,10 +309,14 @@ bool CxImage::CopyPixelsFrom(const CxImage& src) {
   if (this == &src) return true;
   // A block shared with another picture is never written in place.
   if (IsShared() || !IsValid() || !src.IsValid() || src.GetSize() != GetSize() || src.head.biWidth != head.biWidth ||
-      src.head.biHeight != head.biHeight || src.head.biBitCount != head.biBitCount || pAlpha || src.pAlpha ||
-      pSelection || src.pSelection || !ppFrames.empty() || !src.ppFrames.empty())
+      src.head.biHeight != head.biHeight || src.head.biBitCount != head.biBitCount || !pAlpha != !src.pAlpha ||
+      !pSelection != !src.pSelection || !ppFrames.empty() || !src.ppFrames.empty())
     return false;
   CopyBlock(pDib, src.pDib, src.GetSize());
+  // Planes of the same size on both sides are written in place too.
+  const size_t plane = size_t(head.biWidth) * size_t(head.biHeight);
+  if (pAlpha) CopyBlock(pAlpha, src.pAlpha, plane);
+  if (pSelection) CopyBlock(pSelection, src.pSelection, plane);
   head = src.head;
   info = src.info;
   m_exif = src.m_exif;

@@ -115,6 +115,22 @@ TEST(Object, CopyPixelsFromWritesIntoItsOwnBlockOnlyWhenTheyMatch) {
   CKXImage rgb2 = kxt::Pattern(3000, 1200, 24);
   EXPECT_FALSE(rgb2.CopyPixelsFrom(planed));
   EXPECT_FALSE(CKXImage().CopyPixelsFrom(a));
+  // A selection on one side only: refused; on both: written in place too.
+  CKXImage selected = kxt::Pattern(3000, 1200, 32);
+  ASSERT_TRUE(selected.SelectionCreate());
+  selected.SelectionAddRect(RECT{10, 20, 400, 300});
+  CKXImage target = kxt::Pattern(3000, 1200, 32);
+  EXPECT_FALSE(target.CopyPixelsFrom(selected));
+  EXPECT_FALSE(target.SelectionIsValid());
+  ASSERT_TRUE(target.SelectionCreate());
+  const BYTE* ownMask = target.GetSelectionMask();
+  ASSERT_TRUE(target.CopyPixelsFrom(selected));
+  EXPECT_EQ(target.GetSelectionMask(), ownMask);
+  EXPECT_EQ(std::memcmp(ownMask, selected.GetSelectionMask(), size_t(3000) * 1200), 0);
+  RECT box, want;
+  target.SelectionGetBox(box);
+  selected.SelectionGetBox(want);
+  EXPECT_EQ(std::memcmp(&box, &want, sizeof box), 0);
   // Nor into a block shared with another picture.
   CKXImage sharer;
   ASSERT_TRUE(sharer.CopyShared(other));

@@ -768,6 +768,20 @@ bool CQVCanvas::TakeLayerPicture(uint64_t id, CxImage& pic, bool bBackup) {
   return true;
 }
 
+bool CQVCanvas::ExchangeLayerPicture(uint64_t id, CxImage& pic) {
+  Guard g(m_mutex);
+  CLayerInfo* l = m_layers.FindById(id);
+  if (!l) return false;
+  CKXImage old;
+  old.Transfer(l->Image());
+  if (!TakeLayerPicture(id, pic, false)) {
+    l->Image().Transfer(old);
+    return false;
+  }
+  pic.Transfer(old);
+  return true;
+}
+
 bool CQVCanvas::SetLayerAngle(uint64_t id, float angle) {
   Guard g(m_mutex);
   CLayerInfo* l = m_layers.FindById(id);

@@ -336,6 +336,10 @@ class CQVCanvas {
   bool ApplyLayerPicture(uint64_t id, const CxImage& pic, bool bBackup = true);
   // The same, taking pic's pixels over (pic is left empty).
   bool TakeLayerPicture(uint64_t id, CxImage& pic, bool bBackup = true);
+  // The same, pic taking the layer's previous picture in return (a worker
+  // writing its next result into it needs no fresh pages); pic is left as it
+  // was when the layer has gone.
+  bool ExchangeLayerPicture(uint64_t id, CxImage& pic);
   bool SetLayerAngle(uint64_t id, float angle);
 
  private:

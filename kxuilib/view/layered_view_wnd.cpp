@@ -47,12 +47,38 @@ QImage ReducePictureRegion(const CxImage& pic, const QRect& r, int f) {
   const int w = r.width() / f, h = r.height() / f;
   QImage out(std::max(1, w), std::max(1, h), QImage::Format_ARGB32);
   if (out.isNull() || w <= 0 || h <= 0) return QImage();
+  const unsigned n = unsigned(f) * unsigned(f);
+  // Opaque blocks (the common case) need no alpha weights: the weighted mean
+  // of a block whose alpha is all 255 is its plain mean, taken by a
+  // multiplication that equals the division for every sum of n bytes.
+  const bool exact = n < 4096;
+  const uint64_t inv = (uint64_t(1) << 32) / n + 1;
+  auto mean = [&](unsigned long sum) { return exact ? unsigned((sum * inv) >> 32) : unsigned(sum / n); };
+  uchar* const base = out.bits();
+  const size_t line = size_t(out.bytesPerLine());
   kx::ParallelFor(h, [&](long y) {
-    auto* d = reinterpret_cast<QRgb*>(out.scanLine(int(y)));
+    auto* d = reinterpret_cast<QRgb*>(base + size_t(y) * line);
+    std::vector<const BYTE*> rows(static_cast<size_t>(f));
+    for (int j = 0; j < f; ++j) rows[size_t(j)] = kxm::RowTop(pic, r.top() + int(y) * f + j) + size_t(r.left()) * 4;
     for (int x = 0; x < w; ++x) {
+      unsigned long pb = 0, pg = 0, pr = 0;
+      unsigned opaque = 255;
+      for (int j = 0; j < f; ++j) {
+        const BYTE* s = rows[size_t(j)] + size_t(x) * f * 4;
+        for (int i = 0; i < f; ++i, s += 4) {
+          pb += s[0];
+          pg += s[1];
+          pr += s[2];
+          opaque &= s[3];
+        }
+      }
+      if (opaque == 255) {
+        d[x] = qRgba(int(mean(pr)), int(mean(pg)), int(mean(pb)), 255);
+        continue;
+      }
       unsigned long sb = 0, sg = 0, sr = 0, sa = 0;
       for (int j = 0; j < f; ++j) {
-        const BYTE* s = kxm::RowTop(pic, r.top() + int(y) * f + j) + size_t(r.left() + x * f) * 4;
+        const BYTE* s = rows[size_t(j)] + size_t(x) * f * 4;
         for (int i = 0; i < f; ++i, s += 4) {
           const unsigned a = s[3];
           sb += s[0] * a;
@@ -65,7 +91,7 @@ QImage ReducePictureRegion(const CxImage& pic, const QRect& r, int f) {
         d[x] = 0;
         continue;
       }
-      d[x] = qRgba(int(sr / sa), int(sg / sa), int(sb / sa), int(sa / (unsigned long)(f * f)));
+      d[x] = qRgba(int(sr / sa), int(sg / sa), int(sb / sa), int(sa / (unsigned long)n));
     }
   });
   return out;
@@ -136,6 +162,7 @@ void CLayeredViewWnd::ConsumeRequests() {
   m_bPaintQueued = false;
   bool paint = false;
   if (m_nRecompose.exchange(0)) {
+    m_preview = QImage();
     m_canvas.UpdateCanvas();
     ++m_nRecomposeCount;
     m_bCacheValid = false;
@@ -276,7 +303,50 @@ void CLayeredViewWnd::OnCanvasChanged(const RECT& rc) {
   update();
 }
 
+QSize CLayeredViewWnd::GetLayerPreviewSize(uint64_t layerId) const {
+  CQVCanvas& c = const_cast<CQVCanvas&>(m_canvas);
+  CQVCanvasLock lock(c);
+  CLayeredManage& lm = c.GetLayeredManage();
+  const CLayerInfo* l = lm.GetCount() == 1 ? lm.GetLayer(0) : nullptr;
+  const float z = GetZoom();
+  const int cw = c.GetWidth(), ch = c.GetHeight();
+  if (!l || l->GetId() != layerId || IsPlaying() || z > 0.5f || cw <= 0 || ch <= 0) return {};
+  const CLayerAttributes& a = l->Attr();
+  const CxImage& pic = l->Image();
+  if (!l->GetVisible() || a.fAngle != 0.f || a.shadow.bOn || a.nAlpha != 255 || a.ptReal.x != 0.f ||
+      a.ptReal.y != 0.f || a.nWidth != cw || a.nHeight != ch || long(pic.GetWidth()) != cw ||
+      long(pic.GetHeight()) != ch)
+    return {};
+  return QSize(int(std::ceil(cw * z)), int(std::ceil(ch * z)));
+}
+
+bool CLayeredViewWnd::SetLayerPreview(uint64_t layerId, QImage pic) {
+  const QSize size = GetLayerPreviewSize(layerId);
+  if (size.isEmpty() || pic.size() != size) return false;
+  m_preview = pic.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  m_nPreviewLayer = layerId;
+  m_bCacheValid = false;
+  update();
+  return true;
+}
+
 void CLayeredViewWnd::RebuildCache(const RECT& dirty) {
+  if (!m_preview.isNull()) {
+    // The quick preview is the zoomed canvas: its visible part is the cache.
+    const QRect clip = GetClipRect();
+    const POINT s = m_canvas.GetScrollOffset();
+    const CKXPointF o = m_canvas.GetOrigin();
+    const QRect visible =
+        QRect(clip.left() + s.x - int(o.x), clip.top() + s.y - int(o.y), clip.width(), clip.height()) &
+        m_preview.rect();
+    if (m_preview.size() == GetLayerPreviewSize(m_nPreviewLayer) && !visible.isEmpty()) {
+      m_viewCache = m_preview.copy(visible);
+      m_cacheRect = visible;
+      m_bCacheValid = true;
+      return;
+    }
+    m_preview = QImage();
+  }
   CQVCanvasLock lock(m_canvas);
   const CKXImage& full = m_canvas.GetImageCanvas();
   const int cw = m_canvas.GetWidth(), ch = m_canvas.GetHeight();

@@ -140,6 +140,18 @@ class CLayeredViewWnd : public CQVPrintWnd, public ICanvasObserver {
   int GetPlayIndex() const { return m_nPlayIndex; }
   static int PlayDelayMs(const CxImage& picture);
 
+  // ---- a quick preview of a layer ----
+  // The size at which the view can show a reduced picture of the layer in
+  // its place (the zoomed canvas's), or an empty size: the view shows only
+  // a lone, upright, opaque layer covering the canvas that way, and only
+  // well below 100 %.
+  QSize GetLayerPreviewSize(uint64_t layerId) const;
+  // pic (that size) is shown in the layer's place until the canvas is
+  // composed again or the zoom changes; false, nothing shown, when it does
+  // not fit (any more).
+  bool SetLayerPreview(uint64_t layerId, QImage pic);
+  bool IsShowingLayerPreview() const { return !m_preview.isNull(); }
+
   // What the paint shows, for tests: the cached composite at the zoom.
   const QImage& GetViewCache() const { return m_viewCache; }
   int GetRecomposeCount() const { return m_nRecomposeCount; }
@@ -196,6 +208,8 @@ class CLayeredViewWnd : public CQVPrintWnd, public ICanvasObserver {
   QScrollBar* m_vScroll;
   bool m_bInLayout = false;
   QImage m_viewCache;        // the canvas at the zoom, m_cacheRect of it
+  QImage m_preview;          // a layer's quick preview at the zoom, or null
+  uint64_t m_nPreviewLayer = 0;
   QRect m_cacheRect;         // in zoomed canvas pixels
   bool m_bCacheValid = false;
   int m_nRecomposeCount = 0;

@@ -608,6 +608,16 @@ void CMainFrame::DropLayerCache(uint64_t layerId) {
   }
 }
 
+QSize CMainFrame::GetLayerPreviewSize(uint64_t layerId) {
+  CPicEditView* v = GetActiveEditView();
+  return v ? v->GetLayerPreviewSize(layerId) : QSize();
+}
+
+bool CMainFrame::ShowLayerPreview(uint64_t layerId, const QImage& pic) {
+  CPicEditView* v = GetActiveEditView();
+  return v && v->SetLayerPreview(layerId, pic);
+}
+
 void CMainFrame::ApplySelection() {
   CPicEditView* v = GetActiveEditView();
   if (!v) return;

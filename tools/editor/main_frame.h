@@ -102,6 +102,8 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   void RequestRepaint() override;
   void RefreshCanvas() override;
   void DropLayerCache(uint64_t layerId) override;
+  QSize GetLayerPreviewSize(uint64_t layerId) override;
+  bool ShowLayerPreview(uint64_t layerId, const QImage& pic) override;
   void ApplySelection() override;
   bool IsHistoryOn() const override;
   int GetToolNumber() const override;

@@ -2,8 +2,14 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
 
 #include "kxuilib/model/qvcanvas.h"
+#include "kxuilib/view/layered_view_wnd.h"
 
 namespace {
 // Task numbers of every effect dialog of the program, from 0.
@@ -15,21 +21,69 @@ void CEffectDescribed::Process(CKXImage* pic) {
   m_pDesc->run(*pic, m_args);
 }
 
+CProcessBase* CEffectDescribed::Reduced(double scale) const {
+  if (!m_pDesc || !m_pDesc->bReducedPreview) return nullptr;
+  ST_EffectArgs args = m_args;
+  for (int i = 0; i < m_pDesc->nValues; ++i)
+    if (m_pDesc->nPixelValues & (1u << i)) args.v[i] = std::max(1L, std::lround(double(args.v[i]) * scale));
+  return new CEffectDescribed(m_pDesc, args);
+}
+
+namespace {
+// pic (32 bits) reduced to size as the view reduces a canvas: whole blocks
+// averaged, then filtered down.
+bool ReduceForView(const CKXImage& pic, QSize size, CKXImage& out) {
+  const int w = int(pic.GetWidth()), h = int(pic.GetHeight());
+  if (!pic.IsValid32bits() || size.isEmpty() || size.width() > w || size.height() > h) return false;
+  const int f = std::max(1, std::min(w / size.width(), h / size.height()));
+  QImage part = f >= 2 ? ReducePictureRegion(pic, QRect(0, 0, w - w % f, h - h % f), f) : pic.ToQImage();
+  if (part.isNull()) return false;
+  if (part.size() != size) part = part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return out.CreateFromQImage(part) && out.IsValid32bits();
+}
+}  // namespace
+
 // One run, on the runner's worker: the source copied into the work picture
 // and processed there. The process object is the run's own (made on the
 // dialog's thread, read again only after the run is joined).
-void CKXEffectDialog::RunPreview(qvwork::CWorkRun& run, CProcessBase* process, bool hasTarget) {
+void CKXEffectDialog::RunPreview(qvwork::CWorkRun& run, CProcessBase* process, bool hasTarget, CProcessBase* quick,
+                                 QSize quickSize) {
   if (process) SetTimer(EFFECT_TIMER_PROGRESS, 50);
   // Nothing thrown below may end the run before its message is posted.
   try {
+    if (quick && hasTarget) {
+      // The view-sized run first: shown at once, replaced by the full size.
+      CKXImage small;
+      run.SetStopHook([this, &small] {
+        m_imgWork.SetEscape(1);
+        small.SetEscape(1);
+      });
+      // The reduced source is made once for the view's size.
+      if (long(m_imgQuickSource.GetWidth()) != quickSize.width() ||
+          long(m_imgQuickSource.GetHeight()) != quickSize.height()) {
+        if (!ReduceForView(m_imgSource, quickSize, m_imgQuickSource)) m_imgQuickSource.Destroy();
+      }
+      if (m_imgQuickSource.IsValid() && small.Copy(m_imgQuickSource)) {
+        quick->Process(&small);
+        if (small.GetEscape() == 0 && small.IsValid() && !run.Stopped()) {
+          QImage shown = small.ToQImage();
+          run.Deliver([this, shown] { ShowQuickPreview(shown); });
+        }
+      }
+      run.SetStopHook(nullptr);
+    }
     if (m_imgSource.IsValid()) {
-      m_imgWork.Copy(m_imgSource);
+      // The work picture holds the layer's previous picture: written in place.
+      if (!m_imgWork.CopyPixelsFrom(m_imgSource)) m_imgWork.Copy(m_imgSource);
       m_imgWork.SetEscape(0);
     }
     run.SetStopHook([this] { m_imgWork.SetEscape(1); });
     if (m_imgWork.IsValid() && hasTarget && process) {
+      QElapsedTimer took;
+      took.start();
       process->Process(&m_imgWork);
       m_bHasResult = m_imgWork.GetEscape() == 0 && m_imgWork.IsValid();
+      if (m_bHasResult) m_dFullRunMs = double(took.nsecsElapsed()) / 1e6;
     }
   } catch (...) {
     m_bHasResult = false;
@@ -142,13 +196,41 @@ void CKXEffectDialog::StartPreviewTask() {
   m_runner.Stop();
   const int taskNo = gNextTaskNo++;
   m_pProcess.reset(CreateProcess());
+  m_pQuick.reset();
   m_bHasResult = false;
   const bool hasTarget = HostAlive() && (m_bOverlay ? m_pHost->GetOverlayImage() != nullptr : m_nLayerId != 0);
+  // A slow effect shows a view-sized result first, where the view can show
+  // one in the layer's place (a selection's edge would not be kept there).
+  QSize quickSize;
+  if (hasTarget && !m_bOverlay && m_pProcess && m_dFullRunMs >= m_nQuickPreviewMs && m_imgSource.IsValid() &&
+      !m_imgSource.SelectionIsValid()) {
+    quickSize = m_pHost->GetLayerPreviewSize(m_nLayerId);
+    if (!quickSize.isEmpty()) m_pQuick.reset(m_pProcess->Reduced(double(quickSize.width()) / m_imgSource.GetWidth()));
+  }
   CProcessBase* process = m_pProcess.get();
-  m_runner.Start([this, process, hasTarget](qvwork::CWorkRun& run) { RunPreview(run, process, hasTarget); }, taskNo);
+  CProcessBase* quick = m_pQuick.get();
+  m_runner.Start([this, process, hasTarget, quick, quickSize](qvwork::CWorkRun& run) {
+    RunPreview(run, process, hasTarget, quick, quickSize);
+  }, taskNo);
 }
 
-void CKXEffectDialog::StopPreviewTask() { m_runner.Stop(); }
+void CKXEffectDialog::StopPreviewTask() {
+  m_runner.Stop();
+  DropQuickPreview();
+}
+
+void CKXEffectDialog::ShowQuickPreview(const QImage& pic) {
+  if (!HostAlive() || !m_pHost->ShowLayerPreview(m_nLayerId, pic)) return;
+  ++m_nQuickPreviews;
+  m_bQuickShown = true;
+}
+
+// A view-sized preview no full-size result replaced goes: the view shows
+// the layer again.
+void CKXEffectDialog::DropQuickPreview() {
+  if (m_bQuickShown && HostAlive()) m_pHost->RequestRepaint();
+  m_bQuickShown = false;
+}
 
 void CKXEffectDialog::OnResult(int taskNo) {
   if (!m_runner.IsCurrent(taskNo)) return;  // a replaced task's result
@@ -164,7 +246,9 @@ void CKXEffectDialog::OnResult(int taskNo) {
       if (CKXImage* ov = m_pHost->GetOverlayImage()) ov->Copy(m_imgWork);
     } else if (m_nLayerId) {
       m_pHost->DropLayerCache(m_nLayerId);
-      canvas->ApplyLayerPicture(m_nLayerId, m_imgWork, false);
+      // The layer takes the result and hands its previous picture back for
+      // the next run to write into.
+      canvas->ExchangeLayerPicture(m_nLayerId, m_imgWork);
       if (setAngle) {
         canvas->SetLayerAngle(m_nLayerId, angle);
         m_bAngleChanged = true;
@@ -186,7 +270,9 @@ void CKXEffectDialog::OnResult(int taskNo) {
     }
     if (m_bRefreshCanvas) m_pHost->RefreshCanvas();
     m_pHost->RequestRepaint();
+    m_bQuickShown = false;
   }
+  DropQuickPreview();
   if (m_wndProgress) m_wndProgress->hide();
   KillTimer(EFFECT_TIMER_PROGRESS);
   if (m_bOKPending) CQVDialog::OnOK();

@@ -3,7 +3,8 @@
 // the untouched source picture into the work picture on a worker thread and
 // processes it there through a process object that carries its own copy of
 // the parameters; the result reaches the host's layer on the dialog's thread
-// (message 0x8002). OK keeps what the canvas shows, Cancel puts the source
+// (message 0x8002), exchanged for the layer's previous picture, which the
+// next run writes into. OK keeps what the canvas shows, Cancel puts the source
 // back. The worker never touches a widget or the canvas.
 #pragma once
 
@@ -33,6 +34,9 @@ class CProcessBase {
  public:
   virtual ~CProcessBase() = default;
   virtual void Process(CKXImage* pic) { (void)pic; }
+  // The same effect for a copy reduced by scale (its lengths scaled), or
+  // null when a reduced copy would not show what the full size gives.
+  virtual CProcessBase* Reduced(double scale) const { (void)scale; return nullptr; }
   float m_fLayerAngle = 0.f;  // radians, for the target layer
   int m_bSetLayerAngle = 0;   // the result also sets the layer's angle
 };
@@ -42,6 +46,7 @@ class CEffectDescribed : public CProcessBase {
  public:
   CEffectDescribed(const ST_EffectDescription* desc, const ST_EffectArgs& args) : m_pDesc(desc), m_args(args) {}
   void Process(CKXImage* pic) override;
+  CProcessBase* Reduced(double scale) const override;
   const ST_EffectDescription* m_pDesc;
   ST_EffectArgs m_args;
 };
@@ -79,6 +84,12 @@ class CKXEffectDialog : public CQVDialog {
   int m_bAutoExpand = 1;
   int m_bHistoryStep = 0;
   int m_bOverlay = 0;
+  // A full-size run that took this long (ms) or more is preceded, from the
+  // next run on, by one on a copy at the view's size, shown at once in the
+  // layer's place and replaced by the full-size result.
+  int m_nQuickPreviewMs = 100;
+  // View-sized previews shown (for tests).
+  int GetQuickPreviewCount() const { return m_nQuickPreviews; }
 
  protected:
   // Sets m_bRunPending (the next tick of timer 2 runs).
@@ -104,9 +115,16 @@ class CKXEffectDialog : public CQVDialog {
  private:
   void OnResult(int taskNo);
   void PlaceOverView(QWidget* view);
-  void RunPreview(qvwork::CWorkRun& run, CProcessBase* process, bool hasTarget);
+  void RunPreview(qvwork::CWorkRun& run, CProcessBase* process, bool hasTarget, CProcessBase* quick, QSize quickSize);
+  void ShowQuickPreview(const QImage& pic);
+  void DropQuickPreview();
 
   std::unique_ptr<CProcessBase> m_pProcess;  // the current run's
+  std::unique_ptr<CProcessBase> m_pQuick;    // its view-sized run's, or null
+  CKXImage m_imgQuickSource;                 // the source at the view's size (runs only)
   bool m_bHasResult = false;                 // set by the run, read after its join
+  double m_dFullRunMs = -1;                  // the last full-size effect's time, likewise
+  int m_nQuickPreviews = 0;
+  bool m_bQuickShown = false;  // the view shows one, not yet replaced
   qvwork::CWorkRunner m_runner;              // last: joined before the pictures go
 };

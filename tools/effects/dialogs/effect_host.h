@@ -6,12 +6,15 @@
 // RequestOverlayRepaint may also be called from a worker.
 #pragma once
 
+#include <QSize>
+
 #include <cstdint>
 
 #include "platform/win/wintypes.h"
 
 class CKXImage;
 class CQVCanvas;
+class QImage;
 class QWidget;
 
 namespace qv {
@@ -64,6 +67,11 @@ class CEffectHost {
   virtual void RefreshCanvas() = 0;
   // Pictures the view keeps of a layer (display caches) are dropped.
   virtual void DropLayerCache(uint64_t layerId) { (void)layerId; }
+  // A quick preview: the size at which the view can show a reduced picture
+  // of the layer in its place (empty: it cannot), and that picture shown
+  // until the next repaint request composes the canvas again.
+  virtual QSize GetLayerPreviewSize(uint64_t layerId) { (void)layerId; return {}; }
+  virtual bool ShowLayerPreview(uint64_t layerId, const QImage& pic) { (void)layerId; (void)pic; return false; }
   // The view's pending selection outline becomes the current layer's selection.
   virtual void ApplySelection() = 0;
   // Whether the view records undo steps.

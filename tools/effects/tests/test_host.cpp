@@ -76,9 +76,21 @@ CTestHostFrame::CTestHostFrame(EFFECT_HOST_KIND kind) : m_kind(kind) {
   Create(QStringLiteral("Effect host"));
 }
 
-CTestHostFrame::~CTestHostFrame() {
-  if (qv::AfxGetApp() && qv::AfxGetApp()->m_pMainWnd == this) qv::AfxGetApp()->SetMainWnd(nullptr);
+namespace {
+// w becomes the application's main window (an application object is made
+// when none exists); ReleaseMain undoes it as w goes.
+void MakeMainWindow(qv::CFrameWnd* w) {
+  static qv::CWinApp* app = qv::AfxGetApp() ? nullptr : new qv::CWinApp;
+  (void)app;
+  qv::AfxGetApp()->SetMainWnd(w);
 }
+
+void ReleaseMain(qv::CFrameWnd* w) {
+  if (qv::AfxGetApp() && qv::AfxGetApp()->m_pMainWnd == w) qv::AfxGetApp()->SetMainWnd(nullptr);
+}
+}  // namespace
+
+CTestHostFrame::~CTestHostFrame() { ReleaseMain(this); }
 
 int CTestHostFrame::OnCreate() {
   m_view = new CTestCanvasView(this);
@@ -86,11 +98,7 @@ int CTestHostFrame::OnCreate() {
   return 0;
 }
 
-void CTestHostFrame::MakeMain() {
-  static qv::CWinApp* app = qv::AfxGetApp() ? nullptr : new qv::CWinApp;
-  (void)app;
-  qv::AfxGetApp()->SetMainWnd(this);
-}
+void CTestHostFrame::MakeMain() { MakeMainWindow(this); }
 
 bool CTestHostFrame::OpenPicture(const CxImage& pic) {
   if (!m_canvas.CreateCanvas(pic)) return false;
@@ -136,4 +144,46 @@ void CTestHostFrame::SelectEllipse(const RECT& r, bool offset) {
   rcEllipse = r;
   bEllipseOffset = offset;
   m_canvas.SelectionEllipse(float(r.left), float(r.top), float(r.right), float(r.bottom));
+}
+
+void CTestLayeredView::paintEvent(QPaintEvent* e) {
+  CLayeredViewWnd::paintEvent(e);
+  if (onPainted) onPainted(GetRecomposeCount());
+}
+
+CTestLayeredHost::CTestLayeredHost() {
+  resize(1024, 768);
+  Create(QStringLiteral("Layered effect host"));
+}
+
+CTestLayeredHost::~CTestLayeredHost() { ReleaseMain(this); }
+
+int CTestLayeredHost::OnCreate() {
+  m_view = new CTestLayeredView(this);
+  setCentralWidget(m_view);
+  return 0;
+}
+
+void CTestLayeredHost::MakeMain() { MakeMainWindow(this); }
+
+bool CTestLayeredHost::OpenPicture(const CxImage& pic) {
+  if (!Canvas().CreateCanvas(pic)) return false;
+  m_view->ZoomFit();
+  RequestRepaint();
+  return true;
+}
+
+void CTestLayeredHost::RequestRepaint() { m_view->RequestRecompose(); }
+
+void CTestLayeredHost::DropLayerCache(uint64_t id) {
+  CQVCanvasLock lock(Canvas());
+  if (CLayerInfo* l = Canvas().GetLayeredManage().FindById(id)) {
+    l->DestoryImageCache();
+    l->DestoryImageShadow();
+  }
+}
+
+void CTestLayeredHost::ApplySelection() {
+  CQVCanvas& c = Canvas();
+  if (c.IsHaveSelection()) c.ApplyOutlineToLayer(c.GetCurrentLayer());
 }

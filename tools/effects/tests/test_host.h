@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kxuilib/model/qvcanvas.h"
+#include "kxuilib/view/layered_view_wnd.h"
 #include "platform/ui/frame_wnd.h"
 #include "tools/effects/dialogs/effect_host.h"
 
@@ -99,4 +100,47 @@ class CTestHostFrame : public qv::CFrameWnd, public CEffectHost {
   EFFECT_HOST_KIND m_kind;
   CQVCanvas m_canvas;
   CTestCanvasView* m_view = nullptr;
+};
+
+// The library's layered view (composite cached at the zoom, only the visible
+// part converted) as the editor shows a canvas.
+class CTestLayeredView : public CLayeredViewWnd {
+ public:
+  using CLayeredViewWnd::CLayeredViewWnd;
+  // Called after each paint, with the recompose count it showed.
+  std::function<void(int recomposed)> onPainted;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+};
+
+// A tool window of the editor's kind on that view: a repaint request
+// recomposes the canvas first, as the editor's does.
+class CTestLayeredHost : public qv::CFrameWnd, public CEffectHost {
+ public:
+  CTestLayeredHost();
+  ~CTestLayeredHost() override;
+  void MakeMain();
+  bool OpenPicture(const CxImage& pic);
+  CQVCanvas& Canvas() { return m_view->GetCanvas(); }
+  CTestLayeredView* View() { return m_view; }
+
+  EFFECT_HOST_KIND GetEffectHostKind() const override { return EFFECT_HOST_EDITOR; }
+  CQVCanvas* GetEffectCanvas() override { return &m_view->GetCanvas(); }
+  QWidget* GetEffectView() override { return m_view; }
+  void RequestRepaint() override;
+  void RefreshCanvas() override { m_view->GetCanvas().UpdateCanvas(); m_view->ZoomView(); }
+  void DropLayerCache(uint64_t id) override;
+  QSize GetLayerPreviewSize(uint64_t id) override { return m_view->GetLayerPreviewSize(id); }
+  bool ShowLayerPreview(uint64_t id, const QImage& pic) override { return m_view->SetLayerPreview(id, pic); }
+  void ApplySelection() override;
+  bool IsHistoryOn() const override { return m_view->IsHistoryOn(); }
+  int GetToolNumber() const override { return 0; }
+  void OnToolPoint() override {}
+
+ protected:
+  int OnCreate() override;
+
+ private:
+  CTestLayeredView* m_view = nullptr;
 };

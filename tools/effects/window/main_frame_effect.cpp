@@ -900,6 +900,14 @@ void CMainFrameEffect::DropLayerCache(uint64_t layerId) {
   }
 }
 
+QSize CMainFrameEffect::GetLayerPreviewSize(uint64_t layerId) {
+  return m_pView ? m_pView->GetLayerPreviewSize(layerId) : QSize();
+}
+
+bool CMainFrameEffect::ShowLayerPreview(uint64_t layerId, const QImage& pic) {
+  return m_pView && m_pView->SetLayerPreview(layerId, pic);
+}
+
 void CMainFrameEffect::ApplySelection() {
   if (!m_pView) return;
   CQVCanvas& c = m_pView->GetCanvas();

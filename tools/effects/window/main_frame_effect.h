@@ -91,6 +91,8 @@ class CMainFrameEffect : public qv::CFrameWnd, public IEffectFrame, public CEffe
   void RequestRepaint() override;
   void RefreshCanvas() override;
   void DropLayerCache(uint64_t layerId) override;
+  QSize GetLayerPreviewSize(uint64_t layerId) override;
+  bool ShowLayerPreview(uint64_t layerId, const QImage& pic) override;
   void ApplySelection() override;
   bool IsHistoryOn() const override;
   int GetToolNumber() const override;
