@@ -64,13 +64,24 @@ TEST(ShellX11, ShadowFollowsItsFrameUnderACompositorOnly) {
       int f = order.indexOf(TopLevelId(&frame));
       return s >= 0 && f == s + 1;
     };
-    EXPECT_TRUE(WaitUntil(justBelow, 20000)) << gX->StackingOrder().join(' ').toStdString() << " shadow "
+    // Still so a moment later: the order is watched and put back after a
+    // restack, so one look can fall between the two.
+    auto staysJustBelow = [&] {
+      if (!justBelow()) return false;
+      shelltest::Pump(200);
+      return justBelow();
+    };
+    // Seen once is enough: a later look may fall between a restack again.
+    bool seen = false;
+    auto seenStaying = [&] { return seen = seen || staysJustBelow(); };
+    EXPECT_TRUE(WaitUntil(seenStaying, 20000)) << gX->StackingOrder().join(' ').toStdString() << " shadow "
                                       << Hex(shadow->winId()).toStdString() << " frame "
                                       << TopLevelId(&frame).toStdString();
 
     frame.move(210, 150);
     EXPECT_TRUE(WaitUntil([&] { return shadow->geometry() == expected() && shadow->geometry().left() == 208; }));
-    EXPECT_TRUE(WaitUntil(justBelow, 20000));
+    seen = false;
+    EXPECT_TRUE(WaitUntil(seenStaying, 20000));
     frame.OnCapture(true);
     EXPECT_NEAR(frame.windowOpacity(), 127 / 255.0, 0.01);
     frame.OnCapture(false);
