@@ -3,6 +3,7 @@
 // (selection blended, alpha kept), bilinear sampling and blurs.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -90,6 +91,18 @@ template <int N, class FN>
 bool PerPixelBy(CxImage& img, FN fnN) {
   return SelectedRows(img, [&](BYTE* row, const BYTE* sel, long w, int c) {
     alignas(32) int b[N], g[N], r[N];
+    if (!sel) {  // every pixel: straight runs of N, no blending
+      for (long x0 = 0; x0 < w; x0 += N) {
+        const int n = int(std::min<long>(N, w - x0));
+        BYTE* p = row + x0 * c;
+        for (int i = 0; i < n; ++i) b[i] = p[i * c], g[i] = p[i * c + 1], r[i] = p[i * c + 2];
+        for (int i = n; i < N; ++i) b[i] = g[i] = r[i] = 0;
+        fnN(b, g, r);
+        for (int i = 0; i < n; ++i)
+          p[i * c] = kx::ClampByte(b[i]), p[i * c + 1] = kx::ClampByte(g[i]), p[i * c + 2] = kx::ClampByte(r[i]);
+      }
+      return;
+    }
     long at[N];
     int k = 0;
     auto flush = [&] {
@@ -97,11 +110,11 @@ bool PerPixelBy(CxImage& img, FN fnN) {
       fnN(b, g, r);
       for (int i = 0; i < k; ++i)
         PutSelected(row + at[i] * c, kx::ClampByte(b[i]), kx::ClampByte(g[i]), kx::ClampByte(r[i]),
-                    sel ? sel[at[i]] : 255);
+                    sel[at[i]]);
       k = 0;
     };
     for (long x = 0; x < w; ++x) {
-      if (sel && !sel[x]) continue;
+      if (!sel[x]) continue;
       const BYTE* p = row + x * c;
       b[k] = p[0], g[k] = p[1], r[k] = p[2], at[k] = x;
       if (++k == N) flush();
