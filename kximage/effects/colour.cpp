@@ -1,6 +1,7 @@
 // Colour adjustments, fills and light effects.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "kximage/effects/common.h"
 
@@ -24,11 +25,78 @@ bool CKXImage::EffectColorTone(RGBQUAD color, long amount) try {
   return CallFailed(this);
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Eight pixels of the hue/saturation turn at once. Each step is the same
+// float operation as RgbToHsl / HslToRgb and the scalar kernel, in the same
+// order, with the branches turned into selects, so the bytes are the same.
+// Built for AVX2 and for plain SSE2, picked at load time; neither may fuse
+// a multiply and an add, which would round differently.
+typedef float F8 __attribute__((vector_size(32)));
+typedef int I8 __attribute__((vector_size(32)));
+
+__attribute__((target_clones("avx2", "default"))) void HueSaturation8(int* pb, int* pg, int* pr, float dh,
+                                                                       float ds) {
+  const F8 zero = F8{} + 0.0f, one = zero + 1.0f, two = zero + 2.0f, six = zero + 6.0f;
+  auto load = [](const int* v) {
+    I8 x;
+    std::memcpy(&x, v, sizeof x);
+    return __builtin_convertvector(x, F8) / 255.0f;
+  };
+  auto store = [](F8 level, int* v) {
+    const I8 x = __builtin_convertvector(level * 255.0f + 0.5f, I8);
+    std::memcpy(v, &x, sizeof x);
+  };
+  // t wrapped into [0, 6) the way HueToChannel does it: two steps in turn.
+  auto wrap6 = [&](F8 t) {
+    t = t < 0.0f ? t + 6.0f : t;
+    return t >= six ? t - 6.0f : t;
+  };
+  auto channel = [&](F8 p, F8 q, F8 t) {
+    t = wrap6(t);
+    const F8 qp = q - p;
+    F8 v = t < 4.0f ? p + qp * (4.0f - t) : p;
+    v = t < 3.0f ? q : v;
+    return t < 1.0f ? p + qp * t : v;
+  };
+  const F8 rf = load(pr), gf = load(pg), bf = load(pb);
+  const F8 gb = gf < bf ? bf : gf, gbn = gf < bf ? gf : bf;
+  const F8 mx = rf < gb ? gb : rf, mn = gbn < rf ? gbn : rf;  // std::max / std::min
+  const F8 l = (mx + mn) / 2.0f;
+  const F8 d = mx - mn;
+  const I8 grey = d <= 0.0f;
+  F8 s = d / (l > 0.5f ? two - mx - mn : mx + mn);
+  // Hue sector by the largest channel, red first as in RgbToHsl.
+  const I8 isR = mx == rf, isG = mx == gf;
+  const F8 num = isR ? gf - bf : (isG ? bf - rf : rf - gf);
+  const F8 off = isR ? (gf < bf ? six : zero) : (isG ? two : zero + 4.0f);
+  F8 h = num / d + off;
+  h = grey ? zero : h;
+  s = grey ? zero : s;
+  h = wrap6(h + dh);
+  s = ds >= 0 ? s + (1.0f - s) * ds * s : s * (1 + ds);
+  s = s > 0.0f ? s : zero;  // std::max(0.0f, s)
+  s = s < 1.0f ? s : one;   // std::min(1.0f, s)
+  // With s == 0, q == p == l, so the grey case needs no lane of its own.
+  const F8 q = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
+  const F8 p = 2.0f * l - q;
+  store(channel(p, q, h + 2.0f), pr);
+  store(channel(p, q, h), pg);
+  store(channel(p, q, h - 2.0f), pb);
+}
+#endif
+
+}  // namespace
+
 bool CKXImage::EffectHueSaturation(long hue, long saturation) try {
   if (!Prepare(*this)) return false;
   if (hue == 0 && saturation == 0) return true;
   const float dh = std::min(100L, std::max(-100L, hue)) * 1.8f / 60.0f;
   const float ds = std::min(100L, std::max(-100L, saturation)) / 100.0f;
+#if defined(__SSE2__)
+  return PerPixelBy<8>(*this, [&](int* b, int* g, int* r) { HueSaturation8(b, g, r, dh, ds); });
+#else
   return PerPixel(*this, [&](BYTE& b, BYTE& g, BYTE& r) {
     float h, s, l;
     RgbToHsl(r, g, b, h, s, l);
@@ -42,6 +110,7 @@ bool CKXImage::EffectHueSaturation(long hue, long saturation) try {
     g = kx::ClampByte(G);
     b = kx::ClampByte(B);
   });
+#endif
 } catch (...) {
   return CallFailed(this);
 }

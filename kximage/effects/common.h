@@ -3,6 +3,7 @@
 // (selection blended, alpha kept), bilinear sampling and blurs.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -42,33 +43,83 @@ void RowSpan(const CxImage& img, long& y0, long& y1);
 // writeAlpha. Returns false when the escape flag stopped it.
 bool MapRows(CxImage& img, const std::function<void(long y, BYTE* out)>& kernel, bool writeAlpha = false);
 
-// fn(b, g, r) on every selected pixel, blended by the selection.
-template <class F>
-bool PerPixel(CxImage& img, F fn) {
+// Writes a pixel's new value, blended by its selection level s (> 0).
+inline void PutSelected(BYTE* p, BYTE b, BYTE g, BYTE r, BYTE s) {
+  if (s == 255) {
+    p[0] = b; p[1] = g; p[2] = r;
+  } else {
+    p[0] = BYTE(p[0] + ((int(b) - p[0]) * s) / 255);
+    p[1] = BYTE(p[1] + ((int(g) - p[1]) * s) / 255);
+    p[2] = BYTE(p[2] + ((int(r) - p[2]) * s) / 255);
+  }
+}
+
+// rowFn(row, sel, w, channels) on every row the selection reaches (sel is
+// null without a selection).
+template <class R>
+bool SelectedRows(CxImage& img, R rowFn) {
   if (!Prepare(img)) return false;
   const long w = img.GetWidth();
   const int c = Channels(img);
   long y0, y1;
   RowSpan(img, y0, y1);
-  return ForEachRow(img, y0, y1, [&](long y, const BYTE* sel) {
-    BYTE* p = img.GetBits(y);
+  return ForEachRow(img, y0, y1, [&](long y, const BYTE* sel) { rowFn(img.GetBits(y), sel, w, c); });
+}
+
+// fn(b, g, r) on every selected pixel, blended by the selection.
+template <class F>
+bool PerPixel(CxImage& img, F fn) {
+  return SelectedRows(img, [&](BYTE* p, const BYTE* sel, long w, int c) {
     if (!sel) {  // the common case: no blending to do
       for (long x = 0; x < w; ++x, p += c) fn(p[0], p[1], p[2]);
       return;
     }
     for (long x = 0; x < w; ++x, p += c) {
-      BYTE s = sel ? sel[x] : 255;
+      BYTE s = sel[x];
       if (!s) continue;
       BYTE b = p[0], g = p[1], r = p[2];
       fn(b, g, r);
-      if (s == 255) {
-        p[0] = b; p[1] = g; p[2] = r;
-      } else {
-        p[0] = BYTE(p[0] + ((int(b) - p[0]) * s) / 255);
-        p[1] = BYTE(p[1] + ((int(g) - p[1]) * s) / 255);
-        p[2] = BYTE(p[2] + ((int(r) - p[2]) * s) / 255);
-      }
+      PutSelected(p, b, g, r, s);
     }
+  });
+}
+
+// As PerPixel, but fnN(b, g, r) gets N pixels at a time as ints (arrays of
+// N, written back as bytes clamped to 0..255; the lanes past a row's last
+// selected pixel hold zeros and are dropped).
+template <int N, class FN>
+bool PerPixelBy(CxImage& img, FN fnN) {
+  return SelectedRows(img, [&](BYTE* row, const BYTE* sel, long w, int c) {
+    alignas(32) int b[N], g[N], r[N];
+    if (!sel) {  // every pixel: straight runs of N, no blending
+      for (long x0 = 0; x0 < w; x0 += N) {
+        const int n = int(std::min<long>(N, w - x0));
+        BYTE* p = row + x0 * c;
+        for (int i = 0; i < n; ++i) b[i] = p[i * c], g[i] = p[i * c + 1], r[i] = p[i * c + 2];
+        for (int i = n; i < N; ++i) b[i] = g[i] = r[i] = 0;
+        fnN(b, g, r);
+        for (int i = 0; i < n; ++i)
+          p[i * c] = kx::ClampByte(b[i]), p[i * c + 1] = kx::ClampByte(g[i]), p[i * c + 2] = kx::ClampByte(r[i]);
+      }
+      return;
+    }
+    long at[N];
+    int k = 0;
+    auto flush = [&] {
+      for (int i = k; i < N; ++i) b[i] = g[i] = r[i] = 0;
+      fnN(b, g, r);
+      for (int i = 0; i < k; ++i)
+        PutSelected(row + at[i] * c, kx::ClampByte(b[i]), kx::ClampByte(g[i]), kx::ClampByte(r[i]),
+                    sel[at[i]]);
+      k = 0;
+    };
+    for (long x = 0; x < w; ++x) {
+      if (!sel[x]) continue;
+      const BYTE* p = row + x * c;
+      b[k] = p[0], g[k] = p[1], r[k] = p[2], at[k] = x;
+      if (++k == N) flush();
+    }
+    if (k) flush();
   });
 }
 

@@ -2,6 +2,10 @@
 // same operations of ImageMagick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include "effects_support.h"
 
 namespace {
@@ -139,4 +143,110 @@ TEST(EffectTone, HueTurnsAndSaturationDrains) {
   c = grey.GetPixelColor(0, 0);
   EXPECT_EQ(c.rgbRed, c.rgbGreen);
   EXPECT_EQ(c.rgbGreen, c.rgbBlue);
+}
+
+namespace {
+
+// The hue/saturation turn one pixel at a time, in plain floats: the form the
+// effect's many-pixel kernel must give byte for byte.
+void PlainHueSaturation(BYTE& b, BYTE& g, BYTE& r, long hue, long saturation) {
+  const float dh = std::min(100L, std::max(-100L, hue)) * 1.8f / 60.0f;
+  const float ds = std::min(100L, std::max(-100L, saturation)) / 100.0f;
+  const float rf = r / 255.0f, gf = g / 255.0f, bf = b / 255.0f;
+  const float mx = std::max(rf, std::max(gf, bf)), mn = std::min(rf, std::min(gf, bf));
+  const float l = (mx + mn) / 2, d = mx - mn;
+  float h = 0, s = 0;
+  if (d > 0.0f) {
+    s = l > 0.5f ? d / (2 - mx - mn) : d / (mx + mn);
+    if (mx == rf) h = (gf - bf) / d + (gf < bf ? 6 : 0);
+    else if (mx == gf) h = (bf - rf) / d + 2;
+    else h = (rf - gf) / d + 4;
+  }
+  h += dh;
+  if (h < 0) h += 6;
+  if (h >= 6) h -= 6;
+  s = ds >= 0 ? s + (1 - s) * ds * s : s * (1 + ds);
+  s = std::min(1.0f, std::max(0.0f, s));
+  if (s <= 0.0f) {
+    r = g = b = BYTE(int(l * 255 + 0.5f));
+    return;
+  }
+  const float q = l < 0.5f ? l * (1 + s) : l + s - l * s, p = 2 * l - q;
+  auto channel = [&](float t) {
+    if (t < 0) t += 6;
+    if (t >= 6) t -= 6;
+    const float v = t < 1 ? p + (q - p) * t : t < 3 ? q : t < 4 ? p + (q - p) * (4 - t) : p;
+    return BYTE(std::min(255, std::max(0, int(v * 255 + 0.5f))));
+  };
+  r = channel(h + 2);
+  g = channel(h);
+  b = channel(h - 2);
+}
+
+// Runs the effect on img and checks every pixel against the plain form,
+// blended by the selection where there is one; alpha is kept.
+void ExpectPlainHueSaturation(const CKXImage& before, long hue, long saturation, const char* what) {
+  CKXImage img = before;
+  ASSERT_TRUE(img.EffectHueSaturation(hue, saturation)) << what;
+  long wrong = 0;
+  for (long y = 0; y < long(before.GetHeight()); ++y)
+    for (long x = 0; x < long(before.GetWidth()); ++x) {
+      const RGBQUAD o = before.GetPixelColor(x, y, true);
+      BYTE b = o.rgbBlue, g = o.rgbGreen, r = o.rgbRed;
+      PlainHueSaturation(b, g, r, hue, saturation);
+      const int s = before.SelectionIsValid() ? before.SelectionGet(x, y) : 255;
+      auto mix = [s](BYTE from, BYTE to) { return BYTE(from + ((int(to) - from) * s) / 255); };
+      const RGBQUAD want{mix(o.rgbBlue, b), mix(o.rgbGreen, g), mix(o.rgbRed, r), o.rgbReserved};
+      const RGBQUAD got = img.GetPixelColor(x, y, true);
+      if (std::memcmp(&want, &got, sizeof want) != 0 && ++wrong <= 3)
+        ADD_FAILURE() << what << " (" << hue << ", " << saturation << ") at " << x << "," << y << ": rgb "
+                      << int(o.rgbRed) << " " << int(o.rgbGreen) << " " << int(o.rgbBlue) << " gave "
+                      << int(got.rgbRed) << " " << int(got.rgbGreen) << " " << int(got.rgbBlue) << ", not "
+                      << int(want.rgbRed) << " " << int(want.rgbGreen) << " " << int(want.rgbBlue);
+    }
+  EXPECT_EQ(wrong, 0) << what;
+}
+
+}  // namespace
+
+TEST(EffectTone, HueSaturationGivesThePlainFormsBytesForEveryColour) {
+  CKXImage all;
+  ASSERT_TRUE(all.Create(4096, 4096, 24));
+  for (long y = 0; y < 4096; ++y) {
+    BYTE* row = all.GetBits(y);
+    for (long x = 0; x < 4096; ++x) {
+      const long i = y * 4096 + x;
+      row[3 * x] = BYTE(i), row[3 * x + 1] = BYTE(i >> 8), row[3 * x + 2] = BYTE(i >> 16);
+    }
+  }
+  for (auto hs : {std::pair<long, long>{30, 40}, {-100, 100}, {67, -60}, {100, -100}, {-7, 0}})
+    ExpectPlainHueSaturation(all, hs.first, hs.second, "every colour");
+}
+
+TEST(EffectTone, HueSaturationGivesThePlainFormsBytesOnEveryShape) {
+  struct Case {
+    const char* what;
+    long w, h;
+    WORD bpp;
+    bool selection;
+  } cases[] = {
+      {"one row", 37, 1, 24, false},  {"one column", 1, 29, 24, false},     {"32 bit", 23, 19, 32, false},
+      {"selection", 41, 23, 24, true}, {"32 bit, selection", 9, 31, 32, true}, {"one pixel", 1, 1, 24, false},
+  };
+  for (const Case& c : cases) {
+    CKXImage img = kxt::Pattern(c.w, c.h, c.bpp);
+    if (c.bpp == 32)  // alpha that differs from pixel to pixel, which the effect keeps
+      for (long y = 0; y < c.h; ++y)
+        for (long x = 0; x < c.w; ++x) img.AlphaSet(x, y, BYTE(x * 37 + y * 11));
+    if (c.selection) {
+      // levels 0, partial and full, in runs shorter and longer than the kernel's width
+      ASSERT_TRUE(img.SelectionClear(90));
+      for (long y = 0; y < c.h; ++y)
+        for (long x = 0; x < c.w; ++x)
+          if ((x + y) % 5 == 0) img.SelectionAddPixel(x, y, 0);
+          else if (x % 11 < 6) img.SelectionAddPixel(x, y, 255);
+    }
+    for (auto hs : {std::pair<long, long>{45, 60}, {-80, -30}})
+      ExpectPlainHueSaturation(img, hs.first, hs.second, c.what);
+  }
 }
