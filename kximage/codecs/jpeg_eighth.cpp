@@ -448,7 +448,8 @@ void Unstuff(const BYTE* d, size_t n, size_t p, PixelBuffer& out, std::vector<si
 }
 
 // One block from the reader: its DC difference, and for a 2 x 2 block the
-// kept coefficients into ac. False on a code no table has.
+// kept coefficients into ac (kAcKept + 1 zeroed places, as ReadAc takes
+// them). False on a code no table has.
 inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, BitReader& in, int& diff,
                         int16_t* ac) {
   const uint32_t e = ReadSymbol(dc, in);
@@ -456,11 +457,29 @@ inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, Bi
   diff = SymbolValue(in, SymbolLength(e), SymbolOf(e));
   in.Take(int(e & 63));
   if (!full) return SkipAc(acTable, in);
-  int16_t kept[kAcKept + 1] = {};
-  const bool ok = ReadAc(acTable, in, kept);
-  std::memcpy(ac, kept, sizeof(int16_t) * kAcKept);
-  return ok;
+  return ReadAc(acTable, in, ac);
 }
+
+// The kept coefficients of a part's 2 x 2 blocks, kAcKept a block, each
+// block decoded in place.
+class KeptCoefs {
+ public:
+  void reserve(size_t n) { m_v.resize(n + kAcKept + 1); }
+  // Zeroed places for the next block and one more for what is not kept.
+  int16_t* Open() {
+    if (m_n + kAcKept + 1 > m_v.size()) m_v.resize(std::max(m_v.size() * 2, m_n + 64 * (kAcKept + 1)));
+    int16_t* p = m_v.data() + m_n;
+    std::memset(p, 0, sizeof(int16_t) * (kAcKept + 1));
+    return p;
+  }
+  void Close() { m_n += kAcKept; }  // the block opened last is kept
+  size_t size() const { return m_n; }
+  const int16_t* data() const { return m_v.data(); }
+
+ private:
+  std::vector<int16_t, DefaultInitAllocator<int16_t>> m_v;  // no zero fill when sized
+  size_t m_n = 0;
+};
 
 // A part of the entropy data, decoded on its own from a guess (a block of
 // the MCU's first unit starting at its first byte). Huffman codes fall into
@@ -470,7 +489,8 @@ inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, Bi
 struct Segment {
   size_t begin = 0, end = 0;  // bits
   // Per block: DC difference; for 2 x 2 blocks the kept coefficients.
-  std::vector<int16_t> diffs, acs, contDiffs, contAcs;
+  std::vector<int16_t> diffs, contDiffs;
+  KeptCoefs acs, contAcs;
   // Where the first blocks start and their units, to be met by the part
   // before (it meets one of the first few in practice).
   struct Head {
@@ -509,12 +529,13 @@ void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const 
     segs[i].diffs.reserve(blocks);
     segs[i].acs.reserve(blocks * size_t(fullUnits) / full.size() * kAcKept + 64 * kAcKept);
   }
-  auto step = [&](BitReader& in, int& unit, std::vector<int16_t>& diffs, std::vector<int16_t>& acs) {
-    int16_t ac[kAcKept];
+  auto step = [&](BitReader& in, int& unit, std::vector<int16_t>& diffs, KeptCoefs& acs) {
+    const bool f = full[size_t(unit)];
+    int16_t* ac = f ? acs.Open() : nullptr;
     int diff = 0;
     if (!decode(in, unit, diff, ac)) return false;
     diffs.push_back(int16_t(diff));
-    if (full[size_t(unit)]) acs.insert(acs.end(), ac, ac + kAcKept);
+    if (f) acs.Close();
     unit = unit + 1 == nunits ? 0 : unit + 1;
     return true;
   };
@@ -678,7 +699,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
       }
       for (int u = 0; u < nunits; ++u) {
         int diff = 0;
-        int16_t ac[kAcKept];
+        int16_t ac[kAcKept + 1] = {};
         if (!decode(in, u, diff, ac) || in.Pos() > endBits) return EighthDecode::kNotHandled;
         put(int(mcu % mcux), int(mcu / mcux), u, diff, ac, pred);
       }
@@ -694,7 +715,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     // where the one before it met it.
     struct Piece {
       const std::vector<int16_t>* diffs;
-      const std::vector<int16_t>* acs;
+      const KeptCoefs* acs;
       size_t first, count, acAt;
       int64_t block;
       int sum[3] = {0, 0, 0};
@@ -703,7 +724,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     std::vector<Piece> pieces;
     int64_t block = 0;
     size_t cur = 0, from = 0;
-    auto take = [&](const std::vector<int16_t>& diffs, const std::vector<int16_t>& acs, size_t first, size_t acAt) {
+    auto take = [&](const std::vector<int16_t>& diffs, const KeptCoefs& acs, size_t first, size_t acAt) {
       const size_t count = size_t(std::min<int64_t>(int64_t(diffs.size()) - int64_t(std::min(first, diffs.size())),
                                                     totalBlocks - block));
       if (count) pieces.push_back({&diffs, &acs, first, count, acAt, block});
