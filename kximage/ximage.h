@@ -249,8 +249,6 @@ class CxImage {
   // when those are large enough; other files load whole and are reduced.
   // originalSize receives the full picture's upright size.
   bool LoadThumbnail(const WCHAR* filename, long maxSide, SIZE* originalSize = nullptr);
-  // The same from a file's bytes, read by the caller.
-  bool LoadThumbnail(const BYTE* data, size_t size, long maxSide, SIZE* originalSize = nullptr);
   // type 0: by the extension. Written to a temporary file and renamed over.
   virtual bool SaveFile(const WCHAR* filename, DWORD imagetype = 0);
   bool Save(const WCHAR* filename, DWORD imagetype = 0) { return SaveFile(filename, imagetype); }

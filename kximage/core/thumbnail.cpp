@@ -50,15 +50,8 @@ bool CxImage::LoadThumbnail(const WCHAR* filename, long maxSide, SIZE* originalS
     SetLastError("cannot read file");
     return false;
   }
-  return LoadThumbnail(data.data(), data.size(), maxSide, originalSize);
-} catch (...) {
-  return CallFailed(this);
-}
-
-bool CxImage::LoadThumbnail(const BYTE* d, size_t n, long maxSide, SIZE* originalSize) try {
-  Destroy();
-  DestroyFrames();
-  if (!d || !n || maxSide < 1) return false;
+  const BYTE* d = data.data();
+  const size_t n = data.size();
   const DWORD type = GetTypeFromBuffer(d, n);
   CKXImage img;
   SIZE full{0, 0};

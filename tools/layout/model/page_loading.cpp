@@ -1,7 +1,5 @@
 // Pictures read from files into pages: one file on the interface thread, or
 // several decoded on the worker pool and added in the callers' order.
-#include <QByteArray>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QString>
 
@@ -10,13 +8,9 @@
 
 #include "foundation/pathfunc.h"
 #include "kxuilib/project/qvd_file.h"
-#include "kxuilib/project/zip_memory.h"
 #include "tools/layout/model/pages_manage.h"
 
 namespace {
-
-// A QByteArray's limit.
-constexpr qint64 kMaxFileBytes = (qint64(1) << 31) - 1;
 
 bool IsProjectFile(const WCHAR* path) {
   const WCHAR* name = GetFileNamePtr(path);
@@ -36,8 +30,8 @@ void MakePagePicture(CKXImage& pic) {
 
 // A JPEG decoded at the most reduced DCT scale whose width still reaches
 // maxWidth, so the exact reduction that follows starts from enough pixels.
-// full receives the upright size of the whole picture; bytes are the file's.
-bool LoadReducedJpeg(const WCHAR* path, const QByteArray& bytes, int maxWidth, CKXImage& out, SIZE& full) {
+// full receives the upright size of the whole picture.
+bool LoadReducedJpeg(const WCHAR* path, int maxWidth, CKXImage& out, SIZE& full) {
   QImageReader reader(QString::fromUtf16(path), "jpeg");
   QSize s = reader.size();
   if (!s.isValid()) return false;
@@ -49,7 +43,7 @@ bool LoadReducedJpeg(const WCHAR* path, const QByteArray& bytes, int maxWidth, C
       break;
     }
   }
-  return out.LoadThumbnail(reinterpret_cast<const BYTE*>(bytes.constData()), size_t(bytes.size()), side, &full);
+  return out.LoadThumbnail(path, side, &full);
 }
 
 }  // namespace
@@ -71,13 +65,7 @@ bool CPagesManage::ReadPictureFile(const WCHAR* path, bool allFrames, std::vecto
     out.push_back(pic);
     return true;
   }
-  // The file is read once: its type from its bytes, and a JPEG decoded from them.
-  QByteArray bytes;
-  const QString name = QString::fromUtf16(path);
-  const DWORD type = QFileInfo(name).isFile() && ReadWholeFile(name, kMaxFileBytes, bytes)
-                         ? CxImage::GetTypeFromBuffer(reinterpret_cast<const BYTE*>(bytes.constData()), size_t(bytes.size()))
-                         : DWORD(CXIMAGE_FORMAT_UNKNOWN);
-  if (type != CXIMAGE_FORMAT_JPG) bytes.clear();
+  const DWORD type = CxImage::GetTypeFromFile(path);
   if (allFrames && (type == CXIMAGE_FORMAT_GIF || type == CXIMAGE_FORMAT_TIF)) {
     pic.SetRetreiveAllFrames(true);
     if (!pic.LoadFile(path, type)) return false;
@@ -98,9 +86,7 @@ bool CPagesManage::ReadPictureFile(const WCHAR* path, bool allFrames, std::vecto
     return true;
   }
   SIZE full{0, 0};
-  const bool reduced = type == CXIMAGE_FORMAT_JPG && LoadReducedJpeg(path, bytes, m_nMaxPictureSide, pic, full);
-  bytes.clear();
-  if (reduced) {
+  if (type == CXIMAGE_FORMAT_JPG && LoadReducedJpeg(path, m_nMaxPictureSide, pic, full)) {
     MakePagePicture(pic);
     // The reduction the full picture would get, from its own size.
     if (full.cx > m_nMaxPictureSide)
