@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "kximage/codecs/codec.h"
@@ -464,21 +465,29 @@ inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, Bi
 // block decoded in place.
 class KeptCoefs {
  public:
-  void reserve(size_t n) { m_v.resize(n + kAcKept + 1); }
+  void reserve(size_t n) { Grow(n + kAcKept + 1); }
   // Zeroed places for the next block and one more for what is not kept.
   int16_t* Open() {
-    if (m_n + kAcKept + 1 > m_v.size()) m_v.resize(std::max(m_v.size() * 2, m_n + 64 * (kAcKept + 1)));
-    int16_t* p = m_v.data() + m_n;
+    if (m_n + kAcKept + 1 > m_cap) Grow(std::max(m_cap * 2, m_n + 64 * (kAcKept + 1)));
+    int16_t* p = m_v.get() + m_n;
     std::memset(p, 0, sizeof(int16_t) * (kAcKept + 1));
     return p;
   }
   void Close() { m_n += kAcKept; }  // the block opened last is kept
   size_t size() const { return m_n; }
-  const int16_t* data() const { return m_v.data(); }
+  const int16_t* data() const { return m_v.get(); }
 
  private:
-  std::vector<int16_t, DefaultInitAllocator<int16_t>> m_v;  // no zero fill when sized
-  size_t m_n = 0;
+  // Not zero-filled: every block is zeroed as it is opened.
+  void Grow(size_t cap) {
+    if (cap <= m_cap) return;
+    std::unique_ptr<int16_t[]> v(new int16_t[cap]);
+    if (m_n) std::memcpy(v.get(), m_v.get(), sizeof(int16_t) * m_n);
+    m_v = std::move(v);
+    m_cap = cap;
+  }
+  std::unique_ptr<int16_t[]> m_v;
+  size_t m_cap = 0, m_n = 0;
 };
 
 // A part of the entropy data, decoded on its own from a guess (a block of
@@ -520,7 +529,7 @@ void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const 
   const size_t parts = std::max<size_t>(1, std::min<size_t>(size_t(PoolSize()), bytes / kPartBytes));
   const int nunits = int(full.size());
   const long fullUnits = std::count(full.begin(), full.end(), char(1));
-  segs.assign(parts, Segment());
+  segs = std::vector<Segment>(parts);
   for (size_t i = 0; i < parts; ++i) {
     segs[i].begin = bytes * i / parts * 8;
     segs[i].end = i + 1 == parts ? endBits : bytes * (i + 1) / parts * 8;
