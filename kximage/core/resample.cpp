@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -93,6 +96,37 @@ Taps MakeTaps(long srcN, long dstN, int mode) {
     t.count[i] = n;
   }
   return t;
+}
+
+// The taps of the last few sizes: pictures of one camera reduced to one
+// size, or one template's slots, take the same ones again.
+std::shared_ptr<const Taps> SharedTaps(long srcN, long dstN, int mode) {
+  struct Entry {
+    long srcN, dstN;
+    int mode;
+    std::shared_ptr<const Taps> taps;
+  };
+  struct Cache {
+    std::mutex m;
+    std::deque<Entry> kept;  // the last used first
+  };
+  constexpr size_t kKept = 16;
+  static Cache* cache = new Cache;  // never destroyed: a worker may resample during exit
+  {
+    std::lock_guard<std::mutex> g(cache->m);
+    for (auto it = cache->kept.begin(); it != cache->kept.end(); ++it) {
+      if (it->srcN != srcN || it->dstN != dstN || it->mode != mode) continue;
+      Entry e = *it;
+      cache->kept.erase(it);
+      cache->kept.push_front(e);
+      return e.taps;
+    }
+  }
+  auto taps = std::make_shared<const Taps>(MakeTaps(srcN, dstN, mode));
+  std::lock_guard<std::mutex> g(cache->m);
+  cache->kept.push_front({srcN, dstN, mode, taps});
+  if (cache->kept.size() > kKept) cache->kept.pop_back();
+  return taps;
 }
 
 inline BYTE Clamp(int v) {
@@ -198,7 +232,8 @@ bool ResampleTo(const CxImage& srcIn, CxImage& dst, long w, long h, int mode, Cx
   const int ch = bpp / 8;
   const long sw = src.GetWidth(), sh = src.GetHeight();
   if (!dst.Create(w, h, bpp, src.GetType())) return false;
-  Taps tx = MakeTaps(sw, w, mode), ty = MakeTaps(sh, h, mode);
+  const std::shared_ptr<const Taps> txp = SharedTaps(sw, w, mode), typ = SharedTaps(sh, h, mode);
+  const Taps &tx = *txp, &ty = *typ;
   CxImage& prog = progress ? *progress : dst;
   // Horizontal taps gather pixels; vertical taps run along whole rows,
   // which vectorises. A vertical reduction therefore goes first, so that
