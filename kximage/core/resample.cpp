@@ -136,7 +136,12 @@ inline BYTE Clamp(int v) {
 
 // The two passes' inner loops, also built for AVX2 and chosen by the
 // processor at load time: the same integer sums, several lanes at once.
+// (The 32-bit linker cannot reach such local functions.)
+#if defined(__x86_64__)
 #define KX_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KX_WIDE_CLONES
+#endif
 
 // One output row of the vertical pass: n source rows weighted by wt, bytes
 // wide; acc holds bytes sums.
