@@ -523,10 +523,11 @@ constexpr size_t kHeads = 4096;
 // coefficients. decode(reader, unit, diff, ac) reads one block.
 template <class Decode>
 void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const std::vector<char>& full, Decode& decode,
-                    const CxImage& img, std::vector<Segment>& segs) {
+                    const CxImage& img, int forcedParts, std::vector<Segment>& segs) {
   constexpr size_t kPartBytes = size_t(256) << 10;
   const size_t bytes = endBits / 8;
-  const size_t parts = std::max<size_t>(1, std::min<size_t>(size_t(PoolSize()), bytes / kPartBytes));
+  const size_t parts = forcedParts > 0 ? std::max<size_t>(1, std::min(size_t(forcedParts), bytes))
+                                        : std::max<size_t>(1, std::min<size_t>(size_t(PoolSize()), bytes / kPartBytes));
   const int nunits = int(full.size());
   const long fullUnits = std::count(full.begin(), full.end(), char(1));
   segs = std::vector<Segment>(parts);
@@ -602,7 +603,7 @@ void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const 
 
 }  // namespace
 
-EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
+EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) {
   Stream s;
   if (!d || !ReadHeaders(d, n, s)) return EighthDecode::kNotHandled;
   const int nc = int(s.comps.size());
@@ -718,7 +719,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     std::vector<Segment> segs;
     std::vector<char> full;
     for (const Unit& u : units) full.push_back(char(s.comps[size_t(u.comp)].ss == 2));
-    SplitAndDecode(b, endBits, totalBlocks, full, decode, img, segs);
+    SplitAndDecode(b, endBits, totalBlocks, full, decode, img, parts, segs);
     if (img.GetEscape()) return EighthDecode::kStopped;
     // The true run of blocks: the first part whole, then each part from
     // where the one before it met it.
