@@ -517,6 +517,15 @@ struct Segment {
 };
 
 constexpr size_t kHeads = 4096;
+constexpr size_t kPartBytes = size_t(256) << 10;  // the least a part is given unless the caller sets the number
+
+// Parts for bytes of entropy data: the caller's number (at most one a byte
+// and at most `most`), or one for each kPartBytes up to the pool's size.
+size_t PartsFor(size_t bytes, int forcedParts, size_t most) {
+  const size_t n = forcedParts > 0 ? std::min(size_t(forcedParts), bytes)
+                                   : std::min<size_t>(size_t(PoolSize()), bytes / kPartBytes);
+  return std::max<size_t>(1, std::min(n, most));
+}
 
 // Parts decoded side by side on the row pool, then each continued into the
 // next until they meet. full: per unit of the MCU, whether its blocks keep
@@ -524,10 +533,8 @@ constexpr size_t kHeads = 4096;
 template <class Decode>
 void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const std::vector<char>& full, Decode& decode,
                     const CxImage& img, int forcedParts, std::vector<Segment>& segs) {
-  constexpr size_t kPartBytes = size_t(256) << 10;
   const size_t bytes = endBits / 8;
-  const size_t parts = forcedParts > 0 ? std::max<size_t>(1, std::min(size_t(forcedParts), bytes))
-                                        : std::max<size_t>(1, std::min<size_t>(size_t(PoolSize()), bytes / kPartBytes));
+  const size_t parts = PartsFor(bytes, forcedParts, bytes);
   const int nunits = int(full.size());
   const long fullUnits = std::count(full.begin(), full.end(), char(1));
   segs = std::vector<Segment>(parts);
@@ -664,7 +671,6 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
   const int64_t totalMcus = int64_t(mcux) * mcuy;
   const int nunits = int(units.size());
   const BYTE* b = buf.data();
-  int pred[3] = {0, 0, 0};
   int keptQuant[4][kAcKept + 1];  // the quantisers of the DC and of the kept coefficients
   for (int t = 0; t < 4; ++t) {
     keptQuant[t][0] = s.quant[t][0];
@@ -695,25 +701,47 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
     return DecodeBlock(s.dc[c.td], s.ac[c.ta], c.ss == 2, in, diff, ac);
   };
   if (s.restart > 0) {
-    // Restart intervals: one pass, predictors cleared at each marker.
+    // Restart intervals: predictors cleared at each marker, so runs of
+    // intervals are read side by side on the row pool, each from its marker.
     if (int64_t(restarts.size()) < (totalMcus - 1) / s.restart) return EighthDecode::kNotHandled;
-    size_t nextRestart = 0;
-    BitReader in(b, 0);
-    for (int64_t mcu = 0; mcu < totalMcus; ++mcu) {
-      if (mcu % mcux == 0 && img.GetEscape()) return EighthDecode::kStopped;
-      if (mcu > 0 && mcu % s.restart == 0) {
-        const size_t at = restarts[nextRestart++] * 8;
-        if (in.Pos() > at) return EighthDecode::kNotHandled;
-        in.Seek(at);
-        pred[0] = pred[1] = pred[2] = 0;
+    const int64_t intervals = (totalMcus + s.restart - 1) / s.restart;
+    const int64_t runs = int64_t(PartsFor(endBits / 8, parts, size_t(intervals)));
+    std::atomic<bool> failed{false}, stopped{false};
+    ParallelFor(long(runs), [&](long r) {
+      const int64_t first = intervals * r / runs, last = intervals * (r + 1) / runs;
+      int p[3] = {0, 0, 0};
+      BitReader in(b, first == 0 ? 0 : restarts[size_t(first - 1)] * 8);
+      for (int64_t j = first; j < last; ++j) {
+        if (j > first) {
+          const size_t at = restarts[size_t(j - 1)] * 8;
+          if (in.Pos() > at || failed) {
+            failed = true;
+            return;
+          }
+          in.Seek(at);
+          p[0] = p[1] = p[2] = 0;
+        }
+        for (int64_t mcu = j * s.restart; mcu < std::min(totalMcus, (j + 1) * s.restart); ++mcu) {
+          if (mcu % mcux == 0 && img.GetEscape()) {
+            stopped = true;
+            return;
+          }
+          for (int u = 0; u < nunits; ++u) {
+            int diff = 0;
+            int16_t ac[kAcKept + 1] = {};
+            if (!decode(in, u, diff, ac) || in.Pos() > endBits) {
+              failed = true;
+              return;
+            }
+            put(int(mcu % mcux), int(mcu / mcux), u, diff, ac, p);
+          }
+        }
       }
-      for (int u = 0; u < nunits; ++u) {
-        int diff = 0;
-        int16_t ac[kAcKept + 1] = {};
-        if (!decode(in, u, diff, ac) || in.Pos() > endBits) return EighthDecode::kNotHandled;
-        put(int(mcu % mcux), int(mcu / mcux), u, diff, ac, pred);
-      }
-    }
+      // The run ends where the next one starts: at the next marker at the latest.
+      if (last < intervals && in.Pos() > restarts[size_t(last - 1)] * 8) failed = true;
+    });
+    if (failed) return EighthDecode::kNotHandled;
+    if (stopped) return EighthDecode::kStopped;
   } else {
     const int64_t totalBlocks = totalMcus * nunits;
     std::vector<Segment> segs;
