@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "kximage/codecs/codec.h"
@@ -448,7 +449,8 @@ void Unstuff(const BYTE* d, size_t n, size_t p, PixelBuffer& out, std::vector<si
 }
 
 // One block from the reader: its DC difference, and for a 2 x 2 block the
-// kept coefficients into ac. False on a code no table has.
+// kept coefficients into ac (kAcKept + 1 zeroed places, as ReadAc takes
+// them). False on a code no table has.
 inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, BitReader& in, int& diff,
                         int16_t* ac) {
   const uint32_t e = ReadSymbol(dc, in);
@@ -456,11 +458,37 @@ inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, Bi
   diff = SymbolValue(in, SymbolLength(e), SymbolOf(e));
   in.Take(int(e & 63));
   if (!full) return SkipAc(acTable, in);
-  int16_t kept[kAcKept + 1] = {};
-  const bool ok = ReadAc(acTable, in, kept);
-  std::memcpy(ac, kept, sizeof(int16_t) * kAcKept);
-  return ok;
+  return ReadAc(acTable, in, ac);
 }
+
+// The kept coefficients of a part's 2 x 2 blocks, kAcKept a block, each
+// block decoded in place.
+class KeptCoefs {
+ public:
+  void reserve(size_t n) { Grow(n + kAcKept + 1); }
+  // Zeroed places for the next block and one more for what is not kept.
+  int16_t* Open() {
+    if (m_n + kAcKept + 1 > m_cap) Grow(std::max(m_cap * 2, m_n + 64 * (kAcKept + 1)));
+    int16_t* p = m_v.get() + m_n;
+    std::memset(p, 0, sizeof(int16_t) * (kAcKept + 1));
+    return p;
+  }
+  void Close() { m_n += kAcKept; }  // the block opened last is kept
+  size_t size() const { return m_n; }
+  const int16_t* data() const { return m_v.get(); }
+
+ private:
+  // Not zero-filled: every block is zeroed as it is opened.
+  void Grow(size_t cap) {
+    if (cap <= m_cap) return;
+    std::unique_ptr<int16_t[]> v(new int16_t[cap]);
+    if (m_n) std::memcpy(v.get(), m_v.get(), sizeof(int16_t) * m_n);
+    m_v = std::move(v);
+    m_cap = cap;
+  }
+  std::unique_ptr<int16_t[]> m_v;
+  size_t m_cap = 0, m_n = 0;
+};
 
 // A part of the entropy data, decoded on its own from a guess (a block of
 // the MCU's first unit starting at its first byte). Huffman codes fall into
@@ -470,7 +498,8 @@ inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, Bi
 struct Segment {
   size_t begin = 0, end = 0;  // bits
   // Per block: DC difference; for 2 x 2 blocks the kept coefficients.
-  std::vector<int16_t> diffs, acs, contDiffs, contAcs;
+  std::vector<int16_t> diffs, contDiffs;
+  KeptCoefs acs, contAcs;
   // Where the first blocks start and their units, to be met by the part
   // before (it meets one of the first few in practice).
   struct Head {
@@ -488,19 +517,27 @@ struct Segment {
 };
 
 constexpr size_t kHeads = 4096;
+constexpr size_t kPartBytes = size_t(256) << 10;  // the least a part is given unless the caller sets the number
+
+// Parts for bytes of entropy data: the caller's number (at most one a byte
+// and at most `most`), or one for each kPartBytes up to the pool's size.
+size_t PartsFor(size_t bytes, int forcedParts, size_t most) {
+  const size_t n = forcedParts > 0 ? std::min(size_t(forcedParts), bytes)
+                                   : std::min<size_t>(size_t(PoolSize()), bytes / kPartBytes);
+  return std::max<size_t>(1, std::min(n, most));
+}
 
 // Parts decoded side by side on the row pool, then each continued into the
 // next until they meet. full: per unit of the MCU, whether its blocks keep
 // coefficients. decode(reader, unit, diff, ac) reads one block.
 template <class Decode>
 void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const std::vector<char>& full, Decode& decode,
-                    const CxImage& img, std::vector<Segment>& segs) {
-  constexpr size_t kPartBytes = size_t(256) << 10;
+                    const CxImage& img, int forcedParts, std::vector<Segment>& segs) {
   const size_t bytes = endBits / 8;
-  const size_t parts = std::max<size_t>(1, std::min<size_t>(size_t(PoolSize()), bytes / kPartBytes));
+  const size_t parts = PartsFor(bytes, forcedParts, bytes);
   const int nunits = int(full.size());
   const long fullUnits = std::count(full.begin(), full.end(), char(1));
-  segs.assign(parts, Segment());
+  segs = std::vector<Segment>(parts);
   for (size_t i = 0; i < parts; ++i) {
     segs[i].begin = bytes * i / parts * 8;
     segs[i].end = i + 1 == parts ? endBits : bytes * (i + 1) / parts * 8;
@@ -509,12 +546,13 @@ void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const 
     segs[i].diffs.reserve(blocks);
     segs[i].acs.reserve(blocks * size_t(fullUnits) / full.size() * kAcKept + 64 * kAcKept);
   }
-  auto step = [&](BitReader& in, int& unit, std::vector<int16_t>& diffs, std::vector<int16_t>& acs) {
-    int16_t ac[kAcKept];
+  auto step = [&](BitReader& in, int& unit, std::vector<int16_t>& diffs, KeptCoefs& acs) {
+    const bool f = full[size_t(unit)];
+    int16_t* ac = f ? acs.Open() : nullptr;
     int diff = 0;
     if (!decode(in, unit, diff, ac)) return false;
     diffs.push_back(int16_t(diff));
-    if (full[size_t(unit)]) acs.insert(acs.end(), ac, ac + kAcKept);
+    if (f) acs.Close();
     unit = unit + 1 == nunits ? 0 : unit + 1;
     return true;
   };
@@ -572,7 +610,7 @@ void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const 
 
 }  // namespace
 
-EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
+EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) {
   Stream s;
   if (!d || !ReadHeaders(d, n, s)) return EighthDecode::kNotHandled;
   const int nc = int(s.comps.size());
@@ -633,7 +671,6 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
   const int64_t totalMcus = int64_t(mcux) * mcuy;
   const int nunits = int(units.size());
   const BYTE* b = buf.data();
-  int pred[3] = {0, 0, 0};
   int keptQuant[4][kAcKept + 1];  // the quantisers of the DC and of the kept coefficients
   for (int t = 0; t < 4; ++t) {
     keptQuant[t][0] = s.quant[t][0];
@@ -664,37 +701,59 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     return DecodeBlock(s.dc[c.td], s.ac[c.ta], c.ss == 2, in, diff, ac);
   };
   if (s.restart > 0) {
-    // Restart intervals: one pass, predictors cleared at each marker.
+    // Restart intervals: predictors cleared at each marker, so runs of
+    // intervals are read side by side on the row pool, each from its marker.
     if (int64_t(restarts.size()) < (totalMcus - 1) / s.restart) return EighthDecode::kNotHandled;
-    size_t nextRestart = 0;
-    BitReader in(b, 0);
-    for (int64_t mcu = 0; mcu < totalMcus; ++mcu) {
-      if (mcu % mcux == 0 && img.GetEscape()) return EighthDecode::kStopped;
-      if (mcu > 0 && mcu % s.restart == 0) {
-        const size_t at = restarts[nextRestart++] * 8;
-        if (in.Pos() > at) return EighthDecode::kNotHandled;
-        in.Seek(at);
-        pred[0] = pred[1] = pred[2] = 0;
+    const int64_t intervals = (totalMcus + s.restart - 1) / s.restart;
+    const int64_t runs = int64_t(PartsFor(endBits / 8, parts, size_t(intervals)));
+    std::atomic<bool> failed{false}, stopped{false};
+    ParallelFor(long(runs), [&](long r) {
+      const int64_t first = intervals * r / runs, last = intervals * (r + 1) / runs;
+      int p[3] = {0, 0, 0};
+      BitReader in(b, first == 0 ? 0 : restarts[size_t(first - 1)] * 8);
+      for (int64_t j = first; j < last; ++j) {
+        if (j > first) {
+          const size_t at = restarts[size_t(j - 1)] * 8;
+          if (in.Pos() > at || failed) {
+            failed = true;
+            return;
+          }
+          in.Seek(at);
+          p[0] = p[1] = p[2] = 0;
+        }
+        for (int64_t mcu = j * s.restart; mcu < std::min(totalMcus, (j + 1) * s.restart); ++mcu) {
+          if (mcu % mcux == 0 && img.GetEscape()) {
+            stopped = true;
+            return;
+          }
+          for (int u = 0; u < nunits; ++u) {
+            int diff = 0;
+            int16_t ac[kAcKept + 1] = {};
+            if (!decode(in, u, diff, ac) || in.Pos() > endBits) {
+              failed = true;
+              return;
+            }
+            put(int(mcu % mcux), int(mcu / mcux), u, diff, ac, p);
+          }
+        }
       }
-      for (int u = 0; u < nunits; ++u) {
-        int diff = 0;
-        int16_t ac[kAcKept];
-        if (!decode(in, u, diff, ac) || in.Pos() > endBits) return EighthDecode::kNotHandled;
-        put(int(mcu % mcux), int(mcu / mcux), u, diff, ac, pred);
-      }
-    }
+      // The run ends where the next one starts: at the next marker at the latest.
+      if (last < intervals && in.Pos() > restarts[size_t(last - 1)] * 8) failed = true;
+    });
+    if (failed) return EighthDecode::kNotHandled;
+    if (stopped) return EighthDecode::kStopped;
   } else {
     const int64_t totalBlocks = totalMcus * nunits;
     std::vector<Segment> segs;
     std::vector<char> full;
     for (const Unit& u : units) full.push_back(char(s.comps[size_t(u.comp)].ss == 2));
-    SplitAndDecode(b, endBits, totalBlocks, full, decode, img, segs);
+    SplitAndDecode(b, endBits, totalBlocks, full, decode, img, parts, segs);
     if (img.GetEscape()) return EighthDecode::kStopped;
     // The true run of blocks: the first part whole, then each part from
     // where the one before it met it.
     struct Piece {
       const std::vector<int16_t>* diffs;
-      const std::vector<int16_t>* acs;
+      const KeptCoefs* acs;
       size_t first, count, acAt;
       int64_t block;
       int sum[3] = {0, 0, 0};
@@ -703,7 +762,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n) {
     std::vector<Piece> pieces;
     int64_t block = 0;
     size_t cur = 0, from = 0;
-    auto take = [&](const std::vector<int16_t>& diffs, const std::vector<int16_t>& acs, size_t first, size_t acAt) {
+    auto take = [&](const std::vector<int16_t>& diffs, const KeptCoefs& acs, size_t first, size_t acAt) {
       const size_t count = size_t(std::min<int64_t>(int64_t(diffs.size()) - int64_t(std::min(first, diffs.size())),
                                                     totalBlocks - block));
       if (count) pieces.push_back({&diffs, &acs, first, count, acAt, block});

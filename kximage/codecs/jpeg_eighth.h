@@ -21,7 +21,9 @@ enum class EighthDecode {
 
 // img gets ceil(w/8) x ceil(h/8): 8-bit grey, 24-bit BGR, or 32-bit BGRA
 // with opaque alpha when img asks for BGRA; its EXIF block, orientation and
-// resolution as the usual decode sets them.
-EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* data, size_t size);
+// resolution as the usual decode sets them. parts > 0 cuts a stream without
+// restart markers into that many parts (at most one a byte) whatever its
+// size and the pool's; 0 chooses by both.
+EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* data, size_t size, int parts = 0);
 
 }  // namespace kx

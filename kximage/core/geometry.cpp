@@ -207,14 +207,18 @@ bool CxImage::Expand(long left, long top, long right, long bottom, RGBQUAD canva
   }
   const WORD bpp = head.biBitCount;
   // Source rows y land at y + bottom; columns x at x + left.
-  for (long y = std::max(0L, -bottom); y < h && y + bottom < nh; ++y) {
+  const long x0 = std::max(0L, -left), x1 = std::min(w, nw - left);
+  for (long y = std::max(0L, -bottom); y < h && y + bottom < nh && x0 < x1; ++y) {
     const BYTE* s = GetBits(y);
     BYTE* d = tmp.GetBits(y + bottom);
-    for (long x = std::max(0L, -left); x < w && x + left < nw; ++x) {
-      if (bpp >= 24) std::memcpy(d + (x + left) * (bpp / 8), s + x * (bpp / 8), bpp / 8);
-      else kx::SetIndex(d, x + left, bpp, kx::GetIndex(s, x, bpp));
-      if (pAlpha) tmp.pAlpha[static_cast<size_t>(y + bottom) * nw + x + left] = pAlpha[static_cast<size_t>(y) * w + x];
+    if (bpp >= 24) {
+      std::memcpy(d + (x0 + left) * (bpp / 8), s + x0 * (bpp / 8), static_cast<size_t>(x1 - x0) * (bpp / 8));
+    } else {
+      for (long x = x0; x < x1; ++x) kx::SetIndex(d, x + left, bpp, kx::GetIndex(s, x, bpp));
     }
+    if (pAlpha)
+      std::memcpy(tmp.pAlpha + static_cast<size_t>(y + bottom) * nw + x0 + left, pAlpha + static_cast<size_t>(y) * w + x0,
+                  static_cast<size_t>(x1 - x0));
   }
   return Finish(tmp, iDst);
 } catch (...) {

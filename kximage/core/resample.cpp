@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -95,9 +98,88 @@ Taps MakeTaps(long srcN, long dstN, int mode) {
   return t;
 }
 
+// The taps of the last few sizes: pictures of one camera reduced to one
+// size, or one template's slots, take the same ones again.
+std::shared_ptr<const Taps> SharedTaps(long srcN, long dstN, int mode) {
+  struct Entry {
+    long srcN, dstN;
+    int mode;
+    std::shared_ptr<const Taps> taps;
+  };
+  struct Cache {
+    std::mutex m;
+    std::deque<Entry> kept;  // the last used first
+  };
+  constexpr size_t kKept = 16;
+  static Cache* cache = new Cache;  // never destroyed: a worker may resample during exit
+  {
+    std::lock_guard<std::mutex> g(cache->m);
+    for (auto it = cache->kept.begin(); it != cache->kept.end(); ++it) {
+      if (it->srcN != srcN || it->dstN != dstN || it->mode != mode) continue;
+      Entry e = *it;
+      cache->kept.erase(it);
+      cache->kept.push_front(e);
+      return e.taps;
+    }
+  }
+  auto taps = std::make_shared<const Taps>(MakeTaps(srcN, dstN, mode));
+  std::lock_guard<std::mutex> g(cache->m);
+  cache->kept.push_front({srcN, dstN, mode, taps});
+  if (cache->kept.size() > kKept) cache->kept.pop_back();
+  return taps;
+}
+
 inline BYTE Clamp(int v) {
   v = (v + (1 << (kShift - 1))) >> kShift;
   return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// The two passes' inner loops, also built for AVX2 and chosen by the
+// processor at load time: the same integer sums, several lanes at once.
+// (The 32-bit linker cannot reach such local functions.)
+#if defined(__x86_64__)
+#define KX_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KX_WIDE_CLONES
+#endif
+
+// One output row of the vertical pass: n source rows weighted by wt, bytes
+// wide; acc holds bytes sums.
+KX_WIDE_CLONES void WeighRows(const BYTE* const* rows, const int* wt, int n, int* acc, BYTE* d, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i) acc[i] = 0;
+  for (int k = 0; k < n; ++k) {
+    const BYTE* s = rows[k];
+    const int wk = wt[k];
+    for (size_t i = 0; i < bytes; ++i) acc[i] += s[i] * wk;
+  }
+  for (size_t i = 0; i < bytes; ++i) d[i] = Clamp(acc[i]);
+}
+
+// One output row of the horizontal pass, C bytes a pixel.
+template <int C>
+inline void WeighPixels(const BYTE* s, BYTE* d, long w, const int* start, const int* count, const int* weights,
+                        int maxCount) {
+  // A pixel's channels as the lanes of one vector.
+  typedef int Lanes __attribute__((vector_size(16)));
+  for (long x = 0; x < w; ++x) {
+    const int* wt = &weights[static_cast<size_t>(x) * maxCount];
+    const BYTE* p = s + static_cast<size_t>(start[x]) * C;
+    Lanes acc = {0, 0, 0, 0};
+    const int n = count[x];
+    for (int k = 0; k < n; ++k, p += C) {
+      const Lanes px = {p[0], p[1], p[2], C == 4 ? p[C - 1] : 0};
+      acc += px * wt[k];
+    }
+    for (int c = 0; c < C; ++c) d[x * C + c] = Clamp(acc[c]);
+  }
+}
+KX_WIDE_CLONES void WeighPixels3(const BYTE* s, BYTE* d, long w, const int* start, const int* count, const int* weights,
+                                 int maxCount) {
+  WeighPixels<3>(s, d, w, start, count, weights, maxCount);
+}
+KX_WIDE_CLONES void WeighPixels4(const BYTE* s, BYTE* d, long w, const int* start, const int* count, const int* weights,
+                                 int maxCount) {
+  WeighPixels<4>(s, d, w, start, count, weights, maxCount);
 }
 
 }  // namespace
@@ -155,7 +237,8 @@ bool ResampleTo(const CxImage& srcIn, CxImage& dst, long w, long h, int mode, Cx
   const int ch = bpp / 8;
   const long sw = src.GetWidth(), sh = src.GetHeight();
   if (!dst.Create(w, h, bpp, src.GetType())) return false;
-  Taps tx = MakeTaps(sw, w, mode), ty = MakeTaps(sh, h, mode);
+  const std::shared_ptr<const Taps> txp = SharedTaps(sw, w, mode), typ = SharedTaps(sh, h, mode);
+  const Taps &tx = *txp, &ty = *typ;
   CxImage& prog = progress ? *progress : dst;
   // Horizontal taps gather pixels; vertical taps run along whole rows,
   // which vectorises. A vertical reduction therefore goes first, so that
@@ -164,19 +247,6 @@ bool ResampleTo(const CxImage& srcIn, CxImage& dst, long w, long h, int mode, Cx
   const long midW = verticalFirst ? sw : w, midH = verticalFirst ? h : sh;
   std::vector<BYTE> mid(static_cast<size_t>(midW) * ch * midH);
   auto midRow = [&](long y) { return &mid[static_cast<size_t>(y) * midW * ch]; };
-  // One output row of the horizontal pass.
-  auto hrow = [&](const BYTE* s, BYTE* d, auto chTag) {
-    constexpr int C = decltype(chTag)::value;
-    for (long x = 0; x < w; ++x) {
-      const int* wt = &tx.weights[static_cast<size_t>(x) * tx.maxCount];
-      const BYTE* p = s + static_cast<size_t>(tx.start[x]) * C;
-      int acc[C] = {};
-      const int n = tx.count[x];
-      for (int k = 0; k < n; ++k, p += C)
-        for (int c = 0; c < C; ++c) acc[c] += p[c] * wt[k];
-      for (int c = 0; c < C; ++c) d[x * C + c] = Clamp(acc[c]);
-    }
-  };
   // The second pass reports progress and stops on the escape flag.
   auto lines = [&](bool last, long n, const std::function<void(long)>& fn) {
     if (last) return ForEachLine(prog, n, fn);
@@ -185,25 +255,19 @@ bool ResampleTo(const CxImage& srcIn, CxImage& dst, long w, long h, int mode, Cx
   };
   auto hpass = [&](bool last, long rows, auto srcRow, auto dstRow) {
     return lines(last, rows, [&](long y) {
-      if (ch == 3) hrow(srcRow(y), dstRow(y), std::integral_constant<int, 3>());
-      else hrow(srcRow(y), dstRow(y), std::integral_constant<int, 4>());
+      (ch == 3 ? WeighPixels3 : WeighPixels4)(srcRow(y), dstRow(y), w, tx.start.data(), tx.count.data(),
+                                              tx.weights.data(), tx.maxCount);
     });
   };
   // One output row of the vertical pass, rowBytes wide.
   auto vpass = [&](bool last, long rowBytesL, auto srcRow, auto dstRow) {
     const size_t rowBytes = static_cast<size_t>(rowBytesL);
     return lines(last, h, [&](long y) {
-      BYTE* d = dstRow(y);
-      const int* wt = &ty.weights[static_cast<size_t>(y) * ty.maxCount];
       const int n = ty.count[y];
-      std::vector<int> acc(rowBytes, 0);
-      int* a = acc.data();
-      for (int k = 0; k < n; ++k) {
-        const BYTE* s = srcRow(ty.start[y] + k);
-        const int wk = wt[k];
-        for (size_t i = 0; i < rowBytes; ++i) a[i] += s[i] * wk;
-      }
-      for (size_t i = 0; i < rowBytes; ++i) d[i] = Clamp(a[i]);
+      std::vector<const BYTE*> rows(static_cast<size_t>(n));
+      for (int k = 0; k < n; ++k) rows[static_cast<size_t>(k)] = srcRow(ty.start[y] + k);
+      std::vector<int> acc(rowBytes);
+      WeighRows(rows.data(), &ty.weights[static_cast<size_t>(y) * ty.maxCount], n, acc.data(), dstRow(y), rowBytes);
     });
   };
   auto srcRow = [&](long y) { return src.GetBits(y); };

@@ -142,12 +142,16 @@ bool CKXGraphics::FillPathMask(const CKXGraphicsPath* path, BYTE value) {
     p.setTransform(ToQ(m_matrix));
     p.fillPath(path->GetQPath(), QColor(255, 255, 255));
   }
+  // The mask is the alpha byte of 32-bit pixels, or the alpha plane.
+  const bool inPixels = m_img->IsValid32bits();
+  const size_t step = inPixels ? 4 : 1;
   for (long y = 0; y < h; ++y) {
     const uchar* c = cover.constScanLine(static_cast<int>(y));
+    BYTE* a = inPixels ? m_img->GetBits(y) + 3 : m_img->AlphaGetPointer() + static_cast<size_t>(y) * w;
     for (long x = 0; x < w; ++x) {
       if (!c[x]) continue;
-      BYTE old = m_img->AlphaGet(x, y);
-      m_img->AlphaSet(x, y, static_cast<BYTE>((value * c[x] + old * (255 - c[x]) + 127) / 255));
+      BYTE& old = a[static_cast<size_t>(x) * step];
+      old = static_cast<BYTE>((value * c[x] + old * (255 - c[x]) + 127) / 255);
     }
   }
   return true;

@@ -131,10 +131,22 @@ bool CKXSvgPathTokenizer::NextFlag(bool& value) {
 
 // ---- path ----
 
+namespace {
+// Qt shares a path's data between its copies and fills caches in it when the
+// path is drawn (bounds, vector form): a copy takes data of its own, so that
+// copies may be drawn on different threads.
+void OwnData(QPainterPath& p) {
+  if (p.elementCount() == 0) return;
+  const QPainterPath::Element e = p.elementAt(0);
+  p.setElementPositionAt(0, e.x, e.y);
+}
+}  // namespace
+
 CKXGraphicsPath::CKXGraphicsPath() : m_path(new QPainterPath()) {}
-CKXGraphicsPath::CKXGraphicsPath(const CKXGraphicsPath& o) : m_path(new QPainterPath(*o.m_path)) {}
+CKXGraphicsPath::CKXGraphicsPath(const CKXGraphicsPath& o) : m_path(new QPainterPath(*o.m_path)) { OwnData(*m_path); }
 CKXGraphicsPath& CKXGraphicsPath::operator=(const CKXGraphicsPath& o) {
   *m_path = *o.m_path;
+  OwnData(*m_path);
   return *this;
 }
 CKXGraphicsPath::~CKXGraphicsPath() = default;

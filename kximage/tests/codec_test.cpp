@@ -467,8 +467,9 @@ TEST(Jpeg, EighthDecodeAgainstTheLibrarysOwn) {
       }
     return a;
   };
-  CKXImage sources[] = {grained(1931, 1203), kxt::Pattern(1931, 1203), grained(1, 2999), grained(2999, 1)};
-  enum { kGrain, kPlain, kColumn, kRow };
+  CKXImage sources[] = {grained(1931, 1203), kxt::Pattern(1931, 1203), grained(1, 2999), grained(2999, 1),
+                        grained(37, 23)};
+  enum { kGrain, kPlain, kColumn, kRow, kTiny };
   struct Case {
     const char* name;
     int source;
@@ -498,10 +499,13 @@ TEST(Jpeg, EighthDecodeAgainstTheLibrarysOwn) {
       {"column grey", kColumn, {"-quality", "90", "-grayscale", "-restart", "1B"}, true},
       {"row 422", kRow, {"-quality", "100", "-sample", "2x1"}, true},
       {"row 444", kRow, {"-quality", "50", "-sample", "1x1"}, true},
+      {"tiny 420", kTiny, {"-quality", "90", "-sample", "2x2"}, true},
+      {"tiny 444", kTiny, {"-quality", "100", "-sample", "1x1"}, true},
+      {"tiny grey", kTiny, {"-quality", "75", "-grayscale"}, true},
       {"progressive", kGrain, {"-quality", "90", "-progressive"}, false},
       {"rgb", kGrain, {"-quality", "90", "-rgb"}, false},
   };
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 5; ++i)
     ASSERT_TRUE(sources[i].SaveFile(kxt::W(dir + "/src" + std::to_string(i) + ".ppm").c_str(), CXIMAGE_FORMAT_PNM));
   size_t largest = 0;
   for (const Case& c : cases) {
@@ -525,6 +529,17 @@ TEST(Jpeg, EighthDecodeAgainstTheLibrarysOwn) {
     EXPECT_EQ(kxt::MaxDiff(ours, peer), 0) << c.name;
     CKXImage direct;
     EXPECT_EQ(kx::DecodeJpegEighth(direct, file.data(), file.size()) == kx::EighthDecode::kDecoded, c.direct) << c.name;
+    // Cut into more parts than the size would get: parts of a few blocks
+    // meet late, and in the tiny pictures mostly never (the part before
+    // then reads on to the end).
+    for (int parts : {2, 9, 57}) {
+      CKXImage split;
+      ASSERT_EQ(kx::DecodeJpegEighth(split, file.data(), file.size(), parts) == kx::EighthDecode::kDecoded, c.direct)
+          << c.name << " in " << parts;
+      if (c.direct) {
+        EXPECT_EQ(kxt::MaxDiff(split, peer), 0) << c.name << " in " << parts;
+      }
+    }
     // Asked for BGRA: the same colours, opaque.
     CKXImage bgra;
     bgra.SetJpegScale(8);
@@ -539,6 +554,7 @@ TEST(Jpeg, EighthDecodeAgainstTheLibrarysOwn) {
     CKXImage cut;
     cut.SetJpegScale(8);
     EXPECT_FALSE(cut.Decode(file.data(), file.size() * 2 / 3, CXIMAGE_FORMAT_JPG)) << c.name;
+    if (c.source == kTiny) continue;  // its file is mostly headers
     // Damaged inside (the large files are split into parts here): whatever
     // libjpeg makes of it, never a picture of parts that did not meet.
     std::vector<BYTE> bad = file;
@@ -551,6 +567,11 @@ TEST(Jpeg, EighthDecodeAgainstTheLibrarysOwn) {
     ASSERT_TRUE(badPeer.LoadFile(kxt::W(ref).c_str())) << c.name;
     ASSERT_TRUE(badOurs.Decode(bad.data(), bad.size(), CXIMAGE_FORMAT_JPG)) << c.name;
     EXPECT_EQ(kxt::MaxDiff(badOurs, badPeer), 0) << c.name;
+    // In many parts too: libjpeg's picture, or handed to it.
+    CKXImage badSplit;
+    if (kx::DecodeJpegEighth(badSplit, bad.data(), bad.size(), 57) == kx::EighthDecode::kDecoded) {
+      EXPECT_EQ(kxt::MaxDiff(badSplit, badPeer), 0) << c.name;
+    }
   }
   EXPECT_GT(largest, size_t(4) << 18);  // several parts
 }

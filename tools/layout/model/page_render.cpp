@@ -180,10 +180,14 @@ bool CPagesManage::RenderSlotPicture(CKXImage& picture, int page, bool layerMode
     if (!whole || layerMode) {
       if (int(box.width) > 0 && int(box.height) > 0) picture.Zoom(long(box.width), long(box.height));
     }
+    // The slot's outline is copied, so that the workers draw side by side.
     m_parser.Lock();
-    if (!whole && !m_parser.m_bCombine && page < int(m_parser.m_arrItem.size()) &&
-        page < int(m_parser.m_arrPath.size())) {
-      const ST_PageSlot& item = m_parser.m_arrItem[size_t(page)];
+    const bool outlined = !whole && !m_parser.m_bCombine && page < int(m_parser.m_arrItem.size()) &&
+                          page < int(m_parser.m_arrPath.size());
+    const ST_PageSlot item = outlined ? m_parser.m_arrItem[size_t(page)] : ST_PageSlot();
+    const CKXGraphicsPath path = outlined ? m_parser.m_arrPath[size_t(page)] : CKXGraphicsPath();
+    m_parser.UnLock();
+    if (outlined) {
       if (layerMode) picture.ExpandKX(0, 0, 0, 0, RGBQUAD{255, 255, 255, 255});
       picture.Flip(false, true);
       picture.Convert32To24();
@@ -192,15 +196,14 @@ bool CPagesManage::RenderSlotPicture(CKXImage& picture, int page, bool layerMode
         const DWORD c = item.borderColor;
         CKXPen pen(RGBQUAD{BYTE(c), BYTE(c >> 8), BYTE(c >> 16), BYTE(c >> 24)}, float(item.border));
         pen.m_nStyle = CKXPen::StyleInset;
-        g.DrawPath(&pen, &m_parser.m_arrPath[size_t(page)]);
+        g.DrawPath(&pen, &path);
       }
       g.ClearMask();
       g.CreateMask();
-      g.FillPathMask(&m_parser.m_arrPath[size_t(page)], 255);
+      g.FillPathMask(&path, 255);
       picture.Convert24To32();
       picture.Flip(false, true);
     }
-    m_parser.UnLock();
   }
   res.pImage = std::make_unique<CKXImage>();
   res.pImage->Transfer(picture);
