@@ -349,7 +349,9 @@ TEST(Files, JpegFromDiskMatchesTheBufferDecode) {
     CKXImage disk, mem;
     EXPECT_EQ(disk.LoadFile(kxt::W(p).c_str()), c.loads);
     EXPECT_EQ(mem.Decode(c.file.data(), c.file.size(), CXIMAGE_FORMAT_JPG), c.loads);
-    if (c.loads) EXPECT_EQ(kxt::MaxDiff(disk, mem), 0);
+    if (c.loads) {
+      EXPECT_EQ(kxt::MaxDiff(disk, mem), 0);
+    }
   }
 }
 
