@@ -32,6 +32,9 @@ class XProgramTest : public ::testing::Test {
   QStringList Visible(QProcess* p, const QString& name) {
     return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--name", name});
   }
+  bool IsToolTip(const QString& window) {
+    return xs.Run("xprop", {"-id", window, "_NET_WM_WINDOW_TYPE"}).contains("_NET_WM_WINDOW_TYPE_TOOLTIP");
+  }
   int VisibleCount(QProcess* p) {
     return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--class", "."})
         .size();

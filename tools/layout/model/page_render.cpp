@@ -96,13 +96,13 @@ int CPagesManage::ApplyLayerResults(CQVCanvas& canvas, std::vector<ST_PageResult
 
 void CPagesManage::PageWorkerThread() {
   std::unique_lock<std::mutex> lk(m_PageMutex);
-  int t = ++m_nNextTask;
-  while (t < int(m_tasks.size()) && !m_bStop) {
-    const ST_PageTask task = m_tasks[size_t(t)];
+  // The counter moves only onto a task that is there: a worker leaving must
+  // not step past one queued meanwhile, which the others would then skip.
+  while (m_nNextTask + 1 < int(m_tasks.size()) && !m_bStop) {
+    const ST_PageTask task = m_tasks[size_t(++m_nNextTask)];
     lk.unlock();
     RenderOne(task, GetOwnerClientRect());
     lk.lock();
-    t = ++m_nNextTask;
   }
   const bool last = ++m_nFinished == m_nWorkerCount;
   if (last) {

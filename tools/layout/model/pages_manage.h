@@ -142,6 +142,8 @@ class CPagesManage {
   bool IsRendering() const { return m_bRunning.load(); }
   bool IsStopRequested() const { return m_bStop.load(); }
   int GetWorkerCount() const { return m_nWorkerCount; }
+  // Workers of the running pass that found no task left and ended.
+  int GetEndedWorkerCount() const { return m_nFinished.load(); }
   // The results so far, moved out (result mutex).
   void TakeRenderResults(std::vector<ST_PageResult>& out);
   // Kinds 2 and 3 put into their layers of canvas; a result whose layer is

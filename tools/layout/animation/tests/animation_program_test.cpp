@@ -75,16 +75,36 @@ class AnimationProgramTest : public testsupport::XProgramTest {
     return WaitForWindow(p, title, false);
   }
   AnimationProgramTest() : XProgramTest("1600x1000", 15, 30000) {}
-  // The start page's Animation tile.
+  // Where the start page's Animation tile is, once two looks in a row agree
+  // (a look can fall before the page is placed, or fail while a window of
+  // the program comes or goes); null when the page never settles or the
+  // Animation window is there already.
+  QPoint AnimationTile(QProcess* p) {
+    QPoint last;
+    bool opened = false;
+    const bool settled = XSession::WaitFor([&] {
+      if ((opened = !Visible(p, "^Animation$").isEmpty())) return true;
+      const QString geo = xs.Run("xdotool", {"getwindowgeometry", Visible(p, "^Quorvane Tools").value(0)});
+      const QRegularExpressionMatch m = QRegularExpression("Position: (\\d+),(\\d+)").match(geo);
+      const QPoint at = m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) + kAnimationTileOffset
+                                     : QPoint();
+      const bool same = !at.isNull() && at == last;
+      last = at;
+      return same;
+    }, 60000);
+    return settled && !opened ? last : QPoint();
+  }
+  // The start page's Animation tile. A click that lands while the page is
+  // still laying out its tiles does nothing: then it is clicked again.
   bool ClickAnimationTile(QProcess* p) {
-    if (!WaitForWindow(p, "Quorvane Tools")) return false;
-    QThread::msleep(800);
-    const QStringList w = Visible(p, "Quorvane Tools");
-    const QString geo = xs.Run("xdotool", {"getwindowgeometry", w.value(0)});
-    const QRegularExpressionMatch m = QRegularExpression("Position: (\\d+),(\\d+)").match(geo);
-    if (!m.hasMatch()) return false;
-    ClickAt(QPoint(m.captured(1).toInt(), m.captured(2).toInt()) + kAnimationTileOffset);
-    return WaitForWindow(p, "^Animation$");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const QPoint tile = AnimationTile(p);
+      if (tile.isNull()) break;
+      QThread::msleep(800);
+      ClickAt(tile);
+      if (WaitForWindow(p, "^Animation$", true, 15000)) return true;
+    }
+    return !Visible(p, "^Animation$").isEmpty();
   }
   // Types text into the dialog named title and confirms.
   bool AnswerDialog(QProcess* p, const QString& title, const QString& text) {

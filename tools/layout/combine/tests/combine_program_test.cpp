@@ -345,6 +345,10 @@ TEST_F(CombineProgramTest, SourceFolderStyleSavesWaterfallEditorLockedFolderAndL
   int same = -1;
   xs.Run("compare", {"-metric", "AE", png + "[10x10+20+20]", "-size", "10x10", "xc:none", "null:"}, &same);
   EXPECT_EQ(same, 0);
+  if (same != 0) {
+    QFile::copy(png, qEnvironmentVariable("QV_SHOT_DIR", "/tmp") + "/combine-road-corner.png");
+    Shot("combine-road-corner-screen.png");
+  }
   {
     const QImage saved = QImage(png).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(saved.size(), QSize(1040, 800));

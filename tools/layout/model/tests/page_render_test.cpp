@@ -130,6 +130,20 @@ TEST(PageRender, RenderPageDuringAndAfterAPass) {
   EXPECT_EQ(Fixture::PagesOf(f.Results()), (std::multiset<int>{2}));
 }
 
+TEST(PageRender, APageQueuedAfterAWorkerEndedIsRenderedByTheOthers) {
+  Processors p("3");
+  Fixture f({}, 0, 1);
+  ASSERT_EQ(f.pages.GetWorkerCount(), 2);
+  std::unique_lock<std::mutex> hold(f.pages.m_ResultMutex);
+  f.pages.RenderAllPages();
+  // One worker holds the only task, the other finds none and ends.
+  ASSERT_TRUE(WaitFor([&] { return f.pages.GetEndedWorkerCount() == 1; }));
+  f.pages.RenderPage(0);
+  hold.unlock();
+  ASSERT_TRUE(f.WaitPass());
+  EXPECT_EQ(Fixture::PagesOf(f.Results()), (std::multiset<int>{0, 0}));
+}
+
 TEST(PageRender, AStopEndsThePassAndDropsItsOtherTasks) {
   Processors p("2");
   Fixture f({}, 0, 30);

@@ -134,13 +134,15 @@ class PageProgramTest : public testsupport::XProgramTest {
     return xs.Xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(p->processId()), "--class", "."});
   }
   // Waits for a window of p that is not among before, gives it the focus
-  // (keys sent before it has it go to the window below) and sends keys.
+  // (keys sent before it has it go to the window below) and sends keys. A
+  // tool tip of the button under the mouse is no answer: on a busy machine
+  // it can come before the window asked for.
   bool AnswerNewWindow(QProcess* p, const QStringList& before, const QStringList& keys) {
     QString fresh;
     const bool shown = XSession::WaitFor(
         [&] {
           for (const QString& w : Windows(p))
-            if (!before.contains(w)) fresh = w;
+            if (!before.contains(w) && !IsToolTip(w)) fresh = w;
           return !fresh.isEmpty();
         },
         20000);
