@@ -310,7 +310,12 @@ TEST_F(CombineProgramTest, SourceFolderStyleSavesWaterfallEditorLockedFolderAndL
   EXPECT_GT(where[4].x(), where[3].x() + 50);
 
   // Style: an outline of 10, orange, round corners and a shadow.
+  // The sliders are dragged once the tab shows them: on a busy machine a
+  // drag can come before the switch.
+  const QRect pane(1140, 130, 450, 520);
+  const QImage basic = Screen().copy(pane);
   ClickAt(at::kAdvancedTab);
+  ASSERT_TRUE(XSession::WaitFor([&] { return Screen().copy(pane) != basic; }, 20000));
   DragSlider(at::kThicknessHandle, 44);
   DragSlider(at::kRoundHandle, 147);
   ClickAt(at::kColorArrow);
