@@ -119,6 +119,21 @@ bool NoClearPixel(const CxImage& pic) {
 }
 }  // namespace
 
+namespace {
+bool CoversAsIs(const CLayerInfo* l, int w, int h) {
+  if (!l || !l->GetVisible() || !l->Image().IsValid32bits()) return false;
+  const CLayerAttributes& a = l->Attr();
+  const CxImage& pic = l->Image();
+  return a.fAngle == 0.f && !a.shadow.bOn && a.nAlpha == 255 && a.ptReal.x == 0.f && a.ptReal.y == 0.f &&
+         a.nWidth == w && a.nHeight == h && long(pic.GetWidth()) == w && long(pic.GetHeight()) == h;
+}
+}  // namespace
+
+const CxImage* LoneLayerPicture(const CLayeredManage& mgr, int w, int h) {
+  const CLayerInfo* l = mgr.GetCount() == 1 ? mgr.GetLayer(0) : nullptr;
+  return CoversAsIs(l, w, h) && !l->Image().SelectionIsValid() ? &l->Image() : nullptr;
+}
+
 bool ComposeLayers(CxImage& dst, const CLayeredManage& mgr, int w, int h) {
   if (w <= 0 || h <= 0) return false;
   CxImage out;
@@ -129,31 +144,25 @@ bool ComposeLayers(CxImage& dst, const CLayeredManage& mgr, int w, int h) {
   // Without clear pixels the composition is the layer's picture itself,
   // shared until the layer or the composition is written.
   const CLayerInfo* b = mgr.GetCount() ? mgr.GetLayer(0) : nullptr;
+  const bool asIs = CoversAsIs(b, w, h);
   bool shared = false;
-  if (b && b->GetVisible() && b->Image().IsValid32bits()) {
-    const CLayerAttributes& a = b->Attr();
+  if (asIs) {
     const CxImage& pic = b->Image();
-    if (a.fAngle == 0.f && !a.shadow.bOn && a.nAlpha == 255 && a.ptReal.x == 0.f && a.ptReal.y == 0.f &&
-        a.nWidth == w && a.nHeight == h && long(pic.GetWidth()) == w && long(pic.GetHeight()) == h &&
-        !pic.SelectionIsValid() && NoClearPixel(pic) && out.CopyShared(pic, false)) {
+    if (!pic.SelectionIsValid() && NoClearPixel(pic) && out.CopyShared(pic, false)) {
       first = 1;
       shared = true;
     }
   }
   if (!shared && !out.Create(DWORD(w), DWORD(h), 32)) return false;
-  if (!shared && b && b->GetVisible() && b->Image().IsValid32bits()) {
-    const CLayerAttributes& a = b->Attr();
+  if (!shared && asIs) {
     const CxImage& pic = b->Image();
-    if (a.fAngle == 0.f && !a.shadow.bOn && a.nAlpha == 255 && a.ptReal.x == 0.f && a.ptReal.y == 0.f &&
-        a.nWidth == w && a.nHeight == h && long(pic.GetWidth()) == w && long(pic.GetHeight()) == h) {
-      kx::ParallelFor(h, [&](long y) {
-        BYTE* d = RowTop(out, y);
-        std::memcpy(d, RowTop(pic, y), size_t(w) * 4);
-        for (long x = 0; x < w; ++x, d += 4)
-          if (!d[3]) d[0] = d[1] = d[2] = 0;
-      });
-      first = 1;
-    }
+    kx::ParallelFor(h, [&](long y) {
+      BYTE* d = RowTop(out, y);
+      std::memcpy(d, RowTop(pic, y), size_t(w) * 4);
+      for (long x = 0; x < w; ++x, d += 4)
+        if (!d[3]) d[0] = d[1] = d[2] = 0;
+    });
+    first = 1;
   }
   if (!first) out.Clear(0);
   for (int i = first; i < mgr.GetCount(); ++i) DrawLayer(out, *mgr.GetLayer(i));

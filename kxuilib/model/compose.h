@@ -16,5 +16,9 @@ void DrawLayer(CxImage& dst, CLayerInfo& l, CKXPointF offset = CKXPointF(0, 0));
 RECT LayerPixelBounds(const CLayerInfo& l);
 // dst becomes w x h, transparent, then every visible layer in order.
 bool ComposeLayers(CxImage& dst, const CLayeredManage& mgr, int w, int h);
+// The picture of a lone layer that covers a w x h canvas as it is (upright,
+// unscaled, at 0,0, fully opaque, no shadow, 32 bits); null otherwise. Its
+// composition differs from it only where pixels are fully clear.
+const CxImage* LoneLayerPicture(const CLayeredManage& mgr, int w, int h);
 
 }  // namespace kxm

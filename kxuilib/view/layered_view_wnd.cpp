@@ -17,9 +17,11 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "kximage/core/parallel.h"
+#include "kxuilib/model/compose.h"
 #include "kxuilib/model/pixels.h"
 #include "platform/ui/skin.h"
 
@@ -43,7 +45,7 @@ QImage CopyRegion(const CxImage& pic, const QRect& r) {
 
 }  // namespace
 
-QImage ReducePictureRegion(const CxImage& pic, const QRect& r, int f) {
+QImage ReducePictureRegion(const CxImage& pic, const QRect& r, int f, bool* allOpaque) {
   const int w = r.width() / f, h = r.height() / f;
   QImage out(std::max(1, w), std::max(1, h), QImage::Format_ARGB32);
   if (out.isNull() || w <= 0 || h <= 0) return QImage();
@@ -56,6 +58,7 @@ QImage ReducePictureRegion(const CxImage& pic, const QRect& r, int f) {
   auto mean = [&](unsigned long sum) { return exact ? unsigned((sum * inv) >> 32) : unsigned(sum / n); };
   uchar* const base = out.bits();
   const size_t line = size_t(out.bytesPerLine());
+  std::atomic<bool> clear{false};
   kx::ParallelFor(h, [&](long y) {
     auto* d = reinterpret_cast<QRgb*>(base + size_t(y) * line);
     std::vector<const BYTE*> rows(static_cast<size_t>(f));
@@ -76,6 +79,7 @@ QImage ReducePictureRegion(const CxImage& pic, const QRect& r, int f) {
         d[x] = qRgba(int(mean(pr)), int(mean(pg)), int(mean(pb)), 255);
         continue;
       }
+      clear.store(true, std::memory_order_relaxed);
       unsigned long sb = 0, sg = 0, sr = 0, sa = 0;
       for (int j = 0; j < f; ++j) {
         const BYTE* s = rows[size_t(j)] + size_t(x) * f * 4;
@@ -94,6 +98,7 @@ QImage ReducePictureRegion(const CxImage& pic, const QRect& r, int f) {
       d[x] = qRgba(int(sr / sa), int(sg / sa), int(sb / sa), int(sa / (unsigned long)n));
     }
   });
+  if (allOpaque) *allOpaque = !clear.load();
   return out;
 }
 
@@ -163,7 +168,8 @@ void CLayeredViewWnd::ConsumeRequests() {
   bool paint = false;
   if (m_nRecompose.exchange(0)) {
     m_preview = QImage();
-    m_canvas.UpdateCanvas();
+    // Composed when next asked for: the view may not need it (RebuildCache).
+    m_canvas.DestoryImageCanvas();
     ++m_nRecomposeCount;
     m_bCacheValid = false;
     SetViewRect();
@@ -342,21 +348,29 @@ void CLayeredViewWnd::RebuildCache(const RECT& dirty) {
     if (m_preview.size() == GetLayerPreviewSize(m_nPreviewLayer) && !visible.isEmpty()) {
       m_viewCache = m_preview.copy(visible);
       m_cacheRect = visible;
+      m_cacheOpaque = QRect();
       m_bCacheValid = true;
       return;
     }
     m_preview = QImage();
   }
   CQVCanvasLock lock(m_canvas);
-  const CKXImage& full = m_canvas.GetImageCanvas();
+  const float z = GetZoom();
+  // Well below 100 %: reduced by a whole factor first, so the fine scaling
+  // works on a small picture.
+  const int factor = z < 0.5f ? int(std::floor(1.f / z)) : 1;
   const int cw = m_canvas.GetWidth(), ch = m_canvas.GetHeight();
+  // Reduced by whole blocks, a lone layer that covers the canvas as it is
+  // gives the pixels of its composition (clear pixels weigh nothing in a
+  // block's mean): it is read without being composed first.
+  const CxImage* lone = factor >= 2 ? kxm::LoneLayerPicture(m_canvas.GetLayeredManage(), cw, ch) : nullptr;
+  const CxImage& full = lone ? *lone : m_canvas.GetImageCanvas();
   if (!full.IsValid() || cw <= 0 || long(full.GetWidth()) != cw || long(full.GetHeight()) != ch ||
       full.GetBpp() != 32) {
     m_viewCache = QImage();
     m_bCacheValid = false;
     return;
   }
-  const float z = GetZoom();
   const QRect clip = GetClipRect();
   const POINT s = m_canvas.GetScrollOffset();
   const CKXPointF o = m_canvas.GetOrigin();
@@ -376,8 +390,11 @@ void CLayeredViewWnd::RebuildCache(const RECT& dirty) {
              visible;
     if (target.isEmpty()) return;
   } else {
-    m_viewCache = QImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
+    // The last cache's pixels are written again (no fresh pages).
+    if (m_viewCache.size() != visible.size() || m_viewCache.format() != QImage::Format_ARGB32_Premultiplied)
+      m_viewCache = QImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
     m_viewCache.fill(Qt::transparent);
+    m_cacheOpaque = QRect();
     m_cacheRect = visible;
     m_bCacheValid = true;
   }
@@ -389,9 +406,6 @@ void CLayeredViewWnd::RebuildCache(const RECT& dirty) {
   src.setBottom(int(std::ceil((target.bottom() + 1) / z)) + margin);
   src &= QRect(0, 0, cw, ch);
   if (src.isEmpty()) return;
-  // Well below 100 %: reduced by a whole factor first, so the fine scaling
-  // works on a small picture.
-  const int factor = z < 0.5f ? int(std::floor(1.f / z)) : 1;
   if (factor >= 2) {
     src.setLeft(src.left() - src.left() % factor);
     src.setTop(src.top() - src.top() % factor);
@@ -399,7 +413,8 @@ void CLayeredViewWnd::RebuildCache(const RECT& dirty) {
     src.setHeight(src.height() - src.height() % factor);
     if (src.width() < factor || src.height() < factor) return;
   }
-  QImage part = factor >= 2 ? ReducePictureRegion(full, src, factor) : CopyRegion(full, src);
+  bool opaque = false;
+  QImage part = factor >= 2 ? ReducePictureRegion(full, src, factor, &opaque) : CopyRegion(full, src);
   if (part.isNull()) return;
   QPainter p(&m_viewCache);
   p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -413,6 +428,15 @@ void CLayeredViewWnd::RebuildCache(const RECT& dirty) {
   } else {
     p.setRenderHint(QPainter::SmoothPixmapTransform, z < 4.f);
     p.drawImage(dst, part);
+  }
+  // Where the cache is opaque, paint need not lay the checker board under
+  // it; the edges of the drawn picture, which filtering may blend, are left out.
+  if (!opaque) {
+    m_cacheOpaque = QRect();
+  } else if (target == visible) {
+    m_cacheOpaque = QRect(QPoint(int(std::ceil(dst.left())) + 1, int(std::ceil(dst.top())) + 1),
+                          QPoint(int(std::floor(dst.right())) - 2, int(std::floor(dst.bottom())) - 2)) &
+                    QRect(QPoint(0, 0), visible.size());
   }
 }
 
@@ -513,7 +537,11 @@ void CLayeredViewWnd::paintEvent(QPaintEvent*) {
     }();
     QBrush checker(cells);
     checker.setTransform(QTransform::fromTranslate(area.left(), area.top()));
-    p.fillRect(area, checker);
+    if (m_cacheOpaque.isEmpty()) {
+      p.fillRect(area, checker);
+    } else {
+      for (const QRect& r : QRegion(area).subtracted(QRegion(m_cacheOpaque.translated(at)))) p.fillRect(r, checker);
+    }
   }
   p.drawImage(at, m_viewCache);
   // A thin edge, so a picture as light as the background still shows where it ends.

@@ -24,8 +24,9 @@ class QTimer;
 
 // Part r of a 32-bit picture reduced by a whole factor f (f x f blocks
 // averaged, alpha-weighted) as a top-down QImage, rows in parallel; a null
-// QImage when r holds no whole block.
-QImage ReducePictureRegion(const CxImage& pic, const QRect& r, int f);
+// QImage when r holds no whole block. allOpaque, when given, tells whether
+// every block was fully opaque.
+QImage ReducePictureRegion(const CxImage& pic, const QRect& r, int f, bool* allOpaque = nullptr);
 // The picture fitted into side x side (proportions kept), reduced by whole
 // factors first so that the fine scaling works on a small picture.
 QImage PictureThumbnail(const CxImage& pic, int side);
@@ -212,6 +213,7 @@ class CLayeredViewWnd : public CQVPrintWnd, public ICanvasObserver {
   uint64_t m_nPreviewLayer = 0;
   QRect m_cacheRect;         // in zoomed canvas pixels
   bool m_bCacheValid = false;
+  QRect m_cacheOpaque;       // a part of m_viewCache known fully opaque
   int m_nRecomposeCount = 0;
   bool m_bBrushOverlay = false;
   QPoint m_brushPos;

@@ -53,17 +53,19 @@ void CKXEffectDialog::RunPreview(qvwork::CWorkRun& run, CProcessBase* process, b
   try {
     if (quick && hasTarget) {
       // The view-sized run first: shown at once, replaced by the full size.
-      CKXImage small;
-      run.SetStopHook([this, &small] {
+      CKXImage& small = m_imgQuickWork;
+      run.SetStopHook([this] {
         m_imgWork.SetEscape(1);
-        small.SetEscape(1);
+        m_imgQuickWork.SetEscape(1);
       });
       // The reduced source is made once for the view's size.
       if (long(m_imgQuickSource.GetWidth()) != quickSize.width() ||
           long(m_imgQuickSource.GetHeight()) != quickSize.height()) {
         if (!ReduceForView(m_imgSource, quickSize, m_imgQuickSource)) m_imgQuickSource.Destroy();
       }
-      if (m_imgQuickSource.IsValid() && small.Copy(m_imgQuickSource)) {
+      // The last view-sized result's pixels are written again (no fresh pages).
+      if (m_imgQuickSource.IsValid() && (small.CopyPixelsFrom(m_imgQuickSource) || small.Copy(m_imgQuickSource))) {
+        small.SetEscape(0);
         quick->Process(&small);
         if (small.GetEscape() == 0 && small.IsValid() && !run.Stopped()) {
           QImage shown = small.ToQImage();

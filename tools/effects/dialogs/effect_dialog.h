@@ -122,6 +122,7 @@ class CKXEffectDialog : public CQVDialog {
   std::unique_ptr<CProcessBase> m_pProcess;  // the current run's
   std::unique_ptr<CProcessBase> m_pQuick;    // its view-sized run's, or null
   CKXImage m_imgQuickSource;                 // the source at the view's size (runs only)
+  CKXImage m_imgQuickWork;                   // its view-sized result, written in place (runs only)
   bool m_bHasResult = false;                 // set by the run, read after its join
   double m_dFullRunMs = -1;                  // the last full-size effect's time, likewise
   int m_nQuickPreviews = 0;

@@ -2,6 +2,7 @@
 // timer 2, stale results are dropped, OK waits for a run, Cancel restores,
 // and a run that cannot give a result still lets the dialog close.
 #include <atomic>
+#include <set>
 #include <chrono>
 #include <thread>
 
@@ -198,8 +199,64 @@ TEST_F(EffectDialogBase, ViewReductionIsTheWeightedMeanOfEachBlock) {
                             std::abs(qBlue(want) - qBlue(have)), std::abs(qAlpha(want) - qAlpha(have))});
         }
       EXPECT_EQ(worst, 0);
+      // Only the opaque left part reports itself opaque.
+      bool opaque = false;
+      ReducePictureRegion(pic, r, f, &opaque);
+      EXPECT_FALSE(opaque);
+      ReducePictureRegion(pic, QRect(r.x(), r.y(), 39 - r.x(), r.height()), f, &opaque);
+      EXPECT_TRUE(opaque);
     }
   }
+}
+
+// Zoomed out, a lone layer's view is read from its picture without composing
+// it: it shows what the composition shows, stray colours of clear pixels
+// included, and the checker board under the clear part.
+TEST_F(EffectDialogBase, LoneLayerViewShowsItsComposition) {
+  CTestLayeredHost lhost;
+  lhost.resize(500, 400);
+  lhost.show();
+  lhost.MakeMain();
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return lhost.View()->isVisible(); }));
+  // The left half opaque, the right half clear but coloured.
+  CKXImage pic = fxt::Busy(1400, 1000, 32);
+  for (long y = 0; y < 1000; ++y)
+    for (long x = 700; x < 1400; ++x) {
+      RGBQUAD q = pic.GetPixelColor(x, y);
+      q.rgbReserved = 0;
+      pic.SetPixelColor(x, y, q, true);
+    }
+  ASSERT_TRUE(lhost.OpenPicture(pic));
+  CTestLayeredView& view = *lhost.View();
+  view.SetZoom(0.3f);
+  view.ZoomView();
+  int painted = 0;
+  view.onPainted = [&](int) { ++painted; };
+  auto recomposed = [&] {
+    const int at = view.GetRecomposeCount(), p = painted;
+    lhost.RequestRepaint();
+    EXPECT_TRUE(qvtest::WaitUntil([&] { return view.GetRecomposeCount() > at && painted > p; }));
+    return view.GetViewCache();
+  };
+  const QImage lone = recomposed();
+  const QImage screen = view.grab().toImage();
+  // A hidden second layer changes nothing shown but makes the view compose.
+  CLayerInfo* hidden = lhost.Canvas().AddLayerImage(fxt::Busy(50, 40));
+  ASSERT_NE(hidden, nullptr);
+  hidden->SetVisible(false);
+  const QImage composed = recomposed();
+  ASSERT_FALSE(lone.isNull());
+  EXPECT_EQ(lone, composed);
+  EXPECT_EQ(screen, view.grab().toImage());
+  // The clear half: the white and grey cells of the checker board.
+  const CKXPointF o = lhost.Canvas().GetOrigin();
+  const POINT sc = lhost.Canvas().GetScrollOffset();
+  const QPoint middle(int(o.x) - sc.x + int(0.3f * 1050), int(o.y) - sc.y + int(0.3f * 500));
+  std::set<QRgb> cells;
+  for (int x = 0; x < 16; ++x) cells.insert(screen.pixel(middle + QPoint(x, 0)) & 0xffffff);
+  EXPECT_TRUE(cells.count(0xffffff) && cells.count(0xcccccc)) << cells.size();
+  // The opaque half shows the picture.
+  EXPECT_NE(screen.pixel(middle - QPoint(int(0.3f * 700), 0)) & 0xffffff, 0xccccccu);
 }
 
 // On the editor's kind of view, zoomed out and scrolled: the painted view
