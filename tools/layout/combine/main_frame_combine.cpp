@@ -267,7 +267,7 @@ void CMainFrameCombine::RefreshShots() {
 CQVImageFile* CMainFrameCombine::GetSourcePicture(int index) {
   std::lock_guard<std::mutex> g(m_pages.m_PageMutex);
   ST_PageInfo* p = m_pages.PageAt(index);
-  return p ? static_cast<CQVImageFile*>(p->pImage) : nullptr;
+  return p ? p->pImage : nullptr;
 }
 
 TStringW CMainFrameCombine::GetSourceFileName(int index) {

@@ -345,10 +345,12 @@ bool CPagesManage::AddPlaceholderPage(RGBQUAD color, int w, int h) {
 
 void CPagesManage::MakeSharedPlaceholder(RGBQUAD color, int w, int h) {
   m_SharedPlaceholder.Destroy();
+  // The thumbnails' reduced copy was made from the old picture.
+  m_SharedPlaceholder.ClearSmallImage();
   MakePlaceholder(color, w, h, false, m_SharedPlaceholder);
 }
 
-bool CPagesManage::AddSharedPlaceholderPage(CKXImage* picture) {
+bool CPagesManage::AddSharedPlaceholderPage(CQVImageFile* picture) {
   if (!picture || !picture->IsValid()) return false;
   const int cur = ++m_nCurPage;
   auto page = std::make_unique<ST_PageInfo>();

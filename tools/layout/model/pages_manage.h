@@ -16,6 +16,7 @@
 
 #include "kximage/kximage.h"
 #include "kxuilib/lists/compute_threads.h"
+#include "kxuilib/lists/qvimagefile.h"
 #include "kxuilib/model/hittest.h"
 #include "kxuilib/page/page_parser.h"
 #include "tools/layout/model/pages_owner.h"
@@ -31,7 +32,10 @@ struct ST_PageInfo {
 
   int nUpdate = 0;             // 1 a user's picture, 0 a placeholder
   int bShared = 0;             // pImage is the shared placeholder, not owned
-  CKXImage* pImage = nullptr;  // a CQVImageFile, owned unless shared
+  // Owned unless shared. The page thumbnails draw it with the fields only a
+  // list picture has (its reduced copy and claim flag): the shared
+  // placeholder is one too.
+  CQVImageFile* pImage = nullptr;
   CKXHitTest outline;          // crop outline P0..P4 in the box control's client area
   std::u16string strFileName;  // file-name part of the source file, or empty
   uint64_t nLayerId = 0;       // the slot layer showing the page, 0 for none
@@ -96,9 +100,9 @@ class CPagesManage {
   // ---- changes ----
   bool AddImagePage(CKXImage& picture, bool copy, int placeholder, const WCHAR* name);
   bool AddPlaceholderPage(RGBQUAD color, int w, int h);
-  bool AddSharedPlaceholderPage(CKXImage* picture);
+  bool AddSharedPlaceholderPage(CQVImageFile* picture);
   void MakeSharedPlaceholder(RGBQUAD color, int w, int h);
-  CKXImage& GetSharedPlaceholder() { return m_SharedPlaceholder; }
+  CQVImageFile& GetSharedPlaceholder() { return m_SharedPlaceholder; }
   // A placeholder picture of w x h filled with color and the loading icon
   // in its middle; bMinimum raises the shorter side to 128 first.
   bool MakePlaceholder(RGBQUAD color, int w, int h, bool bMinimum, CKXImage& out) const;
@@ -189,7 +193,7 @@ class CPagesManage {
   std::vector<ST_PageResult> m_results;
   std::vector<std::unique_ptr<ST_PageInfo>> m_pages;
   CKXImage m_icon128, m_icon64, m_icon32, m_icon16;
-  CKXImage m_SharedPlaceholder;
+  CQVImageFile m_SharedPlaceholder;
   CPageParser m_parser;
   mutable std::mutex m_clientMutex;
   RECT m_rcClient{0, 0, 0, 0};

@@ -4,8 +4,14 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include "tools/layout/model/pages_manage.h"
 #include "tools/layout/model/tests/fake_pages_owner.h"
@@ -179,6 +185,51 @@ TEST(PagesCollection, CollagePlaceholdersOfOneSizeShareOnePicture) {
   EXPECT_NE(f.pages.PageAt(3)->pImage, &f.pages.GetSharedPlaceholder());
   EXPECT_EQ(f.pages.PageAt(3)->bShared, 0);
   EXPECT_EQ(f.pages.PageAt(3)->pImage->GetHeight(), 128u);
+}
+
+TEST(PagesCollection, TheSharedPlaceholderDrawnAsAThumbnailLeavesTheWorkersAlone) {
+  // On the heap: should a reader never come back, nothing it uses is freed.
+  auto f = std::make_unique<Fixture>(std::vector<Box>{});
+  CPageParser& p = f->pages.GetParser();
+  p.Lock();
+  p.m_bCombine = true;
+  for (int i = 0; i < 3; ++i) p.AddLayerCombineRect(400, 300, 5, 3, i);
+  p.UnLock();
+  f->pages.m_nSCT = 2;
+  f->AddUser(300, 200);
+  ASSERT_TRUE(f->pages.MatchPagesToSlots());
+  CQVImageFile* shown;
+  {
+    std::lock_guard<std::mutex> g(f->pages.m_PageMutex);
+    ASSERT_EQ(f->pages.PageAt(1)->bShared, 1);
+    // The page thumbnails take every page picture as a list picture.
+    shown = f->pages.PageAt(1)->pImage;
+  }
+  // The thumbnail list draws the placeholder at changing sizes, its reduced
+  // copy made again and again, while a worker reads the client rectangle.
+  std::atomic<bool> stop{false};
+  std::atomic<int> drawn{0};
+  std::thread list([&] {
+    QImage target(64, 64, QImage::Format_ARGB32);
+    QPainter painter(&target);
+    for (int k = 0; !stop; ++k, ++drawn)
+      shown->DrawAutoFit(&painter, RECT{0, 0, 30 + (k & 1) * 20, 30 + (k & 1) * 20});
+  });
+  std::atomic<bool> read{false};
+  std::thread worker([&] {
+    while (drawn < 500) f->pages.GetOwnerClientRect();
+    read = true;
+  });
+  const bool done = WaitFor([&] { return read.load(); });
+  stop = true;
+  list.join();
+  if (!done) {
+    worker.detach();
+    f.release();
+  } else {
+    worker.join();
+  }
+  EXPECT_TRUE(done);
 }
 
 TEST(PagesCollection, LoadingLimitsWidthsAndKeepsTheCallersOrder) {
