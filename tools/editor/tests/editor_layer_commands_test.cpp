@@ -572,12 +572,12 @@ TEST_F(EditorLayerCommandsTest, TheDialogsShowTheirGeneratedPictures) {
   // Shape to page: the scene and the template page.
   CDlgExportShapeToPage page;
   Answer<CDlgExportShapeToPage>([&](CDlgExportShapeToPage& d) {
-    const QPixmap* scene = qobject_cast<QLabel*>(d.GetDlgItem(1540))->pixmap();
-    const QPixmap* tmpl = qobject_cast<QLabel*>(d.GetDlgItem(1541))->pixmap();
-    EXPECT_TRUE(scene && tmpl);
-    if (scene && tmpl) {
-      EXPECT_EQ(scene->size(), QSize(160, 110));
-      EXPECT_NE(scene->toImage(), tmpl->toImage());
+    const QPixmap scene = qobject_cast<QLabel*>(d.GetDlgItem(1540))->pixmap(Qt::ReturnByValue);
+    const QPixmap tmpl = qobject_cast<QLabel*>(d.GetDlgItem(1541))->pixmap(Qt::ReturnByValue);
+    EXPECT_TRUE(!scene.isNull() && !tmpl.isNull());
+    if (!scene.isNull() && !tmpl.isNull()) {
+      EXPECT_EQ(scene.size(), QSize(160, 110));
+      EXPECT_NE(scene.toImage(), tmpl.toImage());
     }
     return Cancel(d);
   });

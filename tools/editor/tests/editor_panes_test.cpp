@@ -373,7 +373,9 @@ TEST_F(EditorPanesTest, TheLayerMenuFollowsToolAndLayer) {
   EXPECT_TRUE(texts.contains("Options...")) << texts.join("|").toStdString();
   EXPECT_TRUE(texts.contains("Visible"));
   for (QAction* a : shown->actions())
-    if (a->data().toUInt() == 32994) EXPECT_TRUE(a->isChecked());
+    if (a->data().toUInt() == 32994) {
+      EXPECT_TRUE(a->isChecked());
+    }
   shown->close();
   // The menu bar's own items keep their texts.
   EXPECT_NE(frame->FindAction(33204)->text(), QString("Text..."));

@@ -117,12 +117,16 @@ TEST_F(EffectDialogs, PreviewOkAndCancel) {
       std::unique_ptr<CKXEffectDialog> dlg(c.make());
       CKXImage shown;
       const INT_PTR r = fxt::RunDialog(*dlg, [&](CKXEffectDialog& d) {
-        if (std::string(c.name) != "none") EXPECT_FALSE(d.windowTitle().isEmpty());
+        if (std::string(c.name) != "none") {
+          EXPECT_FALSE(d.windowTitle().isEmpty());
+        }
         // The timer's path is the base's test; here a run starts at once.
         d.StartPreviewTask();
         ASSERT_TRUE(qvtest::WaitUntil([&] { return d.GetTaskNo() < 0; }, 20000));
         shown = fxt::LayerPicture(*host);
-        if (c.changes) EXPECT_GT(fxt::MaxDiff(shown, before), 0) << "the preview changed nothing";
+        if (c.changes) {
+          EXPECT_GT(fxt::MaxDiff(shown, before), 0) << "the preview changed nothing";
+        }
         fxt::Click(d, ok ? qv::IDOK : qv::IDCANCEL);
         ASSERT_TRUE(qvtest::WaitUntil([&] { return d.IsEnded(); }));
       });

@@ -478,7 +478,9 @@ TEST_F(EffectTool, BrushToolSizesFollowThePicture) {
     qv::CToolBar* bar = frame->GetToolsToolBar();
     EXPECT_TRUE(bar->IsButtonVisible(bar->CommandToIndex(ID_EFFECT_BRUSH_SIZE)));
     EXPECT_EQ(bar->IsButtonVisible(bar->CommandToIndex(ID_EFFECT_MOSAIC_SIZE)), mosaic);
-    if (mosaic) EXPECT_EQ(frame->m_nMosaicSize, 30);
+    if (mosaic) {
+      EXPECT_EQ(frame->m_nMosaicSize, 30);
+    }
   }
   // A selection tool hides both boxes again; a typed 0 becomes 1.
   QSpinBox* box = CQVToolbarSpinEditBoxButton::FindSpinBox(frame->GetToolsToolBar(), ID_EFFECT_BRUSH_SIZE);
@@ -598,7 +600,9 @@ TEST_F(EffectTool, FrameDialogStartsFromTheBitsAndScalesAWideFrameDown) {
       EXPECT_EQ(radio(IDC_FRAME_SURROUND)->isEnabled(), r.surround) << r.bits;
       EXPECT_EQ(d.GetDlgItem(IDC_FRAME_SLIDER)->isEnabled(), r.scale) << r.bits;
       for (QRadioButton* b : d.findChildren<QRadioButton*>())
-        if (b->isChecked()) EXPECT_EQ(b->text(), r.checked) << r.bits;
+        if (b->isChecked()) {
+          EXPECT_EQ(b->text(), r.checked) << r.bits;
+        }
       // 400 / 1000: the first preview starts at 40 %.
       EXPECT_EQ(d.m_nZoom, 40);
       EXPECT_EQ(static_cast<QLineEdit*>(d.GetDlgItem(IDC_FRAME_EDIT))->text(), "40");

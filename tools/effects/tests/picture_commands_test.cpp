@@ -173,7 +173,9 @@ TEST_F(PictureCommands, CanvasSizeFollowsTheAnchorAndCancelLeavesNoStep) {
     const QImage now = CanvasPicture(view);
     ASSERT_EQ(now.size(), QSize(151, 151)) << r.anchor;
     EXPECT_EQ(now.pixel(r.oldTopLeft), red) << r.anchor;
-    if (r.oldTopLeft.x() > 0) EXPECT_EQ(now.pixel(r.oldTopLeft - QPoint(1, 0)), qRgb(0, 0, 0)) << r.anchor;
+    if (r.oldTopLeft.x() > 0) {
+      EXPECT_EQ(now.pixel(r.oldTopLeft - QPoint(1, 0)), qRgb(0, 0, 0)) << r.anchor;
+    }
     EXPECT_EQ(Rgb(view->m_imgBase), now) << r.anchor;
     EXPECT_EQ(Steps(), steps + 1);
     ASSERT_TRUE(frame->RunCommand(ID_EFFECT_UNDO));
@@ -376,7 +378,9 @@ TEST_F(PictureCommands, TextSheetCancelledAfterTypingLeavesNoLayer) {
     });
     ASSERT_TRUE(frame->RunCommand(ID_EFFECT_TEXT));
     EXPECT_EQ(view->GetCanvas().LayerListCount(), layers + (ok ? 1 : 0)) << ok;
-    if (!ok) EXPECT_EQ(Steps(), steps);
+    if (!ok) {
+      EXPECT_EQ(Steps(), steps);
+    }
   }
   EXPECT_EQ(view->GetCanvas().GetCurrentLayer()->GetType(), LAYER_TEXT);
 }

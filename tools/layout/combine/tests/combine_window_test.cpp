@@ -526,7 +526,9 @@ TEST_F(CombineWindow, CutKeepsTheCellAndDeleteRemovesIt) {
   // No cell shows a page that is gone.
   CLayeredManage& lm = c.GetLayeredManage();
   for (int i = 0; i < lm.GetCount(); ++i)
-    if (lm.GetLayer(i)->GetType() == LAYER_SLOT) EXPECT_GE(Pages().FindPageByLayer(lm.GetLayer(i)->GetId()), 0);
+    if (lm.GetLayer(i)->GetType() == LAYER_SLOT) {
+      EXPECT_GE(Pages().FindPageByLayer(lm.GetLayer(i)->GetId()), 0);
+    }
 }
 
 TEST_F(CombineWindow, SavingWritesProjectsOrPicturesAndAFailureKeepsTheMark) {
