@@ -235,7 +235,10 @@ TEST_F(ProgramTest, ClosingHidesAndALaterInstanceAsksThenTheTrayEnds) {
   QString page2 = WaitPage(second);
   ASSERT_FALSE(page2.isEmpty());
   QThread::msleep(500);
-  EXPECT_EQ(TrayIcons(), 1);  // only the first instance's
+  // Only the first instance's (on a loaded machine the panel can take a
+  // moment to show it again after the second one's start).
+  int icons = -1;
+  EXPECT_TRUE(XSession::WaitFor([&] { return (icons = TrayIcons()) == 1; }, 20000)) << icons;
   xs->Run("xdotool", {"windowactivate", "--sync", page2, "key", "--clearmodifiers", "alt+F4"});
   // "Do you want to exit ?" — Yes.
   ASSERT_TRUE(XSession::WaitFor([&] { return Visible(second).size() >= 2; }));

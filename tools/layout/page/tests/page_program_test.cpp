@@ -453,7 +453,9 @@ TEST_F(PageProgramTest, CustomMakesATemplateInTheEditorThatThePageToolOpens) {
   EXPECT_TRUE(Activate(p, "^Editor$"));
   Drag(kShapeFrom, kShapeTo);
   QString id;
-  ASSERT_TRUE(XSession::WaitFor([&] { return !(id = Visible(p, wizard).value(0)).isEmpty(); }, 20000));
+  const bool beside = XSession::WaitFor([&] { return !(id = Visible(p, wizard).value(0)).isEmpty(); }, 20000);
+  if (!beside) Shot("page-wizard-gone.png");
+  ASSERT_TRUE(beside);
   const bool third = XSession::WaitFor([&] {
     const QString shot = tmp.path() + "/wizard.png";
     xs.Run("import", {"-window", id, shot});
