@@ -73,12 +73,14 @@ void CMainFrame::ShowWizard(int type) {
   if (!m_pWizard) {
     m_pWizard = new CDlgWizardPage;
     m_pWizard->m_nType = type;
+    // A tool window from the start: a shown window whose kind changes is
+    // hidden and made again, and a busy window manager can leave it unmapped.
+    m_pWizard->setWindowFlags(Qt::Tool);
     if (!m_pWizard->Create(this)) {
       delete m_pWizard;
       m_pWizard = nullptr;
       return;
     }
-    m_pWizard->setWindowFlags(Qt::Tool);
   }
   m_nWizardType = type;
   m_pWizard->m_nType = type;
