@@ -63,6 +63,7 @@ QImage ReducePictureRegion(const CxImage& pic, const QRect& r, int f, bool* allO
     auto* d = reinterpret_cast<QRgb*>(base + size_t(y) * line);
     std::vector<const BYTE*> rows(static_cast<size_t>(f));
     for (int j = 0; j < f; ++j) rows[size_t(j)] = kxm::RowTop(pic, r.top() + int(y) * f + j) + size_t(r.left()) * 4;
+    bool rowClear = false;  // told once a row, not per block
     for (int x = 0; x < w; ++x) {
       unsigned long pb = 0, pg = 0, pr = 0;
       unsigned opaque = 255;
@@ -79,7 +80,7 @@ QImage ReducePictureRegion(const CxImage& pic, const QRect& r, int f, bool* allO
         d[x] = qRgba(int(mean(pr)), int(mean(pg)), int(mean(pb)), 255);
         continue;
       }
-      clear.store(true, std::memory_order_relaxed);
+      rowClear = true;
       unsigned long sb = 0, sg = 0, sr = 0, sa = 0;
       for (int j = 0; j < f; ++j) {
         const BYTE* s = rows[size_t(j)] + size_t(x) * f * 4;
@@ -97,6 +98,7 @@ QImage ReducePictureRegion(const CxImage& pic, const QRect& r, int f, bool* allO
       }
       d[x] = qRgba(int(sr / sa), int(sg / sa), int(sb / sa), int(sa / (unsigned long)n));
     }
+    if (rowClear) clear.store(true, std::memory_order_relaxed);
   });
   if (allOpaque) *allOpaque = !clear.load();
   return out;

@@ -32,6 +32,30 @@ CKXImage Mosaic(const CKXImage& src, long v) {
   return out;
 }
 
+// The editor's kind of layered view, 500 x 400, showing a picture at 30 %.
+struct ZoomedOutView {
+  bool Show(const CxImage& pic) {
+    host.resize(500, 400);
+    host.show();
+    host.MakeMain();
+    if (!qvtest::WaitUntil([&] { return host.View()->isVisible(); }) || !host.OpenPicture(pic)) return false;
+    host.View()->SetZoom(0.3f);
+    host.View()->ZoomView();
+    host.View()->onPainted = [this](int) { ++painted; };
+    return true;
+  }
+  // The view's cache once a recompose asked for now is painted.
+  QImage Recomposed() {
+    CTestLayeredView& view = *host.View();
+    const int at = view.GetRecomposeCount(), p = painted;
+    host.RequestRepaint();
+    EXPECT_TRUE(qvtest::WaitUntil([&] { return view.GetRecomposeCount() > at && painted > p; }));
+    return view.GetViewCache();
+  }
+  CTestLayeredHost host;
+  int painted = 0;
+};
+
 TEST_F(EffectDialogBase, ChangesBetweenTicksGiveOneRunWithTheLastValue) {
   Open();
   CDlgEditorEffectOneOption dlg;
@@ -213,11 +237,8 @@ TEST_F(EffectDialogBase, ViewReductionIsTheWeightedMeanOfEachBlock) {
 // it: it shows what the composition shows, stray colours of clear pixels
 // included, and the checker board under the clear part.
 TEST_F(EffectDialogBase, LoneLayerViewShowsItsComposition) {
-  CTestLayeredHost lhost;
-  lhost.resize(500, 400);
-  lhost.show();
-  lhost.MakeMain();
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return lhost.View()->isVisible(); }));
+  ZoomedOutView zoomed;
+  CTestLayeredHost& lhost = zoomed.host;
   // The left half opaque, the right half clear but coloured.
   CKXImage pic = fxt::Busy(1400, 1000, 32);
   for (long y = 0; y < 1000; ++y)
@@ -226,25 +247,15 @@ TEST_F(EffectDialogBase, LoneLayerViewShowsItsComposition) {
       q.rgbReserved = 0;
       pic.SetPixelColor(x, y, q, true);
     }
-  ASSERT_TRUE(lhost.OpenPicture(pic));
+  ASSERT_TRUE(zoomed.Show(pic));
   CTestLayeredView& view = *lhost.View();
-  view.SetZoom(0.3f);
-  view.ZoomView();
-  int painted = 0;
-  view.onPainted = [&](int) { ++painted; };
-  auto recomposed = [&] {
-    const int at = view.GetRecomposeCount(), p = painted;
-    lhost.RequestRepaint();
-    EXPECT_TRUE(qvtest::WaitUntil([&] { return view.GetRecomposeCount() > at && painted > p; }));
-    return view.GetViewCache();
-  };
-  const QImage lone = recomposed();
+  const QImage lone = zoomed.Recomposed();
   const QImage screen = view.grab().toImage();
   // A hidden second layer changes nothing shown but makes the view compose.
   CLayerInfo* hidden = lhost.Canvas().AddLayerImage(fxt::Busy(50, 40));
   ASSERT_NE(hidden, nullptr);
   hidden->SetVisible(false);
-  const QImage composed = recomposed();
+  const QImage composed = zoomed.Recomposed();
   ASSERT_FALSE(lone.isNull());
   EXPECT_EQ(lone, composed);
   EXPECT_EQ(screen, view.grab().toImage());
@@ -264,24 +275,11 @@ TEST_F(EffectDialogBase, LoneLayerViewShowsItsComposition) {
 // effect's view-sized preview comes first and the full-size result replaces
 // it; OK pressed while only the view-sized one is in waits for the full size.
 TEST_F(EffectDialogBase, ViewSizedPreviewIsReplacedByTheFullResult) {
-  CTestLayeredHost lhost;
-  lhost.resize(500, 400);
-  lhost.show();
-  lhost.MakeMain();
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return lhost.View()->isVisible(); }));
-  ASSERT_TRUE(lhost.OpenPicture(fxt::Busy(1400, 1000)));
+  ZoomedOutView zoomed;
+  CTestLayeredHost& lhost = zoomed.host;
+  ASSERT_TRUE(zoomed.Show(fxt::Busy(1400, 1000)));
   CTestLayeredView& view = *lhost.View();
-  view.SetZoom(0.3f);
-  view.ZoomView();
   view.ShowImageCenterOnScrollBar(800, 600);
-  int painted = 0;
-  view.onPainted = [&](int) { ++painted; };
-  auto cacheAfterRecompose = [&] {
-    const int at = view.GetRecomposeCount(), p = painted;
-    lhost.RequestRepaint();
-    EXPECT_TRUE(qvtest::WaitUntil([&] { return view.GetRecomposeCount() > at && painted > p; }));
-    return view.GetViewCache();
-  };
   auto layer = [&] {
     CQVCanvasLock lock(lhost.Canvas());
     return CKXImage(lhost.Canvas().GetCanvasLayer()->Image());
@@ -313,7 +311,7 @@ TEST_F(EffectDialogBase, ViewSizedPreviewIsReplacedByTheFullResult) {
     ASSERT_EQ(fxt::MaxDiff(layer(), Mosaic(source, 8)), 0);
     qvtest::WaitUntil([&] { return !view.IsShowingLayerPreview() && !view.GetViewCache().isNull(); });
     const QImage shown = view.GetViewCache();
-    EXPECT_EQ(shown, cacheAfterRecompose());
+    EXPECT_EQ(shown, zoomed.Recomposed());
 
     dlg.go = false;
     dlg.Row().slider->setValue(20);
@@ -331,7 +329,7 @@ TEST_F(EffectDialogBase, ViewSizedPreviewIsReplacedByTheFullResult) {
   EXPECT_EQ(fxt::MaxDiff(layer(), Mosaic(source, 20)), 0);
   ASSERT_TRUE(qvtest::WaitUntil([&] { return !view.IsShowingLayerPreview(); }));
   const QImage kept = view.GetViewCache();
-  EXPECT_EQ(kept, cacheAfterRecompose());
+  EXPECT_EQ(kept, zoomed.Recomposed());
 
   // A second layer: the view cannot show a reduced picture in its place.
   lhost.Canvas().AddLayerImage(fxt::Busy(50, 40));
