@@ -219,6 +219,9 @@ struct Shift {
 // One motion pass: the mean of two bilinear samples at fixed shifts. The
 // columns whose four taps all lie inside the row take the plain loop (the
 // same sums, contiguous, so it vectorises); the few at the ends the tables.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void MotionRow(const Snapshot& src, BYTE* out, long y, const Shift& sa, const Shift& sb) {
   const long w = src.w, h = src.h;
   const int c = src.c;
@@ -253,16 +256,93 @@ void MotionRow(const Snapshot& src, BYTE* out, long y, const Shift& sa, const Sh
   for (long x = xe; x < w; ++x) edge(x);
 }
 
-bool MotionBuffer(CxImage& owner, Snapshot& buf, long length, long angle) {
+// The two shifts of each motion pass, (-h, +h) for h halving every pass.
+std::vector<std::pair<float, float>> MotionSteps(long length, long angle) {
   const float a = float(angle * M_PI / 180.0);
   const float dx = std::cos(a), dy = std::sin(a);
   double d = length;
-  const long w = buf.w, h = buf.h;
-  const int c = buf.c;
-  Snapshot other(w, h, c);
+  std::vector<std::pair<float, float>> steps;
   for (int n = PassesFor(length); n > 0; --n) {
     d /= 2;
-    const float hx = float(dx * d / 2), hy = float(dy * d / 2);
+    steps.emplace_back(float(dx * d / 2), float(dy * d / 2));
+  }
+  return steps;
+}
+
+// One pass of a motion that stays within its row (no vertical shift, no
+// vertical weight): MotionRow's sums with the lower row's zero weights
+// left out, (256 ha + 256 hb + 65536) >> 17 = (ha + hb + 256) >> 9, worked
+// in 16 bits so that sixteen bytes go at once. ha, hb <= 255 * 256.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void MotionRowLevel(const BYTE* src, BYTE* out, long w, int c, long ia, int fa, long ib, int fb) {
+  const int wa = 256 - fa, wb = 256 - fb;
+  auto at = [&](long x, int k) { return src[std::min(std::max(x, 0L), w - 1) * c + k]; };
+  auto mean = [](unsigned ha, unsigned hb) { return BYTE(((ha >> 1) + (hb >> 1) + 128 + (ha & hb & 1)) >> 8); };
+  auto edge = [&](long x) {
+    for (int k = 0; k < c; ++k)
+      out[x * c + k] = mean(at(x + ia, k) * wa + at(x + ia + 1, k) * fa, at(x + ib, k) * wb + at(x + ib + 1, k) * fb);
+  };
+  const long xs = std::min(w, std::max({0L, -ia, -ib}));
+  const long xe = std::max(xs, std::min({w, w - 1 - ia, w - 1 - ib}));
+  for (long x = 0; x < xs; ++x) edge(x);
+  const BYTE* A = src + ia * c;
+  const BYTE* B = src + ib * c;
+  const std::uint16_t wa16 = std::uint16_t(wa), fa16 = std::uint16_t(fa), wb16 = std::uint16_t(wb),
+                      fb16 = std::uint16_t(fb);
+  for (long i = xs * c, end = xe * c; i < end; ++i) {
+    const std::uint16_t ha = std::uint16_t(A[i] * wa16 + A[i + c] * fa16);
+    const std::uint16_t hb = std::uint16_t(B[i] * wb16 + B[i + c] * fb16);
+    out[i] = BYTE(std::uint16_t((ha >> 1) + (hb >> 1) + 128 + (ha & hb & 1)) >> 8);
+  }
+  for (long x = xe; x < w; ++x) edge(x);
+}
+
+// Passes that all stay within their row (no vertical shift at all).
+struct LevelPass {
+  long ia, ib;
+  int fa, fb;
+};
+
+bool LevelPasses(const std::vector<std::pair<float, float>>& steps, std::vector<LevelPass>& passes) {
+  for (const auto& step : steps)
+    if (step.second != 0.0f) return false;
+  for (const auto& step : steps) {
+    const Shift sa(1, 1, -step.first, 0), sb(1, 1, step.first, 0);
+    passes.push_back({sa.ix, sb.ix, sa.fx, sb.fx});
+  }
+  return true;
+}
+
+// All passes on one row while it is in the cache: one trip through memory
+// instead of one per pass.
+void MotionLevelRow(const std::vector<LevelPass>& passes, BYTE* row, long w, int c) {
+  if (passes.empty()) return;
+  thread_local std::vector<BYTE> ping, pong;
+  ping.resize(size_t(w) * c);
+  pong.resize(size_t(w) * c);
+  const BYTE* from = row;
+  if (passes.size() == 1) {  // the pass may not write over what it reads
+    std::memcpy(ping.data(), row, ping.size());
+    from = ping.data();
+  }
+  for (size_t i = 0; i < passes.size(); ++i) {
+    const LevelPass& p = passes[i];
+    BYTE* to = i + 1 == passes.size() ? row : (i % 2 ? pong.data() : ping.data());
+    MotionRowLevel(from, to, w, c, p.ia, p.fa, p.ib, p.fb);
+    from = to;
+  }
+}
+
+bool MotionBuffer(CxImage& owner, Snapshot& buf, const std::vector<std::pair<float, float>>& steps) {
+  const long w = buf.w, h = buf.h;
+  const int c = buf.c;
+  std::vector<LevelPass> level;
+  if (LevelPasses(steps, level))
+    return kx::ForEachLine(owner, h, [&](long y) { MotionLevelRow(level, buf.Row(y), w, c); });
+  Snapshot other(w, h, c, Snapshot::kUnfilled);
+  for (const auto& [hx, hy] : steps) {
     const Shift sa(w, c, -hx, -hy), sb(w, c, hx, hy);
     if (!kx::ForEachLine(owner, h, [&](long y) { MotionRow(buf, other.Row(y), y, sa, sb); })) return false;
     std::swap(buf.data, other.data);
@@ -347,8 +427,15 @@ bool CxImage::GaussianBlur(float radius, CxImage* iDst) try {
 
 bool CKXImage::EffectBlurMotion(long length, long angle) try {
   if (!Prepare(*this) || length < 0) return false;
+  const auto steps = MotionSteps(length, angle);
+  std::vector<LevelPass> level;
+  if (LevelPasses(steps, level)) {  // in place, row by row: no copy of the picture
+    const long w = GetWidth();
+    const int c = Channels(*this);
+    return MapRows(*this, [&](long, BYTE* row) { MotionLevelRow(level, row, w, c); });
+  }
   Snapshot buf(*this);
-  if (!MotionBuffer(*this, buf, length, angle)) return false;
+  if (!MotionBuffer(*this, buf, steps)) return false;
   return Commit(*this, buf);
 } catch (...) {
   return CallFailed(this);
@@ -443,7 +530,7 @@ bool CKXImage::EffectBackgroundDeficiency(float radius) try {
 bool CKXImage::EffectBGBlurMotion(long length, long angle) try {
   if (!Prepare(*this) || length < 0) return false;
   Snapshot buf(*this);
-  if (!MotionBuffer(*this, buf, length, angle)) return false;
+  if (!MotionBuffer(*this, buf, MotionSteps(length, angle))) return false;
   std::vector<BYTE> weight = FocusWeight(*this, std::max(4.0f, length / 2.0f));
   if (weight.empty()) {
     SetLastError(kx::MissingSupport());

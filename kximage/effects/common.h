@@ -30,6 +30,9 @@ struct Snapshot {
   int c = 3;
   explicit Snapshot(const CxImage& img);
   Snapshot(long w_, long h_, int c_) : w(w_), h(h_), stride(w_ * c_), c(c_) { data.assign(size_t(stride) * h, 0); }
+  // Rows left as they come, for a pass that writes every one of them.
+  enum Unfilled { kUnfilled };
+  Snapshot(long w_, long h_, int c_, Unfilled) : w(w_), h(h_), stride(w_ * c_), c(c_) { data.resize(size_t(stride) * h); }
   const BYTE* Row(long y) const { return data.data() + size_t(y) * stride; }
   BYTE* Row(long y) { return data.data() + size_t(y) * stride; }
   const BYTE* At(long x, long y) const { return Row(y) + size_t(x) * c; }

@@ -1,6 +1,8 @@
 // Geometric distortions: every one is an inverse map sampled bilinearly.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "kximage/effects/common.h"
 
@@ -146,32 +148,64 @@ bool CKXImage::EffectIllusion(long amount) try {
   return CallFailed(this);
 }
 
+namespace {
+
+// The means of one row of blocks, read straight from the picture: row by
+// row through memory, a row's share of a block summed in 32 bits.
+template <int C>
+void MosaicMeans(const CxImage& img, long size, long by, long bw, BYTE* mean) {
+  const long w = img.GetWidth(), y0 = by * size, y1 = std::min<long>(img.GetHeight(), y0 + size);
+  thread_local std::vector<std::int64_t> acc;
+  acc.assign(size_t(bw) * C, 0);
+  for (long y = y0; y < y1; ++y) {
+    const BYTE* p = img.GetBits(y);
+    for (long bx = 0; bx < bw; ++bx) {
+      const long x0 = bx * size, x1 = std::min(w, x0 + size);
+      std::uint32_t s[C] = {};
+      for (long x = x0; x < x1; ++x)
+        for (int k = 0; k < C; ++k) s[k] += p[x * C + k];
+      for (int k = 0; k < C; ++k) acc[size_t(bx) * C + k] += s[k];
+    }
+  }
+  for (long bx = 0; bx < bw; ++bx) {
+    const std::int64_t n = std::int64_t(y1 - y0) * (std::min(w, (bx + 1) * size) - bx * size);
+    for (int k = 0; k < 4; ++k) mean[bx * 4 + k] = BYTE(k < C ? (acc[size_t(bx) * C + k] + n / 2) / n : 0);
+  }
+}
+
+// One row of cells: n bytes of each block's mean (the alpha byte of 32-bit
+// pixels is not among them).
+template <int C>
+void MosaicRow(BYTE* out, const BYTE* mean, long w, long size, int n) {
+  for (long x0 = 0, bx = 0; x0 < w; x0 += size, ++bx) {
+    const BYTE* m = mean + bx * 4;
+    for (long x = x0, x1 = std::min(w, x0 + size); x < x1; ++x)
+      for (int k = 0; k < n; ++k) out[x * C + k] = m[k];
+  }
+}
+
+}  // namespace
+
 bool CKXImage::EffectMosaic(long size) try {
   if (!Prepare(*this) || size < 1) return false;
   if (size == 1) return true;
   size = std::min<long>(size, std::max(GetWidth(), GetHeight()));  // one block covers it all
-  Snapshot src(*this);
-  const long w = src.w, h = src.h;
-  const int c = src.c;
-  // Block means, computed once per block row.
+  const long w = GetWidth(), h = GetHeight();
+  const int c = Channels(*this);
+  // Every mean is made before any cell is painted, so no copy of the picture.
   const long bw = (w + size - 1) / size, bh = (h + size - 1) / size;
   std::vector<BYTE> mean(size_t(bw) * bh * 4);
   kx::ParallelFor(bh, [&](long by) {
-    for (long bx = 0; bx < bw; ++bx) {
-      long acc[4] = {0, 0, 0, 0}, n = 0;
-      for (long y = by * size; y < std::min(h, (by + 1) * size); ++y)
-        for (long x = bx * size; x < std::min(w, (bx + 1) * size); ++x, ++n) {
-          const BYTE* p = src.At(x, y);
-          for (int k = 0; k < c; ++k) acc[k] += p[k];
-        }
-      for (int k = 0; k < 4; ++k) mean[(size_t(by) * bw + bx) * 4 + k] = BYTE(n ? (acc[k] + n / 2) / n : 0);
-    }
+    BYTE* m = &mean[size_t(by) * bw * 4];
+    c == 4 ? MosaicMeans<4>(*this, size, by, bw, m) : MosaicMeans<3>(*this, size, by, bw, m);
   });
-  return MapRows(*this, [&](long y, BYTE* out) {
+  auto row = [&](long y, BYTE* out, int n) {
     const BYTE* m = &mean[size_t(y / size) * bw * 4];
-    for (long x = 0; x < w; ++x)
-      for (int k = 0; k < c; ++k) out[x * c + k] = m[(x / size) * 4 + k];
-  });
+    c == 4 ? MosaicRow<4>(out, m, w, size, n) : MosaicRow<3>(out, m, w, size, n);
+  };
+  if (!GetSelectionMask())  // straight into the rows, the alpha byte kept
+    return kx::ForEachRow(*this, 0, h, [&](long y, const BYTE*) { row(y, GetBits(y), 3); });
+  return MapRows(*this, [&](long y, BYTE* out) { row(y, out, c); });
 } catch (...) {
   return CallFailed(this);
 }

@@ -207,6 +207,13 @@ TEST(EffectBlur, LineBlursGiveThePlainFormsBytes) {
         {"motion 37/33", [](CKXImage& i) { return i.EffectBlurMotion(37, 33); }, [](Plain& p) { PlainMotion(p, 37, 33); }},
         {"motion 150/200", [](CKXImage& i) { return i.EffectBlurMotion(150, 200); },
          [](Plain& p) { PlainMotion(p, 150, 200); }},
+        {"motion 2/0", [](CKXImage& i) { return i.EffectBlurMotion(2, 0); }, [](Plain& p) { PlainMotion(p, 2, 0); }},
+        {"motion 3/0", [](CKXImage& i) { return i.EffectBlurMotion(3, 0); }, [](Plain& p) { PlainMotion(p, 3, 0); }},
+        {"motion 151/0", [](CKXImage& i) { return i.EffectBlurMotion(151, 0); },
+         [](Plain& p) { PlainMotion(p, 151, 0); }},
+        {"motion 20/180", [](CKXImage& i) { return i.EffectBlurMotion(20, 180); },
+         [](Plain& p) { PlainMotion(p, 20, 180); }},
+        {"motion 20/90", [](CKXImage& i) { return i.EffectBlurMotion(20, 90); }, [](Plain& p) { PlainMotion(p, 20, 90); }},
         {"radial 10", [](CKXImage& i) { return i.EffectBlurRadial(10, 0, 0); },
          [](Plain& p) { PlainRadial(p, 10, p.w / 2.0f, p.h / 2.0f); }},
         {"radial 45 off centre", [](CKXImage& i) { return i.EffectBlurRadial(45, 20, 50); },
@@ -360,6 +367,36 @@ TEST(EffectBlur, GaussianWithASelectionBlursOnlyInsideIt) {
         for (long x = r.left + 1; x < r.right - 1; ++x)
           for (int k = 0; k < 3; ++k)
             worst = std::max(worst, std::abs(int(img.GetBits(y)[x * (bpp / 8) + k]) - whole.GetBits(y)[x * (bpp / 8) + k]));
+      EXPECT_EQ(worst, 0);
+    }
+  }
+}
+
+TEST(EffectBlur, MotionWithASoftSelectionBlendsByItsLevels) {
+  for (WORD bpp : {WORD(24), WORD(32)}) {
+    for (long angle : {0L, 33L}) {
+      SCOPED_TRACE(testing::Message() << bpp << " bits, angle " << angle);
+      const CKXImage src = kxt::Pattern(90, 50, bpp);
+      CKXImage img(src), whole(src);
+      ASSERT_TRUE(img.SelectionAddRect(RECT{10, 40, 50, 20}, 255));
+      ASSERT_TRUE(img.SelectionAddRect(RECT{45, 30, 80, 5}, 100));
+      ASSERT_TRUE(img.EffectBlurMotion(25, angle));
+      ASSERT_TRUE(whole.EffectBlurMotion(25, angle));
+      const BYTE* mask = img.GetSelectionMask();
+      ASSERT_NE(mask, nullptr);
+      const int c = bpp / 8;
+      int worst = 0, blended = 0;
+      for (long y = 0; y < src.GetHeight(); ++y)
+        for (long x = 0; x < src.GetWidth(); ++x) {
+          const int m = mask[y * src.GetWidth() + x];
+          blended += m > 0 && m < 255;
+          for (int k = 0; k < c; ++k) {
+            const int d = src.GetBits(y)[x * c + k], s = whole.GetBits(y)[x * c + k];
+            const int want = k == 3 || !m ? d : m == 255 ? s : d + ((s - d) * m) / 255;
+            worst = std::max(worst, std::abs(want - img.GetBits(y)[x * c + k]));
+          }
+        }
+      EXPECT_GT(blended, 0);
       EXPECT_EQ(worst, 0);
     }
   }

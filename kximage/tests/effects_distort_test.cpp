@@ -16,6 +16,45 @@ TEST(EffectDistort, MosaicCellsHoldTheirMean) {
   EXPECT_FALSE(img.EffectMosaic(0));
 }
 
+// Every cell the rounded mean of the block's pixels in the picture, blended
+// by a soft selection; the alpha byte of 32-bit pixels kept.
+TEST(EffectDistort, MosaicGivesThePlainBlockMeans) {
+  const struct {
+    long w, h;
+    WORD bpp;
+    long size;
+    bool select;
+  } cases[] = {{97, 61, 24, 10, false}, {97, 61, 32, 7, false}, {97, 61, 24, 3, true}, {97, 61, 32, 10, true},
+               {1, 9, 24, 2, false},    {9, 1, 32, 4, false},   {40, 30, 24, 500, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.w << " x " << k.h << " at " << k.bpp << ", size " << k.size);
+    const CKXImage src = kxt::Pattern(k.w, k.h, k.bpp);
+    CKXImage img(src);
+    if (k.select) {
+      ASSERT_TRUE(img.SelectionAddRect(RECT{10, 40, 50, 20}, 255));
+      ASSERT_TRUE(img.SelectionAddRect(RECT{45, 30, 80, 5}, 100));
+    }
+    ASSERT_TRUE(img.EffectMosaic(k.size));
+    const int c = k.bpp / 8;
+    const long size = std::min(k.size, std::max(k.w, k.h));
+    const BYTE* mask = img.GetSelectionMask();
+    int worst = 0;
+    for (long y = 0; y < k.h; ++y)
+      for (long x = 0; x < k.w; ++x)
+        for (int ch = 0; ch < c; ++ch) {
+          const long x0 = x / size * size, y0 = y / size * size;
+          long sum = 0, n = 0;
+          for (long j = y0; j < std::min(k.h, y0 + size); ++j)
+            for (long i = x0; i < std::min(k.w, x0 + size); ++i, ++n) sum += src.GetBits(j)[i * c + ch];
+          const int mean = int((sum + n / 2) / n), d = src.GetBits(y)[x * c + ch];
+          const int m = mask ? mask[y * k.w + x] : 255;
+          const int want = ch == 3 || !m ? d : m == 255 ? mean : d + ((mean - d) * m) / 255;
+          worst = std::max(worst, std::abs(want - img.GetBits(y)[x * c + ch]));
+        }
+    EXPECT_EQ(worst, 0);
+  }
+}
+
 TEST(EffectDistort, ShiftAndSplashOnlyMovePixels) {
   CKXImage img = kxt::Pattern(40, 30, 24);
   std::set<uint32_t> colours;
