@@ -69,6 +69,26 @@ bool CMainFrame::OnExportShapeToPage() {
   return true;
 }
 
+// The wizard stands in the top right corner of the frame's client area, so
+// the window manager's buttons stay in reach. It follows the frame: one just
+// shown maximised hears its size from the window manager after the wizard
+// was first placed.
+void CMainFrame::PlaceWizard() {
+  if (!m_pWizard) return;
+  const QRect client = geometry();
+  m_pWizard->move(client.x() + client.width() - m_pWizard->width(), client.y());
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* e) {
+  qv::CMDIFrameWnd::resizeEvent(e);
+  if (m_pWizard && m_pWizard->isVisible()) PlaceWizard();
+}
+
+void CMainFrame::moveEvent(QMoveEvent* e) {
+  qv::CMDIFrameWnd::moveEvent(e);
+  if (m_pWizard && m_pWizard->isVisible()) PlaceWizard();
+}
+
 void CMainFrame::ShowWizard(int type) {
   if (!m_pWizard) {
     m_pWizard = new CDlgWizardPage;
@@ -84,8 +104,7 @@ void CMainFrame::ShowWizard(int type) {
   }
   m_nWizardType = type;
   m_pWizard->m_nType = type;
-  const QRect frame = frameGeometry();
-  m_pWizard->move(frame.right() - m_pWizard->width(), frame.top());
+  PlaceWizard();
   m_pWizard->show();
   m_pWizard->SetButtonText(QStringLiteral("Continue"));
   m_bWizardStarting = true;

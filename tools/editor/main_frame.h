@@ -140,6 +140,7 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
   bool OnFileQuality();
   // The step wizard beside the documents (0 free scene, 1 scene, 2 template).
   void ShowWizard(int type) override;
+  void PlaceWizard();
   CDlgWizardPage* GetWizard() const { return m_pWizard; }
   int m_nWizardType = 2;
   bool m_bWizardStarting = false;
@@ -167,6 +168,10 @@ class CMainFrame : public qv::CMDIFrameWnd, public IEditorFrame, public CEffectH
 
   int m_nOpenMode = TOOL_OPEN_MODE_PLAIN;
   CPicEditView* m_pView = nullptr;  // the view a hand-over or closing works on
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
 
  private:
   void RegisterCommands();

@@ -610,8 +610,12 @@ TEST(GeneratedData, LayoutsAndMaterialsAreWholeAndDescribed) {
       EXPECT_TRUE(shown.startsWith(isWide ? "WEBP 3840 2160" : "WEBP 1600 1200")) << shown.toStdString();
       EXPECT_EQ(shown.endsWith("Blend") || shown.endsWith("True"), f.sub != "FreeScene") << l.toStdString() << shown.toStdString();
       EXPECT_TRUE(Identify(base + "_Preview_" + l).startsWith(isWide ? "WEBP 256 144" : "WEBP 256 192")) << l.toStdString();
-      if (f.sub == "FreeScene") EXPECT_EQ(GetTemplateSlotCount(W(base + l).c_str()), 0);
-      if (f.sub == "Scene") EXPECT_GE(GetTemplateSlotCount(W(base + l).c_str()), 1);
+      if (f.sub == "FreeScene") {
+        EXPECT_EQ(GetTemplateSlotCount(W(base + l).c_str()), 0);
+      }
+      if (f.sub == "Scene") {
+        EXPECT_GE(GetTemplateSlotCount(W(base + l).c_str()), 1);
+      }
     }
   }
   EXPECT_EQ(rLayouts, 1);

@@ -456,6 +456,22 @@ TEST_F(PageProgramTest, CustomMakesATemplateInTheEditorThatThePageToolOpens) {
   const bool beside = XSession::WaitFor([&] { return !(id = Visible(p, wizard).value(0)).isEmpty(); }, 20000);
   if (!beside) Shot("page-wizard-gone.png");
   ASSERT_TRUE(beside);
+  // It stands in the top right corner of the maximised editor's client area,
+  // below the title bar's buttons.
+  auto geometryOf = [&](const QString& window) {
+    QRect r;
+    for (const QString& line : xs.Run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
+      if (line.startsWith("X=")) r.moveLeft(line.mid(2).toInt());
+      if (line.startsWith("Y=")) r.moveTop(line.mid(2).toInt());
+      if (line.startsWith("WIDTH=")) r.setWidth(line.mid(6).toInt());
+    }
+    return r;
+  };
+  const QRect placed = geometryOf(id), editor = geometryOf(Visible(p, "^Editor$").value(0));
+  EXPECT_NEAR(placed.right(), editor.right(), 2) << placed.x() << "+" << placed.width() << " in " << editor.width();
+  EXPECT_NEAR(placed.right(), xs.WorkArea().right(), 12);
+  EXPECT_GE(placed.top(), editor.top());
+  EXPECT_LT(placed.top(), editor.top() + 60);
   const bool third = XSession::WaitFor([&] {
     const QString shot = tmp.path() + "/wizard.png";
     xs.Run("import", {"-window", id, shot});
