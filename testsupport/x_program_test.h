@@ -53,6 +53,17 @@ class XProgramTest : public ::testing::Test {
       return xs.Run("xdotool", {"getactivewindow"}).trimmed() == w;
     }, ms < 0 ? m_nWindowWaitMs : ms);
   }
+  // Alt+F4 to the window named name until it is gone: pressed once more,
+  // after the window is active again, when it is still there after the wait
+  // (on a loaded machine a first press has been seen to change nothing).
+  bool CloseByKey(QProcess* p, const QString& name) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (!Activate(p, name)) return Visible(p, name).isEmpty();
+      Key("alt+F4");
+      if (WaitForWindow(p, name, false)) return true;
+    }
+    return false;
+  }
   QImage Screen() {
     const QString file = tmp.path() + "/screen.png";
     QFile::remove(file);

@@ -380,9 +380,7 @@ TEST_F(PageProgramTest, StartPageTileOpensTheWindowAndClosingShowsTheStartPage) 
   // The random layout drawn: its light page fills the middle of the view.
   ASSERT_TRUE(XSession::WaitFor([&] { return qGray(Screen().pixel(kViewArea.center())) > 150; }, 30000));
   // A layout without pictures: closing asks nothing and the start page comes back.
-  EXPECT_TRUE(Activate(p, "^Page$"));
-  Key("alt+F4");
-  const bool closed = WaitForWindow(p, "^Page$", false);
+  const bool closed = CloseByKey(p, "^Page$");
   if (!closed) Shot("page-tile-not-closed.png");
   EXPECT_TRUE(closed);
   EXPECT_TRUE(WaitForWindow(p, "^Quorvane Tools"));
