@@ -264,10 +264,18 @@ inline bool ReadAc(const Huffman& h, BitReader& in, int16_t* ac) {
 }
 
 // libjpeg's reduced 2 x 2 inverse transform (it reads rows and columns 0,
-// 1, 3, 5 and 7), with its constants and rounding. ac holds the kept
-// coefficients in kKeptAt's order, q the quantisers of the DC and of them.
-void Idct2x2(int dc, const int16_t* ac, const int* q, BYTE out[4]) {
-  constexpr int kConst = 13, kPass1 = 2;
+// 1, 3, 5 and 7), with its constants and rounding, in two halves: all but
+// the DC as soon as a block is read (Idct2x2Ac), the DC once the predictors
+// are known (Idct2x2Dc). The DC term of the first pass is a multiple of the
+// first rounding's unit, so it passes through that rounding unchanged, and
+// the range limit reads the result's low 10 bits only: the sums are kept
+// modulo 2^32, four a block (kPartial).
+constexpr int kPartial = 4;
+constexpr int kConst = 13, kPass1 = 2;
+constexpr int kPass2Shift = kConst + kPass1 + 3 + 2;  // the second pass's rounding
+// ac holds the kept coefficients in kKeptAt's order, q the quantisers of the
+// DC and of them.
+inline void Idct2x2Ac(const int16_t* ac, const int* q, uint32_t out[kPartial]) {
   auto descale = [](int64_t x, int n) { return int((x + (int64_t(1) << (n - 1))) >> n); };
   auto odd = [](int64_t z1, int64_t z3, int64_t z5, int64_t z7) {
     return z7 * -5906 + z5 * 6967 + z3 * -10426 + z1 * 29692;
@@ -277,16 +285,27 @@ void Idct2x2(int dc, const int16_t* ac, const int* q, BYTE out[4]) {
   auto dq = [&](int i) { return int64_t(ac[i]) * q[i + 1]; };
   int ws[2][5];
   for (int c = 0; c < 5; ++c) {
-    const int64_t even = (c == 0 ? int64_t(dc) * q[0] : dq(c - 1)) * (int64_t(1) << (kConst + 2));
+    // Column 0's even part is the DC's, added in Idct2x2Dc.
+    const int64_t even = c == 0 ? 0 : dq(c - 1) * (int64_t(1) << (kConst + 2));
     const int64_t o = odd(dq(4 + c), dq(9 + c), dq(14 + c), dq(19 + c));
     ws[0][c] = descale(even + o, kConst - kPass1 + 2);
     ws[1][c] = descale(even - o, kConst - kPass1 + 2);
   }
   for (int r = 0; r < 2; ++r) {
-    const int64_t even = int64_t(ws[r][0]) * (int64_t(1) << (kConst + 2));
+    const int64_t even = int64_t(ws[r][0]) * (int64_t(1) << (kConst + 2)) + (int64_t(1) << (kPass2Shift - 1));
     const int64_t o = odd(ws[r][1], ws[r][2], ws[r][3], ws[r][4]);
-    out[r * 2] = RangeLimit(descale(even + o, kConst + kPass1 + 3 + 2));
-    out[r * 2 + 1] = RangeLimit(descale(even - o, kConst + kPass1 + 3 + 2));
+    out[r * 2] = uint32_t(even + o);
+    out[r * 2 + 1] = uint32_t(even - o);
+  }
+}
+
+// The samples from the DC, its quantiser and Idct2x2Ac's sums.
+inline void Idct2x2Dc(int dc, int q0, const uint32_t* partial, BYTE out[kPartial]) {
+  // dc * q0 * 4 in the first pass, times 2^15 in the second.
+  const uint32_t d = (uint32_t(dc) * uint32_t(q0)) << (kConst + 2 + 2);
+  for (int i = 0; i < kPartial; ++i) {
+    const int v = int(((d + partial[i]) >> kPass2Shift) & 1023);
+    out[i] = BYTE(std::clamp((((v + 512) & 1023) - 512) + 128, 0, 255));
   }
 }
 
@@ -419,10 +438,10 @@ bool ReadHeaders(const BYTE* d, size_t n, Stream& s) {
 }
 
 // The scan's entropy data without stuffed zeros, with the restart markers'
-// positions; stops at any other marker.
-void Unstuff(const BYTE* d, size_t n, size_t p, PixelBuffer& out, std::vector<size_t>& restarts) {
-  out.reserve(n - p + kPad);
-  out.resize(n - p);  // the data only shrinks; no zero fill
+// positions; stops at any other marker. kPad zero bytes follow it. False
+// when there is no memory for it.
+bool Unstuff(const BYTE* d, size_t n, size_t p, LargeBuffer& out, std::vector<size_t>& restarts) {
+  if (!out.Allocate(n - p + kPad)) return false;  // the data only shrinks
   BYTE* o = out.data();
   while (p < n) {
     const BYTE* ff = static_cast<const BYTE*>(std::memchr(d + p, 0xFF, n - p));
@@ -445,48 +464,51 @@ void Unstuff(const BYTE* d, size_t n, size_t p, PixelBuffer& out, std::vector<si
       break;
     }
   }
-  out.resize(size_t(o - out.data()));
+  out.SetSize(size_t(o - out.data()));
+  std::memset(o, 0, kPad);
+  return true;
 }
 
 // One block from the reader: its DC difference, and for a 2 x 2 block the
-// kept coefficients into ac (kAcKept + 1 zeroed places, as ReadAc takes
-// them). False on a code no table has.
-inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, BitReader& in, int& diff,
-                        int16_t* ac) {
+// transform's sums without the DC (Idct2x2Ac, with q) into partial. False on
+// a code no table has.
+inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, const int* q, BitReader& in, int& diff,
+                        uint32_t* partial) {
   const uint32_t e = ReadSymbol(dc, in);
   if (!e) return false;
   diff = SymbolValue(in, SymbolLength(e), SymbolOf(e));
   in.Take(int(e & 63));
   if (!full) return SkipAc(acTable, in);
-  return ReadAc(acTable, in, ac);
+  int16_t ac[kAcKept + 1] = {};
+  if (!ReadAc(acTable, in, ac)) return false;
+  // Beside the reading of the next blocks, which waits on its look-ups.
+  Idct2x2Ac(ac, q, partial);
+  return true;
 }
 
-// The kept coefficients of a part's 2 x 2 blocks, kAcKept a block, each
-// block decoded in place.
+// The transform's sums of a part's 2 x 2 blocks, kPartial a block.
 class KeptCoefs {
  public:
-  void reserve(size_t n) { Grow(n + kAcKept + 1); }
-  // Zeroed places for the next block and one more for what is not kept.
-  int16_t* Open() {
-    if (m_n + kAcKept + 1 > m_cap) Grow(std::max(m_cap * 2, m_n + 64 * (kAcKept + 1)));
-    int16_t* p = m_v.get() + m_n;
-    std::memset(p, 0, sizeof(int16_t) * (kAcKept + 1));
-    return p;
+  void reserve(size_t n) { Grow(n + kPartial); }
+  // Places for the next block.
+  uint32_t* Open() {
+    if (m_n + kPartial > m_cap) Grow(std::max(m_cap * 2, m_n + 64 * kPartial));
+    return m_v.get() + m_n;
   }
-  void Close() { m_n += kAcKept; }  // the block opened last is kept
+  void Close() { m_n += kPartial; }  // the block opened last is kept
   size_t size() const { return m_n; }
-  const int16_t* data() const { return m_v.get(); }
+  const uint32_t* data() const { return m_v.get(); }
 
  private:
-  // Not zero-filled: every block is zeroed as it is opened.
+  // Not zero-filled: every block is written whole.
   void Grow(size_t cap) {
     if (cap <= m_cap) return;
-    std::unique_ptr<int16_t[]> v(new int16_t[cap]);
-    if (m_n) std::memcpy(v.get(), m_v.get(), sizeof(int16_t) * m_n);
+    std::unique_ptr<uint32_t[]> v(new uint32_t[cap]);
+    if (m_n) std::memcpy(v.get(), m_v.get(), sizeof(uint32_t) * m_n);
     m_v = std::move(v);
     m_cap = cap;
   }
-  std::unique_ptr<int16_t[]> m_v;
+  std::unique_ptr<uint32_t[]> m_v;
   size_t m_cap = 0, m_n = 0;
 };
 
@@ -544,11 +566,11 @@ void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const 
     // A block takes two bits at the least; a photograph's some hundred.
     const size_t blocks = std::min(size_t(totalBlocks) / parts, (segs[i].end - segs[i].begin) / 64) + 64;
     segs[i].diffs.reserve(blocks);
-    segs[i].acs.reserve(blocks * size_t(fullUnits) / full.size() * kAcKept + 64 * kAcKept);
+    segs[i].acs.reserve(blocks * size_t(fullUnits) / full.size() * kPartial + 64 * kPartial);
   }
   auto step = [&](BitReader& in, int& unit, std::vector<int16_t>& diffs, KeptCoefs& acs) {
     const bool f = full[size_t(unit)];
-    int16_t* ac = f ? acs.Open() : nullptr;
+    uint32_t* ac = f ? acs.Open() : nullptr;
     int diff = 0;
     if (!decode(in, unit, diff, ac)) return false;
     diffs.push_back(int16_t(diff));
@@ -649,15 +671,14 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
   // The picture's samples, the data without stuffing, and what the parts
   // keep of each block (a difference, and the kept coefficients of 2 x 2 ones).
   uint64_t kept = 0;
-  for (const Component& c : s.comps) kept += uint64_t(c.bw) * uint64_t(c.bh) * (c.ss == 2 ? 2 + 2 * kAcKept : 2);
+  for (const Component& c : s.comps) kept += uint64_t(c.bw) * uint64_t(c.bh) * (c.ss == 2 ? 2 + 4 * kPartial : 2);
   if (!TakeDecodeRoom(samples + n + kept)) return EighthDecode::kNotHandled;
   for (Component& c : s.comps) c.samples.assign(size_t(c.bw) * size_t(c.bh) * size_t(c.ss * c.ss), 0);
 
-  PixelBuffer buf;
+  LargeBuffer buf;
   std::vector<size_t> restarts;
-  Unstuff(d, n, s.scanStart, buf, restarts);
+  if (!Unstuff(d, n, s.scanStart, buf, restarts)) return EighthDecode::kNotHandled;
   const size_t endBits = buf.size() * 8;
-  buf.resize(buf.size() + kPad, 0);
 
   // The blocks of one MCU, in scan order: component and place inside it.
   struct Unit {
@@ -677,7 +698,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
     for (int i = 0; i < kAcKept; ++i) keptQuant[t][i + 1] = s.quant[t][kKeptAt[i]];
   }
   // A block of the MCU at (mx, my), unit `unit` of it.
-  auto put = [&](int mx, int my, int unit, int diff, const int16_t* ac, int* pred) {
+  auto put = [&](int mx, int my, int unit, int diff, const uint32_t* partial, int* pred) {
     const Unit& u = units[size_t(unit)];
     Component& c = s.comps[size_t(u.comp)];
     // The coefficient is kept as a short, as libjpeg keeps it.
@@ -688,7 +709,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
       return;
     }
     BYTE out[4];
-    Idct2x2(pred[u.comp], ac, keptQuant[c.tq], out);
+    Idct2x2Dc(pred[u.comp], s.quant[c.tq][0], partial, out);
     const size_t stride = size_t(c.bw) * 2;
     BYTE* o = &c.samples[gy * 2 * stride + gx * 2];
     o[0] = out[0];
@@ -696,9 +717,9 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
     o[stride] = out[2];
     o[stride + 1] = out[3];
   };
-  auto decode = [&](BitReader& in, int unit, int& diff, int16_t* ac) {
+  auto decode = [&](BitReader& in, int unit, int& diff, uint32_t* partial) {
     const Component& c = s.comps[size_t(units[size_t(unit)].comp)];
-    return DecodeBlock(s.dc[c.td], s.ac[c.ta], c.ss == 2, in, diff, ac);
+    return DecodeBlock(s.dc[c.td], s.ac[c.ta], c.ss == 2, keptQuant[c.tq], in, diff, partial);
   };
   if (s.restart > 0) {
     // Restart intervals: predictors cleared at each marker, so runs of
@@ -728,7 +749,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
           }
           for (int u = 0; u < nunits; ++u) {
             int diff = 0;
-            int16_t ac[kAcKept + 1] = {};
+            uint32_t ac[kPartial];
             if (!decode(in, u, diff, ac) || in.Pos() > endBits) {
               failed = true;
               return;
@@ -791,7 +812,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
       for (size_t k = 0; k < q.count; ++k) {
         int& sum = q.sum[units[size_t(u)].comp];
         sum = int(int16_t(sum + (*q.diffs)[q.first + k]));
-        if (full[size_t(u)]) acs += kAcKept;
+        if (full[size_t(u)]) acs += kPartial;
         if (++u == nunits) u = 0;
       }
       if (q.acAt + acs > q.acs->size()) short_ = true;
@@ -807,7 +828,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
       for (size_t k = 0; k < q.count; ++k) {
         const bool f = full[size_t(u)];
         put(mx, my, u, (*q.diffs)[q.first + k], f ? q.acs->data() + acAt : nullptr, q.pred);
-        if (f) acAt += kAcKept;
+        if (f) acAt += kPartial;
         if (++u == nunits) {
           u = 0;
           if (++mx == mcux) {

@@ -16,14 +16,15 @@ namespace {
 
 constexpr size_t kMaxFileSize = size_t(1) << 31;
 
-bool ReadFileBytes(const std::string& path, kx::PixelBuffer& out) {
+bool ReadFileBytes(const std::string& path, kx::LargeBuffer& out) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   struct stat st;
   bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxFileSize &&
             st.st_size > 0;
+  if (ok) ok = out.Allocate(static_cast<size_t>(st.st_size));
   if (ok) {
-    out.resize(static_cast<size_t>(st.st_size));
+    out.SetSize(static_cast<size_t>(st.st_size));
     ok = std::fread(out.data(), 1, out.size(), f) == out.size();
   }
   std::fclose(f);
@@ -45,7 +46,7 @@ bool CxImage::LoadThumbnail(const WCHAR* filename, long maxSide, SIZE* originalS
   Destroy();
   DestroyFrames();
   if (!filename || !*filename || maxSide < 1) return false;
-  kx::PixelBuffer data;
+  kx::LargeBuffer data;
   if (!ReadFileBytes(qv::ToUtf8(filename), data)) {
     SetLastError("cannot read file");
     return false;
