@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -438,36 +439,59 @@ bool ReadHeaders(const BYTE* d, size_t n, Stream& s) {
 }
 
 // The scan's entropy data without stuffed zeros, with the restart markers'
-// positions; stops at any other marker. kPad zero bytes follow it. False
-// when there is no memory for it.
-bool Unstuff(const BYTE* d, size_t n, size_t p, LargeBuffer& out, std::vector<size_t>& restarts) {
-  if (!out.Allocate(n - p + kPad)) return false;  // the data only shrinks
-  BYTE* o = out.data();
-  while (p < n) {
-    const BYTE* ff = static_cast<const BYTE*>(std::memchr(d + p, 0xFF, n - p));
-    const size_t run = (ff ? size_t(ff - d) : n) - p;
-    std::memcpy(o, d + p, run);
-    o += run;
-    p += run;
-    if (!ff) break;
-    if (p + 1 >= n) break;
-    const BYTE m = d[p + 1];
+// positions, from pieces of the stream in turn; it stops at any other marker.
+class Unstuffer {
+ public:
+  Unstuffer(BYTE* out, std::vector<size_t>& restarts) : m_base(out), m_o(out), m_restarts(restarts) {}
+  // The next piece; last when the stream ends with it. False once the data
+  // has ended (a marker, or the stream's last byte an FF).
+  bool Feed(const BYTE* d, size_t n, bool last) {
+    size_t p = 0;
+    if (m_ff) {
+      // The piece before ended with an FF: its marker byte is this one's first.
+      if (n == 0) return false;
+      m_ff = false;
+      if (!Marker(d[0], p)) return false;
+    }
+    while (p < n) {
+      const BYTE* ff = static_cast<const BYTE*>(std::memchr(d + p, 0xFF, n - p));
+      const size_t run = (ff ? size_t(ff - d) : n) - p;
+      std::memcpy(m_o, d + p, run);
+      m_o += run;
+      p += run;
+      if (!ff) break;
+      if (p + 1 >= n) {
+        if (last) return false;
+        m_ff = true;
+        return true;
+      }
+      ++p;
+      if (!Marker(d[p], p)) return false;
+    }
+    return !last;
+  }
+  size_t size() const { return size_t(m_o - m_base); }
+
+ private:
+  // The byte after an FF, at p: moves p past what it takes; false for a
+  // marker that ends the data. A second FF is a fill byte: p stays on it.
+  bool Marker(BYTE m, size_t& p) {
     if (m == 0x00) {
-      *o++ = 0xFF;
-      p += 2;
-    } else if (m == 0xFF) {
+      *m_o++ = 0xFF;
       ++p;
     } else if (m >= 0xD0 && m <= 0xD7) {
-      restarts.push_back(size_t(o - out.data()));
-      p += 2;
-    } else {
-      break;
+      m_restarts.push_back(size());
+      ++p;
+    } else if (m != 0xFF) {
+      return false;
     }
+    return true;
   }
-  out.SetSize(size_t(o - out.data()));
-  std::memset(o, 0, kPad);
-  return true;
-}
+  BYTE* m_base;
+  BYTE* m_o;
+  std::vector<size_t>& m_restarts;
+  bool m_ff = false;
+};
 
 // One block from the reader: its DC difference, and for a 2 x 2 block the
 // transform's sums without the DC (Idct2x2Ac, with q) into partial. False on
@@ -630,11 +654,44 @@ void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const 
   });
 }
 
-}  // namespace
+// A stream's first bytes d[0, n), the scan's start among them for a stream
+// this reads; its size; and for a larger size what gives the rest, chunk
+// bytes at a time.
+struct Source {
+  const BYTE* d;
+  size_t n, size;
+  const std::function<size_t(BYTE*, size_t)>* read;
+  size_t chunk;
+};
 
-EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) {
+// The scan without its stuffing (Unstuffer) and kPad zero bytes after it.
+// False when there is no memory for it or the stream ends early.
+bool UnstuffSource(const Source& src, size_t scanStart, LargeBuffer& out, std::vector<size_t>& restarts) {
+  if (!out.Allocate(src.size - scanStart + kPad)) return false;  // the data only shrinks
+  Unstuffer u(out.data(), restarts);
+  size_t got = src.n;
+  bool more = u.Feed(src.d + scanStart, src.n - scanStart, got == src.size);
+  std::unique_ptr<BYTE[]> piece;
+  while (more) {
+    // Each piece is unstuffed while it is still in the cache.
+    if (!piece) piece.reset(new BYTE[src.chunk]);
+    const size_t want = std::min(src.chunk, src.size - got);
+    if ((*src.read)(piece.get(), want) != want) return false;
+    got += want;
+    more = u.Feed(piece.get(), want, got == src.size);
+  }
+  out.SetSize(u.size());
+  std::memset(out.data() + u.size(), 0, kPad);
+  return true;
+}
+
+constexpr size_t kChunk = size_t(256) << 10;  // the pieces a file is read in
+
+EighthDecode Decode(CxImage& img, const Source& src, int parts) {
+  const BYTE* d = src.d;
+  const size_t n = src.n;
   Stream s;
-  if (!d || !ReadHeaders(d, n, s)) return EighthDecode::kNotHandled;
+  if (!ReadHeaders(d, n, s)) return EighthDecode::kNotHandled;
   const int nc = int(s.comps.size());
   if (nc == 3) {
     // libjpeg's colour-space guess: RGB streams are left to it.
@@ -672,12 +729,12 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
   // keep of each block (a difference, and the kept coefficients of 2 x 2 ones).
   uint64_t kept = 0;
   for (const Component& c : s.comps) kept += uint64_t(c.bw) * uint64_t(c.bh) * (c.ss == 2 ? 2 + 4 * kPartial : 2);
-  if (!TakeDecodeRoom(samples + n + kept)) return EighthDecode::kNotHandled;
+  if (!TakeDecodeRoom(samples + src.size + kept)) return EighthDecode::kNotHandled;
   for (Component& c : s.comps) c.samples.assign(size_t(c.bw) * size_t(c.bh) * size_t(c.ss * c.ss), 0);
 
   LargeBuffer buf;
   std::vector<size_t> restarts;
-  if (!Unstuff(d, n, s.scanStart, buf, restarts)) return EighthDecode::kNotHandled;
+  if (!UnstuffSource(src, s.scanStart, buf, restarts)) return EighthDecode::kNotHandled;
   const size_t endBits = buf.size() * 8;
 
   // The blocks of one MCU, in scan order: component and place inside it.
@@ -889,6 +946,19 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
     img.SetExifData(s.exif);
   }
   return EighthDecode::kDecoded;
+}
+
+}  // namespace
+
+EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) {
+  if (!d) return EighthDecode::kNotHandled;
+  return Decode(img, Source{d, n, n, nullptr, 0}, parts);
+}
+
+EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* head, size_t headSize, size_t size,
+                              const std::function<size_t(BYTE*, size_t)>& read, size_t chunk) {
+  if (!head || headSize > size) return EighthDecode::kNotHandled;
+  return Decode(img, Source{head, headSize, size, &read, chunk ? chunk : kChunk}, 0);
 }
 
 }  // namespace kx
