@@ -918,21 +918,28 @@ EighthDecode Decode(CxImage& img, const Source& src, int parts) {
     auto fix = [](double x) { return int(x * (1 << kBits) + 0.5); };
     const int crR = fix(1.40200), cbB = fix(1.77200), crG = fix(0.71414), cbG = fix(0.34414);
     const int px = bgra ? 4 : 3;
-    for (int y = 0; y < oh; ++y) {
-      const BYTE* row[3];
-      for (int i = 0; i < 3; ++i) {
-        const Component& c = s.comps[size_t(i)];
-        row[i] = &c.samples[size_t(ty[i][size_t(y)]) * size_t(c.bw) * size_t(c.ss)];
+    // In a few bands of rows on the pool: the last picture of a batch ends
+    // sooner (bands of some thousand pixels or more, so that the hand-offs
+    // stay small beside them).
+    const long bands = std::max(1L, std::min<long>(PoolSize(), long(ow) * oh / 16384));
+    ParallelFor(bands, [&](long band) {
+      for (int y = int(oh * band / bands); y < int(oh * (band + 1) / bands); ++y) {
+        const BYTE* row[3];
+        for (int i = 0; i < 3; ++i) {
+          const Component& c = s.comps[size_t(i)];
+          row[i] = &c.samples[size_t(ty[i][size_t(y)]) * size_t(c.bw) * size_t(c.ss)];
+        }
+        BYTE* out = img.GetBits(DWORD(oh - 1 - y));
+        for (int x = 0; x < ow; ++x, out += px) {
+          const int yy = row[0][tx[0][size_t(x)]], cb = row[1][tx[1][size_t(x)]] - 128,
+                    cr = row[2][tx[2][size_t(x)]] - 128;
+          out[2] = BYTE(std::clamp(yy + ((crR * cr + kHalf) >> kBits), 0, 255));
+          out[1] = BYTE(std::clamp(yy + ((-cbG * cb - crG * cr + kHalf) >> kBits), 0, 255));
+          out[0] = BYTE(std::clamp(yy + ((cbB * cb + kHalf) >> kBits), 0, 255));
+          if (bgra) out[3] = 255;
+        }
       }
-      BYTE* out = img.GetBits(DWORD(oh - 1 - y));
-      for (int x = 0; x < ow; ++x, out += px) {
-        const int yy = row[0][tx[0][size_t(x)]], cb = row[1][tx[1][size_t(x)]] - 128, cr = row[2][tx[2][size_t(x)]] - 128;
-        out[2] = BYTE(std::clamp(yy + ((crR * cr + kHalf) >> kBits), 0, 255));
-        out[1] = BYTE(std::clamp(yy + ((-cbG * cb - crG * cr + kHalf) >> kBits), 0, 255));
-        out[0] = BYTE(std::clamp(yy + ((cbB * cb + kHalf) >> kBits), 0, 255));
-        if (bgra) out[3] = 255;
-      }
-    }
+    });
   }
   if (s.jfif && s.densityUnit == 1 && s.xDensity) {
     img.SetXDPI(s.xDensity);
