@@ -3,11 +3,15 @@
 // reduction, which JPEGs read their own way), the rest is the file. Any
 // bytes give a refusal or a picture whose size holds together.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "kximage/codecs/jpeg_eighth.h"
 #include "kximage/kximage.h"
 #include "kximage/tests/hostile_files.h"
 #include "gui_app.h"
@@ -64,12 +68,44 @@ void QvFuzzSeeds(std::vector<std::string>& seeds) {
                                                   't', 'e', 'x', 't', '>', '<', '/', 's', 'v', 'g', '>'}));
 }
 
+namespace {
+
+// The 1/8 reader fed the stream in small pieces after its headers gives what
+// it gives for the stream at once: the same answer and the same pixels.
+void CheckEighthInPieces(const BYTE* d, size_t n) {
+  size_t sos = 2;
+  while (sos + 4 < n && !(d[sos] == 0xFF && d[sos + 1] == 0xDA)) ++sos;
+  if (sos + 4 >= n) return;
+  const size_t head = std::min(n, sos + 2 + ((size_t(d[sos + 2]) << 8) | d[sos + 3]));
+  CxImage whole, pieces;
+  const kx::EighthDecode a = kx::DecodeJpegEighth(whole, d, n);
+  size_t at = head;
+  const std::function<size_t(BYTE*, size_t)> read = [&](BYTE* to, size_t k) {
+    k = std::min(k, n - at);
+    std::memcpy(to, d + at, k);
+    at += k;
+    return k;
+  };
+  const kx::EighthDecode b = kx::DecodeJpegEighth(pieces, d, head, n, read, 1 + n % 5);
+  if (a != b) std::abort();
+  if (a != kx::EighthDecode::kDecoded) return;
+  if (whole.GetWidth() != pieces.GetWidth() || whole.GetHeight() != pieces.GetHeight() ||
+      whole.GetBpp() != pieces.GetBpp())
+    std::abort();
+  const size_t row = (size_t(whole.GetWidth()) * whole.GetBpp() + 7) / 8;
+  for (DWORD y = 0; y < whole.GetHeight(); ++y)
+    if (std::memcmp(whole.GetBits(y), pieces.GetBits(y), row) != 0) std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   EnsureGuiApplication();
   CxImage img;
   img.SetRetreiveAllFrames((data[0] & 0x80) != 0);
   if (data[0] & 0x40) img.SetJpegScale(8);
+  if (data[0] & 0x40) CheckEighthInPieces(data + 1, size - 1);
   if (!img.Decode(data + 1, size - 1, kTypes[(data[0] & 0x3F) % kTypeCount])) return 0;
   const bool ok = img.IsValid() && img.GetWidth() > 0 && img.GetHeight() > 0 && img.GetWidth() <= 65535 &&
                   img.GetHeight() <= 65535 && img.GetBits() != nullptr;

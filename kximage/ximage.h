@@ -386,6 +386,8 @@ class CxImage {
   // taken over (or the failure recorded).
   void PrepareLoad(CxImage& tmp) const;
   bool FinishLoad(CxImage& tmp, DWORD type, bool ok);
+  // LoadThumbnail's way for a large JPEG (core/thumbnail.cpp).
+  static bool LoadEighthFromFile(const WCHAR* filename, long maxSide, CxImage& out, SIZE& full);
   bool CopyImpl(const CxImage& src, bool copypixels, bool copyselection, bool copyalpha, bool copyinfo, bool share);
   // The pixel block, made this picture's own first when it is shared.
   BYTE* OwnDib();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -264,10 +265,18 @@ inline bool ReadAc(const Huffman& h, BitReader& in, int16_t* ac) {
 }
 
 // libjpeg's reduced 2 x 2 inverse transform (it reads rows and columns 0,
-// 1, 3, 5 and 7), with its constants and rounding. ac holds the kept
-// coefficients in kKeptAt's order, q the quantisers of the DC and of them.
-void Idct2x2(int dc, const int16_t* ac, const int* q, BYTE out[4]) {
-  constexpr int kConst = 13, kPass1 = 2;
+// 1, 3, 5 and 7), with its constants and rounding, in two halves: all but
+// the DC as soon as a block is read (Idct2x2Ac), the DC once the predictors
+// are known (Idct2x2Dc). The DC term of the first pass is a multiple of the
+// first rounding's unit, so it passes through that rounding unchanged, and
+// the range limit reads the result's low 10 bits only: the sums are kept
+// modulo 2^32, four a block (kPartial).
+constexpr int kPartial = 4;
+constexpr int kConst = 13, kPass1 = 2;
+constexpr int kPass2Shift = kConst + kPass1 + 3 + 2;  // the second pass's rounding
+// ac holds the kept coefficients in kKeptAt's order, q the quantisers of the
+// DC and of them.
+inline void Idct2x2Ac(const int16_t* ac, const int* q, uint32_t out[kPartial]) {
   auto descale = [](int64_t x, int n) { return int((x + (int64_t(1) << (n - 1))) >> n); };
   auto odd = [](int64_t z1, int64_t z3, int64_t z5, int64_t z7) {
     return z7 * -5906 + z5 * 6967 + z3 * -10426 + z1 * 29692;
@@ -277,16 +286,27 @@ void Idct2x2(int dc, const int16_t* ac, const int* q, BYTE out[4]) {
   auto dq = [&](int i) { return int64_t(ac[i]) * q[i + 1]; };
   int ws[2][5];
   for (int c = 0; c < 5; ++c) {
-    const int64_t even = (c == 0 ? int64_t(dc) * q[0] : dq(c - 1)) * (int64_t(1) << (kConst + 2));
+    // Column 0's even part is the DC's, added in Idct2x2Dc.
+    const int64_t even = c == 0 ? 0 : dq(c - 1) * (int64_t(1) << (kConst + 2));
     const int64_t o = odd(dq(4 + c), dq(9 + c), dq(14 + c), dq(19 + c));
     ws[0][c] = descale(even + o, kConst - kPass1 + 2);
     ws[1][c] = descale(even - o, kConst - kPass1 + 2);
   }
   for (int r = 0; r < 2; ++r) {
-    const int64_t even = int64_t(ws[r][0]) * (int64_t(1) << (kConst + 2));
+    const int64_t even = int64_t(ws[r][0]) * (int64_t(1) << (kConst + 2)) + (int64_t(1) << (kPass2Shift - 1));
     const int64_t o = odd(ws[r][1], ws[r][2], ws[r][3], ws[r][4]);
-    out[r * 2] = RangeLimit(descale(even + o, kConst + kPass1 + 3 + 2));
-    out[r * 2 + 1] = RangeLimit(descale(even - o, kConst + kPass1 + 3 + 2));
+    out[r * 2] = uint32_t(even + o);
+    out[r * 2 + 1] = uint32_t(even - o);
+  }
+}
+
+// The samples from the DC, its quantiser and Idct2x2Ac's sums.
+inline void Idct2x2Dc(int dc, int q0, const uint32_t* partial, BYTE out[kPartial]) {
+  // dc * q0 * 4 in the first pass, times 2^15 in the second.
+  const uint32_t d = (uint32_t(dc) * uint32_t(q0)) << (kConst + 2 + 2);
+  for (int i = 0; i < kPartial; ++i) {
+    const int v = int(((d + partial[i]) >> kPass2Shift) & 1023);
+    out[i] = BYTE(std::clamp((((v + 512) & 1023) - 512) + 128, 0, 255));
   }
 }
 
@@ -419,74 +439,100 @@ bool ReadHeaders(const BYTE* d, size_t n, Stream& s) {
 }
 
 // The scan's entropy data without stuffed zeros, with the restart markers'
-// positions; stops at any other marker.
-void Unstuff(const BYTE* d, size_t n, size_t p, PixelBuffer& out, std::vector<size_t>& restarts) {
-  out.reserve(n - p + kPad);
-  out.resize(n - p);  // the data only shrinks; no zero fill
-  BYTE* o = out.data();
-  while (p < n) {
-    const BYTE* ff = static_cast<const BYTE*>(std::memchr(d + p, 0xFF, n - p));
-    const size_t run = (ff ? size_t(ff - d) : n) - p;
-    std::memcpy(o, d + p, run);
-    o += run;
-    p += run;
-    if (!ff) break;
-    if (p + 1 >= n) break;
-    const BYTE m = d[p + 1];
+// positions, from pieces of the stream in turn; it stops at any other marker.
+class Unstuffer {
+ public:
+  Unstuffer(BYTE* out, std::vector<size_t>& restarts) : m_base(out), m_o(out), m_restarts(restarts) {}
+  // The next piece; last when the stream ends with it. False once the data
+  // has ended (a marker, or the stream's last byte an FF).
+  bool Feed(const BYTE* d, size_t n, bool last) {
+    size_t p = 0;
+    if (m_ff) {
+      // The piece before ended with an FF: its marker byte is this one's first.
+      if (n == 0) return false;
+      m_ff = false;
+      if (!Marker(d[0], p)) return false;
+    }
+    while (p < n) {
+      const BYTE* ff = static_cast<const BYTE*>(std::memchr(d + p, 0xFF, n - p));
+      const size_t run = (ff ? size_t(ff - d) : n) - p;
+      std::memcpy(m_o, d + p, run);
+      m_o += run;
+      p += run;
+      if (!ff) break;
+      if (p + 1 >= n) {
+        if (last) return false;
+        m_ff = true;
+        return true;
+      }
+      ++p;
+      if (!Marker(d[p], p)) return false;
+    }
+    return !last;
+  }
+  size_t size() const { return size_t(m_o - m_base); }
+
+ private:
+  // The byte after an FF, at p: moves p past what it takes; false for a
+  // marker that ends the data. A second FF is a fill byte: p stays on it.
+  bool Marker(BYTE m, size_t& p) {
     if (m == 0x00) {
-      *o++ = 0xFF;
-      p += 2;
-    } else if (m == 0xFF) {
+      *m_o++ = 0xFF;
       ++p;
     } else if (m >= 0xD0 && m <= 0xD7) {
-      restarts.push_back(size_t(o - out.data()));
-      p += 2;
-    } else {
-      break;
+      m_restarts.push_back(size());
+      ++p;
+    } else if (m != 0xFF) {
+      return false;
     }
+    return true;
   }
-  out.resize(size_t(o - out.data()));
-}
+  BYTE* m_base;
+  BYTE* m_o;
+  std::vector<size_t>& m_restarts;
+  bool m_ff = false;
+};
 
 // One block from the reader: its DC difference, and for a 2 x 2 block the
-// kept coefficients into ac (kAcKept + 1 zeroed places, as ReadAc takes
-// them). False on a code no table has.
-inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, BitReader& in, int& diff,
-                        int16_t* ac) {
+// transform's sums without the DC (Idct2x2Ac, with q) into partial. False on
+// a code no table has.
+inline bool DecodeBlock(const Huffman& dc, const Huffman& acTable, bool full, const int* q, BitReader& in, int& diff,
+                        uint32_t* partial) {
   const uint32_t e = ReadSymbol(dc, in);
   if (!e) return false;
   diff = SymbolValue(in, SymbolLength(e), SymbolOf(e));
   in.Take(int(e & 63));
   if (!full) return SkipAc(acTable, in);
-  return ReadAc(acTable, in, ac);
+  int16_t ac[kAcKept + 1] = {};
+  if (!ReadAc(acTable, in, ac)) return false;
+  // Beside the reading of the next blocks, which waits on its look-ups.
+  Idct2x2Ac(ac, q, partial);
+  return true;
 }
 
-// The kept coefficients of a part's 2 x 2 blocks, kAcKept a block, each
-// block decoded in place.
+// The transform's sums of a part's 2 x 2 blocks, kPartial a block.
 class KeptCoefs {
  public:
-  void reserve(size_t n) { Grow(n + kAcKept + 1); }
-  // Zeroed places for the next block and one more for what is not kept.
-  int16_t* Open() {
-    if (m_n + kAcKept + 1 > m_cap) Grow(std::max(m_cap * 2, m_n + 64 * (kAcKept + 1)));
-    int16_t* p = m_v.get() + m_n;
-    std::memset(p, 0, sizeof(int16_t) * (kAcKept + 1));
-    return p;
+  void reserve(size_t n) { Grow(n + kPartial); }
+  // Places for the next block.
+  uint32_t* Open() {
+    if (m_n + kPartial > m_cap) Grow(std::max(m_cap * 2, m_n + 64 * kPartial));
+    return m_v.get() + m_n;
   }
-  void Close() { m_n += kAcKept; }  // the block opened last is kept
+  void Close() { m_n += kPartial; }  // the block opened last is kept
   size_t size() const { return m_n; }
-  const int16_t* data() const { return m_v.get(); }
+  const uint32_t* data() const { return m_v.get(); }
 
  private:
-  // Not zero-filled: every block is zeroed as it is opened.
+  // Not zero-filled: every block is written whole.
   void Grow(size_t cap) {
     if (cap <= m_cap) return;
-    std::unique_ptr<int16_t[]> v(new int16_t[cap]);
-    if (m_n) std::memcpy(v.get(), m_v.get(), sizeof(int16_t) * m_n);
+    std::unique_ptr<uint32_t[]> v(new uint32_t[cap]);
+    if (m_n) std::memcpy(v.get(), m_v.get(), sizeof(uint32_t) * m_n);
     m_v = std::move(v);
     m_cap = cap;
   }
-  std::unique_ptr<int16_t[]> m_v;
+  std::unique_ptr<uint32_t[]> m_v;
   size_t m_cap = 0, m_n = 0;
 };
 
@@ -544,11 +590,11 @@ void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const 
     // A block takes two bits at the least; a photograph's some hundred.
     const size_t blocks = std::min(size_t(totalBlocks) / parts, (segs[i].end - segs[i].begin) / 64) + 64;
     segs[i].diffs.reserve(blocks);
-    segs[i].acs.reserve(blocks * size_t(fullUnits) / full.size() * kAcKept + 64 * kAcKept);
+    segs[i].acs.reserve(blocks * size_t(fullUnits) / full.size() * kPartial + 64 * kPartial);
   }
   auto step = [&](BitReader& in, int& unit, std::vector<int16_t>& diffs, KeptCoefs& acs) {
     const bool f = full[size_t(unit)];
-    int16_t* ac = f ? acs.Open() : nullptr;
+    uint32_t* ac = f ? acs.Open() : nullptr;
     int diff = 0;
     if (!decode(in, unit, diff, ac)) return false;
     diffs.push_back(int16_t(diff));
@@ -608,11 +654,44 @@ void SplitAndDecode(const BYTE* buf, size_t endBits, int64_t totalBlocks, const 
   });
 }
 
-}  // namespace
+// A stream's first bytes d[0, n), the scan's start among them for a stream
+// this reads; its size; and for a larger size what gives the rest, chunk
+// bytes at a time.
+struct Source {
+  const BYTE* d;
+  size_t n, size;
+  const std::function<size_t(BYTE*, size_t)>* read;
+  size_t chunk;
+};
 
-EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) {
+// The scan without its stuffing (Unstuffer) and kPad zero bytes after it.
+// False when there is no memory for it or the stream ends early.
+bool UnstuffSource(const Source& src, size_t scanStart, LargeBuffer& out, std::vector<size_t>& restarts) {
+  if (!out.Allocate(src.size - scanStart + kPad)) return false;  // the data only shrinks
+  Unstuffer u(out.data(), restarts);
+  size_t got = src.n;
+  bool more = u.Feed(src.d + scanStart, src.n - scanStart, got == src.size);
+  std::unique_ptr<BYTE[]> piece;
+  while (more) {
+    // Each piece is unstuffed while it is still in the cache.
+    if (!piece) piece.reset(new BYTE[src.chunk]);
+    const size_t want = std::min(src.chunk, src.size - got);
+    if ((*src.read)(piece.get(), want) != want) return false;
+    got += want;
+    more = u.Feed(piece.get(), want, got == src.size);
+  }
+  out.SetSize(u.size());
+  std::memset(out.data() + u.size(), 0, kPad);
+  return true;
+}
+
+constexpr size_t kChunk = size_t(256) << 10;  // the pieces a file is read in
+
+EighthDecode Decode(CxImage& img, const Source& src, int parts) {
+  const BYTE* d = src.d;
+  const size_t n = src.n;
   Stream s;
-  if (!d || !ReadHeaders(d, n, s)) return EighthDecode::kNotHandled;
+  if (!ReadHeaders(d, n, s)) return EighthDecode::kNotHandled;
   const int nc = int(s.comps.size());
   if (nc == 3) {
     // libjpeg's colour-space guess: RGB streams are left to it.
@@ -649,15 +728,14 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
   // The picture's samples, the data without stuffing, and what the parts
   // keep of each block (a difference, and the kept coefficients of 2 x 2 ones).
   uint64_t kept = 0;
-  for (const Component& c : s.comps) kept += uint64_t(c.bw) * uint64_t(c.bh) * (c.ss == 2 ? 2 + 2 * kAcKept : 2);
-  if (!TakeDecodeRoom(samples + n + kept)) return EighthDecode::kNotHandled;
+  for (const Component& c : s.comps) kept += uint64_t(c.bw) * uint64_t(c.bh) * (c.ss == 2 ? 2 + 4 * kPartial : 2);
+  if (!TakeDecodeRoom(samples + src.size + kept)) return EighthDecode::kNotHandled;
   for (Component& c : s.comps) c.samples.assign(size_t(c.bw) * size_t(c.bh) * size_t(c.ss * c.ss), 0);
 
-  PixelBuffer buf;
+  LargeBuffer buf;
   std::vector<size_t> restarts;
-  Unstuff(d, n, s.scanStart, buf, restarts);
+  if (!UnstuffSource(src, s.scanStart, buf, restarts)) return EighthDecode::kNotHandled;
   const size_t endBits = buf.size() * 8;
-  buf.resize(buf.size() + kPad, 0);
 
   // The blocks of one MCU, in scan order: component and place inside it.
   struct Unit {
@@ -677,7 +755,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
     for (int i = 0; i < kAcKept; ++i) keptQuant[t][i + 1] = s.quant[t][kKeptAt[i]];
   }
   // A block of the MCU at (mx, my), unit `unit` of it.
-  auto put = [&](int mx, int my, int unit, int diff, const int16_t* ac, int* pred) {
+  auto put = [&](int mx, int my, int unit, int diff, const uint32_t* partial, int* pred) {
     const Unit& u = units[size_t(unit)];
     Component& c = s.comps[size_t(u.comp)];
     // The coefficient is kept as a short, as libjpeg keeps it.
@@ -688,7 +766,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
       return;
     }
     BYTE out[4];
-    Idct2x2(pred[u.comp], ac, keptQuant[c.tq], out);
+    Idct2x2Dc(pred[u.comp], s.quant[c.tq][0], partial, out);
     const size_t stride = size_t(c.bw) * 2;
     BYTE* o = &c.samples[gy * 2 * stride + gx * 2];
     o[0] = out[0];
@@ -696,9 +774,9 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
     o[stride] = out[2];
     o[stride + 1] = out[3];
   };
-  auto decode = [&](BitReader& in, int unit, int& diff, int16_t* ac) {
+  auto decode = [&](BitReader& in, int unit, int& diff, uint32_t* partial) {
     const Component& c = s.comps[size_t(units[size_t(unit)].comp)];
-    return DecodeBlock(s.dc[c.td], s.ac[c.ta], c.ss == 2, in, diff, ac);
+    return DecodeBlock(s.dc[c.td], s.ac[c.ta], c.ss == 2, keptQuant[c.tq], in, diff, partial);
   };
   if (s.restart > 0) {
     // Restart intervals: predictors cleared at each marker, so runs of
@@ -728,7 +806,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
           }
           for (int u = 0; u < nunits; ++u) {
             int diff = 0;
-            int16_t ac[kAcKept + 1] = {};
+            uint32_t ac[kPartial];
             if (!decode(in, u, diff, ac) || in.Pos() > endBits) {
               failed = true;
               return;
@@ -791,7 +869,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
       for (size_t k = 0; k < q.count; ++k) {
         int& sum = q.sum[units[size_t(u)].comp];
         sum = int(int16_t(sum + (*q.diffs)[q.first + k]));
-        if (full[size_t(u)]) acs += kAcKept;
+        if (full[size_t(u)]) acs += kPartial;
         if (++u == nunits) u = 0;
       }
       if (q.acAt + acs > q.acs->size()) short_ = true;
@@ -807,7 +885,7 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
       for (size_t k = 0; k < q.count; ++k) {
         const bool f = full[size_t(u)];
         put(mx, my, u, (*q.diffs)[q.first + k], f ? q.acs->data() + acAt : nullptr, q.pred);
-        if (f) acAt += kAcKept;
+        if (f) acAt += kPartial;
         if (++u == nunits) {
           u = 0;
           if (++mx == mcux) {
@@ -840,21 +918,28 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
     auto fix = [](double x) { return int(x * (1 << kBits) + 0.5); };
     const int crR = fix(1.40200), cbB = fix(1.77200), crG = fix(0.71414), cbG = fix(0.34414);
     const int px = bgra ? 4 : 3;
-    for (int y = 0; y < oh; ++y) {
-      const BYTE* row[3];
-      for (int i = 0; i < 3; ++i) {
-        const Component& c = s.comps[size_t(i)];
-        row[i] = &c.samples[size_t(ty[i][size_t(y)]) * size_t(c.bw) * size_t(c.ss)];
+    // In a few bands of rows on the pool: the last picture of a batch ends
+    // sooner (bands of some thousand pixels or more, so that the hand-offs
+    // stay small beside them).
+    const long bands = std::max(1L, std::min<long>(PoolSize(), long(ow) * oh / 16384));
+    ParallelFor(bands, [&](long band) {
+      for (int y = int(oh * band / bands); y < int(oh * (band + 1) / bands); ++y) {
+        const BYTE* row[3];
+        for (int i = 0; i < 3; ++i) {
+          const Component& c = s.comps[size_t(i)];
+          row[i] = &c.samples[size_t(ty[i][size_t(y)]) * size_t(c.bw) * size_t(c.ss)];
+        }
+        BYTE* out = img.GetBits(DWORD(oh - 1 - y));
+        for (int x = 0; x < ow; ++x, out += px) {
+          const int yy = row[0][tx[0][size_t(x)]], cb = row[1][tx[1][size_t(x)]] - 128,
+                    cr = row[2][tx[2][size_t(x)]] - 128;
+          out[2] = BYTE(std::clamp(yy + ((crR * cr + kHalf) >> kBits), 0, 255));
+          out[1] = BYTE(std::clamp(yy + ((-cbG * cb - crG * cr + kHalf) >> kBits), 0, 255));
+          out[0] = BYTE(std::clamp(yy + ((cbB * cb + kHalf) >> kBits), 0, 255));
+          if (bgra) out[3] = 255;
+        }
       }
-      BYTE* out = img.GetBits(DWORD(oh - 1 - y));
-      for (int x = 0; x < ow; ++x, out += px) {
-        const int yy = row[0][tx[0][size_t(x)]], cb = row[1][tx[1][size_t(x)]] - 128, cr = row[2][tx[2][size_t(x)]] - 128;
-        out[2] = BYTE(std::clamp(yy + ((crR * cr + kHalf) >> kBits), 0, 255));
-        out[1] = BYTE(std::clamp(yy + ((-cbG * cb - crG * cr + kHalf) >> kBits), 0, 255));
-        out[0] = BYTE(std::clamp(yy + ((cbB * cb + kHalf) >> kBits), 0, 255));
-        if (bgra) out[3] = 255;
-      }
-    }
+    });
   }
   if (s.jfif && s.densityUnit == 1 && s.xDensity) {
     img.SetXDPI(s.xDensity);
@@ -868,6 +953,19 @@ EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) 
     img.SetExifData(s.exif);
   }
   return EighthDecode::kDecoded;
+}
+
+}  // namespace
+
+EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* d, size_t n, int parts) {
+  if (!d) return EighthDecode::kNotHandled;
+  return Decode(img, Source{d, n, n, nullptr, 0}, parts);
+}
+
+EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* head, size_t headSize, size_t size,
+                              const std::function<size_t(BYTE*, size_t)>& read, size_t chunk) {
+  if (!head || headSize > size) return EighthDecode::kNotHandled;
+  return Decode(img, Source{head, headSize, size, &read, chunk ? chunk : kChunk}, 0);
 }
 
 }  // namespace kx

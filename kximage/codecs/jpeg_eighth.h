@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "kximage/ximage.h"
 
@@ -25,5 +26,13 @@ enum class EighthDecode {
 // restart markers into that many parts (at most one a byte) whatever its
 // size and the pool's; 0 chooses by both.
 EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* data, size_t size, int parts = 0);
+
+// The same for a stream read in turn, without a copy of it all: head holds
+// its first headSize bytes (through the scan's start, or the stream is not
+// handled), size is the whole stream's, and read(buf, n) puts its next n
+// bytes into buf and returns how many it gave (fewer: the stream ended
+// early, not handled). The scan is read chunk bytes at a time (0: 256 KB).
+EighthDecode DecodeJpegEighth(CxImage& img, const BYTE* head, size_t headSize, size_t size,
+                              const std::function<size_t(BYTE*, size_t)>& read, size_t chunk = 0);
 
 }  // namespace kx

@@ -31,3 +31,38 @@ struct DefaultInitAllocator : std::allocator<T> {
 typedef std::vector<BYTE, DefaultInitAllocator<BYTE>> PixelBuffer;
 
 }  // namespace kx
+
+namespace kx {
+
+// A large byte buffer for one decode (a file's bytes, a stream without its
+// stuffing), neither zeroed nor kept in step with its contents. Buffers
+// given back are kept mapped for the next decode, up to a few hundred
+// megabytes: a fresh mapping costs a page fault and a cleared page for every
+// 4 KB written, which for a batch of photographs decoded side by side is as
+// much processor time as reading them. Kept buffers are marked free for the
+// kernel (MADV_FREE), so memory pressure can still take their pages.
+class LargeBuffer {
+ public:
+  LargeBuffer() = default;
+  ~LargeBuffer() { Release(); }
+  LargeBuffer(const LargeBuffer&) = delete;
+  LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+  // Room for at least n bytes; what the buffer held is gone. False when
+  // there is no memory for it.
+  bool Allocate(size_t n);
+  // Gives the room back (to the kept buffers or the system).
+  void Release();
+  BYTE* data() const { return m_data; }
+  size_t capacity() const { return m_cap; }
+  // The bytes in use, at most capacity(); only recorded here.
+  size_t size() const { return m_size; }
+  void SetSize(size_t n) { m_size = n < m_cap ? n : m_cap; }
+
+ private:
+  BYTE* m_data = nullptr;
+  size_t m_cap = 0, m_size = 0;
+  bool m_mapped = false;
+};
+
+}  // namespace kx

@@ -10,6 +10,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kximage/core/dib.h"
 #include "kximage/core/parallel.h"
 
@@ -42,7 +46,27 @@ double Support(int mode) { return mode == 1 ? 1 : mode == 2 ? 2 : mode == 3 ? 3 
 struct Taps {
   std::vector<int> start, count, weights;
   int maxCount = 0;
+  // The weights two at a time as 16-bit halves (the even tap low), for the
+  // multiply-add of pairs; empty when a weight does not fit 16 bits.
+  std::vector<uint32_t> pairs;
+  int maxPairs = 0;
 };
+
+void PairWeights(Taps& t, long dstN) {
+  for (int v : t.weights)
+    if (v < -32768 || v > 32767) return;
+  t.maxPairs = (t.maxCount + 1) / 2;
+  t.pairs.assign(static_cast<size_t>(dstN) * t.maxPairs, 0);
+  for (long i = 0; i < dstN; ++i) {
+    const int* w = &t.weights[static_cast<size_t>(i) * t.maxCount];
+    uint32_t* p = &t.pairs[static_cast<size_t>(i) * t.maxPairs];
+    const int n = t.count[i];
+    for (int k = 0; k < n; k += 2) {
+      const int odd = k + 1 < n ? w[k + 1] : 0;
+      p[k / 2] = uint32_t(uint16_t(w[k])) | uint32_t(uint16_t(odd)) << 16;
+    }
+  }
+}
 
 Taps MakeTaps(long srcN, long dstN, int mode) {
   Taps t;
@@ -95,6 +119,7 @@ Taps MakeTaps(long srcN, long dstN, int mode) {
     t.start[i] = static_cast<int>(a);
     t.count[i] = n;
   }
+  PairWeights(t, dstN);
   return t;
 }
 
@@ -182,6 +207,71 @@ KX_WIDE_CLONES void WeighPixels4(const BYTE* s, BYTE* d, long w, const int* star
   WeighPixels<4>(s, d, w, start, count, weights, maxCount);
 }
 
+#if defined(__SSE2__)
+// The sums of 32-bit lanes rounded and limited to bytes, as Clamp does:
+// the 16-bit step saturates beyond any byte.
+inline __m128i ClampLanes(__m128i a, __m128i b, __m128i c, __m128i d) {
+  const __m128i half = _mm_set1_epi32(1 << (kShift - 1));
+  auto down = [&](__m128i v) { return _mm_srai_epi32(_mm_add_epi32(v, half), kShift); };
+  return _mm_packus_epi16(_mm_packs_epi32(down(a), down(b)), _mm_packs_epi32(down(c), down(d)));
+}
+
+// WeighPixels<4> with the taps two at a time: a pixel pair's channels
+// interleaved as 16-bit lanes and multiplied by the weight pair, each
+// product pair summed in one step. The same integer sums.
+void WeighPixelPairs4(const BYTE* s, BYTE* d, long w, const int* start, const int* count, const uint32_t* pairs,
+                      int maxPairs) {
+  const __m128i zero = _mm_setzero_si128();
+  for (long x = 0; x < w; ++x) {
+    const uint32_t* wp = &pairs[static_cast<size_t>(x) * maxPairs];
+    const BYTE* p = s + static_cast<size_t>(start[x]) * 4;
+    const int n = count[x];
+    __m128i acc = zero;
+    int k = 0;
+    for (; k + 1 < n; k += 2, p += 8) {
+      const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      const __m128i mixed = _mm_unpacklo_epi8(_mm_unpacklo_epi8(two, _mm_srli_si128(two, 4)), zero);
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(mixed, _mm_set1_epi32(int(wp[k / 2]))));
+    }
+    if (k < n) {
+      // The last tap alone, its pair's other weight zero.
+      int one;
+      std::memcpy(&one, p, 4);
+      const __m128i px = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(one), zero), zero);
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(px, _mm_set1_epi32(int(wp[k / 2]))));
+    }
+    const int out = _mm_cvtsi128_si32(ClampLanes(acc, zero, zero, zero));
+    std::memcpy(d + x * 4, &out, 4);
+  }
+}
+
+// WeighRows with the rows two at a time, 16 bytes of the row at once, the
+// sums kept in registers over all rows. The same integer sums.
+void WeighRowPairs(const BYTE* const* rows, const uint32_t* pairs, int n, BYTE* d, size_t bytes, const int* wt) {
+  const __m128i zero = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    __m128i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+    for (int k = 0; k < n; k += 2) {
+      const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+      const __m128i r1 = k + 1 < n ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i)) : zero;
+      const __m128i wk = _mm_set1_epi32(int(pairs[k / 2]));
+      const __m128i lo = _mm_unpacklo_epi8(r0, r1), hi = _mm_unpackhi_epi8(r0, r1);
+      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), wk));
+      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), wk));
+      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), wk));
+      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), wk));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), ClampLanes(a0, a1, a2, a3));
+  }
+  for (; i < bytes; ++i) {
+    int acc = 0;
+    for (int k = 0; k < n; ++k) acc += rows[k][i] * wt[k];
+    d[i] = Clamp(acc);
+  }
+}
+#endif
+
 }  // namespace
 
 namespace {
@@ -255,6 +345,12 @@ bool ResampleTo(const CxImage& srcIn, CxImage& dst, long w, long h, int mode, Cx
   };
   auto hpass = [&](bool last, long rows, auto srcRow, auto dstRow) {
     return lines(last, rows, [&](long y) {
+#if defined(__SSE2__)
+      if (ch == 4 && !tx.pairs.empty()) {
+        WeighPixelPairs4(srcRow(y), dstRow(y), w, tx.start.data(), tx.count.data(), tx.pairs.data(), tx.maxPairs);
+        return;
+      }
+#endif
       (ch == 3 ? WeighPixels3 : WeighPixels4)(srcRow(y), dstRow(y), w, tx.start.data(), tx.count.data(),
                                               tx.weights.data(), tx.maxCount);
     });
@@ -266,6 +362,13 @@ bool ResampleTo(const CxImage& srcIn, CxImage& dst, long w, long h, int mode, Cx
       const int n = ty.count[y];
       std::vector<const BYTE*> rows(static_cast<size_t>(n));
       for (int k = 0; k < n; ++k) rows[static_cast<size_t>(k)] = srcRow(ty.start[y] + k);
+#if defined(__SSE2__)
+      if (!ty.pairs.empty()) {
+        WeighRowPairs(rows.data(), &ty.pairs[static_cast<size_t>(y) * ty.maxPairs], n, dstRow(y), rowBytes,
+                      &ty.weights[static_cast<size_t>(y) * ty.maxCount]);
+        return;
+      }
+#endif
       std::vector<int> acc(rowBytes);
       WeighRows(rows.data(), &ty.weights[static_cast<size_t>(y) * ty.maxCount], n, acc.data(), dstRow(y), rowBytes);
     });

@@ -2,12 +2,15 @@
 // picture, then one filtered reduction and the EXIF turn.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 
 #include "kximage/codecs/codec.h"
+#include "kximage/codecs/jpeg_eighth.h"
+#include "kximage/codecs/module.h"
 #include "kximage/core/buffer.h"
 #include "kximage/kximage.h"
 #include "platform/win/text.h"
@@ -16,14 +19,15 @@ namespace {
 
 constexpr size_t kMaxFileSize = size_t(1) << 31;
 
-bool ReadFileBytes(const std::string& path, kx::PixelBuffer& out) {
+bool ReadFileBytes(const std::string& path, kx::LargeBuffer& out) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   struct stat st;
   bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxFileSize &&
             st.st_size > 0;
+  if (ok) ok = out.Allocate(static_cast<size_t>(st.st_size));
   if (ok) {
-    out.resize(static_cast<size_t>(st.st_size));
+    out.SetSize(static_cast<size_t>(st.st_size));
     ok = std::fread(out.data(), 1, out.size(), f) == out.size();
   }
   std::fclose(f);
@@ -39,25 +43,68 @@ BYTE JpegScaleFor(long w, long h, long maxSide) {
   return 1;
 }
 
+constexpr size_t kHead = size_t(256) << 10;  // what is read first of a file that may be a JPEG
+
 }  // namespace
+
+// A JPEG reduced to 1/8 by its own reader from the file read in pieces, each
+// unstuffed while it is in the cache, with no copy of the whole file. False
+// for anything else (or a decode that did not finish): the caller reads the
+// whole file and goes the usual way.
+bool CxImage::LoadEighthFromFile(const WCHAR* filename, long maxSide, CxImage& out, SIZE& full) {
+  FILE* f = std::fopen(qv::ToUtf8(filename).c_str(), "rb");
+  if (!f) return false;
+  std::unique_ptr<FILE, int (*)(FILE*)> closer(f, &std::fclose);
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kMaxFileSize ||
+      st.st_size <= 0)
+    return false;
+  const size_t size = static_cast<size_t>(st.st_size);
+  // A JPEG is known by its first bytes alone: no format probed before it
+  // starts with them. Other files are left after those.
+  std::vector<BYTE> head(std::min<size_t>(size, 3));
+  if (std::fread(head.data(), 1, head.size(), f) != head.size() ||
+      GetTypeFromBuffer(head.data(), head.size()) != CXIMAGE_FORMAT_JPG)
+    return false;
+  head.resize(std::min(size, kHead));
+  if (std::fread(head.data() + 3, 1, head.size() - 3, f) != head.size() - 3) return false;
+  long w = 0, h = 0;
+  if (!kx::JpegHeaderSize(head.data(), head.size(), &w, &h) || JpegScaleFor(w, h, maxSide) != 8) return false;
+  kx::ClearModuleError();
+  out.SetJpegScale(8);
+  CxImage tmp;
+  out.PrepareLoad(tmp);
+  kx::EighthDecode r;
+  {
+    kx::DecodeRoom room(size);
+    r = kx::DecodeJpegEighth(tmp, head.data(), head.size(), size,
+                             [f](BYTE* buf, size_t n) { return std::fread(buf, 1, n, f); });
+  }
+  if (r != kx::EighthDecode::kDecoded || !tmp.IsValid()) return false;
+  out.FinishLoad(tmp, CXIMAGE_FORMAT_JPG, true);
+  full = SIZE{static_cast<LONG>(w), static_cast<LONG>(h)};
+  return true;
+}
 
 bool CxImage::LoadThumbnail(const WCHAR* filename, long maxSide, SIZE* originalSize) try {
   Destroy();
   DestroyFrames();
   if (!filename || !*filename || maxSide < 1) return false;
-  kx::PixelBuffer data;
-  if (!ReadFileBytes(qv::ToUtf8(filename), data)) {
+  CKXImage img;
+  SIZE full{0, 0};
+  bool loaded = LoadEighthFromFile(filename, maxSide, img, full);
+  bool upright = false;  // the fast paths that turn the picture themselves
+  kx::LargeBuffer data;
+  if (!loaded && !ReadFileBytes(qv::ToUtf8(filename), data)) {
     SetLastError("cannot read file");
     return false;
   }
   const BYTE* d = data.data();
   const size_t n = data.size();
-  const DWORD type = GetTypeFromBuffer(d, n);
-  CKXImage img;
-  SIZE full{0, 0};
-  bool loaded = false;
-  bool upright = false;  // the fast paths that turn the picture themselves
-  if (type == CXIMAGE_FORMAT_JPG) {
+  const DWORD type = loaded ? DWORD(CXIMAGE_FORMAT_JPG) : GetTypeFromBuffer(d, n);
+  if (loaded) {
+    // Read above, from the file itself.
+  } else if (type == CXIMAGE_FORMAT_JPG) {
     long w = 0, h = 0;
     if (kx::JpegHeaderSize(d, n, &w, &h)) {
       img.SetJpegScale(JpegScaleFor(w, h, maxSide));

@@ -542,6 +542,34 @@ TEST(Jpeg, EighthDecodeAgainstTheLibrarysOwn) {
         EXPECT_EQ(kxt::MaxDiff(split, peer), 0) << c.name << " in " << parts;
       }
     }
+    // Read in turn from a head that ends just past the scan's start, in
+    // pieces of a few bytes or more (so that an FF and the byte after it fall
+    // into different pieces): the same picture, or handed on as above.
+    size_t sos = 2;
+    while (sos + 4 < file.size() && !(file[sos] == 0xFF && file[sos + 1] == 0xDA)) ++sos;
+    ASSERT_LT(sos + 4, file.size()) << c.name;
+    const size_t head = std::min(file.size(), sos + 2 + ((size_t(file[sos + 2]) << 8) | file[sos + 3]) + 3);
+    auto streamed = [&](CKXImage& out, const std::vector<BYTE>& bytes, size_t chunk, size_t ends) {
+      size_t at = head;
+      const std::function<size_t(BYTE*, size_t)> read = [&](BYTE* to, size_t n) {
+        n = std::min(n, ends - std::min(ends, at));
+        std::memcpy(to, bytes.data() + at, n);
+        at += n;
+        return n;
+      };
+      return kx::DecodeJpegEighth(out, bytes.data(), head, bytes.size(), read, chunk);
+    };
+    for (size_t chunk : {size_t(1), size_t(2), size_t(7), size_t(4093)}) {
+      CKXImage inTurn;
+      ASSERT_EQ(streamed(inTurn, file, chunk, file.size()) == kx::EighthDecode::kDecoded, c.direct)
+          << c.name << " in pieces of " << chunk;
+      if (c.direct) {
+        EXPECT_EQ(kxt::MaxDiff(inTurn, peer), 0) << c.name << " in pieces of " << chunk;
+      }
+    }
+    // A file that ends early while it is read: not handled.
+    CKXImage early;
+    EXPECT_EQ(streamed(early, file, 4093, head + (file.size() - head) / 2), kx::EighthDecode::kNotHandled) << c.name;
     // Asked for BGRA: the same colours, opaque.
     CKXImage bgra;
     bgra.SetJpegScale(8);
@@ -573,6 +601,13 @@ TEST(Jpeg, EighthDecodeAgainstTheLibrarysOwn) {
     CKXImage badSplit;
     if (kx::DecodeJpegEighth(badSplit, bad.data(), bad.size(), 57) == kx::EighthDecode::kDecoded) {
       EXPECT_EQ(kxt::MaxDiff(badSplit, badPeer), 0) << c.name;
+    }
+    // Read in turn: as the whole stream is read.
+    CKXImage badWhole, badInTurn;
+    const kx::EighthDecode whole = kx::DecodeJpegEighth(badWhole, bad.data(), bad.size());
+    ASSERT_EQ(streamed(badInTurn, bad, 7, bad.size()), whole) << c.name;
+    if (whole == kx::EighthDecode::kDecoded) {
+      EXPECT_EQ(kxt::MaxDiff(badInTurn, badWhole), 0) << c.name;
     }
   }
   EXPECT_GT(largest, size_t(4) << 18);  // several parts
