@@ -39,28 +39,35 @@ typedef int I8 __attribute__((vector_size(32)));
 __attribute__((target_clones("avx2", "default"))) void HueSaturation8(int* pb, int* pg, int* pr, float dh,
                                                                        float ds) {
   const F8 zero = F8{} + 0.0f, one = zero + 1.0f, two = zero + 2.0f, six = zero + 6.0f;
-  auto load = [](const int* v) {
+  // Vectors go to the helpers by reference: by value, a 32-byte vector
+  // would cross a call of the plain SSE2 build.
+  auto load = [](const int* v, F8& level) {
     I8 x;
     std::memcpy(&x, v, sizeof x);
-    return __builtin_convertvector(x, F8) / 255.0f;
+    level = __builtin_convertvector(x, F8) / 255.0f;
   };
-  auto store = [](F8 level, int* v) {
+  auto store = [](const F8& level, int* v) {
     const I8 x = __builtin_convertvector(level * 255.0f + 0.5f, I8);
     std::memcpy(v, &x, sizeof x);
   };
   // t wrapped into [0, 6) the way HueToChannel does it: two steps in turn.
-  auto wrap6 = [&](F8 t) {
+  auto wrap6 = [&](F8& t) {
     t = t < 0.0f ? t + 6.0f : t;
-    return t >= six ? t - 6.0f : t;
+    t = t >= six ? t - 6.0f : t;
   };
-  auto channel = [&](F8 p, F8 q, F8 t) {
-    t = wrap6(t);
+  auto channel = [&](const F8& p, const F8& q, const F8& at, int* out) {
+    F8 t = at;
+    wrap6(t);
     const F8 qp = q - p;
     F8 v = t < 4.0f ? p + qp * (4.0f - t) : p;
     v = t < 3.0f ? q : v;
-    return t < 1.0f ? p + qp * t : v;
+    v = t < 1.0f ? p + qp * t : v;
+    store(v, out);
   };
-  const F8 rf = load(pr), gf = load(pg), bf = load(pb);
+  F8 rf, gf, bf;
+  load(pr, rf);
+  load(pg, gf);
+  load(pb, bf);
   const F8 gb = gf < bf ? bf : gf, gbn = gf < bf ? gf : bf;
   const F8 mx = rf < gb ? gb : rf, mn = gbn < rf ? gbn : rf;  // std::max / std::min
   const F8 l = (mx + mn) / 2.0f;
@@ -74,16 +81,18 @@ __attribute__((target_clones("avx2", "default"))) void HueSaturation8(int* pb, i
   F8 h = num / d + off;
   h = grey ? zero : h;
   s = grey ? zero : s;
-  h = wrap6(h + dh);
+  h = h + dh;
+  wrap6(h);
   s = ds >= 0 ? s + (1.0f - s) * ds * s : s * (1 + ds);
   s = s > 0.0f ? s : zero;  // std::max(0.0f, s)
   s = s < 1.0f ? s : one;   // std::min(1.0f, s)
   // With s == 0, q == p == l, so the grey case needs no lane of its own.
   const F8 q = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
   const F8 p = 2.0f * l - q;
-  store(channel(p, q, h + 2.0f), pr);
-  store(channel(p, q, h), pg);
-  store(channel(p, q, h - 2.0f), pb);
+  const F8 hr = h + 2.0f, hb = h - 2.0f;
+  channel(p, q, hr, pr);
+  channel(p, q, h, pg);
+  channel(p, q, hb, pb);
 }
 #endif
 

@@ -217,7 +217,9 @@ TEST(Object, PngDecodesStraightToBgra) {
     bgra.SetDecodeBGRA(true);
     ASSERT_TRUE(bgra.Decode(png.data(), png.size(), CXIMAGE_FORMAT_PNG));
     ASSERT_EQ(bgra.GetBpp(), c.want);
-    if (plain.GetBpp() == 24) ASSERT_TRUE(plain.Convert24To32());
+    if (plain.GetBpp() == 24) {
+      ASSERT_TRUE(plain.Convert24To32());
+    }
     ASSERT_EQ(plain.GetBpp(), bgra.GetBpp());
     const size_t row = size_t(c.w) * bgra.GetBpp() / 8;
     for (long y = 0; y < c.h; ++y)

@@ -88,7 +88,9 @@ TEST(EffectPhoto, CutoutKeepsTheHintedForeground) {
   CKXImage kept(img);
   bool ok = true;
   EXPECT_NO_THROW(ok = kept.Cutout(&all, 500, 500));
-  if (!ok) EXPECT_EQ(kxt::MaxDiff(kept, img), 0);
+  if (!ok) {
+    EXPECT_EQ(kxt::MaxDiff(kept, img), 0);
+  }
 }
 
 TEST(EffectPhoto, ResynthesizerFillsTheRedArea) {

@@ -168,7 +168,9 @@ TEST(Formats, MngIsWrittenAndReadBackWithItsPixelsAndFrames) {
     for (long x = 0; x < 37; ++x) {
       const RGBQUAD a = img.GetPixelColor(x, y, true), b = back.GetPixelColor(x, y, true);
       ASSERT_EQ(b.rgbReserved, a.rgbReserved) << x << "," << y;
-      if (a.rgbReserved) ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
+      if (a.rgbReserved) {
+        ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
+      }
     }
 }
 

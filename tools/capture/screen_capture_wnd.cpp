@@ -403,7 +403,7 @@ void CScreenCaptureWnd::OnChar(char16_t ch) {
       const size_t nl = m_strText.rfind(u'\n');
       m_strLine = nl == std::u16string::npos ? m_strText : m_strText.substr(nl + 1);
     }
-    if (!m_strText.empty() && m_strText.back() == u'\n') m_strLine = u"\n";
+    if (!m_strText.empty() && m_strText.back() == u'\n') m_strLine.assign(1, u'\n');
     int n = 0;
     for (auto it = m_strText.rbegin(); it != m_strText.rend() && *it == u' '; ++it) ++n;
     m_nTrailingSpaces = n;
@@ -437,7 +437,7 @@ void CScreenCaptureWnd::inputMethodEvent(QInputMethodEvent* e) {
 
 QVariant CScreenCaptureWnd::inputMethodQuery(Qt::InputMethodQuery query) const {
   // The composition window sits just below the last press (the text box's bottom).
-  if (query == Qt::ImCursorRectangle || query == Qt::ImMicroFocus)
+  if (query == Qt::ImCursorRectangle)  // the same value as the older ImMicroFocus
     return QRect(s_ptImeComposition.x, s_ptImeComposition.y + 10, 1, 1);
   if (query == Qt::ImEnabled) return GetTool().TakesText();
   return QWidget::inputMethodQuery(query);

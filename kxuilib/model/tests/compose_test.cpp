@@ -221,7 +221,9 @@ TEST(CanvasCompose, ATwentyFourBitPictureBecomesTheCanvasLayerAsACopyWouldMakeIt
     EXPECT_EQ(got.GetJpegQuality(), 66);
     EXPECT_EQ(got.GetXDPI(), 150);
     EXPECT_EQ(c.GetJpegQuality(), 66);
-    if (kind == 1) EXPECT_EQ(got.GetPixelColor(3, 4, true).rgbReserved, 17);
+    if (kind == 1) {
+      EXPECT_EQ(got.GetPixelColor(3, 4, true).rgbReserved, 17);
+    }
   }
   // A quality chosen later is the one the composed picture and saves carry.
   CQVCanvas c;

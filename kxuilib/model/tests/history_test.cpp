@@ -354,7 +354,9 @@ TEST(CanvasHistory, RegionStepsKeepOnlyTheChangedTiles) {
   EXPECT_GE(c.GetHistory().ByteSize(), full);
   EXPECT_EQ(Fingerprint(c), states[2]);
   for (int i = 2; i >= 0; --i) {
-    if (i < 2) ASSERT_TRUE(c.Undo());
+    if (i < 2) {
+      ASSERT_TRUE(c.Undo());
+    }
     EXPECT_EQ(Fingerprint(c), states[size_t(i)]) << i;
   }
   for (size_t i = 1; i < states.size(); ++i) {

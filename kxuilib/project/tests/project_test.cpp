@@ -94,9 +94,13 @@ void ExpectSameLayers(CQVCanvas& a, CQVCanvas& b) {
     EXPECT_EQ(Pixels(x->Image()), Pixels(y->Image())) << i;
     EXPECT_EQ(Pixels(x->BackupPicture()), Pixels(y->BackupPicture())) << i;
     EXPECT_EQ(GetLayerWordArt(x) != nullptr, GetLayerWordArt(y) != nullptr);
-    if (GetLayerWordArt(x)) EXPECT_TRUE(*GetLayerWordArt(x) == *GetLayerWordArt(y));
+    if (GetLayerWordArt(x)) {
+      EXPECT_TRUE(*GetLayerWordArt(x) == *GetLayerWordArt(y));
+    }
     EXPECT_EQ(GetLayerShape(x) != nullptr, GetLayerShape(y) != nullptr);
-    if (GetLayerShape(x)) EXPECT_TRUE(*GetLayerShape(x) == *GetLayerShape(y));
+    if (GetLayerShape(x)) {
+      EXPECT_TRUE(*GetLayerShape(x) == *GetLayerShape(y));
+    }
   }
 }
 
