@@ -10,7 +10,9 @@ namespace {
 
 constexpr size_t kMapFrom = size_t(1) << 20;  // smaller buffers come from the heap
 constexpr size_t kGrain = size_t(1) << 20;    // mapped sizes are rounded up to this
-constexpr size_t kKeepBytes = size_t(384) << 20;
+// Eight decodes of 24 MP photographs side by side need about 130 MB; a
+// 32-bit process keeps less of its address space from its large pictures.
+constexpr size_t kKeepBytes = (sizeof(void*) > 4 ? size_t(256) : size_t(64)) << 20;
 constexpr size_t kKeepCount = 32;
 
 struct Kept {

@@ -30,14 +30,10 @@ struct DefaultInitAllocator : std::allocator<T> {
 
 typedef std::vector<BYTE, DefaultInitAllocator<BYTE>> PixelBuffer;
 
-}  // namespace kx
-
-namespace kx {
-
 // A large byte buffer for one decode (a file's bytes, a stream without its
 // stuffing), neither zeroed nor kept in step with its contents. Buffers
-// given back are kept mapped for the next decode, up to a few hundred
-// megabytes: a fresh mapping costs a page fault and a cleared page for every
+// given back are kept mapped for the next decode, up to 256 MB (64 MB in a
+// 32-bit process): a fresh mapping costs a page fault and a cleared page for every
 // 4 KB written, which for a batch of photographs decoded side by side is as
 // much processor time as reading them. Kept buffers are marked free for the
 // kernel (MADV_FREE), so memory pressure can still take their pages.
