@@ -654,7 +654,8 @@ int CHttpDownload::DownloadToFileA(const char* url, const char* fileName) {
     }
     if (tempSize < 0) {
       struct stat st;
-      if (stat(fileName, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == m_nTotalLength &&
+      if (stat(fileName, &st) == 0 && S_ISREG(st.st_mode) &&
+          static_cast<long long>(st.st_size) == static_cast<long long>(m_nTotalLength) &&
           std::llabs(static_cast<long long>(st.st_mtime - m_tLastModified)) <= 2) {
         Finish(-1);
         m_nState.store(HTTP_STATE_IDLE);

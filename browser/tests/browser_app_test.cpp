@@ -125,7 +125,9 @@ TEST_F(AppTest, CrashFlagRules) {
     SetShowsString(nullptr, u"LastViewPath", r.stored);
     SetShowsInt(u"Safe", u"SafeFinished", 0);
     qv::NamedMutex other;
-    if (r.otherRunning) ASSERT_EQ(other.Create(kShowsMutexName), ERROR_SUCCESS);
+    if (r.otherRunning) {
+      ASSERT_EQ(other.Create(kShowsMutexName), ERROR_SUCCESS);
+    }
     ASSERT_TRUE(Start()) << r.name;
     EXPECT_EQ(boxes->texts.size(), r.boxes) << r.name;
     EXPECT_EQ(Q(app->m_strStartFolder), r.start) << r.name;

@@ -184,7 +184,7 @@ TEST_F(BatchTest, ConvertWritesFittedOutputsAndNamesTheDamagedFile) {
   QDir().mkpath(dir + "/out");
   ASSERT_TRUE(MakePicture(dir + "/out/small.jpg", 10, 10, "JPG"));
   QMap<QString, QByteArray> before;
-  for (const QString& f : {"big.jpg", "small.png", "sub/deep.jpg", "bad.jpg", "notes.txt", "out/small.jpg"})
+  for (const char* f : {"big.jpg", "small.png", "sub/deep.jpg", "bad.jpg", "notes.txt", "out/small.jpg"})
     before[f] = Hash(dir + "/" + f);
   SetShowsInt(u"BatchConvert", u"Quality", 0);
   ASSERT_TRUE(Open());

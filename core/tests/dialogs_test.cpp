@@ -95,10 +95,10 @@ TEST_F(Dialogs, FramelessBaseRunsOverItsOwner) {
   EXPECT_TRUE(visible("ButtonMin") && visible("ButtonClose"));
   EXPECT_FALSE(visible("ButtonMax") || visible("ButtonRestore"));
   EXPECT_TRUE(dlg.setIcon(":/res/Icon/Cfg128.png"));
-  EXPECT_EQ(bar->iconLabel()->pixmap()->size(), QSize(24, 24));
+  EXPECT_EQ(bar->iconLabel()->pixmap(Qt::ReturnByValue).size(), QSize(24, 24));
   EXPECT_TRUE(dlg.setIcon("Pic128.png"));
   EXPECT_FALSE(dlg.setIcon("Missing.png"));
-  EXPECT_EQ(bar->iconLabel()->pixmap()->size(), QSize(24, 24));
+  EXPECT_EQ(bar->iconLabel()->pixmap(Qt::ReturnByValue).size(), QSize(24, 24));
 
   dlg.setGeometry(100, 120, 300, 200);
   QRect before = dlg.geometry();
@@ -223,7 +223,7 @@ TEST_F(Dialogs, ItemChooser) {
     WhenShown([](QWidget* d) {
       auto* rz = static_cast<RZDialog*>(d);
       EXPECT_EQ(rz->titleBar()->text(), QString("Save as"));
-      EXPECT_NE(Child<QLabel>(d, "label")->pixmap(), nullptr);
+      EXPECT_FALSE(Child<QLabel>(d, "label")->pixmap(Qt::ReturnByValue).isNull());
       QTest::mouseClick(Child<QPushButton>(d, "pbtOK"), Qt::LeftButton);
     });
     EXPECT_EQ(ShowDlgSelectItem(items, sel, "Save as", "Pic128.png", ownerWidget.get()), c.expected);

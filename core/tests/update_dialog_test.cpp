@@ -259,7 +259,9 @@ TEST_F(UpdateDialog, CancelAskedWhileDownloading) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) box->button(answer)->click();
     });
     dlg->Ui()->pbtCancel->click();
-    if (answer == QMessageBox::No) EXPECT_FALSE(dlg.isNull());
+    if (answer == QMessageBox::No) {
+      EXPECT_FALSE(dlg.isNull());
+    }
   }
   ASSERT_TRUE(PumpUntil([&] { return dlg.isNull(); }, 5000));
   EXPECT_FALSE(Exists(downloads + "slow.exe"));  // stopped before the end

@@ -25,7 +25,9 @@ TEST(ComputeThreads, ForEachDoesEveryItemOnceOnTheCallerToo) {
     const std::set<std::thread::id> ids(by.begin(), by.end());
     EXPECT_LE(int(ids.size()), std::max(1, std::min(c.threads, c.count))) << c.count << " " << c.threads;
     // One thread: all of it on the caller's.
-    if (c.threads <= 1 && c.count > 0) EXPECT_EQ(*ids.begin(), std::this_thread::get_id());
+    if (c.threads <= 1 && c.count > 0) {
+      EXPECT_EQ(*ids.begin(), std::this_thread::get_id());
+    }
   }
 }
 

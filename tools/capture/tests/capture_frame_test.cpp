@@ -154,7 +154,7 @@ TEST_F(FrameTest, TextIsDrawnAtTheSizeTheBoxShowsAsALabelOfThatSizeIs) {
   SCScreenShot shot = TestScreen();
   shot.dpiY = QLabel().logicalDpiY();
   UseScreen(shot);
-  for (const QString size : {QString(), QStringLiteral("20")}) {
+  for (const QString& size : {QString(), QStringLiteral("20")}) {
     // The first capture starts with the box's 36; a later one with what the box shows.
     if (!size.isEmpty()) frame->GetFontSizeBox()->setEditText(size);
     frame->ResetCapture();

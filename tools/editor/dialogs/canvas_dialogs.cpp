@@ -119,7 +119,7 @@ void CDlgEditorExpand::CreateControls() {
   OnEdit(this, IDC_HEIGHT, IDC_HEIGHT_SPIN, [this] { OnHeightChange(); });
   connect(keep, &QCheckBox::clicked, this, [this] { OnKeepRatio(); });
   connect(m_wndColor, &qv::CColorButton::colorChosen, this, [this](unsigned c) { OnColor(COLORREF(c)); });
-  connect(group, QOverload<int>::of(&QButtonGroup::buttonClicked), this, [this](int i) { m_nLocation = i; });
+  connect(group, &QButtonGroup::idClicked, this, [this](int i) { m_nLocation = i; });
 }
 
 BOOL CDlgEditorExpand::OnInitDialog() {

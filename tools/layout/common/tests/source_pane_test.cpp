@@ -15,8 +15,6 @@
 
 namespace {
 
-QString Name(const QString& path) { return path.section('/', -1); }
-
 class SourceListTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -318,7 +318,9 @@ TEST_F(PageWithPictures, SaveWritesByExtension) {
     ASSERT_TRUE(frame->SaveByExtension(written)) << r.name;
     // A page document is named <title>.QNpage whatever the case typed.
     const QString path = QString::fromUtf16(written.c_str());
-    if (std::string(r.kind) == "page") EXPECT_EQ(path, Temp("a.QNpage")) << r.name;
+    if (std::string(r.kind) == "page") {
+      EXPECT_EQ(path, Temp("a.QNpage")) << r.name;
+    }
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << r.name;
     const QByteArray head = f.read(8);
