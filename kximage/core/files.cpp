@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,15 +43,6 @@ bool ReadWhole(FILE* f, size_t size, kx::PixelBuffer& out) {
   return got == out.size();
 }
 
-bool ReadWhole(const std::string& path, kx::PixelBuffer& out) {
-  size_t size = 0;
-  FILE* f = OpenRegular(path, &size);
-  if (!f) return false;
-  const bool ok = ReadWhole(f, size, out);
-  std::fclose(f);
-  return ok;
-}
-
 // Lower-case extension of a UTF-8 path, without the dot.
 std::string ExtOf(const std::string& path) {
   size_t slash = path.find_last_of("/\\");
@@ -73,9 +65,23 @@ DWORD CxImage::GetTypeFromBuffer(const BYTE* d, size_t n) {
 
 DWORD CxImage::GetTypeFromFile(const WCHAR* filename) {
   if (!filename) return CXIMAGE_FORMAT_UNKNOWN;
-  kx::PixelBuffer data;
-  if (!ReadWhole(qv::ToUtf8(filename), data)) return CXIMAGE_FORMAT_UNKNOWN;
-  return GetTypeFromBuffer(data.data(), data.size());
+  size_t size = 0;
+  FILE* f = OpenRegular(qv::ToUtf8(filename), &size);
+  if (!f) return CXIMAGE_FORMAT_UNKNOWN;
+  // A JPEG is known by its first three bytes, which no format probed before
+  // it starts with: a photograph is not read whole for its type. Other
+  // probes may need every byte.
+  BYTE head[3];
+  DWORD type = CXIMAGE_FORMAT_UNKNOWN;
+  if (GetTypeFromBuffer(head, std::fread(head, 1, std::min(size, sizeof head), f)) == CXIMAGE_FORMAT_JPG) {
+    type = CXIMAGE_FORMAT_JPG;
+  } else {
+    kx::PixelBuffer data;
+    std::rewind(f);
+    if (ReadWhole(f, size, data)) type = GetTypeFromBuffer(data.data(), data.size());
+  }
+  std::fclose(f);
+  return type;
 }
 
 WORD GetPictureFileBpp(const WCHAR* filename) try {

@@ -305,11 +305,11 @@ struct LevelPass {
   int fa, fb;
 };
 
+// False, passes unfinished, when a step leaves its row.
 bool LevelPasses(const std::vector<std::pair<float, float>>& steps, std::vector<LevelPass>& passes) {
-  for (const auto& step : steps)
-    if (step.second != 0.0f) return false;
-  for (const auto& step : steps) {
-    const Shift sa(1, 1, -step.first, 0), sb(1, 1, step.first, 0);
+  for (const auto& [hx, hy] : steps) {
+    if (hy != 0.0f) return false;
+    const Shift sa(1, 1, -hx, 0), sb(1, 1, hx, 0);
     passes.push_back({sa.ix, sb.ix, sa.fx, sb.fx});
   }
   return true;

@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdio>
 
 #include "foundation/pathfunc.h"
 #include "kxuilib/project/qvd_file.h"
-#include "platform/win/text.h"
 #include "tools/layout/model/pages_manage.h"
 
 namespace {
@@ -48,20 +46,6 @@ bool LoadReducedJpeg(const WCHAR* path, int maxWidth, CKXImage& out, SIZE& full)
   return out.LoadThumbnail(path, side, &full);
 }
 
-// A JPEG is known by its first three bytes, which no format probed before
-// it starts with: its file, read whole by the reduced load, is not read
-// whole once more for its type. Other files by all their bytes, as their
-// probes may need them.
-DWORD PictureFileType(const WCHAR* path) {
-  if (FILE* f = std::fopen(qv::ToUtf8(path).c_str(), "rb")) {
-    BYTE head[3];
-    const size_t n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-    if (CxImage::GetTypeFromBuffer(head, n) == CXIMAGE_FORMAT_JPG) return CXIMAGE_FORMAT_JPG;
-  }
-  return CxImage::GetTypeFromFile(path);
-}
-
 }  // namespace
 
 void CPagesManage::LimitWidth(CKXImage& pic) const {
@@ -81,7 +65,7 @@ bool CPagesManage::ReadPictureFile(const WCHAR* path, bool allFrames, std::vecto
     out.push_back(pic);
     return true;
   }
-  const DWORD type = PictureFileType(path);
+  const DWORD type = CxImage::GetTypeFromFile(path);
   if (allFrames && (type == CXIMAGE_FORMAT_GIF || type == CXIMAGE_FORMAT_TIF)) {
     pic.SetRetreiveAllFrames(true);
     if (!pic.LoadFile(path, type)) return false;
